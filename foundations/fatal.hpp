@@ -1,0 +1,39 @@
+// The single fatal-error mechanism of the package: routines throw FatalError, each program's main
+// catches it, writes its message lines and ends the run the way its kind requires.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace foundations {
+
+/// Which end a fatal error takes.
+enum class FatalKind {
+    terminate,      ///< message, then the program's termination routine (page, command listing, limits)
+    number_reader,  ///< the number readers: message, then the run ends at once
+    fourier,        ///< the Fourier-transform routines: message, then the run ends at once
+};
+
+/// A fatal error. `lines` are the terminal lines exactly as written (empty lines and the
+/// " PROGRAM ABORT" line included); main writes them, each followed by a newline.
+class FatalError : public std::runtime_error {
+public:
+    FatalError(FatalKind kind, std::vector<std::string> lines);
+
+    FatalKind kind() const { return kind_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    FatalKind kind_;
+    std::vector<std::string> lines_;
+};
+
+/// Throws FatalError of the given kind with the given terminal lines.
+[[noreturn]] void raise_fatal(FatalKind kind, std::vector<std::string> lines);
+
+/// Splits formatted text (records separated by newlines, a final newline optional) into lines,
+/// for raising a fatal error whose message comes from the format engine.
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace foundations

@@ -1,0 +1,2 @@
+// kova: the rotation-function program.
+int main() { return 0; }
