@@ -1,0 +1,564 @@
+// The mixed-radix complex transform and the Hermitian-to-real transform: factorisation and plan,
+// radix kernels, and the line-batch engine that carries every line of a descriptor through them.
+//
+// Lines are copied in batches of `batch_lanes` into a contiguous buffer that holds, for each point,
+// the real parts of all lines of the batch and then their imaginary parts; each kernel works on
+// all lines of the batch at once, so the twiddles are read once per stage and twiddle index and
+// the lane loops vectorise. The stages run in place in the buffer by decimation in frequency and
+// leave the frequencies in digit-reversed order; the copy back to the array puts them in natural
+// order through the plan's permutation table.
+#include "foundations/fourier_transform.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
+
+namespace foundations {
+
+namespace {
+
+using Index = std::ptrdiff_t;
+
+/// Lines transformed together by one pass of the kernels.
+constexpr int batch_lanes = 8;
+
+constexpr double two_pi = 6.283185307179586476925286766559;
+
+/// cos and sin of the angle of k/n turns, computed in double; exact at every quarter turn.
+std::pair<double, double> cos_sin_of_turn(long long k, long long n) {
+    k %= n;
+    if (k < 0) k += n;
+    const long long quadrant = (4 * k) / n;
+    const long long rest = 4 * k - quadrant * n;  // angle within the quadrant: (pi/2) rest / n
+    double c = 1.0;
+    double s = 0.0;
+    if (rest != 0) {
+        const double angle = 0.25 * two_pi * static_cast<double>(rest) / static_cast<double>(n);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
+    switch (quadrant) {
+        case 0: return {c, s};
+        case 1: return {-s, c};
+        case 2: return {-c, -s};
+        default: return {s, -c};
+    }
+}
+
+// ---- Arithmetic on a batch: one value per line, the lane loops left to the vectoriser. ----
+
+template <int L>
+struct Lanes {
+    real v[L];
+};
+
+template <int L>
+inline Lanes<L> operator+(const Lanes<L>& a, const Lanes<L>& b) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] + b.v[l];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator-(const Lanes<L>& a, const Lanes<L>& b) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] - b.v[l];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator*(const Lanes<L>& a, real c) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] * c;
+    return r;
+}
+
+/// One point of every line of a batch: the real parts, then the imaginary parts.
+template <int L>
+struct Point {
+    Lanes<L> re;
+    Lanes<L> im;
+};
+
+template <int L>
+inline Point<L> operator+(const Point<L>& a, const Point<L>& b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <int L>
+inline Point<L> operator-(const Point<L>& a, const Point<L>& b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <int L>
+inline Point<L> operator*(const Point<L>& a, real c) {
+    return {a.re * c, a.im * c};
+}
+/// a times -i.
+template <int L>
+inline Point<L> times_minus_i(const Point<L>& a) {
+    Point<L> r;
+    for (int l = 0; l < L; ++l) {
+        r.re.v[l] = a.im.v[l];
+        r.im.v[l] = -a.re.v[l];
+    }
+    return r;
+}
+/// a times the complex number (c, s).
+template <int L>
+inline Point<L> times(const Point<L>& a, real c, real s) {
+    Point<L> r;
+    for (int l = 0; l < L; ++l) {
+        r.re.v[l] = a.re.v[l] * c - a.im.v[l] * s;
+        r.im.v[l] = a.re.v[l] * s + a.im.v[l] * c;
+    }
+    return r;
+}
+
+// ---- Radix kernels. A stage of radix p on the n points of a batch sees point
+// t = g p m + j m + K (g the group, j the digit split off, K = 0..m-1 the twiddle index) and
+// replaces x_j, j = 0..p-1, by z_s = sum over j of x_j e^(-2 pi i j s / p) times the twiddle
+// e^(-2 pi i s K / (p m)), z_s stored where x_s was. ----
+
+/// Runs the stage loop of a radix P whose butterfly works on P points in place.
+template <int L, int P, class Butterfly>
+inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly butterfly) {
+    for (int g = 0; g < n; g += P * m) {
+        Point<L>* x = a + g;
+        if (m == 1) {
+            Point<L> z[P];
+            for (int j = 0; j < P; ++j) z[j] = x[j];
+            butterfly(z);
+            for (int s = 0; s < P; ++s) x[s] = z[s];
+            continue;
+        }
+        for (int k = 0; k < m; ++k) {
+            Point<L> z[P];
+            for (int j = 0; j < P; ++j) z[j] = x[j * m + k];
+            butterfly(z);
+            const real* w = twiddles + 2 * (P - 1) * k;
+            x[k] = z[0];
+            for (int s = 1; s < P; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
+        }
+    }
+}
+
+/// r2cftk: radix-2 stage.
+template <int L>
+void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    run_stage<L, 2>(a, n, m, twiddles, [](Point<L>* z) {
+        const Point<L> sum = z[0] + z[1];
+        z[1] = z[0] - z[1];
+        z[0] = sum;
+    });
+}
+
+/// r3cftk: radix-3 stage.
+template <int L>
+void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    constexpr real half = 0.5f;
+    const real sin60 = static_cast<real>(std::sqrt(0.75));
+    run_stage<L, 3>(a, n, m, twiddles, [sin60](Point<L>* z) {
+        const Point<L> t1 = z[1] + z[2];
+        const Point<L> t2 = times_minus_i(z[1] - z[2]) * sin60;
+        const Point<L> c = z[0] - t1 * half;
+        z[0] = z[0] + t1;
+        z[1] = c + t2;
+        z[2] = c - t2;
+    });
+}
+
+/// r4cftk: radix-4 stage.
+template <int L>
+void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    run_stage<L, 4>(a, n, m, twiddles, [](Point<L>* z) {
+        const Point<L> a0 = z[0] + z[2];
+        const Point<L> a1 = z[0] - z[2];
+        const Point<L> a2 = z[1] + z[3];
+        const Point<L> a3 = times_minus_i(z[1] - z[3]);
+        z[0] = a0 + a2;
+        z[2] = a0 - a2;
+        z[1] = a1 + a3;
+        z[3] = a1 - a3;
+    });
+}
+
+/// r5cftk: radix-5 stage.
+template <int L>
+void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real c1 = static_cast<real>(std::cos(two_pi / 5));
+    const real c2 = static_cast<real>(std::cos(2 * two_pi / 5));
+    const real s1 = static_cast<real>(std::sin(two_pi / 5));
+    const real s2 = static_cast<real>(std::sin(2 * two_pi / 5));
+    run_stage<L, 5>(a, n, m, twiddles, [=](Point<L>* z) {
+        const Point<L> t1 = z[1] + z[4];
+        const Point<L> t2 = z[2] + z[3];
+        const Point<L> t3 = z[1] - z[4];
+        const Point<L> t4 = z[2] - z[3];
+        const Point<L> a1 = z[0] + t1 * c1 + t2 * c2;
+        const Point<L> a2 = z[0] + t1 * c2 + t2 * c1;
+        const Point<L> b1 = times_minus_i(t3 * s1 + t4 * s2);
+        const Point<L> b2 = times_minus_i(t3 * s2 - t4 * s1);
+        z[0] = z[0] + t1 + t2;
+        z[1] = a1 + b1;
+        z[4] = a1 - b1;
+        z[2] = a2 + b2;
+        z[3] = a2 - b2;
+    });
+}
+
+/// r8cftk: radix-8 stage (a radix-2 split, then two radix-4 butterflies).
+template <int L>
+void r8cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real root_half = static_cast<real>(std::sqrt(0.5));
+    run_stage<L, 8>(a, n, m, twiddles, [root_half](Point<L>* z) {
+        Point<L> even[4];
+        Point<L> odd[4];
+        for (int j = 0; j < 4; ++j) {
+            even[j] = z[j] + z[j + 4];
+            odd[j] = z[j] - z[j + 4];
+        }
+        // odd[j] times e^(-2 pi i j / 8)
+        const Point<L> o1 = odd[1] + times_minus_i(odd[1]);
+        odd[1] = o1 * root_half;
+        odd[2] = times_minus_i(odd[2]);
+        const Point<L> o3 = times_minus_i(odd[3]) - odd[3];
+        odd[3] = o3 * root_half;
+        for (int half = 0; half < 2; ++half) {
+            const Point<L>* b = half == 0 ? even : odd;
+            const Point<L> a0 = b[0] + b[2];
+            const Point<L> a1 = b[0] - b[2];
+            const Point<L> a2 = b[1] + b[3];
+            const Point<L> a3 = times_minus_i(b[1] - b[3]);
+            z[half] = a0 + a2;
+            z[half + 4] = a0 - a2;
+            z[half + 2] = a1 + a3;
+            z[half + 6] = a1 - a3;
+        }
+    });
+}
+
+/// Largest half-width (p - 1)/2 of an odd prime radix.
+constexpr int largest_half_width = (largest_prime_factor - 1) / 2;
+
+/// rpcftk: stage of an odd prime radix p of 7 or more, from the sums and differences of the
+/// points j and p - j; `roots` holds cos and sin of 2 pi jk/p, j, k = 1..(p-1)/2.
+template <int L>
+void rpcftk(Point<L>* a, int n, int m, int p, const real* twiddles, const real* roots) {
+    const int h = (p - 1) / 2;
+    for (int g = 0; g < n; g += p * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            Point<L> sum[largest_half_width];
+            Point<L> difference[largest_half_width];
+            Point<L> total = x0;
+            for (int j = 1; j <= h; ++j) {
+                const Point<L> u = x[j * m + k];
+                const Point<L> v = x[(p - j) * m + k];
+                sum[j - 1] = u + v;
+                difference[j - 1] = u - v;
+                total = total + sum[j - 1];
+            }
+            const real* w = twiddles + 2 * (p - 1) * k;
+            x[k] = total;
+            for (int s = 1; s <= h; ++s) {
+                Point<L> cosine_part = x0;
+                Point<L> sine_part{};
+                const real* row = roots + 2 * h * (s - 1);
+                for (int j = 0; j < h; ++j) {
+                    cosine_part = cosine_part + sum[j] * row[2 * j];
+                    sine_part = sine_part + difference[j] * row[2 * j + 1];
+                }
+                const Point<L> rotated = times_minus_i(sine_part);
+                const Point<L> low = cosine_part + rotated;
+                const Point<L> high = cosine_part - rotated;
+                x[s * m + k] = times(low, w[2 * s - 2], w[2 * s - 1]);
+                x[(p - s) * m + k] = times(high, w[2 * (p - s) - 2], w[2 * (p - s) - 1]);
+            }
+        }
+    }
+}
+
+/// mdftkd: runs the stages of the plan on a batch of lines in the buffer.
+template <int L>
+void mdftkd(Point<L>* a, const FftPlan& plan) {
+    const int n = plan.size();
+    for (const FftStage& stage : plan.stages()) {
+        const real* w = plan.twiddles().data() + stage.twiddle_start;
+        switch (stage.radix) {
+            case 2: r2cftk<L>(a, n, stage.span, w); break;
+            case 3: r3cftk<L>(a, n, stage.span, w); break;
+            case 4: r4cftk<L>(a, n, stage.span, w); break;
+            case 5: r5cftk<L>(a, n, stage.span, w); break;
+            case 8: r8cftk<L>(a, n, stage.span, w); break;
+            default:
+                rpcftk<L>(a, n, stage.span, stage.radix, w, plan.roots().data() + stage.root_start);
+                break;
+        }
+    }
+}
+
+/// The first step of the Hermitian transform on a batch: from the unique half Z of each line,
+/// W(j) = (Z(j) + Z(j + n)) + i (Z(j) - Z(j + n)) e^(-i pi j / n), whose complex transform gives
+/// the even and odd real values. For even n the middle point j = n/2 is its own partner and the
+/// second stores win.
+template <int L>
+void split_hermitian(Point<L>* a, const FftPlan& plan) {
+    const int n = plan.size();
+    const real* half = plan.half_twiddles().data();
+    const Lanes<L> first = a[0].re + a[0].im;
+    a[0].im = a[0].re - a[0].im;
+    a[0].re = first;
+    for (int j = 1; j <= n / 2; ++j) {
+        const real c = half[2 * j];
+        const real s = half[2 * j + 1];
+        Point<L>& p = a[j];
+        Point<L>& q = a[n - j];
+        const Lanes<L> sum_re = p.re + q.re;
+        const Lanes<L> difference_re = p.re - q.re;
+        const Lanes<L> sum_im = p.im + q.im;
+        const Lanes<L> difference_im = p.im - q.im;
+        const Lanes<L> t1 = difference_re * c + sum_im * s;
+        const Lanes<L> t2 = difference_re * s - sum_im * c;
+        p.re = sum_re + t2;
+        q.re = sum_re - t2;
+        p.im = difference_im + t1;
+        q.im = t1 - difference_im;
+    }
+}
+
+/// The lines of one call: their starting offsets (from x and y) are produced in order.
+struct LineWalk {
+    Index lines_per_block = 0;
+    Index line_count = 0;
+    Index block_step = 0;
+    Index line_step = 0;
+
+    Index offset(Index line) const {
+        return (line / lines_per_block) * block_step + (line % lines_per_block) * line_step;
+    }
+};
+
+/// Checks the descriptor and counts its lines for n points per line.
+LineWalk walk_lines(int n, const StrideDescriptor& d) {
+    if (d.point_step <= 0 || d.block_step <= 0 || d.line_step <= 0)
+        throw std::invalid_argument("Fourier transform: stride descriptor steps must be positive");
+    LineWalk walk;
+    walk.block_step = d.block_step;
+    walk.line_step = d.line_step;
+    walk.lines_per_block = d.block_length >= 1 ? (d.block_length - 1) / d.line_step + 1 : 0;
+    const Index room = d.extent - 1 - static_cast<Index>(n - 1) * d.point_step;
+    const Index blocks = room >= 0 ? room / d.block_step + 1 : 0;
+    walk.line_count = blocks * walk.lines_per_block;
+    return walk;
+}
+
+/// diprp: copies the stage results of a batch back to its lines in natural order.
+template <int L>
+void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index* offsets, int count,
+           Index step) {
+    const int n = plan.size();
+    const int* order = plan.order().data();
+    for (int k = 0; k < n; ++k) {
+        const Point<L>& point = a[order[k]];
+        const Index at = k * step;
+        for (int l = 0; l < count; ++l) {
+            x[offsets[l] + at] = point.re.v[l];
+            y[offsets[l] + at] = point.im.v[l];
+        }
+    }
+}
+
+/// Transforms `count` (at most L) lines starting at `offsets` through the buffer.
+template <int L>
+void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const Index* offsets, int count,
+                     Point<L>* buffer, bool hermitian) {
+    const int n = plan.size();
+    for (int t = 0; t < n; ++t) {
+        const Index at = t * step;
+        Point<L>& point = buffer[t];
+        for (int l = 0; l < count; ++l) {
+            point.re.v[l] = x[offsets[l] + at];
+            point.im.v[l] = y[offsets[l] + at];
+        }
+        for (int l = count; l < L; ++l) {
+            point.re.v[l] = 0;
+            point.im.v[l] = 0;
+        }
+    }
+    if (hermitian) split_hermitian<L>(buffer, plan);
+    mdftkd<L>(buffer, plan);
+    diprp<L>(buffer, plan, x, y, offsets, count, step);
+}
+
+/// Carries every line of the descriptor through the transform, in batches where there are
+/// several lines and one by one otherwise.
+void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian) {
+    const int n = plan.size();
+    const LineWalk walk = walk_lines(n, d);
+    if (walk.line_count == 0) return;
+    std::vector<Point<batch_lanes>> wide;
+    std::vector<Point<1>> narrow;
+    Index offsets[batch_lanes];
+    for (Index line = 0; line < walk.line_count;) {
+        const Index left = walk.line_count - line;
+        if (left >= 2) {
+            if (wide.empty()) wide.resize(static_cast<std::size_t>(n));
+            const int count = static_cast<int>(std::min<Index>(batch_lanes, left));
+            for (int l = 0; l < count; ++l) offsets[l] = walk.offset(line + l);
+            transform_batch<batch_lanes>(x, y, plan, d.point_step, offsets, count, wide.data(), hermitian);
+            line += count;
+        } else {
+            if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
+            offsets[0] = walk.offset(line);
+            transform_batch<1>(x, y, plan, d.point_step, offsets, 1, narrow.data(), hermitian);
+            line += 1;
+        }
+    }
+}
+
+}  // namespace
+
+FactorLists srfp(int n, int pmax, int twogrp) {
+    static const Format largest_factor("('0LARGEST FACTOR EXCEEDS ',I3,'.  N = ',I6,'.')");
+    static const Format factor_count("('0FACTOR COUNT EXCEEDS ',I3,'.  N = ',I6,'.')");
+    FactorLists lists;
+    std::vector<int> pairs;
+    std::vector<int> singles;
+    int taken = 0;
+    int remaining = n;
+    int f = 2;
+    while (remaining > 1) {
+        while (f <= pmax && remaining % f != 0) ++f;
+        if (f > pmax) {
+            lists.error = true;
+            lists.message = split_lines(largest_factor.render({pmax, n})).at(0);
+            return lists;
+        }
+        if (taken >= most_prime_factors) {
+            lists.error = true;
+            lists.message = split_lines(factor_count.render({most_prime_factors, n})).at(0);
+            return lists;
+        }
+        remaining /= f;
+        if (remaining % f == 0) {
+            remaining /= f;
+            pairs.push_back(f);
+            lists.psym *= f;
+            taken += 2;
+        } else {
+            singles.push_back(f);
+            taken += 1;
+        }
+    }
+
+    lists.factors.assign(pairs.rbegin(), pairs.rend());
+    lists.factors.insert(lists.factors.end(), singles.begin(), singles.end());
+    lists.factors.insert(lists.factors.end(), pairs.begin(), pairs.end());
+    if (!pairs.empty()) {
+        lists.symmetric.assign(pairs.rbegin(), pairs.rend());
+        if (!singles.empty()) lists.symmetric.push_back(n / (lists.psym * lists.psym));
+        lists.symmetric.insert(lists.symmetric.end(), pairs.begin(), pairs.end());
+    }
+    if (singles.size() >= 2) lists.unpaired = singles;
+
+    int power = 1;
+    for (std::size_t i = 0; i < lists.factors.size(); ++i) {
+        if (lists.factors[i] != 2) continue;
+        lists.factors[i] = 1;
+        power *= 2;
+        const bool next_is_two = i + 1 < lists.factors.size() && lists.factors[i + 1] == 2;
+        if (power >= twogrp || !next_is_two) {
+            lists.factors[i] = power;
+            power = 1;
+        }
+    }
+    return lists;
+}
+
+FftPlan::FftPlan(int n) : n_(n) {
+    if (n < 1) return;
+    for (int j = 0; j <= n / 2; ++j) {
+        const auto [c, s] = cos_sin_of_turn(j, 2LL * n);
+        half_twiddles_.push_back(static_cast<real>(c));
+        half_twiddles_.push_back(static_cast<real>(s));
+    }
+    order_.assign(1, 0);
+    if (n == 1) return;
+
+    const FactorLists lists = srfp(n, largest_prime_factor, largest_two_radix);
+    if (lists.error) {
+        static const Format refusal("('0INVALID NUMBER OF POINTS FOR CMPL FT.  N =',I10,//)");
+        std::vector<std::string> lines{lists.message};
+        for (std::string& line : split_lines(refusal.render({n}))) lines.push_back(std::move(line));
+        raise_fatal(FatalKind::fourier, std::move(lines));
+    }
+
+    int span = n;
+    for (const int radix : lists.factors) {
+        if (radix == 1) continue;
+        span /= radix;
+        FftStage stage;
+        stage.radix = radix;
+        stage.span = span;
+        stage.twiddle_start = twiddles_.size();
+        stage.root_start = roots_.size();
+        for (int k = 0; k < span; ++k) {
+            for (int s = 1; s < radix; ++s) {
+                const auto [c, sine] = cos_sin_of_turn(static_cast<long long>(s) * k,
+                                                       static_cast<long long>(radix) * span);
+                twiddles_.push_back(static_cast<real>(c));
+                twiddles_.push_back(static_cast<real>(-sine));
+            }
+        }
+        if (radix % 2 == 1 && radix > 5) {
+            const int h = (radix - 1) / 2;
+            for (int s = 1; s <= h; ++s) {
+                for (int j = 1; j <= h; ++j) {
+                    const auto [c, sine] = cos_sin_of_turn(static_cast<long long>(s) * j, radix);
+                    roots_.push_back(static_cast<real>(c));
+                    roots_.push_back(static_cast<real>(sine));
+                }
+            }
+        }
+        stages_.push_back(stage);
+    }
+
+    order_.assign(static_cast<std::size_t>(n), 0);
+    for (int k = 0; k < n; ++k) {
+        int point = 0;
+        int rest = k;
+        int place = n;
+        for (const FftStage& stage : stages_) {
+            place /= stage.radix;
+            point += (rest % stage.radix) * place;
+            rest /= stage.radix;
+        }
+        order_[static_cast<std::size_t>(k)] = point;
+    }
+}
+
+void cmplft(real* x, real* y, int n, const StrideDescriptor& d) {
+    if (n <= 1) return;
+    const FftPlan plan(n);
+    transform_lines(x, y, plan, d, false);
+}
+
+void cmplft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d) {
+    if (plan.size() <= 1) return;
+    transform_lines(x, y, plan, d, false);
+}
+
+void hermft(real* x, real* y, int n, const StrideDescriptor& d) {
+    if (n < 1) return;
+    const FftPlan plan(n);
+    transform_lines(x, y, plan, d, true);
+}
+
+void hermft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d) {
+    if (plan.size() < 1) return;
+    transform_lines(x, y, plan, d, true);
+}
+
+}  // namespace foundations
