@@ -360,7 +360,23 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
            Index step) {
     const int n = plan.size();
     const int* order = plan.order().data();
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    if (count == L && step == 2 && y == x + 1) {
+        // Lines of consecutive interleaved points: two points of every line at a time.
+        for (; k + 1 < n; k += 2) {
+            real block[L][4];
+            for (int u = 0; u < 2; ++u) {
+                const Point<L>& point = a[order[k + u]];
+                for (int l = 0; l < L; ++l) {
+                    block[l][2 * u] = point.re.v[l];
+                    block[l][2 * u + 1] = point.im.v[l];
+                }
+            }
+            for (int l = 0; l < L; ++l)
+                for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
+        }
+    }
+    for (; k < n; ++k) {
         const Point<L>& point = a[order[k]];
         const Index at = k * step;
         for (int l = 0; l < count; ++l) {
@@ -370,12 +386,26 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
     }
 }
 
-/// Transforms `count` (at most L) lines starting at `offsets` through the buffer.
+/// Copies a batch of `count` (at most L) lines into the buffer, unused lanes zero.
 template <int L>
-void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const Index* offsets, int count,
-                     Point<L>* buffer, bool hermitian) {
-    const int n = plan.size();
-    for (int t = 0; t < n; ++t) {
+void gather_lines(const real* x, const real* y, int n, Index step, const Index* offsets, int count,
+                  Point<L>* buffer) {
+    int t = 0;
+    if (count == L && step == 2 && y == x + 1) {
+        // Lines of consecutive interleaved points: two points of every line at a time, read as
+        // runs of four reals and transposed in registers.
+        for (; t + 1 < n; t += 2) {
+            real block[L][4];
+            for (int l = 0; l < L; ++l)
+                for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
+            for (int u = 0; u < 2; ++u)
+                for (int l = 0; l < L; ++l) {
+                    buffer[t + u].re.v[l] = block[l][2 * u];
+                    buffer[t + u].im.v[l] = block[l][2 * u + 1];
+                }
+        }
+    }
+    for (; t < n; ++t) {
         const Index at = t * step;
         Point<L>& point = buffer[t];
         for (int l = 0; l < count; ++l) {
@@ -387,34 +417,91 @@ void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const In
             point.im.v[l] = 0;
         }
     }
+}
+
+/// Transforms `count` (at most L) lines starting at `offsets` through the buffer.
+template <int L>
+void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const Index* offsets, int count,
+                     Point<L>* buffer, bool hermitian) {
+    gather_lines<L>(x, y, plan.size(), step, offsets, count, buffer);
     if (hermitian) split_hermitian<L>(buffer, plan);
     mdftkd<L>(buffer, plan);
     diprp<L>(buffer, plan, x, y, offsets, count, step);
 }
 
-/// Carries every line of the descriptor through the transform, in batches where there are
-/// several lines and one by one otherwise.
+/// Batches taken together when their lines are interleaved complex numbers next to each other, so
+/// that one point of all their lines is a run of consecutive cache lines.
+constexpr int run_batches = 4;
+
+/// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
+/// (the real part of point 0 of the first line), copying each point of all lines at once.
+template <int L>
+void transform_run(real* first, const FftPlan& plan, Index step, int batches, Point<L>* buffer, bool hermitian) {
+    const int n = plan.size();
+    for (int t = 0; t < n; ++t) {
+        const real* from = first + t * step;
+        for (int b = 0; b < batches; ++b) {
+            Point<L>& point = buffer[b * n + t];
+            for (int l = 0; l < L; ++l) {
+                point.re.v[l] = from[2 * (b * L + l)];
+                point.im.v[l] = from[2 * (b * L + l) + 1];
+            }
+        }
+    }
+    for (int b = 0; b < batches; ++b) {
+        if (hermitian) split_hermitian<L>(buffer + b * n, plan);
+        mdftkd<L>(buffer + b * n, plan);
+    }
+    // the permutation to natural order, as in diprp
+    const int* order = plan.order().data();
+    for (int k = 0; k < n; ++k) {
+        real* to = first + k * step;
+        for (int b = 0; b < batches; ++b) {
+            const Point<L>& point = buffer[b * n + order[k]];
+            for (int l = 0; l < L; ++l) {
+                to[2 * (b * L + l)] = point.re.v[l];
+                to[2 * (b * L + l) + 1] = point.im.v[l];
+            }
+        }
+    }
+}
+
+/// Carries every line of the descriptor through the transform: runs of neighbouring interleaved
+/// lines several batches at a time, other lines a batch at a time, a last single line alone.
 void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian) {
+    constexpr int L = batch_lanes;
     const int n = plan.size();
     const LineWalk walk = walk_lines(n, d);
     if (walk.line_count == 0) return;
-    std::vector<Point<batch_lanes>> wide;
+    std::vector<Point<L>> wide;
     std::vector<Point<1>> narrow;
-    Index offsets[batch_lanes];
+    Index offsets[run_batches * L];
     for (Index line = 0; line < walk.line_count;) {
         const Index left = walk.line_count - line;
-        if (left >= 2) {
-            if (wide.empty()) wide.resize(static_cast<std::size_t>(n));
-            const int count = static_cast<int>(std::min<Index>(batch_lanes, left));
-            for (int l = 0; l < count; ++l) offsets[l] = walk.offset(line + l);
-            transform_batch<batch_lanes>(x, y, plan, d.point_step, offsets, count, wide.data(), hermitian);
-            line += count;
-        } else {
+        if (left == 1) {
             if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
             offsets[0] = walk.offset(line);
             transform_batch<1>(x, y, plan, d.point_step, offsets, 1, narrow.data(), hermitian);
             line += 1;
+            continue;
         }
+        if (wide.empty()) wide.resize(static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n));
+        const int count = static_cast<int>(std::min<Index>(run_batches * L, left));
+        offsets[0] = walk.offset(line);
+        int neighbours = 1;
+        if (y == x + 1) {
+            while (neighbours < count && walk.offset(line + neighbours) == offsets[0] + 2 * neighbours) ++neighbours;
+        }
+        if (neighbours >= L) {
+            const int batches = neighbours / L;
+            transform_run<L>(x + offsets[0], plan, d.point_step, batches, wide.data(), hermitian);
+            line += batches * L;
+            continue;
+        }
+        const int batch = std::min(count, L);
+        for (int l = 1; l < batch; ++l) offsets[l] = walk.offset(line + l);
+        transform_batch<L>(x, y, plan, d.point_step, offsets, batch, wide.data(), hermitian);
+        line += batch;
     }
 }
 
