@@ -49,6 +49,33 @@ std::pair<double, double> cos_sin_of_turn(long long k, long long n) {
     }
 }
 
+/// cos and sin of k/n turns for any k, as the angle sum of two entries of tables of about sqrt(n)
+/// entries each (in double, so the sum is as good as a direct evaluation); exact at every quarter
+/// turn.
+class TurnTable {
+public:
+    explicit TurnTable(long long n) : n_(n), block_(1) {
+        while (block_ * block_ < n) ++block_;
+        for (long long b = 0; b < block_; ++b) fine_.push_back(cos_sin_of_turn(b, n));
+        for (long long a = 0; a * block_ < n; ++a) coarse_.push_back(cos_sin_of_turn(a * block_, n));
+    }
+
+    std::pair<double, double> operator()(long long k) const {
+        k %= n_;
+        if (k < 0) k += n_;
+        if ((4 * k) % n_ == 0) return cos_sin_of_turn(k, n_);
+        const auto [ca, sa] = coarse_[static_cast<std::size_t>(k / block_)];
+        const auto [cb, sb] = fine_[static_cast<std::size_t>(k % block_)];
+        return {ca * cb - sa * sb, sa * cb + ca * sb};
+    }
+
+private:
+    long long n_;
+    long long block_;
+    std::vector<std::pair<double, double>> fine_;
+    std::vector<std::pair<double, double>> coarse_;
+};
+
 // ---- Arithmetic on a batch: one value per line, the lane loops left to the vectoriser. ----
 
 template <int L>
@@ -566,8 +593,10 @@ FactorLists srfp(int n, int pmax, int twogrp) {
 
 FftPlan::FftPlan(int n) : n_(n) {
     if (n < 1) return;
+    const TurnTable half_turns(2LL * n);
+    half_twiddles_.reserve(2 * static_cast<std::size_t>(n / 2 + 1));
     for (int j = 0; j <= n / 2; ++j) {
-        const auto [c, s] = cos_sin_of_turn(j, 2LL * n);
+        const auto [c, s] = half_turns(j);
         half_twiddles_.push_back(static_cast<real>(c));
         half_twiddles_.push_back(static_cast<real>(s));
     }
@@ -582,7 +611,16 @@ FftPlan::FftPlan(int n) : n_(n) {
         raise_fatal(FatalKind::fourier, std::move(lines));
     }
 
+    // Every twiddle is an n-th root of unity: e^(-2 pi i s K / (p m)) is turn s K n/(p m) of n.
+    const TurnTable turns(n);
     int span = n;
+    std::size_t twiddle_count = 0;
+    for (int radix : lists.factors) {
+        span /= radix;
+        twiddle_count += 2 * static_cast<std::size_t>(radix - 1) * static_cast<std::size_t>(span);
+    }
+    twiddles_.reserve(twiddle_count);
+    span = n;
     for (const int radix : lists.factors) {
         if (radix == 1) continue;
         span /= radix;
@@ -591,10 +629,10 @@ FftPlan::FftPlan(int n) : n_(n) {
         stage.span = span;
         stage.twiddle_start = twiddles_.size();
         stage.root_start = roots_.size();
+        const long long stride = n / (static_cast<long long>(radix) * span);
         for (int k = 0; k < span; ++k) {
             for (int s = 1; s < radix; ++s) {
-                const auto [c, sine] = cos_sin_of_turn(static_cast<long long>(s) * k,
-                                                       static_cast<long long>(radix) * span);
+                const auto [c, sine] = turns(static_cast<long long>(s) * k * stride);
                 twiddles_.push_back(static_cast<real>(c));
                 twiddles_.push_back(static_cast<real>(-sine));
             }
@@ -612,17 +650,26 @@ FftPlan::FftPlan(int n) : n_(n) {
         stages_.push_back(stage);
     }
 
+    // Frequency k = k1 + k2 r1 + k3 r1 r2 + ... (ki < ri, the stage radices) is left at point
+    // k1 n/r1 + k2 n/(r1 r2) + ...: its digits reversed. Count k up digit by digit.
+    const std::size_t stage_count = stages_.size();
+    std::vector<int> digit(stage_count, 0);
+    std::vector<int> place(stage_count);
+    int remaining = n;
+    for (std::size_t i = 0; i < stage_count; ++i) {
+        remaining /= stages_[i].radix;
+        place[i] = remaining;
+    }
     order_.assign(static_cast<std::size_t>(n), 0);
+    int point = 0;
     for (int k = 0; k < n; ++k) {
-        int point = 0;
-        int rest = k;
-        int place = n;
-        for (const FftStage& stage : stages_) {
-            place /= stage.radix;
-            point += (rest % stage.radix) * place;
-            rest /= stage.radix;
-        }
         order_[static_cast<std::size_t>(k)] = point;
+        for (std::size_t i = 0; i < stage_count; ++i) {
+            point += place[i];
+            if (++digit[i] < stages_[i].radix) break;
+            point -= stages_[i].radix * place[i];
+            digit[i] = 0;
+        }
     }
 }
 

@@ -20,9 +20,13 @@ constexpr double two_pi = 6.283185307179586476925286766559;
 
 std::vector<Complex> random_sequence(int n, unsigned seed) {
     std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    // values in [-1, 1) exactly representable in single precision
+    const auto value = [&generator] { return static_cast<double>(generator() >> 8) / 8388608.0 - 1.0; };
     std::vector<Complex> z(static_cast<std::size_t>(n));
-    for (auto& v : z) v = Complex(static_cast<real>(value(generator)), static_cast<real>(value(generator)));
+    for (auto& v : z) {
+        const double re = value();
+        v = Complex(re, value());
+    }
     return z;
 }
 
@@ -49,6 +53,7 @@ double tolerance(int n, double norm) { return 4.0e-7 * (1.0 + std::log2(static_c
 /// Interleaved storage of a sequence and the one-line descriptor for it.
 std::vector<real> interleaved(const std::vector<Complex>& z) {
     std::vector<real> data;
+    data.reserve(2 * z.size());
     for (const auto& v : z) {
         data.push_back(static_cast<real>(v.real()));
         data.push_back(static_cast<real>(v.imag()));
@@ -108,8 +113,9 @@ void check_round_trip(int n) {
     SCOPED_TRACE("n = " + std::to_string(n));
     const auto z = random_sequence(n, 5u);
     auto data = interleaved(z);
-    cmplft(data.data(), data.data() + 1, n, one_line(n));
-    cmplft(data.data() + 1, data.data(), n, one_line(n));
+    const FftPlan plan(n);
+    cmplft(data.data(), data.data() + 1, plan, one_line(n));
+    cmplft(data.data() + 1, data.data(), plan, one_line(n));
     double worst = 0;
     for (int t = 0; t < n; ++t) {
         const Complex got(data[2 * t], data[2 * t + 1]);
