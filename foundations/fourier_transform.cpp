@@ -147,7 +147,68 @@ inline Point<L> times(const Point<L>& a, real c, real s) {
 // replaces x_j, j = 0..p-1, by z_s = sum over j of x_j e^(-2 pi i j s / p) times the twiddle
 // e^(-2 pi i s K / (p m)), z_s stored where x_s was. ----
 
-/// Runs the stage loop of a radix P whose butterfly works on P points in place.
+/// Stores output digit s of twiddle index k: times its twiddle (pairs from `w`, s >= 1), which
+/// is 1 for k = 0.
+template <int L>
+inline void put(Point<L>& to, const Point<L>& value, int k, const real* w, int s) {
+    to = k == 0 ? value : times(value, w[2 * s - 2], w[2 * s - 1]);
+}
+
+/// r2cftk: radix-2 stage.
+template <int L>
+void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    for (int g = 0; g < n; g += 2 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            const Point<L> x1 = x[m + k];
+            const real* w = twiddles + 2 * k;
+            x[k] = x0 + x1;
+            put(x[m + k], x0 - x1, k, w, 1);
+        }
+    }
+}
+
+/// r3cftk: radix-3 stage.
+template <int L>
+void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real sin60 = static_cast<real>(std::sqrt(0.75));
+    for (int g = 0; g < n; g += 3 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            const Point<L> t1 = x[m + k] + x[2 * m + k];
+            const Point<L> t2 = times_minus_i(x[m + k] - x[2 * m + k]) * sin60;
+            const Point<L> c = x0 - t1 * 0.5f;
+            const real* w = twiddles + 4 * k;
+            x[k] = x0 + t1;
+            put(x[m + k], c + t2, k, w, 1);
+            put(x[2 * m + k], c - t2, k, w, 2);
+        }
+    }
+}
+
+/// r4cftk: radix-4 stage.
+template <int L>
+void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    for (int g = 0; g < n; g += 4 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> a0 = x[k] + x[2 * m + k];
+            const Point<L> a1 = x[k] - x[2 * m + k];
+            const Point<L> a2 = x[m + k] + x[3 * m + k];
+            const Point<L> a3 = times_minus_i(x[m + k] - x[3 * m + k]);
+            const real* w = twiddles + 6 * k;
+            x[k] = a0 + a2;
+            put(x[m + k], a1 + a3, k, w, 1);
+            put(x[2 * m + k], a0 - a2, k, w, 2);
+            put(x[3 * m + k], a1 - a3, k, w, 3);
+        }
+    }
+}
+
+/// Runs the stage loop of a radix P whose butterfly works on P points copied out of the buffer
+/// (the radix-5 butterfly vectorises well in this form and poorly written out over the buffer).
 template <int L, int P, class Butterfly>
 inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly butterfly) {
     for (int g = 0; g < n; g += P * m) {
@@ -168,46 +229,6 @@ inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly
             for (int s = 1; s < P; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
         }
     }
-}
-
-/// r2cftk: radix-2 stage.
-template <int L>
-void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    run_stage<L, 2>(a, n, m, twiddles, [](Point<L>* z) {
-        const Point<L> sum = z[0] + z[1];
-        z[1] = z[0] - z[1];
-        z[0] = sum;
-    });
-}
-
-/// r3cftk: radix-3 stage.
-template <int L>
-void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    constexpr real half = 0.5f;
-    const real sin60 = static_cast<real>(std::sqrt(0.75));
-    run_stage<L, 3>(a, n, m, twiddles, [sin60](Point<L>* z) {
-        const Point<L> t1 = z[1] + z[2];
-        const Point<L> t2 = times_minus_i(z[1] - z[2]) * sin60;
-        const Point<L> c = z[0] - t1 * half;
-        z[0] = z[0] + t1;
-        z[1] = c + t2;
-        z[2] = c - t2;
-    });
-}
-
-/// r4cftk: radix-4 stage.
-template <int L>
-void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    run_stage<L, 4>(a, n, m, twiddles, [](Point<L>* z) {
-        const Point<L> a0 = z[0] + z[2];
-        const Point<L> a1 = z[0] - z[2];
-        const Point<L> a2 = z[1] + z[3];
-        const Point<L> a3 = times_minus_i(z[1] - z[3]);
-        z[0] = a0 + a2;
-        z[2] = a0 - a2;
-        z[1] = a1 + a3;
-        z[3] = a1 - a3;
-    });
 }
 
 /// r5cftk: radix-5 stage.
@@ -238,31 +259,39 @@ void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
 template <int L>
 void r8cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real root_half = static_cast<real>(std::sqrt(0.5));
-    run_stage<L, 8>(a, n, m, twiddles, [root_half](Point<L>* z) {
-        Point<L> even[4];
-        Point<L> odd[4];
-        for (int j = 0; j < 4; ++j) {
-            even[j] = z[j] + z[j + 4];
-            odd[j] = z[j] - z[j + 4];
+    for (int g = 0; g < n; g += 8 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> e0 = x[k] + x[4 * m + k];
+            const Point<L> e1 = x[m + k] + x[5 * m + k];
+            const Point<L> e2 = x[2 * m + k] + x[6 * m + k];
+            const Point<L> e3 = x[3 * m + k] + x[7 * m + k];
+            const Point<L> o0 = x[k] - x[4 * m + k];
+            const Point<L> d1 = x[m + k] - x[5 * m + k];
+            const Point<L> o2 = times_minus_i(x[2 * m + k] - x[6 * m + k]);
+            const Point<L> d3 = x[3 * m + k] - x[7 * m + k];
+            // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
+            const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
+            const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
+            const Point<L> a0 = e0 + e2;
+            const Point<L> a1 = e0 - e2;
+            const Point<L> a2 = e1 + e3;
+            const Point<L> a3 = times_minus_i(e1 - e3);
+            const Point<L> b0 = o0 + o2;
+            const Point<L> b1 = o0 - o2;
+            const Point<L> b2 = o1 + o3;
+            const Point<L> b3 = times_minus_i(o1 - o3);
+            const real* w = twiddles + 14 * k;
+            x[k] = a0 + a2;
+            put(x[m + k], b0 + b2, k, w, 1);
+            put(x[2 * m + k], a1 + a3, k, w, 2);
+            put(x[3 * m + k], b1 + b3, k, w, 3);
+            put(x[4 * m + k], a0 - a2, k, w, 4);
+            put(x[5 * m + k], b0 - b2, k, w, 5);
+            put(x[6 * m + k], a1 - a3, k, w, 6);
+            put(x[7 * m + k], b1 - b3, k, w, 7);
         }
-        // odd[j] times e^(-2 pi i j / 8)
-        const Point<L> o1 = odd[1] + times_minus_i(odd[1]);
-        odd[1] = o1 * root_half;
-        odd[2] = times_minus_i(odd[2]);
-        const Point<L> o3 = times_minus_i(odd[3]) - odd[3];
-        odd[3] = o3 * root_half;
-        for (int half = 0; half < 2; ++half) {
-            const Point<L>* b = half == 0 ? even : odd;
-            const Point<L> a0 = b[0] + b[2];
-            const Point<L> a1 = b[0] - b[2];
-            const Point<L> a2 = b[1] + b[3];
-            const Point<L> a3 = times_minus_i(b[1] - b[3]);
-            z[half] = a0 + a2;
-            z[half + 4] = a0 - a2;
-            z[half + 2] = a1 + a3;
-            z[half + 6] = a1 - a3;
-        }
-    });
+    }
 }
 
 /// Largest half-width (p - 1)/2 of an odd prime radix.
@@ -300,8 +329,8 @@ void rpcftk(Point<L>* a, int n, int m, int p, const real* twiddles, const real* 
                 const Point<L> rotated = times_minus_i(sine_part);
                 const Point<L> low = cosine_part + rotated;
                 const Point<L> high = cosine_part - rotated;
-                x[s * m + k] = times(low, w[2 * s - 2], w[2 * s - 1]);
-                x[(p - s) * m + k] = times(high, w[2 * (p - s) - 2], w[2 * (p - s) - 1]);
+                put(x[s * m + k], low, k, w, s);
+                put(x[(p - s) * m + k], high, k, w, p - s);
             }
         }
     }
