@@ -61,7 +61,7 @@ private:
 }
 
 [[noreturn]] void command_not_available(std::string_view keyword) {
-    static const Format message("(/, ' INTPRT> *Fatal* Command ', a, ' is not yet available in this version', /, "
+    static const Format message("(/, ' INTPRT> *Fatal* Not yet available in this version: the command ', a, /, "
                                 "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({std::string(keyword)})));
 }

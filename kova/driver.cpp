@@ -64,7 +64,7 @@ Task select_task(const State& state) {
 }
 
 [[noreturn]] void task_not_available(const Task& task) {
-    static const Format message("(/, ' KOVA  > *Fatal* ', a, ' is not yet available in this version', /, "
+    static const Format message("(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
                                 "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task.name})));
 }

@@ -46,11 +46,11 @@ TEST(Parser, CalculatorKeepsTabInsideWords) {
 
 TEST(Parser, TwentyFirstAndLaterWordsOverwriteTheLastSlot) {
     std::string text;
-    for (int i = 1; i <= 23; ++i) text += "W" + std::to_string(i) + " ";
+    for (char c = 'A'; c < 'A' + 23; ++c) text += std::string(1, c) + " ";
     const auto words = words_of(text);
     ASSERT_EQ(words.size(), 20u);
-    EXPECT_EQ(words[18], "W19");
-    EXPECT_EQ(words[19], "W23");
+    EXPECT_EQ(words[18], "S");
+    EXPECT_EQ(words[19], "W");  // the 23rd word
 }
 
 TEST(Parser, WordRunningToTheLastColumnEndsThere) {
@@ -90,9 +90,10 @@ TEST(Parser, SilentCallAndBlankLinesEchoNothing) {
 TEST(TextRoutines, UpcaseAndJustify) {
     std::string text = "abc,xyz";
     upcase(text, 5);
-    EXPECT_EQ(text, "ABC,xyz");
+    EXPECT_EQ(text, "ABC,Xyz");
+    text = "abc";
     upcase(text, 0);
-    EXPECT_EQ(text, "ABC,xyz");
+    EXPECT_EQ(text, "abc");
 
     std::string four = "  AB";
     ljstfy(four, 4);
