@@ -44,14 +44,15 @@ std::array<real, 6>& reciprocal_cell(celdim& cells, int iopt) { return iopt == 1
 /// 1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma: (V / abc)^2.
 double volume_factor(double ca, double cb, double cg) { return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg; }
 
-/// Every angle strictly between 0 and 180 degrees and the three together spanning a volume.
+/// Every angle strictly between 0 and 180 degrees and the three together spanning a volume (a
+/// cell flatter than V = 0.001 abc counts as none).
 void check_cell_angles(const std::array<real, 6>& cell) {
     bool possible = true;
     for (int k = 3; k < 6; ++k) {
         if (!(cell[k] > 0.0f && cell[k] < 180.0f)) possible = false;
     }
     if (possible) {
-        possible = volume_factor(cos_degrees(cell[3]), cos_degrees(cell[4]), cos_degrees(cell[5])) > 0.0;
+        possible = volume_factor(cos_degrees(cell[3]), cos_degrees(cell[4]), cos_degrees(cell[5])) > 1.0e-6;
     }
     if (!possible) {
         static const Format message("(' GTCELL> *Fatal* ','Impossible cell angles ',3f10.3,/,' PROGRAM ABORT')");
