@@ -100,10 +100,41 @@ void initss(State& state) {
     state.dshell.shnref.fill(0);
     state.dshell.shavgi.fill(0);
     for (auto& limits : state.slimtz.slim) limits = {0, 0, -9999.0f};
+    for (auto& limits : state.glpctf.gslim) limits = {0, 0, -9999.0f};
+    state.miscel.bdeorth = foundations::identity_matrix;
+    state.miscel.aorth = foundations::identity_matrix;
+    state.ccryst.deorth = foundations::identity_matrix;
+    state.updati.rmloco = foundations::identity_matrix;
+
+    const std::string code(default_orientation_code);
+    shouit& lists = state.shouit;
+    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &state.ccryst.angcod})
+        codes->fill(code);
+    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &state.ccryst.angles})
+        angles->fill({0, 0, 0});
+    state.ccryst.rotmat.fill({});
+    state.updati.cdlocu = code;
+    state.updati.cdloco = code;
+    state.updati.anlocu = {0, 0, 0};
+    state.updati.anloco = {0, 0, 0};
+
+    tfuncn& translation = state.tfuncn;
+    translation.tfang = {0, 0, 0};
+    translation.tfpar = 0;
+    translation.tfpar2 = {0, 0};
+
+    for (auto* power : {&state.bcryst.power, &state.ccryst.power}) *power = 0;
+    for (auto* cut : {&state.bcryst.sigcut, &state.bcryst.fmin, &state.bcryst.fmax, &state.ccryst.sigcut,
+                      &state.ccryst.fmin, &state.ccryst.fmax})
+        *cut = 0;
+    for (auto* text : {&state.bcryst.file, &state.bcryst.format, &state.ccryst.file, &state.ccryst.format})
+        *text = std::string(72, ' ');
+
     state.slimtz.rcutlo = 0;
     state.slimtz.rcuthi = 0;
     state.acryst.nrefin = 0;
     state.bcryst.nbigin = 0;
+    state.ccryst.nbigin = 0;
 }
 
 void read_commands(State& state, std::istream& input) {
