@@ -9,14 +9,19 @@
 
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/pages.hpp"
 
 namespace foundations {
 
 namespace {
 
-bool is_crystal(int crystal) { return crystal >= 1 && crystal <= 3; }
+bool is_crystal(int crystal) {
+    return crystal >= 1 && crystal <= 3;
+}
 
-std::size_t crystal_index(int crystal) { return static_cast<std::size_t>(crystal - 1); }
+std::size_t crystal_index(int crystal) {
+    return static_cast<std::size_t>(crystal - 1);
+}
 
 const char* crystal_letter(int crystal) {
     static constexpr const char* letters[] = {"A", "B", "C"};
@@ -25,16 +30,24 @@ const char* crystal_letter(int crystal) {
 
 // Trigonometry of angles in degrees, in double, with the package's conversion factor. A right
 // angle has a cosine of exactly 0.
-double cos_degrees(double angle) { return angle == 90.0 ? 0.0 : std::cos(angle * double{degrees_to_radians}); }
-double sin_degrees(double angle) { return std::sin(angle * double{degrees_to_radians}); }
-double acos_degrees(double value) { return std::acos(value) / double{degrees_to_radians}; }
+double cos_degrees(double angle) {
+    return angle == 90.0 ? 0.0 : std::cos(angle * double{degrees_to_radians});
+}
+double sin_degrees(double angle) {
+    return std::sin(angle * double{degrees_to_radians});
+}
+double acos_degrees(double value) {
+    return std::acos(value) / double{degrees_to_radians};
+}
 
 // Raises the usual crystal-number fatal of a routine whose message goes to the terminal.
 [[noreturn]] void raise_unknown_crystal(const Format& message, int crystal) {
     raise_fatal(FatalKind::terminate, split_lines(message.render({crystal})));
 }
 
-real positive_or_zero(double value) { return value < 0.0 ? real{0} : static_cast<real>(value); }
+real positive_or_zero(double value) {
+    return value < 0.0 ? real{0} : static_cast<real>(value);
+}
 
 }  // namespace
 
@@ -60,7 +73,7 @@ void recell(int crystal, celdim& cells) {
     rcell[5] = static_cast<real>(acos_degrees((ca * cb - cg) / (sa * sb)));
 }
 
-void gtcell(int crystal, celdim& cells, std::ostream& print, const NewPage& new_page) {
+void gtcell(int crystal, celdim& cells, std::ostream& print, const std::string& title) {
     if (!is_crystal(crystal)) {
         // This message goes to the print file; the terminal gets nothing more.
         static const Format f("(/, ' GTCELL> *Fatal* ', 'Unknow Crystal Number', i4, /, ' PROGRAM ABORT')");
@@ -110,7 +123,7 @@ void gtcell(int crystal, celdim& cells, std::ostream& print, const NewPage& new_
         dmet[i + 3] = static_cast<real>(direct);
     }
 
-    if (crystal != 1) new_page();
+    if (crystal != 1) nupage(print, title);
     static const Format heading("(//, 5x, 'Unit Cell Parameters for Crystal ', a)");
     static const Format direct("(//, 9x, 'Unit       Cell Dimensions : ', 6f12.3)");
     static const Format reciprocal("(/, 9x, 'Reciprocal Cell Dimensions : ', 3f12.7, 3f12.5)");
@@ -185,32 +198,40 @@ void gtomdm(int crystal, const celdim& cells, std::string_view orthcd, Matrix3& 
     };
     if (orthcd == "BYBCX") {
         // b along Y, X perpendicular to the bc plane.
-        set_columns({a * sg * std::sqrt(1.0 - cbs * cbs), a * cg, -a * sg * cbs}, {0.0, b, 0.0}, {0.0, c * ca, c * sa});
+        set_columns({a * sg * std::sqrt(1.0 - cbs * cbs), a * cg, -a * sg * cbs}, {0.0, b, 0.0},
+                    {0.0, c * ca, c * sa});
     } else if (orthcd == "CZBCX") {
         // c along Z, X perpendicular to the bc plane.
-        set_columns({a * sb * std::sqrt(1.0 - cgs * cgs), -a * sb * cgs, a * cb}, {0.0, b * sa, b * ca}, {0.0, 0.0, c});
+        set_columns({a * sb * std::sqrt(1.0 - cgs * cgs), -a * sb * cgs, a * cb}, {0.0, b * sa, b * ca},
+                    {0.0, 0.0, c});
     } else if (orthcd == "AXABZ") {
         // a along X, Z perpendicular to the ab plane.
-        set_columns({a, 0.0, 0.0}, {b * cg, b * sg, 0.0}, {c * cb, -c * sb * cas, c * sb * std::sqrt(1.0 - cas * cas)});
+        set_columns({a, 0.0, 0.0}, {b * cg, b * sg, 0.0},
+                    {c * cb, -c * sb * cas, c * sb * std::sqrt(1.0 - cas * cas)});
     } else if (orthcd == "Y3XYC") {
         // Rhombohedral cell (a = b = c, alpha = beta = gamma): the three-fold axis along Y, c in the
         // XY plane; only a and alpha enter.
         const double tolerance = 1.0e-5 * std::fabs(a);
         const double angle_tolerance = 1.0e-5 * std::fabs(cell[3]);
-        if (std::fabs(b - a) > tolerance || std::fabs(c - a) > tolerance || std::fabs(cell[4] - cell[3]) > angle_tolerance ||
+        if (std::fabs(b - a) > tolerance || std::fabs(c - a) > tolerance ||
+            std::fabs(cell[4] - cell[3]) > angle_tolerance ||
             std::fabs(cell[5] - cell[3]) > angle_tolerance) {
-            static const Format w("(' GTOMDM> *Warning* ', 'The cell is not rhombohedral; Y3XYC uses only a and alpha of crystal ', a)");
+            static const Format w(
+                "(' GTOMDM> *Warning* ', 'The cell is not rhombohedral; Y3XYC uses only a and alpha of crystal ', a)");
             w.write(terminal, {crystal_letter(crystal)});
         }
         constexpr double root3 = 1.7320508;
         const double s = sin_degrees(cell[3] / 2.0);
         const double t = std::sqrt(1.0 - 4.0 * s * s / 3.0);
-        set_columns({a * s / root3, a * t, a * s}, {a * s / root3, a * t, -a * s}, {-2.0 * a * s / root3, a * t, 0.0});
+        set_columns({a * s / root3, a * t, a * s}, {a * s / root3, a * t, -a * s},
+                    {-2.0 * a * s / root3, a * t, 0.0});
     } else if (orthcd == "CXCAZ") {
         // c along X, Z perpendicular to the ca plane.
-        set_columns({a * cb, a * sb, 0.0}, {b * ca, -b * sa * cgs, b * sa * std::sqrt(1.0 - cgs * cgs)}, {c, 0.0, 0.0});
+        set_columns({a * cb, a * sb, 0.0}, {b * ca, -b * sa * cgs, b * sa * std::sqrt(1.0 - cgs * cgs)},
+                    {c, 0.0, 0.0});
     } else {
-        static const Format f("(/, ' GTOMDM> *Fatal* ', 'Unknown orthogonalization code ', a, /, ' PROGRAM ABORT')");
+        static const Format f(
+            "(/, ' GTOMDM> *Fatal* ', 'Unknown orthogonalization code ', a, /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render({orthcd})));
     }
 
@@ -220,17 +241,23 @@ void gtomdm(int crystal, const celdim& cells, std::string_view orthcd, Matrix3& 
 
     if (crystal == 1) {
         matrix = edges;
-        static const Format heading("(//, 5x, 'Orthogonalization Matrix for Crystal A (', 'Convention : ', a, ')')");
+        static const Format heading(
+            "(//, 5x, 'Orthogonalization Matrix for Crystal A (', 'Convention : ', a, ')')");
         heading.write(print, {orthcd});
     } else {
         matinv(edges, matrix);
-        static const Format heading_b("(//, 5x, 'De-orthogonalization Matrix for Crystal B (', 'Convention : ', a, ')')");
-        static const Format heading_c("(//, 5x, 'De-orthogonalization Matrix for Crystal C (', 'Convention : ', a, ')')");
+        static const Format heading_b(
+            "(//, 5x, 'De-orthogonalization Matrix for Crystal B (', 'Convention : ', a, ')')");
+        static const Format heading_c(
+            "(//, 5x, 'De-orthogonalization Matrix for Crystal C (', 'Convention : ', a, ')')");
         (crystal == 2 ? heading_b : heading_c).write(print, {orthcd});
     }
+    // A zero element is stored as +0, so that it never lists as -0.000000.
+    for (real& element : matrix) element = element == 0.0f ? 0.0f : element;
     static const Format rows("(//, 10x, 3(3f11.6, 3x))");
-    rows.write(print, {at(matrix, 1, 1), at(matrix, 1, 2), at(matrix, 1, 3), at(matrix, 2, 1), at(matrix, 2, 2),
-                       at(matrix, 2, 3), at(matrix, 3, 1), at(matrix, 3, 2), at(matrix, 3, 3)});
+    rows.write(print,
+               {at(matrix, 1, 1), at(matrix, 1, 2), at(matrix, 1, 3), at(matrix, 2, 1), at(matrix, 2, 2),
+                at(matrix, 2, 3), at(matrix, 3, 1), at(matrix, 3, 2), at(matrix, 3, 3)});
 }
 
 }  // namespace foundations

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "foundations/constants.hpp"
@@ -31,13 +31,10 @@ struct celdim {
     std::array<CellValues, 3> rmet{};
 };
 
-/// Starts a new page of the print file (the caller's page header).
-using NewPage = std::function<void()>;
-
 /// gtcell: completes one crystal's cell (angles given as cosines, a reciprocal cell given in place
 /// of the direct one, reciprocal cell, metric tensors) and lists it on the print file; crystals B
-/// and C start a new page first.
-void gtcell(int crystal, celdim& cells, std::ostream& print, const NewPage& new_page);
+/// and C start a new page (headed by the page title) first.
+void gtcell(int crystal, celdim& cells, std::ostream& print, const std::string& title);
 
 /// recell: reciprocal cell of one crystal from its direct cell (angles in degrees); for crystal B
 /// also the cell volume.

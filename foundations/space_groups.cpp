@@ -13,10 +13,12 @@ namespace foundations {
 namespace {
 
 // A column-major integer matrix from its rows.
-constexpr IntegerMatrix3 from_rows(int r11, int r12, int r13, int r21, int r22, int r23, int r31, int r32, int r33) {
+constexpr IntegerMatrix3 from_rows(int r11, int r12, int r13, int r21, int r22, int r23, int r31, int r32,
+                                   int r33) {
     return {r11, r21, r31, r12, r22, r32, r13, r23, r33};
 }
 
+// clang-format off
 // Rotation parts, each with the images of x, y, z.
 constexpr std::array<IntegerMatrix3, space_group_rotations> rotations{
     from_rows(1, 0, 0, 0, 1, 0, 0, 0, 1),     //  1: x, y, z
@@ -139,6 +141,7 @@ constexpr GroupEntry groups[] = {
     {213, "P4132", 1, 24, {{{1, 1}, {4, 6}, {2, 7}, {3, 5}, {17, 1}, {18, 5}, {19, 6}, {20, 7}, {21, 1}, {22, 7}, {23, 5}, {24, 6}, {7, 23}, {8, 24}, {25, 25}, {26, 26}, {27, 23}, {28, 26}, {29, 24}, {30, 25}, {31, 23}, {32, 25}, {33, 26}, {34, 24}}}},
     {214, "I4132", 6, 24, {{{1, 1}, {4, 6}, {2, 7}, {3, 5}, {17, 1}, {18, 5}, {19, 6}, {20, 7}, {21, 1}, {22, 7}, {23, 5}, {24, 6}, {7, 23}, {8, 24}, {25, 25}, {26, 26}, {27, 23}, {28, 26}, {29, 24}, {30, 25}, {31, 23}, {32, 25}, {33, 26}, {34, 24}}}},
 };
+// clang-format on
 
 constexpr int blank_name_length = 8;
 
@@ -148,12 +151,15 @@ std::string padded_name(std::string_view name) {
     return padded;
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // The crystal's index in spgcym; a crystal number outside 1..3 is a fatal error of the routine
 // whose message is given.
 std::size_t checked_crystal(int crystal, const Format& unknown_crystal) {
-    if (crystal < 1 || crystal > 3) raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
+    if (crystal < 1 || crystal > 3)
+        raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
     return static_cast<std::size_t>(crystal - 1);
 }
 
@@ -186,7 +192,8 @@ bool symnam(std::string_view card, int crystal, spgcym& symmetry) {
     // The first word ends where the command-line tokenizer ends a word.
     const std::size_t length = std::min(card.find_first_of(" ,\t="), card.size());
     const std::string_view word = card.substr(0, length);
-    static const Format unknown("(/, ' SYMNAM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    static const Format unknown(
+        "(/, ' SYMNAM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
     const std::size_t c = checked_crystal(crystal, unknown);
     if (word.empty()) return false;
     if (std::string_view("PABCFIR").find(word.front()) != std::string_view::npos) {
@@ -203,20 +210,24 @@ bool symnam(std::string_view card, int crystal, spgcym& symmetry) {
 }
 
 void spsymm(int crystal, const symspg& table, spgcym& symmetry) {
-    static const Format unknown("(/, ' SPSYMM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    static const Format unknown(
+        "(/, ' SPSYMM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
     const std::size_t c = checked_crystal(crystal, unknown);
     std::size_t group = 0;
     if (!is_blank(symmetry.sgname[c])) {
         const auto found = std::find(table.spname.begin(), table.spname.end(), symmetry.sgname[c]);
         if (found == table.spname.end()) {
-            static const Format f("(' SPSYMM> *Fatal* ', 'Unrecognized space group name > ', a, /, ' PROGRAM ABORT')");
+            static const Format f(
+                "(' SPSYMM> *Fatal* ', 'Unrecognized space group name > ', a, /, ' PROGRAM ABORT')");
             raise_fatal(FatalKind::terminate, split_lines(f.render({symmetry.sgname[c]})));
         }
         group = static_cast<std::size_t>(found - table.spname.begin());
     } else {
         const int number = symmetry.sgnum[c];
-        if (number < 1 || number > space_group_numbers || table.spnsym[static_cast<std::size_t>(number - 1)] == 0) {
-            static const Format f("(' SPSYMM> *Fatal* ', 'Unsupported space group number > ', i3, /, ' PROGRAM ABORT')");
+        if (number < 1 || number > space_group_numbers ||
+            table.spnsym[static_cast<std::size_t>(number - 1)] == 0) {
+            static const Format f(
+                "(' SPSYMM> *Fatal* ', 'Unsupported space group number > ', i3, /, ' PROGRAM ABORT')");
             raise_fatal(FatalKind::terminate, split_lines(f.render({number})));
         }
         group = static_cast<std::size_t>(number - 1);

@@ -19,8 +19,12 @@ using IntegerMatrix3 = std::array<int, 9>;
 using Twelfths = std::array<int, 3>;
 
 /// Element (i, j), 1-based, of a column-major integer 3x3 matrix.
-inline int& at(IntegerMatrix3& m, int i, int j) { return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))]; }
-inline int at(const IntegerMatrix3& m, int i, int j) { return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))]; }
+inline int& at(IntegerMatrix3& m, int i, int j) {
+    return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))];
+}
+inline int at(const IntegerMatrix3& m, int i, int j) {
+    return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))];
+}
 
 /// International Tables numbers 1..230.
 inline constexpr int space_group_numbers = 230;
@@ -31,7 +35,15 @@ inline constexpr int space_group_translations = 26;
 inline constexpr int space_group_slots = 48;
 
 /// Centring codes of the table and of a crystal's `latt`.
-enum Centring : int { centring_p = 1, centring_a, centring_b, centring_c, centring_f, centring_i, centring_r };
+enum Centring : int {
+    centring_p = 1,
+    centring_a,
+    centring_b,
+    centring_c,
+    centring_f,
+    centring_i,
+    centring_r
+};
 
 /// symspg: the space-group table, indexed by International Tables number - 1; filled by inispg.
 /// Rhombohedral groups are held on hexagonal axes. An operator (R, t) maps x to R x + t/12.

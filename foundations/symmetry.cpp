@@ -17,7 +17,8 @@ namespace {
 constexpr IntegerMatrix3 integer_identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 std::size_t checked_crystal(int crystal, const Format& unknown_crystal) {
-    if (crystal < 1 || crystal > 3) raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
+    if (crystal < 1 || crystal > 3)
+        raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
     return static_cast<std::size_t>(crystal - 1);
 }
 
@@ -26,7 +27,9 @@ const char* crystal_letter(std::size_t c) {
     return letters[c];
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 int determinant(const IntegerMatrix3& r) {
     return at(r, 1, 1) * (at(r, 2, 2) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 2)) -
@@ -35,7 +38,9 @@ int determinant(const IntegerMatrix3& r) {
 }
 
 // A translation in twelfths reduced to 0..11.
-int modulo_twelve(int twelfths) { return ((twelfths % 12) + 12) % 12; }
+int modulo_twelve(int twelfths) {
+    return ((twelfths % 12) + 12) % 12;
+}
 
 // Element (3, 3) of operator k (1-based) of crystal c, and sums of it over operators 2..n.
 int r33(const spgcym& symmetry, std::size_t c, int k) {
@@ -79,7 +84,8 @@ int laue_code(const spgcym& symmetry, std::size_t c) {
         case 24:
             return 12;
         default: {
-            static const Format f("(' GTLAUE> *Fatal* ', 'Impossible number of space group ', 'symmetry operators ', i4, /, ' Program Abort')");
+            static const Format f(
+                "(' GTLAUE> *Fatal* ', 'Impossible number of space group ', 'symmetry operators ', i4, /, ' Program Abort')");
             raise_fatal(FatalKind::terminate, split_lines(f.render({n})));
         }
     }
@@ -112,14 +118,16 @@ int z_rotation_order(const spgcym& symmetry, std::size_t c) {
 // twelfths: a fraction where there is one of one-digit numbers, else the bare number of twelfths
 // (11 twelfths as minus one twelfth).
 std::string_view translation_text(int twelfths) {
-    static constexpr std::string_view texts[] = {"", "1", "1/6", "1/4", "1/3", "5", "1/2", "7", "2/3", "3/4", "5/6", "-1"};
+    static constexpr std::string_view texts[] = {"",    "1", "1/6", "1/4", "1/3", "5",
+                                                 "1/2", "7", "2/3", "3/4", "5/6", "-1"};
     return texts[modulo_twelve(twelfths)];
 }
 
 }  // namespace
 
 void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& terminal) {
-    static const Format unknown("(/, ' SYMTNS> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    static const Format unknown(
+        "(/, ' SYMTNS> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
     const std::size_t c = checked_crystal(crystal, unknown);
     if (symnam(card, crystal, symmetry)) return;
 
@@ -149,7 +157,8 @@ void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& 
                 break;
             case ',':
                 if (field == 3) {
-                    static const Format f4("(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
+                    static const Format f4(
+                        "(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
                     raise_fatal(FatalKind::terminate, split_lines(f4.render({card})));
                 }
                 ++field;
@@ -190,11 +199,13 @@ void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& 
 
     const int det = determinant(rotation);
     if (det != 1) {
-        static const Format f("(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
+        static const Format f(
+            "(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render({det})));
     }
     if (symmetry.nsym[c] >= max_symmetry_operators) {
-        static const Format f("(/, ' SYMTNS> *Fatal* ', 'Too many space group symmetry operators', /, ' PROGRAM ABORT')");
+        static const Format f(
+            "(/, ' SYMTNS> *Fatal* ', 'Too many space group symmetry operators', /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render()));
     }
     const auto k = static_cast<std::size_t>(symmetry.nsym[c]);
@@ -223,11 +234,13 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
         ++k;
     if (k == static_cast<std::size_t>(count)) {
         if (count >= max_symmetry_operators) {
-            static const Format f("(/, ' SPGSYM> *Fatal* ', 'No identity among the 24 symmetry operators and no room to insert one', /, ' PROGRAM ABORT')");
+            static const Format f(
+                "(/, ' SPGSYM> *Fatal* ', 'No identity among the 24 symmetry operators and no room to insert one', /, ' PROGRAM ABORT')");
             raise_fatal(FatalKind::terminate, split_lines(f.render()));
         }
         ++count;
-        static const Format inserted("(' SPGSYM> ', 'No identity symmetry card found  -- one will be inserted')");
+        static const Format inserted(
+            "(' SPGSYM> ', 'No identity symmetry card found  -- one will be inserted')");
         inserted.write(terminal);
     }
     // The identity moves to slot 1 and the operator it displaces takes its place.
@@ -238,8 +251,10 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
         translations[0] = no_translation;
     }
 
-    static const Format with_name("(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Symbol : ', a, ' )')");
-    static const Format with_number("(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Number : ', i3, ' )')");
+    static const Format with_name(
+        "(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Symbol : ', a, ' )')");
+    static const Format with_number(
+        "(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Number : ', i3, ' )')");
     static const Format plain("(//, 5x, 'Space Group Symmetry Operations for Crystal ', a)");
     static const Format columns("(/, 11x, 'No.', 13x, 'R o t a t i o n', 14x, 'Translation (Base 12)', /)");
     static const Format line("(10x, i4, 3x, 3i3, 3x, 3i3, 3x, 3i3, 6x, 3i3)");
@@ -254,8 +269,9 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
     for (std::size_t op = 0; op < static_cast<std::size_t>(count); ++op) {
         const IntegerMatrix3& r = rotations[op];
         const Twelfths& t = translations[op];
-        line.write(print, {static_cast<int>(op + 1), at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
-                           at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
+        line.write(print,
+                   {static_cast<int>(op + 1), at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
+                    at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
     }
 }
 

@@ -18,12 +18,15 @@ constexpr CellValues triclinic{50, 60, 70, 80, 95, 105};
 constexpr double triclinic_volume = 199565.97874783707;
 constexpr double triclinic_reciprocal[6] = {0.020725940306075854, 0.017471321841518533, 0.014520398201382366,
                                             99.03385314229617,    87.45663367096726,    75.61779612207634};
-constexpr double triclinic_dmet[6] = {2500.0, 3600.0, 4900.0, 1458.6446924022157, -610.0901992336077, -1552.9142706151254};
-constexpr double triclinic_rmet[6] = {0.0004295646015710197, 0.00030524708688992253, 0.00021084196392670825,
+constexpr double triclinic_dmet[6] = {
+    2500.0, 3600.0, 4900.0, 1458.6446924022157, -610.0901992336077, -1552.9142706151254};
+constexpr double triclinic_rmet[6] = {0.0004295646015710197,  0.00030524708688992253, 0.00021084196392670825,
                                       -7.966797180930032e-05, 2.6709540244814963e-05, 0.0001798880931592877};
 constexpr double triclinic_one_over_d2_123 = 0.0035100276006683026;
 
-double cos_deg(double angle) { return std::cos(angle * 3.14159265358979323846 / 180.0); }
+double cos_deg(double angle) {
+    return std::cos(angle * 3.14159265358979323846 / 180.0);
+}
 
 // A cell record with the given six numbers for one crystal and the load values elsewhere.
 celdim cells_with(int crystal, const CellValues& values) {
@@ -32,12 +35,10 @@ celdim cells_with(int crystal, const CellValues& values) {
     return cells;
 }
 
-// Completes one crystal with its listing thrown away; counts the new pages.
-void complete(int crystal, celdim& cells, int* pages = nullptr) {
+// Completes one crystal with its listing thrown away.
+void complete(int crystal, celdim& cells) {
     std::ostringstream print;
-    gtcell(crystal, cells, print, [pages] {
-        if (pages != nullptr) ++*pages;
-    });
+    gtcell(crystal, cells, print, "TITLE");
 }
 
 Matrix3 orthogonalisation(const celdim& cells, int crystal, const char* code) {
@@ -58,7 +59,8 @@ TEST(Gtcell, TriclinicCellMatchesIndependentLibrary) {
     complete(2, cells);
     const CellValues& rcell = cells.rcell[1];
     EXPECT_NEAR(cells.volume, triclinic_volume, 1e-5 * triclinic_volume);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(rcell[i], triclinic_reciprocal[i], 1e-5 * triclinic_reciprocal[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(rcell[i], triclinic_reciprocal[i], 1e-5 * triclinic_reciprocal[i]) << i;
     // gtcell leaves the cosines of the reciprocal angles.
     for (int i = 3; i < 6; ++i) EXPECT_NEAR(rcell[i], cos_deg(triclinic_reciprocal[i]), 2e-6) << i;
     for (int i = 0; i < 6; ++i) {
@@ -66,7 +68,8 @@ TEST(Gtcell, TriclinicCellMatchesIndependentLibrary) {
         EXPECT_NEAR(cells.rmet[1][i], triclinic_rmet[i], 1e-5 * std::fabs(triclinic_rmet[i])) << i;
     }
     EXPECT_NEAR(gtresl(1, 2, 3, 2, cells), triclinic_one_over_d2_123, 1e-5 * triclinic_one_over_d2_123);
-    EXPECT_NEAR(gtdist(1.0f, 2.0f, 3.0f, 2, cells), triclinic_one_over_d2_123, 1e-5 * triclinic_one_over_d2_123);
+    EXPECT_NEAR(gtdist(1.0f, 2.0f, 3.0f, 2, cells), triclinic_one_over_d2_123,
+                1e-5 * triclinic_one_over_d2_123);
 }
 
 TEST(Gtcell, AnglesGivenAsCosines) {
@@ -144,11 +147,14 @@ TEST(Gtcell, SmallCrossTermsBecomeZero) {
 }
 
 TEST(Gtcell, NewPageForCrystalsBAndCOnly) {
+    const std::string page = "\n\n1\nTHE TITLE" + std::string(123, ' ') + "\n\n\n";
     for (int crystal = 1; crystal <= 3; ++crystal) {
         celdim cells = cells_with(crystal, triclinic);
-        int pages = 0;
-        complete(crystal, cells, &pages);
-        EXPECT_EQ(pages, crystal == 1 ? 0 : 1) << crystal;
+        std::ostringstream print;
+        gtcell(crystal, cells, print, "THE TITLE");
+        const std::string heading =
+            std::string("\n\n     Unit Cell Parameters for Crystal ") + "?ABC"[crystal] + "\n";
+        EXPECT_EQ(print.str().substr(0, 200).find((crystal == 1 ? "" : page) + heading), 0u) << crystal;
     }
 }
 
@@ -177,10 +183,8 @@ struct OrthogonalisationCase {
 // "CZBCX" c along Z, a* along X; "CXCAZ" c along X, b* along Z; "Y3XYC" the three-fold along Y
 // (x and z of a + b + c vanish) and c in the XY plane.
 const OrthogonalisationCase orthogonalisation_cases[] = {
-    {"AXABZ", triclinic, {{2, 1}, {3, 1}, {3, 2}}},
-    {"BYBCX", triclinic, {{1, 2}, {3, 2}, {1, 3}}},
-    {"CZBCX", triclinic, {{1, 3}, {2, 3}, {1, 2}}},
-    {"CXCAZ", triclinic, {{2, 3}, {3, 3}, {3, 1}}},
+    {"AXABZ", triclinic, {{2, 1}, {3, 1}, {3, 2}}}, {"BYBCX", triclinic, {{1, 2}, {3, 2}, {1, 3}}},
+    {"CZBCX", triclinic, {{1, 3}, {2, 3}, {1, 2}}}, {"CXCAZ", triclinic, {{2, 3}, {3, 3}, {3, 1}}},
     {"Y3XYC", {40, 40, 40, 75, 75, 75}, {{3, 3}}},
 };
 
@@ -202,7 +206,8 @@ TEST(Gtomdm, EveryCodeReproducesTheMetricAndVolume) {
             }
         const double volume = c.cell[1] == 60 ? triclinic_volume : 58437.05678840635;  // gemmi's volumes
         EXPECT_NEAR(determinant(o), volume, 1e-5 * volume) << c.code;
-        for (const auto& [row, column] : c.zeros) EXPECT_NEAR(at(o, row, column), 0.0f, 1e-4) << c.code << row << column;
+        for (const auto& [row, column] : c.zeros)
+            EXPECT_NEAR(at(o, row, column), 0.0f, 1e-4) << c.code << row << column;
         if (std::string(c.code) == "Y3XYC") {
             EXPECT_NEAR(at(o, 1, 1) + at(o, 1, 2) + at(o, 1, 3), 0.0f, 1e-4);
             EXPECT_NEAR(at(o, 3, 1) + at(o, 3, 2) + at(o, 3, 3), 0.0f, 1e-4);
@@ -218,7 +223,8 @@ TEST(Gtomdm, TriclinicMatricesMatchIndependentLibrary) {
         double rows[3][3];
     };
     const Case cases[] = {
-        {"AXABZ", {{50.0, -15.52914271, -6.10090199}, {0.0, 57.95554958, 10.94943579}, {0.0, 0.0, 68.86863474}}},
+        {"AXABZ",
+         {{50.0, -15.52914271, -6.10090199}, {0.0, 57.95554958, 10.94943579}, {0.0, 0.0, 68.86863474}}},
         {"BYBCX", {{48.248716, 0.0, 0.0}, {-12.940952, 60.0, 12.155372}, {-2.143174, 0.0, 68.936543}}},
         {"CZBCX", {{48.248716, 0.0, 0.0}, {-12.372192, 59.088465, 0.0}, {-4.357787, 10.418891, 70.0}}},
         {"CXCAZ", {{-4.357787, 10.418891, 70.0}, {49.809735, -14.676927, 0.0}, {0.0, 57.236654, 0.0}}},
@@ -228,7 +234,8 @@ TEST(Gtomdm, TriclinicMatricesMatchIndependentLibrary) {
     for (const Case& c : cases) {
         const Matrix3 o = orthogonalisation(cells, 1, c.code);
         for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) EXPECT_NEAR(at(o, i, j), c.rows[i - 1][j - 1], 2e-4) << c.code << i << j;
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_NEAR(at(o, i, j), c.rows[i - 1][j - 1], 2e-4) << c.code << i << j;
     }
 }
 
@@ -282,11 +289,8 @@ TEST(Gtomdm, RhombohedralCodeWarnsForAnotherCell) {
         bool warns;
     };
     const Case cases[] = {
-        {{40, 40, 40, 75, 75, 75}, false},
-        {{40, 40, 41, 75, 75, 75}, true},
-        {{40, 40, 40, 75, 75, 76}, true},
-        {{40, 41, 40, 75, 75, 75}, true},
-        {{40, 40, 40, 75, 74, 75}, true},
+        {{40, 40, 40, 75, 75, 75}, false}, {{40, 40, 41, 75, 75, 75}, true}, {{40, 40, 40, 75, 75, 76}, true},
+        {{40, 41, 40, 75, 75, 75}, true},  {{40, 40, 40, 75, 74, 75}, true},
     };
     for (const Case& c : cases) {
         celdim cells = cells_with(1, c.cell);
@@ -296,8 +300,9 @@ TEST(Gtomdm, RhombohedralCodeWarnsForAnotherCell) {
         gtomdm(1, cells, "Y3XYC", m, print, terminal);
         EXPECT_EQ(terminal.str().empty(), !c.warns) << c.cell[2] << " " << c.cell[5];
         if (c.warns) {
-            EXPECT_EQ(terminal.str(),
-                      " GTOMDM> *Warning* The cell is not rhombohedral; Y3XYC uses only a and alpha of crystal A\n");
+            EXPECT_EQ(
+                terminal.str(),
+                " GTOMDM> *Warning* The cell is not rhombohedral; Y3XYC uses only a and alpha of crystal A\n");
         }
     }
 }
@@ -313,7 +318,8 @@ TEST(Gtomdm, UnknownCodeIsFatalWithTheCode) {
     } catch (const FatalError& error) {
         EXPECT_EQ(error.kind(), FatalKind::terminate);
         EXPECT_EQ(error.lines(),
-                  (std::vector<std::string>{"", " GTOMDM> *Fatal* Unknown orthogonalization code XYZAB", " PROGRAM ABORT"}));
+                  (std::vector<std::string>{"", " GTOMDM> *Fatal* Unknown orthogonalization code XYZAB",
+                                            " PROGRAM ABORT"}));
     }
 }
 
@@ -325,10 +331,18 @@ TEST(CellRoutines, UnknownCrystalNumberIsFatal) {
     };
     std::ostringstream sink;
     const Case cases[] = {
-        {"recell", [](celdim& c) { recell(4, c); }, {"", " RECELL> *Fatal* Unknown Crystal Number    4", " PROGRAM ABORT"}},
-        {"gtresl", [](celdim& c) { gtresl(1, 1, 1, 0, c); }, {"", " GTRESL> *Fatal* Unknown crystal number    0", " PROGRAM ABORT"}},
-        {"gtdist", [](celdim& c) { gtdist(1, 1, 1, -1, c); }, {"", " GTDIST> *Fatal* Unknown crystal number   -1", " PROGRAM ABORT"}},
-        {"gtrdst", [](celdim& c) { gtrdst(1, 1, 1, 5, c); }, {"", " GTRDST> *Fatal* Unknown crystal number    5", " PROGRAM ABORT"}},
+        {"recell",
+         [](celdim& c) { recell(4, c); },
+         {"", " RECELL> *Fatal* Unknown Crystal Number    4", " PROGRAM ABORT"}},
+        {"gtresl",
+         [](celdim& c) { gtresl(1, 1, 1, 0, c); },
+         {"", " GTRESL> *Fatal* Unknown crystal number    0", " PROGRAM ABORT"}},
+        {"gtdist",
+         [](celdim& c) { gtdist(1, 1, 1, -1, c); },
+         {"", " GTDIST> *Fatal* Unknown crystal number   -1", " PROGRAM ABORT"}},
+        {"gtrdst",
+         [](celdim& c) { gtrdst(1, 1, 1, 5, c); },
+         {"", " GTRDST> *Fatal* Unknown crystal number    5", " PROGRAM ABORT"}},
         {"gtomdm",
          [&sink](celdim& c) {
              Matrix3 m{};
@@ -351,19 +365,20 @@ TEST(CellRoutines, UnknownCrystalNumberIsFatal) {
 TEST(Gtcell, UnknownCrystalNumberIsReportedOnThePrintFile) {
     celdim cells;
     std::ostringstream print;
-    EXPECT_THROW(gtcell(4, cells, print, [] {}), FatalError);
+    EXPECT_THROW(gtcell(4, cells, print, "TITLE"), FatalError);
     EXPECT_EQ(print.str(), "\n GTCELL> *Fatal* Unknow Crystal Number   4\n PROGRAM ABORT\n");
 }
 
 TEST(Gtcell, Listing) {
     celdim cells = cells_with(1, triclinic);
     std::ostringstream print;
-    gtcell(1, cells, print, [] {});
-    EXPECT_EQ(print.str(),
-              "\n\n     Unit Cell Parameters for Crystal A\n"
-              "\n\n         Unit       Cell Dimensions :       50.000      60.000      70.000      80.000      95.000     105.000\n"
-              "\n         Reciprocal Cell Dimensions :   0.0207259   0.0174713   0.0145204    -0.15702     0.04438     0.24839\n"
-              "\n         Reciprocal Cell Squared    :  0.00042956  0.00030525  0.00021084 -0.00007967  0.00002671  0.00017989\n");
+    gtcell(1, cells, print, "TITLE");
+    EXPECT_EQ(
+        print.str(),
+        "\n\n     Unit Cell Parameters for Crystal A\n"
+        "\n\n         Unit       Cell Dimensions :       50.000      60.000      70.000      80.000      95.000     105.000\n"
+        "\n         Reciprocal Cell Dimensions :    0.0207259   0.0174713   0.0145204    -0.15702     0.04438     0.24839\n"
+        "\n         Reciprocal Cell Squared    :   0.00042956  0.00030525  0.00021084 -0.00007967  0.00002671  0.00017989\n");
 }
 
 TEST(Gtomdm, Listing) {
@@ -376,11 +391,12 @@ TEST(Gtomdm, Listing) {
     std::ostringstream print, terminal;
     gtomdm(1, cells, "AXABZ", m, print, terminal);
     gtomdm(2, cells, "AXABZ", m, print, terminal);
-    EXPECT_EQ(print.str(),
-              "\n\n     Orthogonalization Matrix for Crystal A (Convention : AXABZ)\n"
-              "\n\n            50.000000   0.000000   0.000000     0.000000  60.000000   0.000000     0.000000   0.000000  70.000000   \n"
-              "\n\n     De-orthogonalization Matrix for Crystal B (Convention : AXABZ)\n"
-              "\n\n             0.020000   0.000000   0.000000     0.000000   0.016667   0.000000     0.000000   0.000000   0.014286   \n");
+    EXPECT_EQ(
+        print.str(),
+        "\n\n     Orthogonalization Matrix for Crystal A (Convention : AXABZ)\n"
+        "\n\n            50.000000   0.000000   0.000000      0.000000  60.000000   0.000000      0.000000   0.000000  70.000000\n"
+        "\n\n     De-orthogonalization Matrix for Crystal B (Convention : AXABZ)\n"
+        "\n\n             0.020000   0.000000   0.000000      0.000000   0.016667   0.000000      0.000000   0.000000   0.014286\n");
     EXPECT_EQ(terminal.str(), "");
 }
 

@@ -59,14 +59,22 @@ std::map<int, ReferenceGroup> read_reference_groups() {
 // Centring translations in twelfths by centring code 1..7 (P A B C F I R, R on hexagonal axes).
 std::vector<Twelfths> centring_vectors(int code) {
     switch (code) {
-        case 1: return {{0, 0, 0}};
-        case 2: return {{0, 0, 0}, {0, 6, 6}};
-        case 3: return {{0, 0, 0}, {6, 0, 6}};
-        case 4: return {{0, 0, 0}, {6, 6, 0}};
-        case 5: return {{0, 0, 0}, {0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
-        case 6: return {{0, 0, 0}, {6, 6, 6}};
-        case 7: return {{0, 0, 0}, {8, 4, 4}, {4, 8, 8}};
-        default: return {};
+        case 1:
+            return {{0, 0, 0}};
+        case 2:
+            return {{0, 0, 0}, {0, 6, 6}};
+        case 3:
+            return {{0, 0, 0}, {6, 0, 6}};
+        case 4:
+            return {{0, 0, 0}, {6, 6, 0}};
+        case 5:
+            return {{0, 0, 0}, {0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
+        case 6:
+            return {{0, 0, 0}, {6, 6, 6}};
+        case 7:
+            return {{0, 0, 0}, {8, 4, 4}, {4, 8, 8}};
+        default:
+            return {};
     }
 }
 
@@ -100,7 +108,8 @@ TEST(Inispg, EveryGroupMatchesIndependentLibrary) {
             for (const Twelfths& centre : centring_vectors(table->splatt[n])) {
                 FlatOperator op{};
                 for (int i = 1; i <= 3; ++i) {
-                    for (int j = 1; j <= 3; ++j) op[static_cast<std::size_t>(3 * (i - 1) + j - 1)] = at(r, i, j);
+                    for (int j = 1; j <= 3; ++j)
+                        op[static_cast<std::size_t>(3 * (i - 1) + j - 1)] = at(r, i, j);
                     const auto row = static_cast<std::size_t>(i - 1);
                     op[9 + row] = (t[row] + centre[row]) % 12;
                 }
@@ -153,19 +162,14 @@ TEST(Symnam, RecognisesNamesAndNumbers) {
         int number;        // sgnum afterwards
     };
     const Case cases[] = {
-        {"P212121", 1, true, "P212121 ", 0},
-        {"19", 1, true, "        ", 19},
-        {"P 21 21 21", 1, true, "P       ", 0},         // the first word only
-        {"P4132121 X", 2, true, "P413212 ", 0},         // cut to 7 characters
-        {"C2221", 3, true, "C2221   ", 0},
-        {"R32,", 2, true, "R32     ", 0},
-        {"230", 2, true, "        ", 230},
-        {"007", 2, true, "        ", 7},
-        {"1234", 1, false, "        ", 0},              // more than three digits: a card
-        {"X,Y,Z", 1, false, "        ", 0},
-        {"-X,Y+1/2,-Z", 1, false, "        ", 0},
-        {"1/2+X,Y,Z", 1, false, "        ", 0},
-        {"2X", 1, false, "        ", 0},
+        {"P212121", 1, true, "P212121 ", 0},    {"19", 1, true, "        ", 19},
+        {"P 21 21 21", 1, true, "P       ", 0},  // the first word only
+        {"P4132121 X", 2, true, "P413212 ", 0},  // cut to 7 characters
+        {"C2221", 3, true, "C2221   ", 0},      {"R32,", 2, true, "R32     ", 0},
+        {"230", 2, true, "        ", 230},      {"007", 2, true, "        ", 7},
+        {"1234", 1, false, "        ", 0},  // more than three digits: a card
+        {"X,Y,Z", 1, false, "        ", 0},     {"-X,Y+1/2,-Z", 1, false, "        ", 0},
+        {"1/2+X,Y,Z", 1, false, "        ", 0}, {"2X", 1, false, "        ", 0},
     };
     for (const Case& c : cases) {
         spgcym symmetry;

@@ -62,15 +62,21 @@ TEST(Symtns, CardsGiveOperators) {
         {"1/2-X,-Y,1/2+Z", {-1, 0, 0, 0, -1, 0, 0, 0, 1}, {6, 0, 6}, ""},
         {"-Y,X-Y,Z+1/3", {0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 4}, ""},
         {"X, Y ,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, ""},
-        {"X+6,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {6, 0, 0}, ""},           // a bare number is in twelfths
-        {"X+1/8,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, ""},         // 12/8 truncated
-        {"X-1/4,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {9, 0, 0}, ""},         // -1/4 modulo 1
+        {"X+6,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {6, 0, 0}, ""},    // a bare number is in twelfths
+        {"X+1/8,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, ""},  // 12/8 truncated
+        {"X-1/4,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {9, 0, 0}, ""},  // -1/4 modulo 1
         {"-1/3+X,-Y,-5/6-Z", {1, 0, 0, 0, -1, 0, 0, 0, -1}, {8, 0, 2}, ""},
-        {"X+1/1,Y-1/1,Z-6", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 6}, ""},   // whole translations vanish
+        {"X+1/1,Y-1/1,Z-6", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 6}, ""},  // whole translations vanish
         {"-X,-Y,Z-1", {-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 11}, ""},
-        {"-X-Y,X,Z", {-1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, ""},        // a sign stays for the next letter
-        {"X0,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, " SYMTNS> *Warning* 0 is an invalid character -- IGNORED\n"},
-        {"X,Y,Z;", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, " SYMTNS> *Warning* ; is an invalid character -- IGNORED\n"},
+        {"-X-Y,X,Z", {-1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, ""},  // a sign stays for the next letter
+        {"X0,Y,Z",
+         {1, 0, 0, 0, 1, 0, 0, 0, 1},
+         {0, 0, 0},
+         " SYMTNS> *Warning* 0 is an invalid character -- IGNORED\n"},
+        {"X,Y,Z;",
+         {1, 0, 0, 0, 1, 0, 0, 0, 1},
+         {0, 0, 0},
+         " SYMTNS> *Warning* ; is an invalid character -- IGNORED\n"},
     };
     for (const Case& c : cases) {
         spgcym symmetry;
@@ -88,13 +94,20 @@ TEST(Symtns, BadCardsAreFatal) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"X,X,Z", {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
-        {"X,Y", {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
-        {"1234", {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
-        {"Y,X,Z", {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 : -1", " PROGRAM ABORT"}},
-        {"-X,-Y,-Z", {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 : -1", " PROGRAM ABORT"}},
-        {"X,Y,Z,X", {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z,X", " PROGRAM ABORT"}},
-        {"X,Y,Z, 1/2", {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z, 1/2", " PROGRAM ABORT"}},
+        {"X,X,Z",
+         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        {"X,Y",
+         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        {"1234",
+         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        {"Y,X,Z",
+         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 : -1", " PROGRAM ABORT"}},
+        {"-X,-Y,-Z",
+         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 : -1", " PROGRAM ABORT"}},
+        {"X,Y,Z,X",
+         {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z,X", " PROGRAM ABORT"}},
+        {"X,Y,Z, 1/2",
+         {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z, 1/2", " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         spgcym symmetry;
@@ -108,7 +121,8 @@ TEST(Symtns, TwentyFifthCardIsFatal) {
     read_cards(symmetry, 3, std::vector<std::string>(24, "-X,-Y,Z"));
     EXPECT_EQ(symmetry.nsym[2], 24);
     EXPECT_EQ(fatal_lines([&] { read_cards(symmetry, 3, {"X,Y,Z"}); }),
-              (std::vector<std::string>{"", " SYMTNS> *Fatal* Too many space group symmetry operators", " PROGRAM ABORT"}));
+              (std::vector<std::string>{"", " SYMTNS> *Fatal* Too many space group symmetry operators",
+                                        " PROGRAM ABORT"}));
     EXPECT_EQ(symmetry.nsym[2], 24);
 }
 
@@ -145,7 +159,8 @@ TEST(Spgsym, IdentityComesFirst) {
         std::ostringstream print, terminal;
         spgsym(1, *table, symmetry, print, terminal);
         ASSERT_EQ(symmetry.nsym[0], static_cast<int>(c.rotations.size())) << c.cards[0];
-        for (std::size_t k = 0; k < c.rotations.size(); ++k) EXPECT_EQ(symmetry.irot[0][k], c.rotations[k]) << c.cards[0] << k;
+        for (std::size_t k = 0; k < c.rotations.size(); ++k)
+            EXPECT_EQ(symmetry.irot[0][k], c.rotations[k]) << c.cards[0] << k;
         EXPECT_EQ(symmetry.itrn[0][0], (Twelfths{0, 0, 0}));
         EXPECT_EQ(terminal.str(),
                   c.inserted ? " SPGSYM> No identity symmetry card found  -- one will be inserted\n" : "")
@@ -158,9 +173,11 @@ TEST(Spgsym, NoRoomForTheIdentityIsFatal) {
     spgcym symmetry;
     read_cards(symmetry, 2, std::vector<std::string>(24, "-X,-Y,Z+1/2"));
     std::ostringstream print, terminal;
-    EXPECT_EQ(fatal_lines([&] { spgsym(2, *table, symmetry, print, terminal); }),
-              (std::vector<std::string>{
-                  "", " SPGSYM> *Fatal* No identity among the 24 symmetry operators and no room to insert one", " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { spgsym(2, *table, symmetry, print, terminal); }),
+        (std::vector<std::string>{
+            "", " SPGSYM> *Fatal* No identity among the 24 symmetry operators and no room to insert one",
+            " PROGRAM ABORT"}));
     EXPECT_EQ(symmetry.nsym[1], 24);
 }
 
@@ -185,9 +202,17 @@ TEST(Spgsym, Listing) {
         "             1     1  0  0     0  1  0     0  0  1        0  0  0\n"
         "             2    -1  0  0     0  1  0     0  0 -1        0  6  0\n";
     const Case cases[] = {
-        {{"P21"}, 1, "\n\n     Space Group Symmetry Operations for Crystal A  (Space Group Symbol : P21      )\n" + columns + p21_lines},
-        {{"4"}, 2, "\n\n     Space Group Symmetry Operations for Crystal B  (Space Group Number :   4 )\n" + columns + p21_lines},
-        {{"-X,Y+1/2,-Z"}, 3, "\n\n     Space Group Symmetry Operations for Crystal C\n" + columns + p21_lines},
+        {{"P21"},
+         1,
+         "\n\n     Space Group Symmetry Operations for Crystal A  (Space Group Symbol : P21      )\n" +
+             columns + p21_lines},
+        {{"4"},
+         2,
+         "\n\n     Space Group Symmetry Operations for Crystal B  (Space Group Number :   4 )\n" + columns +
+             p21_lines},
+        {{"-X,Y+1/2,-Z"},
+         3,
+         "\n\n     Space Group Symmetry Operations for Crystal C\n" + columns + p21_lines},
     };
     for (const Case& c : cases) {
         spgcym symmetry;
@@ -269,9 +294,10 @@ TEST(GtlaueGtnzsy, ClassesAndOrdersFromCards) {
         std::vector<std::string> cards;
         int laue, order;
     };
-    const std::vector<std::string> p622 = {"-Y,-X,-Z", "X-Y,X,Z",  "X,Y,Z",    "-X+Y,Y,-Z", "Y,-X+Y,Z", "-X,-Y,Z",
-                                           "-X,-X+Y,-Z", "Y,X,-Z", "-Y,X-Y,Z", "X,X-Y,-Z", "-X+Y,-X,Z", "X-Y,-Y,-Z"};
-    const std::vector<std::string> p23 = {"X,Y,Z", "-X,-Y,Z", "X,-Y,-Z", "-X,Y,-Z", "Z,X,Y",   "Z,-X,-Y",
+    const std::vector<std::string> p622 = {"-Y,-X,-Z", "X-Y,X,Z",  "X,Y,Z",      "-X+Y,Y,-Z",
+                                           "Y,-X+Y,Z", "-X,-Y,Z",  "-X,-X+Y,-Z", "Y,X,-Z",
+                                           "-Y,X-Y,Z", "X,X-Y,-Z", "-X+Y,-X,Z",  "X-Y,-Y,-Z"};
+    const std::vector<std::string> p23 = {"X,Y,Z",   "-X,-Y,Z", "X,-Y,-Z", "-X,Y,-Z", "Z,X,Y",   "Z,-X,-Y",
                                           "-Z,X,-Y", "-Z,-X,Y", "Y,Z,X",   "-Y,Z,-X", "-Y,-Z,X", "Y,-Z,-X"};
     const Case cases[] = {
         {"P1", {"X,Y,Z"}, 1, 1},
@@ -330,9 +356,10 @@ TEST(GtlaueGtnzsy, SelfRunGivesCrystalBTheValuesOfA) {
     EXPECT_EQ(gtlaue(symmetry, true), (std::array<int, 2>{5, 5}));
     EXPECT_EQ(gtnzsy(symmetry, true), (std::array<int, 2>{4, 4}));
     EXPECT_EQ(gtnzsy(symmetry, false), (std::array<int, 2>{4, 1}));
-    EXPECT_EQ(fatal_lines([&] { gtlaue(symmetry, false); }),
-              (std::vector<std::string>{" GTLAUE> *Fatal* Impossible number of space group symmetry operators    5",
-                                        " Program Abort"}));
+    EXPECT_EQ(
+        fatal_lines([&] { gtlaue(symmetry, false); }),
+        (std::vector<std::string>{" GTLAUE> *Fatal* Impossible number of space group symmetry operators    5",
+                                  " Program Abort"}));
 }
 
 // A rotation by angle degrees about z, column by column.
@@ -379,8 +406,9 @@ TEST(Cksymm, RotationsNearAnOperator) {
 TEST(SymmetryRoutines, UnknownCrystalNumberIsFatal) {
     spgcym symmetry;
     std::ostringstream terminal;
-    EXPECT_EQ(fatal_lines([&] { symtns(4, "X,Y,Z", symmetry, terminal); }),
-              (std::vector<std::string>{"", " SYMTNS> *Fatal* Unknown Crystal Number    4", " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { symtns(4, "X,Y,Z", symmetry, terminal); }),
+        (std::vector<std::string>{"", " SYMTNS> *Fatal* Unknown Crystal Number    4", " PROGRAM ABORT"}));
 }
 
 }  // namespace
