@@ -52,6 +52,14 @@ void store_cutoffs(real& sigcut, real& fmin, real& fmax, const CommandWords& wor
     }
 }
 
+void store_cell(foundations::CellValues& cell, const CommandWords& words, int first) {
+    for (int j = 0; j < 6 && first + j <= words.count(); ++j) {
+        const real value = words.real_value(first + j);
+        const bool accepted = j < 3 ? value > 0 : value != 0;
+        if (accepted) cell[static_cast<std::size_t>(j)] = value;
+    }
+}
+
 real reduce_degrees(real angle) {
     real reduced = std::fmod(angle, 360.0f);
     if (reduced < 0) reduced += 360.0f;

@@ -11,7 +11,7 @@ namespace kova {
 
 /// One tokenized command line: word k (1-based, the keyword being word 1) upper-cased or as typed.
 class CommandWords {
-public:
+  public:
     CommandWords(const foundations::parsin& words, const std::string& line, const std::string& copy)
         : words_(words), line_(line), copy_(copy), count_(words.nword) {}
 
@@ -21,9 +21,13 @@ public:
     /// Word k as typed.
     std::string_view typed(int k) const { return foundations::word_text(copy_, words_, k); }
     /// Words first..last as typed.
-    std::string_view typed_from(int first) const { return foundations::words_text(copy_, words_, first, count_); }
+    std::string_view typed_from(int first) const {
+        return foundations::words_text(copy_, words_, first, count_);
+    }
     /// Words first..last upper-cased.
-    std::string_view upper_from(int first) const { return foundations::words_text(line_, words_, first, count_); }
+    std::string_view upper_from(int first) const {
+        return foundations::words_text(line_, words_, first, count_);
+    }
     /// Word k read as a real (a word that is no number ends the run in the reader).
     real real_value(int k) const;
     /// Word k read as an integer.
@@ -31,7 +35,7 @@ public:
     /// The first letter of word k.
     char letter(int k) const { return word(k).front(); }
 
-private:
+  private:
     const foundations::parsin& words_;
     const std::string& line_;
     const std::string& copy_;
@@ -47,6 +51,10 @@ void store_power(real& power, const CommandWords& words, int k);
 
 /// Sigma cut-off (0 < s < 30), lowest F (> 0) and highest F (> 0) from words first.. first + 2.
 void store_cutoffs(real& sigcut, real& fmin, real& fmax, const CommandWords& words, int first);
+
+/// A unit cell from words first..first + 5 (at least three): a, b, c stored when positive, the
+/// angles when non-zero.
+void store_cell(foundations::CellValues& cell, const CommandWords& words, int first);
 
 /// Reduces an angle in degrees to [0, 360).
 real reduce_degrees(real angle);

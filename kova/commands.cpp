@@ -8,6 +8,7 @@
 
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/crystal_c_commands.hpp"
 #include "kova/orientation_lists.hpp"
@@ -20,15 +21,9 @@ using foundations::Format;
 namespace {
 
 [[noreturn]] void not_enough_arguments(std::string_view keyword) {
-    foundations::raise_fatal(FatalKind::terminate,
-                             {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword),
-                              " PROGRAM ABORT"});
-}
-
-[[noreturn]] void command_not_available(std::string_view keyword) {
-    static const Format message("(/, ' INTPRT> *Fatal* Not yet available in this version: the command ', a, /, "
-                                "' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({std::string(keyword)})));
+    foundations::raise_fatal(
+        FatalKind::terminate,
+        {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword), " PROGRAM ABORT"});
 }
 
 /// ORIG, SELF and CROS: "T" sets, "F" clears, anything else (or no word) toggles.
@@ -87,7 +82,8 @@ void command_search_limit(State& state, const CommandWords& words) {
     if (words.count() < 5) not_enough_arguments("SLIM");
     auto& slim = state.slimtz.slim;
     if (slim[0][2] >= -999 && slim[1][2] >= -999 && slim[2][2] >= -999) {
-        static const Format warning("(' INTPRT> *Warning* Unnecessary definition of search limit -- IGNORED')");
+        static const Format warning(
+            "(' INTPRT> *Warning* Unnecessary definition of search limit -- IGNORED')");
         warning.write(state.terminal);
         return;
     }
@@ -103,7 +99,8 @@ void command_search_limit(State& state, const CommandWords& words) {
     }
     for (int j = 0; j < 3; ++j) {
         const real value = words.real_value(3 + j);
-        if (value > -1000 && value < 1000) slim[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)] = value;
+        if (value > -1000 && value < 1000)
+            slim[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)] = value;
     }
 }
 
@@ -136,8 +133,9 @@ void command_local_axis(State& state, const CommandWords& words) {
     if (words.count() < 4) not_enough_arguments("LOCS");
     locaxs& axes = state.locaxs;
     if (axes.naxis >= MAXLAX) {
-        foundations::raise_fatal(FatalKind::terminate,
-                                 {"", " INTPRT> *Fatal* Too many local symmetry axis. Maximum is 10", " PROGRAM ABORT"});
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            {"", " INTPRT> *Fatal* Too many local symmetry axis. Maximum is 10", " PROGRAM ABORT"});
     }
     const auto n = static_cast<std::size_t>(axes.naxis);
     for (int j = 0; j < 3; ++j) axes.axang[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
@@ -159,12 +157,14 @@ void command_local_axis(State& state, const CommandWords& words) {
 }
 
 /// LOCR, MATR, SYMS and ANGL: appends an orientation (three angles and, from word 5, a type letter).
-void command_list_entry(State& state, const CommandWords& words, std::string_view keyword, OrientationList list) {
+void command_list_entry(State& state, const CommandWords& words, std::string_view keyword,
+                        OrientationList list) {
     if (words.count() < 4) not_enough_arguments(keyword);
     const OrientationListView view = orientation_list(state, list);
     if (view.count >= MAXSHO) {
-        foundations::raise_fatal(FatalKind::terminate,
-                                 {"", " INTPRT> *Fatal* Too many input angles. Maximum is 10", " PROGRAM ABORT"});
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            {"", " INTPRT> *Fatal* Too many input angles. Maximum is 10", " PROGRAM ABORT"});
     }
     const auto n = static_cast<std::size_t>(view.count);
     for (int j = 0; j < 3; ++j) view.angles[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
@@ -197,7 +197,8 @@ void command_translation_function(State& state, const CommandWords& words) {
     state.cntrol.itfun = 1;
     const int type = words.integer_value(2);
     if (type >= 1 && type <= 3) search.tftype = type;
-    for (int j = 0; j < 3; ++j) search.tfang[static_cast<std::size_t>(j)] = reduce_degrees(words.real_value(j + 3));
+    for (int j = 0; j < 3; ++j)
+        search.tfang[static_cast<std::size_t>(j)] = reduce_degrees(words.real_value(j + 3));
     if (search.tftype == 1 && words.count() >= 6) {
         const real p = words.real_value(6);
         if (p > 0) search.tfpar = p;
@@ -269,8 +270,9 @@ void command_sections(State& state, const CommandWords& words) {
     for (std::size_t j = 0; j < digits.size(); ++j) {
         const char c = digits[j];
         if (c < '1' || c > '3') {
-            static const Format unknown("(/, ' INTPRT> *Fatal* Unrecognized sectioning index ', a, /, "
-                                        "' PROGRAM ABORT')");
+            static const Format unknown(
+                "(/, ' INTPRT> *Fatal* Unrecognized sectioning index ', a, /, "
+                "' PROGRAM ABORT')");
             foundations::raise_fatal(FatalKind::terminate,
                                      foundations::split_lines(unknown.render({std::string(1, c)})));
         }
@@ -291,17 +293,27 @@ void command_sections(State& state, const CommandWords& words) {
     } else {
         // The angle not named: 1 + 2 leaves 3, 1 + 3 leaves 2, 2 + 3 leaves 1.
         switch (section.sectax + section.across) {
-            case 3: section.down = 3; break;
-            case 4: section.down = 2; break;
-            case 5: section.down = 1; break;
-            default: break;
+            case 3:
+                section.down = 3;
+                break;
+            case 4:
+                section.down = 2;
+                break;
+            case 5:
+                section.down = 1;
+                break;
+            default:
+                break;
         }
     }
-    if (section.sectax == section.across || section.sectax == section.down || section.across == section.down) {
-        static const Format illegal("(/, ' INTPRT> *Fatal* Illegal sectioning information ', 3i4, /, "
-                                    "' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(illegal.render(
-                                                           {section.across, section.down, section.sectax})));
+    if (section.sectax == section.across || section.sectax == section.down ||
+        section.across == section.down) {
+        static const Format illegal(
+            "(/, ' INTPRT> *Fatal* Illegal sectioning information ', 3i4, /, "
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(illegal.render({section.across, section.down, section.sectax})));
     }
 }
 
@@ -367,7 +379,8 @@ void command_real_space(State& state, const CommandWords& words) {
     const std::string_view options = "RAB";
     const auto vector = options.find(option);
     if (vector == std::string_view::npos) {
-        static const Format unknown("(' INTPRT> *Warning* Unrecognized RSRF command option >', a, '. -- IGNORED')");
+        static const Format unknown(
+            "(' INTPRT> *Warning* Unrecognized RSRF command option >', a, '. -- IGNORED')");
         unknown.write(state.terminal, {std::string(1, option)});
         return;
     }
@@ -420,16 +433,18 @@ void command_rigid_group(State& state, const CommandWords& words) {
     const int group = words.integer_value(2);
     if (group < 1) return;
     if (group > max_rigid_groups) {
-        static const Format too_high("(' INTPRT> *Warning* Rigid group number [', i2, '] exceeds the maximum', /, "
-                                     "' INTPRT> This rigid group will be ignored')");
+        static const Format too_high(
+            "(' INTPRT> *Warning* Rigid group number [', i2, '] exceeds the maximum', /, "
+            "' INTPRT> This rigid group will be ignored')");
         too_high.write(state.terminal, {group});
         return;
     }
     pcrefi& groups = state.pcrefi;
     const auto g = static_cast<std::size_t>(group - 1);
     if (groups.nrange[g] >= max_residue_ranges) {
-        static const Format too_many("(' INTPRT> *Warning* Number of residue ranges exceeded the maximum [10]', /, "
-                                     "' INTPRT> This residue range will be ignored')");
+        static const Format too_many(
+            "(' INTPRT> *Warning* Number of residue ranges exceeded the maximum [10]', /, "
+            "' INTPRT> This residue range will be ignored')");
         too_many.write(state.terminal);
         return;
     }
@@ -492,7 +507,8 @@ void command_locked_translation(State& state, const CommandWords& words) {
             }
         }
     } else {
-        static const Format unknown("(' INTPRT> *Warning* Unrecognized GLTF command option >', a, '. -- IGNORED')");
+        static const Format unknown(
+            "(' INTPRT> *Warning* Unrecognized GLTF command option >', a, '. -- IGNORED')");
         unknown.write(state.terminal, {option});
     }
 }
@@ -515,8 +531,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     if (words.count() == 0) return;
     const std::string_view first = words.word(1);
     if (first.size() < 4) {
-        static const Format short_command("(' INTPRT> *Warning* Commands must be more than 3 letters  > ', a, "
-                                          "'   IGNORED')");
+        static const Format short_command(
+            "(' INTPRT> *Warning* Commands must be more than 3 letters  > ', a, "
+            "'   IGNORED')");
         short_command.write(state.terminal, {std::string(first)});
         return;
     }
@@ -535,13 +552,15 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     }
 
     const int count = words.count();
+    // clang-format off
     switch (command) {
         case 1: command_title(state, words); break;                      // TITL
         case 2: command_resolution(state, words); break;                 // RESO
         case 3:                                                          // ACEL
         case 27:                                                         // BCEL
             if (count < 4) not_enough_arguments(keyword);
-            command_not_available(keyword);
+            store_cell(state.celdim.cell[command == 3 ? 0 : 1], words, 2);
+            break;
         case 4:                                                          // RADI
             if (count >= 2) {
                 const real r = words.real_value(2);
@@ -551,7 +570,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 5: set_or_toggle(state.cntrol.iorig, words); break;         // ORIG
         case 6:                                                          // ASYM
         case 7:                                                          // BSYM
-            if (count >= 2) command_not_available(keyword);
+            if (count >= 2) {
+                foundations::symtns(command == 6 ? 1 : 2, words.upper_from(2), state.spgcym, state.terminal);
+            }
             break;
         case 8: break;                                                   // COMM
         case 9:                                                          // PRIN
@@ -668,6 +689,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 65: set_true_or_false(state.cntrol.isymr, words, 2); break; // SYMR
         default: break;
     }
+    // clang-format on
 }
 
 }  // namespace kova

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/orientation_lists.hpp"
 
@@ -16,15 +16,9 @@ using foundations::Format;
 namespace {
 
 void warn_not_enough_arguments(std::ostream& terminal, std::string_view option) {
-    static const Format warning("(' CXTINT> *Warning* Not enough arguments to Option ', a, '. Option ignored')");
+    static const Format warning(
+        "(' CXTINT> *Warning* Not enough arguments to Option ', a, '. Option ignored')");
     warning.write(terminal, {std::string(option)});
-}
-
-[[noreturn]] void option_not_available(std::string_view option) {
-    static const Format message("(/, ' CXTINT> *Fatal* Not yet available in this version: the option ', a, /, "
-                                "' PROGRAM ABORT')");
-    foundations::raise_fatal(foundations::FatalKind::terminate,
-                             foundations::split_lines(message.render({std::string(option)})));
 }
 
 void option_relationship(State& state, const CommandWords& words) {
@@ -39,7 +33,8 @@ void option_relationship(State& state, const CommandWords& words) {
         return;
     }
     const auto n = static_cast<std::size_t>(relationships.count);
-    for (int j = 0; j < 3; ++j) relationships.angles[n][static_cast<std::size_t>(j)] = words.real_value(j + 3);
+    for (int j = 0; j < 3; ++j)
+        relationships.angles[n][static_cast<std::size_t>(j)] = words.real_value(j + 3);
     if (words.count() >= 6) relationships.codes[n][0] = words.letter(6);
     ++relationships.count;
     gtmatx(state, OrientationList::btoc);
@@ -52,8 +47,9 @@ void cxtint(State& state, const std::string& line, const std::string& copy, int&
     const CommandWords words(state.parsin, line, copy);
     const std::string_view given = words.word(2);
     if (given.size() < 4) {
-        static const Format short_option("(' CXTINT> *Warning* Options must be more than 3 letters  > ', a, "
-                                         "'   IGNORED')");
+        static const Format short_option(
+            "(' CXTINT> *Warning* Options must be more than 3 letters  > ', a, "
+            "'   IGNORED')");
         short_option.write(state.terminal, {std::string(given)});
         return;
     }
@@ -66,7 +62,7 @@ void cxtint(State& state, const std::string& line, const std::string& copy, int&
             warn_not_enough_arguments(state.terminal, "CELL");
             return;
         }
-        option_not_available(option);
+        store_cell(state.celdim.cell[2], words, 3);
     } else if (option == "COMM") {
     } else if (option == "FOBS") {
         state.cntrol.icobs = 1;
@@ -78,7 +74,7 @@ void cxtint(State& state, const std::string& line, const std::string& copy, int&
     } else if (option == "REJE") {
         store_cutoffs(crystal.sigcut, crystal.fmin, crystal.fmax, words, 3);
     } else if (option == "SYMM") {
-        option_not_available(option);
+        foundations::symtns(3, words.upper_from(3), state.spgcym, state.terminal);
     } else {
         static const Format unknown("(' CXTINT> *Warning* Unrecognized CXTAl Option > ', a, '. IGNORED')");
         unknown.write(state.terminal, {option});

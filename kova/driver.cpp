@@ -108,11 +108,14 @@ void initss(State& state) {
 
     const std::string code(default_orientation_code);
     shouit& lists = state.shouit;
-    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &state.ccryst.angcod})
+    ccryst& relations = state.ccryst;
+    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
         codes->fill(code);
-    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &state.ccryst.angles})
+    }
+    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
         angles->fill({0, 0, 0});
-    state.ccryst.rotmat.fill({});
+    }
+    relations.rotmat.fill({});
     state.updati.cdlocu = code;
     state.updati.cdloco = code;
     state.updati.anlocu = {0, 0, 0};

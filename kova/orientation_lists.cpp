@@ -24,9 +24,9 @@ enum class Convention { zyz, zxz, xzk, xyk };
 Matrix3 rotation_matrix(Convention convention, const Triple& angles) {
     (void)convention;
     (void)angles;
-    foundations::raise_fatal(foundations::FatalKind::terminate,
-                             {"", " GTMATX> *Fatal* Not yet available in this version: rotation matrices",
-                              " PROGRAM ABORT"});
+    foundations::raise_fatal(
+        foundations::FatalKind::terminate,
+        {"", " GTMATX> *Fatal* Not yet available in this version: rotation matrices", " PROGRAM ABORT"});
 }
 
 /// The entry gtmatx works on: its numbers, type letter, code (none for a LOCS axis) and the place
@@ -45,9 +45,11 @@ Entry newest_entry(State& state, OrientationList list) {
             return {state.locaxs.axang[n], state.locaxs.axtype[n], nullptr, &state.loksym.locrot[n]};
         }
         case OrientationList::locu:
-            return {state.updati.anlocu, state.updati.cdlocu.front(), &state.updati.cdlocu, &state.updati.rmlocu};
+            return {state.updati.anlocu, state.updati.cdlocu.front(), &state.updati.cdlocu,
+                    &state.updati.rmlocu};
         case OrientationList::loco:
-            return {state.updati.anloco, state.updati.cdloco.front(), &state.updati.cdloco, &state.updati.rmloco};
+            return {state.updati.anloco, state.updati.cdloco.front(), &state.updati.cdloco,
+                    &state.updati.rmloco};
         default: {
             const OrientationListView view = orientation_list(state, list);
             const auto n = static_cast<std::size_t>(view.count - 1);
@@ -73,7 +75,8 @@ void drop_entry(State& state, OrientationList list) {
             state.cntrol.ilocu = 0;
             state.updati.cdlocu = std::string(default_orientation_code);
             break;
-        case OrientationList::loco: break;
+        case OrientationList::loco:
+            break;
         default: {
             const OrientationListView view = orientation_list(state, list);
             --view.count;
@@ -116,14 +119,18 @@ bool axis_polar_angles(char letter, const Triple& numbers, int fold, Triple& pol
 OrientationListView orientation_list(State& state, OrientationList list) {
     shouit& lists = state.shouit;
     switch (list) {
-        case OrientationList::locr: return {lists.nlocr, lists.cdlocr, lists.anlocr, lists.rmlocr};
-        case OrientationList::matr: return {lists.nmatr, lists.cdmatr, lists.anmatr, lists.rmmatr};
-        case OrientationList::angl: return {lists.nangl, lists.cdangl, lists.anangl, lists.rmangl};
+        case OrientationList::locr:
+            return {lists.nlocr, lists.cdlocr, lists.anlocr, lists.rmlocr};
+        case OrientationList::matr:
+            return {lists.nmatr, lists.cdmatr, lists.anmatr, lists.rmmatr};
+        case OrientationList::angl:
+            return {lists.nangl, lists.cdangl, lists.anangl, lists.rmangl};
         case OrientationList::syms:
             return {state.shosym.nsyms, state.shosym.cdsyms, state.shosym.ansyms, state.shosym.rmsyms};
         case OrientationList::btoc:
             return {state.ccryst.nbtoc, state.ccryst.angcod, state.ccryst.angles, state.ccryst.rotmat};
-        default: throw std::logic_error("orientation_list: LOCS, LOCU and LOCO are single entries");
+        default:
+            throw std::logic_error("orientation_list: LOCS, LOCU and LOCO are single entries");
     }
 }
 
@@ -146,8 +153,10 @@ bool gtmatx(State& state, OrientationList list) {
         } else if (!euler && convention == "XYK") {
             kind = Convention::xyk;
         } else {
-            static const Format unknown_euler("(' GTMATX> *Warning* Unknown Euler Angle Type <', a, '> -- Axis IGNORED')");
-            static const Format unknown_polar("(' GTMATX> *Warning* Unknown Polar Angle Type <', a, '> -- Axis IGNORED')");
+            static const Format unknown_euler(
+                "(' GTMATX> *Warning* Unknown Euler Angle Type <', a, '> -- Axis IGNORED')");
+            static const Format unknown_polar(
+                "(' GTMATX> *Warning* Unknown Polar Angle Type <', a, '> -- Axis IGNORED')");
             (euler ? unknown_euler : unknown_polar).write(state.terminal, {convention});
             drop_entry(state, list);
             return false;

@@ -100,12 +100,12 @@ struct angtyp {
 struct comand {
     int ncmd = 65;
     std::array<std::string, 70> cmdkey = {
-        "TITL", "RESO", "ACEL", "RADI", "ORIG", "ASYM", "BSYM", "COMM", "PRIN", "AOBS", "POLA", "EULE", "AFOR",
-        "LOCS", "APOW", "ORTH", "ACUT", "CUTO", "NSHE", "SANG", "SLIM", "CROS", "PEAK", "MAPF", "OANG", "BOXS",
-        "BCEL", "BOBS", "BFOR", "BPOW", "BCUT", "STOP", "AFIT", "BFIT", "SELF", "LOCR", "MATR", "GEVA", "LOCA",
-        "TFUN", "LOCF", "LOCE", "LOCU", "RCUT", "SECT", "CNTF", "CNTL", "PRER", "PELO", "CNTS", "CXTA", "RSRF",
-        "SYMS", "FAST", "LOCO", "COOR", "P1PC", "GROU", "GLTF", "PKFI", "LOCI", "NORM", "ANGL", "XCOR", "SYMR",
-        "    ", "    ", "    ", "    ", "    "};
+        "TITL", "RESO", "ACEL", "RADI", "ORIG", "ASYM", "BSYM", "COMM", "PRIN", "AOBS", "POLA", "EULE",
+        "AFOR", "LOCS", "APOW", "ORTH", "ACUT", "CUTO", "NSHE", "SANG", "SLIM", "CROS", "PEAK", "MAPF",
+        "OANG", "BOXS", "BCEL", "BOBS", "BFOR", "BPOW", "BCUT", "STOP", "AFIT", "BFIT", "SELF", "LOCR",
+        "MATR", "GEVA", "LOCA", "TFUN", "LOCF", "LOCE", "LOCU", "RCUT", "SECT", "CNTF", "CNTL", "PRER",
+        "PELO", "CNTS", "CXTA", "RSRF", "SYMS", "FAST", "LOCO", "COOR", "P1PC", "GROU", "GLTF", "PKFI",
+        "LOCI", "NORM", "ANGL", "XCOR", "SYMR", "    ", "    ", "    ", "    ", "    "};
 };
 
 /// acryst: settings and counts of crystal A.

@@ -5,7 +5,9 @@
 #include <iosfwd>
 #include <sstream>
 
+#include "foundations/cell.hpp"
 #include "foundations/command_line.hpp"
+#include "foundations/symmetry.hpp"
 #include "kova/records.hpp"
 
 namespace kova {
@@ -29,6 +31,8 @@ struct State {
     kova::bcryst bcryst;
     kova::ccryst ccryst;
     kova::dshell dshell;
+    foundations::celdim celdim;
+    foundations::spgcym spgcym;
     kova::slimtz slimtz;
     kova::miscel miscel;
     kova::fitfit fitfit;
