@@ -1,0 +1,187 @@
+// The kova run: start-up, the command loop, the dispatch of the one task and the termination routine.
+#include "kova/driver.hpp"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
+#include "foundations/pages.hpp"
+#include "kova/commands.hpp"
+#include "kova/plots/contour_defaults.hpp"
+
+namespace kova {
+
+using foundations::FatalError;
+using foundations::FatalKind;
+using foundations::Format;
+
+std::string fixed_text(std::string_view text, std::size_t length) {
+    std::string field(text.substr(0, std::min(text.size(), length)));
+    field.resize(length, ' ');
+    return field;
+}
+
+namespace {
+
+/// Reads one command line of at most 80 columns; the rest of a longer line is read and dropped.
+/// Returns false at the end of input. `cut` tells whether a non-blank character was dropped.
+bool read_command_line(std::istream& input, std::string& line, bool& cut) {
+    line.clear();
+    cut = false;
+    int c = 0;
+    bool any = false;
+    while ((c = input.get()) != std::char_traits<char>::eof()) {
+        any = true;
+        if (c == '\n') break;
+        if (static_cast<int>(line.size()) < foundations::max_line_columns) {
+            line.push_back(static_cast<char>(c));
+        } else if (c != ' ' && c != '\r') {
+            cut = true;
+        }
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(foundations::max_line_columns, ' ');
+    return true;
+}
+
+/// The task the dispatch selects from the flags, in its order of precedence.
+struct Task {
+    const char* name;  // what the user asked for, for the not-yet-available message
+};
+
+Task select_task(const State& state) {
+    const cntrol& c = state.cntrol;
+    if (c.iloca) return {"LOCA (related orientations in the locked self-rotation function)"};
+    if (c.ilocf) return {"LOCF (local-symmetry fit maps)"};
+    if (c.itfun) return {"TFUN (translation along the local-symmetry axis)"};
+    if (c.imapin) return {"PEAK with a map file (report stage on a stored map)"};
+    if (!c.iself && !c.icros) return {"the input check"};
+    if (c.ifast) return {"FAST (fast rotation function)"};
+    return {"the direct rotation function"};
+}
+
+[[noreturn]] void task_not_available(const Task& task) {
+    static const Format message("(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
+                                "' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task.name})));
+}
+
+void open_print_file(State& state) {
+    if (state.print.is_open()) return;
+    std::string name = state.lunits.prtfil;
+    name.erase(name.find_last_not_of(' ') + 1);
+    state.print.open(name, std::ios::out | std::ios::trunc);
+    if (!state.print) {
+        static const Format failure("(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
+        failure.write(state.terminal, {name});
+        // Nothing can be listed without a print file: end here rather than through endgam.
+        throw FatalError(FatalKind::number_reader, {});
+    }
+}
+
+void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
+    for (const auto& line : error.lines()) terminal << line << '\n';
+    terminal.flush();
+}
+
+}  // namespace
+
+void initss(State& state) {
+    lunits& units = state.lunits;
+    units.title = std::string(41, ' ') + "PROGRAM KOVA";
+    units.title.resize(110, ' ');
+    units.title += fixed_text(units.versn, 22);
+    state.locaxs.axfold.fill(2);
+    state.locaxs.axtype.fill('P');
+    state.acryst.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};
+    state.dshell.shnref.fill(0);
+    state.dshell.shavgi.fill(0);
+    for (auto& limits : state.slimtz.slim) limits = {0, 0, -9999.0f};
+    state.slimtz.rcutlo = 0;
+    state.slimtz.rcuthi = 0;
+    state.acryst.nrefin = 0;
+    state.bcryst.nbigin = 0;
+}
+
+void read_commands(State& state, std::istream& input) {
+    std::string line;
+    bool cut = false;
+    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
+    while (read_command_line(input, line, cut)) {
+        if (cut) {
+            static const Format warning(
+                "(' KOVA  > *Warning* Command line longer than 80 columns; ', 'the text after column 80 is ignored')");
+            warning.write(state.terminal);
+        }
+        const std::string copy = line;
+        int n = foundations::max_line_columns;
+        foundations::parser(line, copy, n, state.parsin, options);
+        intprt(state, line, copy, n);
+        if (n < 0) break;
+    }
+}
+
+void endgam(State& state) {
+    open_print_file(state);
+    std::ostream& print = state.print;
+    foundations::nupage(print, state.lunits.title);
+
+    static const Format listing_head("(5x, 'Listing of input commands ---', //)");
+    listing_head.write(print);
+    static const Format listed_line("(10x, a)");
+    std::istringstream echoed(state.echo.str());
+    std::string record;
+    foundations::parsin words;
+    while (std::getline(echoed, record)) {
+        std::string line = foundations::as_command_line(record);
+        foundations::parser(line, line, -foundations::max_line_columns, words, {});
+        if (words.nword == 0) continue;
+        listed_line.write(print, {std::string(foundations::words_text(line, words, 1, words.nword))});
+    }
+
+    static const Format limits(
+        "(///, 5x, 'Program Storage Limits ---', ///, "
+        "10x, 'MAXH=', i3, ', MAXK=', i3, ', MAXL=', i3, /, "
+        "10x, 'MAXREF=', i6, ', MAXBIG=', i6, /, "
+        "10x, 'MAXGRD=', i7, /, "
+        "10x, 'MAXLAX=', i2, ', MAXLOC=', i3, /, "
+        "10x, 'MAXBOX=', i1, ', MAXSHL=', i2, ', MAXSHO=', i2, ', MAXPKS=', i4, /, "
+        "10x, 'MAXROW=', i3, ', MAXCOL=', i3, ', MAXPTS=', i4, ', MAXCVS=', i4, /, "
+        "10x, 'MAXLVL=', i1, ', MAXLIN=', i1)");
+    limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO, MAXPKS,
+                         MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
+    state.echo.str("");
+    state.print.close();
+}
+
+int run_kova(State& state, std::istream& input) {
+    try {
+        initss(state);
+        inicnt(state.contor, state.plotss);
+        static const Format banner("(' KOVA  > ', /, ' KOVA  > Program ', a, /, ' KOVA  > ')");
+        banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
+
+        read_commands(state, input);
+        open_print_file(state);
+        task_not_available(select_task(state));
+    } catch (const FatalError& error) {
+        write_fatal_lines(state.terminal, error);
+        if (error.kind() == FatalKind::terminate) {
+            try {
+                endgam(state);
+            } catch (const FatalError& again) {
+                write_fatal_lines(state.terminal, again);
+            }
+        }
+        return 1;
+    }
+    static const Format finished("(' KOVA  > Program finished successfully.')");
+    finished.write(state.terminal);
+    endgam(state);
+    return 0;
+}
+
+}  // namespace kova

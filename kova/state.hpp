@@ -1,0 +1,37 @@
+// The state of one kova run: its records, the terminal, the print file and the command echo.
+#pragma once
+
+#include <fstream>
+#include <iosfwd>
+#include <sstream>
+
+#include "foundations/command_line.hpp"
+#include "kova/records.hpp"
+
+namespace kova {
+
+struct State {
+    explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
+
+    std::ostream& terminal;
+    /// The print file; opened after the commands (or by the termination routine when a fatal
+    /// error comes first).
+    std::ofstream print;
+    /// The command echo "file": one line per command line that had a word, kept in memory.
+    std::stringstream echo;
+
+    kova::lunits lunits;
+    kova::cntrol cntrol;
+    kova::angtyp angtyp;
+    kova::comand comand;
+    foundations::parsin parsin;
+    kova::acryst acryst;
+    kova::bcryst bcryst;
+    kova::dshell dshell;
+    kova::slimtz slimtz;
+    kova::locaxs locaxs;
+    kova::contor contor;
+    kova::plotss plotss;
+};
+
+}  // namespace kova
