@@ -39,6 +39,12 @@ double clamp_fraction(double value) {
 // ---------------------------------------------------------------------------------------------
 // Building matrices, single precision.
 
+// A zero element is stored as +0, never -0, so that listings show no "-0.000".
+Matrix3 without_negative_zeros(Matrix3 m) {
+    for (real& element : m) element += 0.0f;
+    return m;
+}
+
 Matrix3 euler_matrix(EulerConvention convention, real t1, real t2, real t3) {
     const SineCosine first = sin_cos_degrees(t1);
     const SineCosine middle = sin_cos_degrees(t2);
@@ -49,7 +55,7 @@ Matrix3 euler_matrix(EulerConvention convention, real t1, real t2, real t3) {
            coordinate_axis_matrix(middle_axis, middle.cos, middle.sin, 1), first_two);
     Matrix3 r{};
     matmpy(first_two, coordinate_axis_matrix(3, last.cos, last.sin, 1), r);
-    return r;
+    return without_negative_zeros(r);
 }
 
 // The unit axis (phi, psi) of a polar convention: psi is measured from z in "XZK" and from y in
@@ -77,7 +83,7 @@ Matrix3 polar_matrix(PolarConvention convention, real phi, real psi, real kappa)
     at(r, 3, 2) += k.sin * l[0];
     at(r, 3, 1) -= k.sin * l[1];
     at(r, 1, 3) += k.sin * l[1];
-    return r;
+    return without_negative_zeros(r);
 }
 
 // Largest element difference; not a number when either matrix holds one.

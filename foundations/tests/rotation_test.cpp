@@ -186,8 +186,11 @@ TEST(RotationBuild, ElementsFollowTheStatedProducts) {
 }
 
 TEST(RotationBuild, AxisAlignedMatricesAreExact) {
-    // A half-turn about x in "XZK": every element exactly 0, 1 or -1.
+    // A half-turn about x in "XZK": every element exactly 0, 1 or -1, and no zero negative.
     EXPECT_EQ(build(conventions[2], {0, 90, 180}), (Matrix3{1, 0, 0, 0, -1, 0, 0, 0, -1}));
+    for (const auto& c : conventions)
+        for (real element : build(c, {0, 90, 90}))
+            EXPECT_FALSE(element == 0 && std::signbit(element)) << c.code;
     // Rz(90) Ry(90) Rz(0): rows (0, -1, 0), (0, 0, 1), (-1, 0, 0).
     EXPECT_EQ(build(conventions[0], {90, 90, 0}), (Matrix3{0, 0, -1, -1, 0, 0, 0, 1, 0}));
     for (real degrees : {-450.0f, -180.0f, -90.0f, 0.0f, 90.0f, 180.0f, 270.0f, 360.0f, 720.0f}) {
