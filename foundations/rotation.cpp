@@ -131,10 +131,20 @@ void derive_euler(EulerConvention convention, real& t1, real& t2, real& t3, cons
 // Deriving polar angles, in double precision.
 
 // The matrix elements the polar decision tree reads; the two conventions read different ones.
+// With the axis l split into its component along the polar direction (cos psi), along phi = 0
+// (sin psi cos phi) and along phi = 90 (sin psi sin phi), u = 1 - cos kappa, s = sin kappa, each
+// is, where the tree uses it:
 struct PolarElements {
-    double p;   // (squared sine of psi) (1 - c) + 2c, less 2c
-    double n2;  // numerator of the squared sine of phi
-    double x2, t3, y4, x4, t1, y2, d, y5;
+    double u_sin2_psi;       // u sin^2 psi
+    double u_sin2_phi;       // u (sin psi sin phi)^2, before division by sin^2 psi
+    double u_equator_cross;  // u sin^2 psi sin phi cos phi at a half-turn
+    double u_polar_cross;    // u sin psi cos psi cos phi at a half-turn, for the choice of phi 0 or 180
+    double u_phi90_polar;    // u sin psi cos psi sin phi at a half-turn, for the sine of phi
+    double u_phi0_polar;     // u sin psi cos psi cos phi at a half-turn, for the cosine of phi
+    double s_polar;          // s cos psi when sin phi = 0
+    double s_phi90;          // s sin psi sin phi + u sin psi cos psi cos phi
+    double two_s_polar;      // 2 s cos psi
+    double two_s_phi90;      // 2 s sin psi sin phi
 };
 
 PolarElements polar_elements(PolarConvention convention, const Matrix3& r, double c) {
@@ -159,42 +169,44 @@ struct PolarAxisAngles {
     double psi;  // degrees
 };
 
-// The decision tree of the polar derivation: half-turn branches A1 to A4, general branches B1 to B5.
+// The decision tree of the polar derivation: four half-turn branches (an axis and its opposite give
+// the same half-turn, so psi lies in [0, 90]), then five general branches.
 // Every arc-cosine and arc-sine argument is clamped, so that no branch gives a NaN.
 PolarAxisAngles polar_by_branches(PolarConvention convention, const Matrix3& r, double c, double sk) {
     const double u = 1 - c;
     const PolarElements e = polar_elements(convention, r, c);
-    const double sin2_psi = clamp_fraction(e.p / u);
+    const double sin2_psi = clamp_fraction(e.u_sin2_psi / u);
     const double cos2_psi = 1 - sin2_psi;
     const double sin_psi = std::sqrt(sin2_psi);
     const double cos_psi = std::sqrt(cos2_psi);
     constexpr double small = 0.001;
 
     if (std::fabs(sk) < small) {
-        if (cos2_psi > 0.9999) return {0, 0};  // A1: axis along the polar axis
-        const double sin2_phi = clamp_fraction(e.n2 / (u * sin2_psi));
+        if (cos2_psi > 0.9999) return {0, 0};  // axis along the polar axis
+        const double sin2_phi = clamp_fraction(e.u_sin2_phi / (u * sin2_psi));
         const double sin_phi = std::sqrt(sin2_phi);
-        if (cos_psi < small) {  // A2: axis in the equatorial plane, phi in [0, 180]
+        if (cos_psi < small) {  // axis in the equatorial plane, phi in [0, 180]
             if (sin_phi < small) return {0, 90};
-            return {turn_from_atan2(sin_phi, e.x2 / (sin2_psi * sin_phi * u)), 90};
+            return {turn_from_atan2(sin_phi, e.u_equator_cross / (sin2_psi * sin_phi * u)), 90};
         }
-        if (sin_phi < small)  // A3
-            return {e.t3 / (sin_psi * cos_psi * u) < -0.5 ? 180.0 : 0.0, to_degrees(std::asin(sin_psi))};
-        const double psi = std::acos(clamp_cosine(cos_psi));  // A4
+        if (sin_phi < small)  // axis in the plane of phi = 0 and 180
+            return {e.u_polar_cross / (sin_psi * cos_psi * u) < -0.5 ? 180.0 : 0.0,
+                    to_degrees(std::asin(sin_psi))};
+        const double psi = std::acos(clamp_cosine(cos_psi));  // general axis
         const double v = cos_psi * std::sin(psi) * u;
-        return {turn_from_atan2(e.y4 / v, e.x4 / v), to_degrees(psi)};
+        return {turn_from_atan2(e.u_phi90_polar / v, e.u_phi0_polar / v), to_degrees(psi)};
     }
 
-    if (sin_psi < small) return {0, e.t1 / sk < -0.5 ? 180.0 : 0.0};  // B1: axis along the polar axis
-    if (cos_psi < small) {                                            // B2: axis in the equatorial plane
+    if (sin_psi < small) return {0, e.s_polar / sk < -0.5 ? 180.0 : 0.0};  // axis along the polar axis
+    if (cos_psi < small) {                                                 // axis in the equatorial plane
         const double m23 = static_cast<double>(at(r, 2, 3));
-        return {turn_from_atan2(e.y2 / sk, -m23 / sk), 90};
+        return {turn_from_atan2(e.s_phi90 / sk, -m23 / sk), 90};
     }
     const double cos2_phi = clamp_fraction((static_cast<double>(at(r, 1, 1)) - c) / (sin2_psi * u));
-    const double sin2_phi = clamp_fraction(e.n2 / (sin2_psi * u));
-    if (std::sqrt(sin2_phi) < small) {  // B3: phi 0 or 180
-        const double x = e.t1 / sk;
-        double y = e.y2 / (u * x);
+    const double sin2_phi = clamp_fraction(e.u_sin2_phi / (sin2_psi * u));
+    if (std::sqrt(sin2_phi) < small) {  // phi 0 or 180
+        const double x = e.s_polar / sk;
+        double y = e.s_phi90 / (u * x);
         double phi = 0;
         if (y < -small) {
             y = -y;
@@ -202,14 +214,14 @@ PolarAxisAngles polar_by_branches(PolarConvention convention, const Matrix3& r, 
         }
         return {phi, turn_from_atan2(y, x)};
     }
-    if (std::sqrt(cos2_phi) < small) {  // B4: phi 90 or 270
-        const double psi = std::acos(clamp_cosine(e.t1 / sk));
-        return {e.y2 / (std::sin(psi) * sk) < -0.5 ? 270.0 : 90.0, to_degrees(psi)};
+    if (std::sqrt(cos2_phi) < small) {  // phi 90 or 270
+        const double psi = std::acos(clamp_cosine(e.s_polar / sk));
+        return {e.s_phi90 / (std::sin(psi) * sk) < -0.5 ? 270.0 : 90.0, to_degrees(psi)};
     }
-    const double psi = std::acos(clamp_cosine(e.d / (2 * sk)));  // B5
+    const double psi = std::acos(clamp_cosine(e.two_s_polar / (2 * sk)));  // general axis
     const double w = 2 * std::sin(psi) * sk;
     const double m32_less_m23 = static_cast<double>(at(r, 3, 2)) - static_cast<double>(at(r, 2, 3));
-    return {turn_from_atan2(e.y5 / w, m32_less_m23 / w), to_degrees(psi)};
+    return {turn_from_atan2(e.two_s_phi90 / w, m32_less_m23 / w), to_degrees(psi)};
 }
 
 // The axis of the rotation r by kappa = arccos c, found without dividing by a small quantity:
