@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/rotation.hpp"
 #include "kova/command_words.hpp"
 
 namespace kova {
@@ -20,13 +20,25 @@ namespace {
 /// The four rotation conventions an entry can be built in.
 enum class Convention { zyz, zxz, xzk, xyk };
 
-/// The matrix of the angles (t1, t2, t3) in one convention.
-Matrix3 rotation_matrix(Convention convention, const Triple& angles) {
-    (void)convention;
-    (void)angles;
-    foundations::raise_fatal(
-        foundations::FatalKind::terminate,
-        {"", " GTMATX> *Fatal* Not yet available in this version: rotation matrices", " PROGRAM ABORT"});
+/// The matrix of the angles (t1, t2, t3) in one convention; the first angle is at least -999, so
+/// the conversion builds.
+Matrix3 rotation_matrix(Convention convention, Triple angles) {
+    Matrix3 r{};
+    switch (convention) {
+        case Convention::zyz:
+            foundations::euler1(angles[0], angles[1], angles[2], r);
+            break;
+        case Convention::zxz:
+            foundations::euler2(angles[0], angles[1], angles[2], r);
+            break;
+        case Convention::xzk:
+            foundations::polar1(angles[0], angles[1], angles[2], r);
+            break;
+        case Convention::xyk:
+            foundations::polar2(angles[0], angles[1], angles[2], r);
+            break;
+    }
+    return r;
 }
 
 /// The entry gtmatx works on: its numbers, type letter, code (none for a LOCS axis) and the place
