@@ -57,6 +57,11 @@ Task select_task(const State& state) {
     if (c.iloca) return {"LOCA (related orientations in the locked self-rotation function)"};
     if (c.ilocf) return {"LOCF (local-symmetry fit maps)"};
     if (c.itfun) return {"TFUN (translation along the local-symmetry axis)"};
+    if (state.miscel.rsrfty > 0) return {"RSRF (real-space rotation function)"};
+    if (state.fitfit.impmap) return {"PELO (import of a rotation-function map)"};
+    if (state.shouit.nlocr || state.shouit.nmatr) return {"LOCR or MATR (evaluation at given orientations)"};
+    if (state.shosym.nsyms) return {"SYMS (symmetry-related orientations)"};
+    if (c.ixcor && state.shouit.nangl > 0) return {"XCOR (cross- and self-rotation relations)"};
     if (c.imapin) return {"PEAK with a map file (report stage on a stored map)"};
     if (!c.iself && !c.icros) return {"the input check"};
     if (c.ifast) return {"FAST (fast rotation function)"};
