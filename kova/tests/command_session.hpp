@@ -9,14 +9,18 @@
 
 #include "foundations/fatal.hpp"
 #include "kova/driver.hpp"
+#include "kova/plots/contour_defaults.hpp"
 #include "kova/state.hpp"
 
-namespace kova::testing {
+namespace kova::test_support {
 
 struct Session {
     std::ostringstream terminal;
     State state{terminal};
-    Session() { initss(state); }
+    Session() {
+        initss(state);
+        inicnt(state.contor, state.plotss);
+    }
 
     /// Interprets the lines as kova's command loop does (until STOP).
     void commands(const std::vector<std::string>& lines) {
@@ -51,4 +55,4 @@ inline std::vector<std::string> fatal_lines(const std::vector<std::string>& line
     return {};
 }
 
-}  // namespace kova::testing
+}  // namespace kova::test_support
