@@ -292,6 +292,9 @@ TEST(TestAngles, AloneKeepsTheDefaultsThreeValuesAreReduced) {
     given.commands({"LOCA -360 720 -0.5"});
     EXPECT_EQ(given.state.loksym.tstang, (Triple{0, 0, 359.5f}));
     EXPECT_FALSE(std::signbit(given.state.loksym.tstang[0]));
+    // -0.00001 + 360 rounds to 360 in single precision: stored as 0, never 360.
+    given.commands({"LOCA -0.00001 360 0"});
+    EXPECT_EQ(given.state.loksym.tstang, (Triple{0, 0, 0}));
 }
 
 TEST(TranslationFunction, TypesAnglesAndParameters) {
