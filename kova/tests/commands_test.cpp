@@ -534,7 +534,7 @@ TEST(CrystalC, FewerThanTwoWordsAfterTheKeywordIsIgnored) {
     EXPECT_EQ(run.state.ccryst.nbtoc, 0);
 }
 
-TEST(Dispatch, StartUpDefaultsOfTheNewRecords) {
+TEST(StartUp, DefaultsOfOrientationAndTaskRecords) {
     Session run;
     const State& s = run.state;
     EXPECT_EQ(s.shouit.cdlocr[9], "EZXZ");
@@ -547,6 +547,27 @@ TEST(Dispatch, StartUpDefaultsOfTheNewRecords) {
     EXPECT_EQ(s.loksym.tstang, (Triple{10, 20, 30}));
     EXPECT_EQ(s.fitfit.afitnm, "AFITFILE");
     EXPECT_EQ(s.pcrefi.pdbinp, fixed_text("model.pdb", 72));
+}
+
+TEST(LocalAxes, FoldFromACountOrARotationAngle) {
+    struct Case {
+        const char* line;
+        int fold;
+        char type;
+    };
+    const Case cases[] = {
+        {"LOCS 0 0 1 3 V", 3, 'V'},   {"LOCS 0 0 1 120 V", 3, 'V'}, {"LOCS 0 0 1 0 V", 2, 'V'},
+        {"LOCS 0 0 1 -3 V", 2, 'V'},  {"LOCS 0 0 1 9.9 V", 9, 'V'}, {"LOCS 0 0 1 480 V", 3, 'V'},
+        {"LOCS 0 0 1 350 V", 1, 'V'}, {"LOCS 10 20 30", 2, 'P'},    {"LOCS 10 20 30 2 euler", 2, 'E'},
+    };
+    for (const auto& c : cases) {
+        Session run;
+        run.commands({c.line});
+        ASSERT_EQ(run.state.locaxs.naxis, 1) << c.line;
+        EXPECT_EQ(run.state.locaxs.axfold[0], c.fold) << c.line;
+        EXPECT_EQ(run.state.locaxs.axtype[0], c.type) << c.line;
+        EXPECT_EQ(run.messages(), "") << c.line;
+    }
 }
 
 TEST(Stop, EndsTheCommandInput) {
