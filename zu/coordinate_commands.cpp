@@ -8,8 +8,11 @@
 #include <ostream>
 #include <string_view>
 
+#include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/rotation.hpp"
 #include "zu/command_words.hpp"
+#include "zu/print_file.hpp"
 
 namespace zu {
 
@@ -51,8 +54,28 @@ void option_rotate(State& state, const CommandWords& words) {
     if (words.count() < 5) return;
     const char type = words.count() >= 6 ? words.letter(6) : 'E';
     if (type == 'M' && words.count() >= 12) {
-        // Nine numbers, row by row: words 3 to 5, then 7 to 12. Their Euler angles come with the
-        // rotation of molecules; the rotation centre stays as it was.
+        // A rotation matrix row by row (words 3 to 5, then 7 to 12), kept as its Eulerian angles
+        // in the Euler convention in force; the rotation centre stays as it was.
+        static constexpr std::array<int, 9> word_of{3, 4, 5, 7, 8, 9, 10, 11, 12};
+        Matrix3 r{};
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 3; ++j) {
+                foundations::at(r, i, j) = words.real_value(word_of[static_cast<std::size_t>(3 * (i - 1) + j - 1)]);
+            }
+        }
+        real t1 = -10000.0f, t2 = 0.0f, t3 = 0.0f;
+        const std::string& convention = state.angtip.eulcon;
+        if (convention == "ZYZ") {
+            foundations::euler1(t1, t2, t3, r);
+        } else if (convention == "ZXZ") {
+            foundations::euler2(t1, t2, t3, r);
+        } else {
+            static const Format message("(' ATMROT> *Fatal* ','Unknown ',a,'angle convention ',a,/,' PROGRAM ABORT')");
+            message.write(print_unit(state), {"Euler", convention});
+            foundations::raise_fatal(foundations::FatalKind::terminate, {});
+        }
+        settings.rotang = {t1, t2, t3};
+        settings.rottyp = std::string(1, 'E');
         edit_not_available(state, "RO");
         return;
     }

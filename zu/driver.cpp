@@ -57,6 +57,7 @@ void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
 }  // namespace
 
 void initss(State& state) {
+    foundations::inispg(state.symspg);
     lunits& units = state.lunits;
     units.title = std::string(55, ' ') + "PROGRAM ZU";
     units.title.resize(110, ' ');

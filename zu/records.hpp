@@ -9,10 +9,13 @@
 
 #include "foundations/constants.hpp"
 #include "foundations/matrix.hpp"
+#include "foundations/space_groups.hpp"
 
 namespace zu {
 
+using foundations::IntegerMatrix3;
 using foundations::Matrix3;
+using foundations::Twelfths;
 using foundations::real;
 
 // Storage limits, in the order the termination routine lists them.
@@ -203,24 +206,15 @@ struct corman {
     std::string diafmt = fixed_text("(4f10.3, 25x, a, a, 3x, a)", format_length);
 };
 
-/// A symmetry rotation acting on fractional coordinates, stored column by column: element (i, j),
-/// 1-based, multiplies coordinate j in new coordinate i.
-struct SymmetryRotation {
-    std::array<int, 9> m{};
-    int& operator()(int i, int j) { return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))]; }
-    int operator()(int i, int j) const { return m[static_cast<std::size_t>(i - 1 + 3 * (j - 1))]; }
-    bool operator==(const SymmetryRotation&) const = default;
-};
-
-/// spgcym: the crystal symmetry: operators (rotation and translation in twelfths), centring
-/// vectors, Laue class and the space group named by SYMM.
+/// spgcym: the crystal symmetry: operators (integer rotation acting on fractional coordinates and
+/// translation in twelfths), centring vectors, Laue class and the space group named by SYMM.
 struct spgcym {
     int latt = 1;  ///< centring code 1..7 = P, A, B, C, F, I, R
     int nsym = 0;
-    std::array<SymmetryRotation, MAXSYM> irot{};
-    std::array<std::array<int, 3>, MAXSYM> itrn{};  ///< twelfths, 0..11
+    std::array<IntegerMatrix3, MAXSYM> irot{};  ///< element (i, j) multiplies coordinate j in new coordinate i
+    std::array<Twelfths, MAXSYM> itrn{};        ///< 0..11
     int ncen = 1;
-    std::array<std::array<int, 3>, max_centring_vectors> icen{};  ///< twelfths; vector 1 is 0
+    std::array<Twelfths, max_centring_vectors> icen{};  ///< vector 1 is 0
     int laue = 0;  ///< Laue-class code 1..15, 0 = not determined
     std::string sgname = std::string(8, ' ');
     int sgnum = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundations/command_line.hpp"
+#include "foundations/space_groups.hpp"
 #include "zu/contouring.hpp"
 #include "zu/records.hpp"
 
@@ -31,6 +32,8 @@ struct State {
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 
+    /// The built-in space-group table (filled by initss).
+    foundations::symspg symspg;
     zu::lunits lunits;
     zu::comand comand;
     zu::cntrol cntrol;

@@ -6,11 +6,13 @@
 
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/symmetry.hpp"
 #include "zu/cells.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
 
+using foundations::at;
 using foundations::FatalKind;
 using foundations::Format;
 
@@ -22,23 +24,20 @@ int modulo_twelve(int twelfths) { return ((twelfths % 12) + 12) % 12; }
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
 
-int determinant(const SymmetryRotation& r) {
-    return r(1, 1) * (r(2, 2) * r(3, 3) - r(2, 3) * r(3, 2)) - r(1, 2) * (r(2, 1) * r(3, 3) - r(2, 3) * r(3, 1)) +
-           r(1, 3) * (r(2, 1) * r(3, 2) - r(2, 2) * r(3, 1));
+int determinant(const IntegerMatrix3& r) {
+    return at(r, 1, 1) * (at(r, 2, 2) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 2)) -
+           at(r, 1, 2) * (at(r, 2, 1) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 1)) +
+           at(r, 1, 3) * (at(r, 2, 1) * at(r, 3, 2) - at(r, 2, 2) * at(r, 3, 1));
 }
 
-SymmetryRotation identity_rotation() {
-    SymmetryRotation r;
-    r(1, 1) = r(2, 2) = r(3, 3) = 1;
-    return r;
-}
+constexpr IntegerMatrix3 identity_rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 /// Reads a symmetry card into its rotation and translation (twelfths, 0..11), warning about and
 /// skipping characters that cannot belong to a card; returns the card without its blanks.
 /// Rows are separated by commas; a letter takes the sign in force; a translation is a number of
 /// twelfths (one digit) or a fraction of two one-digit numbers that is a whole number of twelfths,
 /// with the sign written before it.
-std::string read_card(State& state, const std::string& card, SymmetryRotation& rotation, std::array<int, 3>& translation) {
+std::string read_card(State& state, const std::string& card, IntegerMatrix3& rotation, Twelfths& translation) {
     static constexpr std::string_view symbols = "123456789XYZ+-,/";
     static const Format bad_translation("(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
                                         "' PROGRAM ABORT')");
@@ -46,7 +45,7 @@ std::string read_card(State& state, const std::string& card, SymmetryRotation& r
                                       "' PROGRAM ABORT')");
     enum class Translation { none, numerator, bar, done };
     const std::string shown = card.substr(0, card.find_last_not_of(' ') + 1);
-    rotation = SymmetryRotation{};
+    rotation = IntegerMatrix3{};
     translation = {0, 0, 0};
     std::string compact;
     int row = 1;
@@ -80,7 +79,7 @@ std::string read_card(State& state, const std::string& card, SymmetryRotation& r
         switch (c) {
             case 'X':
             case 'Y':
-            case 'Z': rotation(row, c - 'X' + 1) = sign; break;
+            case 'Z': at(rotation, row, c - 'X' + 1) = sign; break;
             case '+': sign = 1; break;
             case '-': sign = -1; break;
             case ',':
@@ -110,7 +109,7 @@ bool symnam(State& state, std::string_view text, int word_length) {
         return true;
     }
     const std::string_view word = text.substr(0, length);
-    if (length <= 3 && word.find_first_not_of("0123456789") == std::string_view::npos) {
+    if (length >= 1 && length <= 3 && word.find_first_not_of("0123456789") == std::string_view::npos) {
         int number = 0;
         foundations::iiread(word, static_cast<int>(length), number,
                             {foundations::CommandVariant::translation, nullptr});
@@ -123,8 +122,8 @@ bool symnam(State& state, std::string_view text, int word_length) {
 void symtns(State& state, std::string& card) {
     const int word_length = state.parsin.nword >= 2 ? foundations::word_length(state.parsin, 2) : 0;
     if (symnam(state, card, word_length)) return;
-    SymmetryRotation rotation;
-    std::array<int, 3> translation{};
+    IntegerMatrix3 rotation{};
+    Twelfths translation{};
     card = read_card(state, card, rotation, translation);
     const int det = determinant(rotation);
     if (det != 1) {
@@ -150,14 +149,14 @@ void spgsym(State& state) {
     if (named || symmetry.sgnum > 0) spsymm(state);
     if (symmetry.nsym <= 0) {
         symmetry.nsym = 1;
-        symmetry.irot[0] = identity_rotation();
+        symmetry.irot[0] = identity_rotation;
         symmetry.itrn[0] = {0, 0, 0};
     }
 
     int place = 0;  // 1-based place of the identity
     for (int k = 1; k <= symmetry.nsym && place == 0; ++k) {
         const auto s = static_cast<std::size_t>(k - 1);
-        if (symmetry.itrn[s] == std::array<int, 3>{0, 0, 0} && symmetry.irot[s] == identity_rotation()) place = k;
+        if (symmetry.itrn[s] == Twelfths{0, 0, 0} && symmetry.irot[s] == identity_rotation) place = k;
     }
     if (place == 0) {
         if (symmetry.nsym >= MAXSYM) {
@@ -174,7 +173,7 @@ void spgsym(State& state) {
         const auto s = static_cast<std::size_t>(place - 1);
         symmetry.irot[s] = symmetry.irot[0];
         symmetry.itrn[s] = symmetry.itrn[0];
-        symmetry.irot[0] = identity_rotation();
+        symmetry.irot[0] = identity_rotation;
         symmetry.itrn[0] = {0, 0, 0};
     }
 
@@ -196,10 +195,10 @@ void spgsym(State& state) {
     static const Format operator_line("(10x,i4,3x,3i3,3x,3i3,3x,3i3,6x,3i3)");
     for (int k = 1; k <= symmetry.nsym; ++k) {
         const auto s = static_cast<std::size_t>(k - 1);
-        const SymmetryRotation& r = symmetry.irot[s];
-        const auto& t = symmetry.itrn[s];
-        operator_line.write(print, {k, r(1, 1), r(1, 2), r(1, 3), r(2, 1), r(2, 2), r(2, 3), r(3, 1), r(3, 2), r(3, 3),
-                                    t[0], t[1], t[2]});
+        const IntegerMatrix3& r = symmetry.irot[s];
+        const Twelfths& t = symmetry.itrn[s];
+        operator_line.write(print, {k, at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2), at(r, 2, 3),
+                                    at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
     }
 
     state.obsdat.term_limit = MAXRER / symmetry.nsym;
@@ -209,9 +208,33 @@ void spgsym(State& state) {
 }
 
 void spsymm(State& state) {
-    static const Format message("(' SPSYMM> *Fatal* ','Space group names and numbers are not yet available ',"
-                                "'in this version > ',a,/,' PROGRAM ABORT')");
-    fatal(message, {state.spgcym.sgname});
+    spgcym& symmetry = state.spgcym;
+    const foundations::symspg& table = state.symspg;
+    int number = symmetry.sgnum;
+    if (symmetry.sgname.find_first_not_of(' ') != std::string::npos) {
+        number = 0;
+        for (int k = 1; k <= foundations::space_group_numbers && number == 0; ++k) {
+            if (table.spname[static_cast<std::size_t>(k - 1)] == symmetry.sgname) number = k;
+        }
+        if (number == 0) {
+            static const Format message("(' SPSYMM> *Fatal* ','Unrecognized space group name > ',a,/,"
+                                        "' PROGRAM ABORT')");
+            fatal(message, {symmetry.sgname});
+        }
+    }
+    const auto g = static_cast<std::size_t>(number - 1);
+    if (number < 1 || number > foundations::space_group_numbers || table.spnsym[g] == 0) {
+        static const Format message("(' SPSYMM> *Fatal* ','Unsupported space group number > ',i3,/,"
+                                    "' PROGRAM ABORT')");
+        fatal(message, {number});
+    }
+    // Operators from SYMM cards beyond the group's count stay in the record, no longer counted.
+    symmetry.nsym = table.spnsym[g];
+    symmetry.latt = table.splatt[g];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(symmetry.nsym); ++k) {
+        symmetry.irot[k] = table.sprot[static_cast<std::size_t>(table.sprix[g][k] - 1)];
+        symmetry.itrn[k] = table.sptrn[static_cast<std::size_t>(table.sptix[g][k] - 1)];
+    }
 }
 
 void gtcntr(State& state) {
@@ -220,7 +243,7 @@ void gtcntr(State& state) {
     struct Centring {
         char letter;
         int count;
-        std::array<std::array<int, 3>, 3> vectors;
+        std::array<Twelfths, 3> vectors;
     };
     static constexpr std::array<Centring, 6> lattices{{
         {'A', 2, {{{0, 6, 6}}}},
@@ -250,7 +273,7 @@ void gtcntr(State& state) {
 void gtlaue(State& state) {
     spgcym& symmetry = state.spgcym;
     const int n = symmetry.nsym;
-    auto r = [&](int op, int i, int j) { return symmetry.irot[static_cast<std::size_t>(op - 1)](i, j); };
+    auto r = [&](int op, int i, int j) { return at(symmetry.irot[static_cast<std::size_t>(op - 1)], i, j); };
     // Sums of R(3,3) and of |R(3,3)| over operators 2..n.
     int sum33 = 0;
     int sum_abs33 = 0;
@@ -300,36 +323,11 @@ void gtlaue(State& state) {
     line.write(print_unit(state), {names[static_cast<std::size_t>(code - 1)]});
 }
 
-std::string operator_text(const SymmetryRotation& rotation, const std::array<int, 3>& translation) {
-    // Each translation as text that the card reader turns back into the same twelfths: a fraction
-    // of one-digit numbers where there is one, else the bare number of twelfths (11 as minus one).
-    static constexpr std::array<std::string_view, 12> fractions{"",    "1", "1/6", "1/4", "1/3", "5",
-                                                                "1/2", "7", "2/3", "3/4", "5/6", "-1"};
-    static constexpr char letters[] = {'x', 'y', 'z'};
-    std::string text;
-    for (int i = 1; i <= 3; ++i) {
-        if (i > 1) text += ", ";
-        std::string row(fractions[static_cast<std::size_t>(modulo_twelve(translation[static_cast<std::size_t>(i - 1)]))]);
-        for (int j = 1; j <= 3; ++j) {
-            const int coefficient = rotation(i, j);
-            if (coefficient == 0) continue;
-            if (coefficient < 0) {
-                row += '-';
-            } else if (!row.empty()) {
-                row += '+';
-            }
-            row += letters[j - 1];
-        }
-        text += row;
-    }
-    return text;
-}
-
 void symout(const spgcym& symmetry, std::ostream& map) {
     static const Format record("(1x,a,1x,a)");
     for (int k = 1; k <= symmetry.nsym; ++k) {
         const auto s = static_cast<std::size_t>(k - 1);
-        record.write(map, {"Symmetry", operator_text(symmetry.irot[s], symmetry.itrn[s])});
+        record.write(map, {"Symmetry", foundations::operator_text(symmetry.irot[s], symmetry.itrn[s])});
     }
 }
 

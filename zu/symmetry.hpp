@@ -32,10 +32,8 @@ void gtcntr(State& state);
 /// gtlaue: Laue class of the crystal from its operators, listed.
 void gtlaue(State& state);
 
-/// symout: writes every operator as a SYMM command line ("Symmetry -x, 1/2+y, -z") on `map`.
+/// symout: writes every operator as a SYMM command line ("Symmetry -x, 1/2+y, -z") that reads
+/// back to the same operator, on `map`.
 void symout(const spgcym& symmetry, std::ostream& map);
-
-/// The text of one operator as a card that reads back to the same operator.
-std::string operator_text(const SymmetryRotation& rotation, const std::array<int, 3>& translation);
 
 }  // namespace zu

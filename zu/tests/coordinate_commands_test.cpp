@@ -135,6 +135,27 @@ TEST(CoordinateOptions, VectorsAndRotationsAreRecorded) {
     EXPECT_FLOAT_EQ(run.state.corman.rotcen[0], -10000.0f);  // the centre of the molecule
 }
 
+TEST(CoordinateOptions, RotationMatrixIsKeptAsItsEulerAnglesInTheConventionInForce) {
+    // Rz(10) Ry(20) Rz(30), rows rounded to four decimals; in "ZXZ" the same rotation is
+    // (100, 20, 300) (SciPy, checked against scitbx).
+    const std::string matrix = "COOR RO .7146 -.6131 .3368 M .6337 .7713 .0594 -.2962 .1710 .9397";
+    struct Case {
+        std::string convention;
+        std::array<float, 3> angles;
+    };
+    const Case cases[] = {{"ZYZ", {10, 20, 30}}, {"ZXZ", {100, 20, 300}}};
+    for (const auto& c : cases) {
+        Session run;
+        run.commands({"COOR RO 1 2 3 P 4 5 6", "EULE " + c.convention, matrix});
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(run.state.corman.rotang[k], c.angles[k], 0.02) << c.convention;
+        EXPECT_EQ(run.state.corman.rottyp, "E");
+        EXPECT_EQ(run.state.corman.rotcen, (std::array<float, 3>{4, 5, 6}));  // as the last RO left it
+    }
+    Session unknown;
+    EXPECT_TRUE(testing::fatal_lines([&] { unknown.commands({"EULE XYZ", matrix}); }).empty());
+    EXPECT_EQ(unknown.print_file(), " ATMROT> *Fatal* Unknown Eulerangle convention XYZ\n PROGRAM ABORT\n");
+}
+
 TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
     struct Case {
         std::string line;
