@@ -36,13 +36,21 @@ double sin_degrees(double angle) {
     return std::sin(angle * pi / 180.0);
 }
 
-double acos_degrees(double cosine) { return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / pi; }
+double acos_degrees(double cosine) {
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / pi;
+}
 
-std::array<real, 6>& direct_cell(celdim& cells, int iopt) { return iopt == 1 ? cells.cell : cells.mcell; }
-std::array<real, 6>& reciprocal_cell(celdim& cells, int iopt) { return iopt == 1 ? cells.rcell : cells.mrcell; }
+std::array<real, 6>& direct_cell(celdim& cells, int iopt) {
+    return iopt == 1 ? cells.cell : cells.mcell;
+}
+std::array<real, 6>& reciprocal_cell(celdim& cells, int iopt) {
+    return iopt == 1 ? cells.rcell : cells.mrcell;
+}
 
 /// 1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma: (V / abc)^2.
-double volume_factor(double ca, double cb, double cg) { return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg; }
+double volume_factor(double ca, double cb, double cg) {
+    return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+}
 
 /// Every angle strictly between 0 and 180 degrees and the three together spanning a volume (a
 /// cell flatter than V = 0.001 abc counts as none).
@@ -55,7 +63,8 @@ void check_cell_angles(const std::array<real, 6>& cell) {
         possible = volume_factor(cos_degrees(cell[3]), cos_degrees(cell[4]), cos_degrees(cell[5])) > 1.0e-6;
     }
     if (!possible) {
-        static const Format message("(' GTCELL> *Fatal* ','Impossible cell angles ',3f10.3,/,' PROGRAM ABORT')");
+        static const Format message(
+            "(' GTCELL> *Fatal* ','Impossible cell angles ',3f10.3,/,' PROGRAM ABORT')");
         foundations::raise_fatal(foundations::FatalKind::terminate,
                                  foundations::split_lines(message.render({cell[3], cell[4], cell[5]})));
     }
@@ -139,7 +148,8 @@ void gtcell(State& state, int iopt) {
     static const Format direct("(//,9x,'Unit       Cell Dimensions : ',6f12.3)");
     direct.write(print, {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]});
     static const Format inverse("(/,9x,'Reciprocal Cell Dimensions : ',3f12.7,3f12.5)");
-    inverse.write(print, {reciprocal[0], reciprocal[1], reciprocal[2], reciprocal[3], reciprocal[4], reciprocal[5]});
+    inverse.write(print,
+                  {reciprocal[0], reciprocal[1], reciprocal[2], reciprocal[3], reciprocal[4], reciprocal[5]});
     static const Format squared("(/,9x,'Reciprocal Cell Squared    : ',6f12.8)");
     squared.write(print, {metric[0], metric[1], metric[2], metric[3], metric[4], metric[5]});
 }
@@ -164,13 +174,20 @@ void gtomdm(State& state, int iopt) {
     std::array<std::array<double, 3>, 3> rows{};
     const std::string& code = state.angtip.orthcd;
     if (code == "AXABZ") {  // a along x, z along c*
-        rows = {{{a, b * cg, c * cb}, {0.0, b * sg, -c * sb * cas}, {0.0, 0.0, c * sb * std::sqrt(1.0 - cas * cas)}}};
+        rows = {{{a, b * cg, c * cb},
+                 {0.0, b * sg, -c * sb * cas},
+                 {0.0, 0.0, c * sb * std::sqrt(1.0 - cas * cas)}}};
     } else if (code == "BYBCX") {  // b along y, x along a*
-        rows = {{{a * sg * std::sqrt(1.0 - cbs * cbs), 0.0, 0.0}, {a * cg, b, c * ca}, {-a * sg * cbs, 0.0, c * sa}}};
+        rows = {{{a * sg * std::sqrt(1.0 - cbs * cbs), 0.0, 0.0},
+                 {a * cg, b, c * ca},
+                 {-a * sg * cbs, 0.0, c * sa}}};
     } else if (code == "CZBCX") {  // c along z, x along a*
-        rows = {{{a * sb * std::sqrt(1.0 - cgs * cgs), 0.0, 0.0}, {-a * sb * cgs, b * sa, 0.0}, {a * cb, b * ca, c}}};
+        rows = {{{a * sb * std::sqrt(1.0 - cgs * cgs), 0.0, 0.0},
+                 {-a * sb * cgs, b * sa, 0.0},
+                 {a * cb, b * ca, c}}};
     } else {
-        static const Format message("(' GTOMDM> *Fatal* ','Unknown orthogonalization code ',a,/,' PROGRAM ABORT')");
+        static const Format message(
+            "(' GTOMDM> *Fatal* ','Unknown orthogonalization code ',a,/,' PROGRAM ABORT')");
         foundations::raise_fatal(foundations::FatalKind::terminate,
                                  foundations::split_lines(message.render({code})));
     }

@@ -13,11 +13,17 @@ const foundations::NumberReaderOptions number_options{foundations::CommandVarian
 
 }  // namespace
 
-std::string_view CommandWords::word(int k) const { return foundations::word_text(line_, words_, k); }
+std::string_view CommandWords::word(int k) const {
+    return foundations::word_text(line_, words_, k);
+}
 
-std::string_view CommandWords::typed(int k) const { return foundations::word_text(copy_, words_, k); }
+std::string_view CommandWords::typed(int k) const {
+    return foundations::word_text(copy_, words_, k);
+}
 
-int CommandWords::length(int k) const { return foundations::word_length(words_, k); }
+int CommandWords::length(int k) const {
+    return foundations::word_length(words_, k);
+}
 
 std::string_view CommandWords::upper_from(int first) const {
     return foundations::words_text(line_, words_, first, count());
@@ -44,8 +50,9 @@ void store_text(std::string& field, std::string_view text, std::size_t length, s
     field = fixed_text(text, length);
     const auto last = text.find_last_not_of(' ');
     if (last != std::string_view::npos && last >= length) {
-        static const foundations::Format warning("(a,'*Warning* ','Text longer than ',i2,' characters is cut  > ',"
-                                                 "a)");
+        static const foundations::Format warning(
+            "(a,'*Warning* ','Text longer than ',i2,' characters is cut  > ',"
+            "a)");
         warning.write(terminal, {std::string(prefix), length, field});
     }
 }

@@ -13,7 +13,7 @@ namespace zu {
 
 /// One tokenized command line: `line` upper-cased, `copy` as typed, `words` their word table.
 class CommandWords {
-public:
+  public:
     CommandWords(const foundations::parsin& words, const std::string& line, const std::string& copy)
         : words_(words), line_(line), copy_(copy) {}
 
@@ -33,7 +33,7 @@ public:
     real real_value(int k) const;
     int integer_value(int k) const;
 
-private:
+  private:
     const foundations::parsin& words_;
     const std::string& line_;
     const std::string& copy_;

@@ -26,8 +26,38 @@ constexpr std::string_view prefix = " INTPRT> ";
 
 /// Command numbers: positions in the keyword table of `comand`.
 enum Command : int {
-    TITL = 1, COMM, PRIN, STOP, FREJ, CELL, MODE, LATT, SYMM, FOBS, FORM, RESO, POWE, POLA, EULE, ORTH,
-    COOR, ATOM, DIRE, TABL, SIZE, SLIM, FUNC, PEAK, MAPF, SECT, CNTF, CNTL, CNTS, PSFI, CNTR, BCOR
+    TITL = 1,
+    COMM,
+    PRIN,
+    STOP,
+    FREJ,
+    CELL,
+    MODE,
+    LATT,
+    SYMM,
+    FOBS,
+    FORM,
+    RESO,
+    POWE,
+    POLA,
+    EULE,
+    ORTH,
+    COOR,
+    ATOM,
+    DIRE,
+    TABL,
+    SIZE,
+    SLIM,
+    FUNC,
+    PEAK,
+    MAPF,
+    SECT,
+    CNTF,
+    CNTL,
+    CNTS,
+    PSFI,
+    CNTR,
+    BCOR
 };
 
 /// The commands that a map file's records replay.
@@ -132,7 +162,8 @@ void command_atom(State& state, const CommandWords& words) {
     if (words.count() < 11) return;
     attype& types = state.attype;
     if (types.ntype >= MAXTYP) {
-        static const Format warning("(' INTPRT> *Warning* ','Maximum number (',i2,') of ','scattering types reached.')");
+        static const Format warning(
+            "(' INTPRT> *Warning* ','Maximum number (',i2,') of ','scattering types reached.')");
         warning.write(state.terminal, {MAXTYP});
         return;
     }
@@ -163,7 +194,8 @@ void command_search_limit(State& state, const CommandWords& words) {
         }
     }
     if (axis == 0) {
-        static const Format warning("(' INTPRT> *Warning* ','Unnecessary definition of ','search limit -- IGNORED')");
+        static const Format warning(
+            "(' INTPRT> *Warning* ','Unnecessary definition of ','search limit -- IGNORED')");
         warning.write(state.terminal);
         return;
     }
@@ -198,7 +230,8 @@ void command_sections(State& state, const CommandWords& words) {
     for (std::size_t k = 0; k < digits.size(); ++k) {
         const char c = digits[k];
         if (c < '1' || c > '3') {
-            static const Format message("(' INTPRT> *Fatal* ','Unrecognized sectioning index ',a,/,' PROGRAM ABORT')");
+            static const Format message(
+                "(' INTPRT> *Fatal* ','Unrecognized sectioning index ',a,/,' PROGRAM ABORT')");
             foundations::raise_fatal(FatalKind::terminate,
                                      foundations::split_lines(message.render({std::string(1, c)})));
         }
@@ -219,7 +252,8 @@ void command_sections(State& state, const CommandWords& words) {
     // Two or three digits must name three different axes.
     if (section == across || section == down || across == down) {
         if (digits.size() == 2) down = 0;  // no remaining axis
-        static const Format message("(' INTPRT> *Fatal* ','Illegal sectioning information ',3i4,/,' PROGRAM ABORT')");
+        static const Format message(
+            "(' INTPRT> *Fatal* ','Illegal sectioning information ',3i4,/,' PROGRAM ABORT')");
         foundations::raise_fatal(FatalKind::terminate,
                                  foundations::split_lines(message.render({across, down, section})));
     }
@@ -266,7 +300,8 @@ void command_contour_region(State& state, const CommandWords& words) {
 /// FUNC POPC and EOEC: operator numbers 1 to 24 appended to the symmetry-molecule list.
 void append_symmetry_molecules(State& state, const CommandWords& words) {
     auto& list = state.slimtz.symmetry_molecules;
-    auto filled = static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](int v) { return v != 0; }));
+    auto filled =
+        static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](int v) { return v != 0; }));
     for (int k = 3; k <= words.count() && filled < list.size(); ++k) {
         const int op = words.integer_value(k);
         if (op >= 1 && op <= MAXSYM) list[filled++] = op;
@@ -290,8 +325,9 @@ void function_rotation_centre(State& state, const CommandWords& words) {
     } else if (type == "OA") {
         centre[0] += 10000.0f;
     } else if (type != "DF") {
-        static const Format warning("(' INTPRT> *Warning* ','Coordinate type not defined',/,"
-                                    "' INTPRT> Rotation will be around center of ','gravity')");
+        static const Format warning(
+            "(' INTPRT> *Warning* ','Coordinate type not defined',/,"
+            "' INTPRT> Rotation will be around center of ','gravity')");
         warning.write(state.terminal);
         centre[0] = -999.0f;
     }
@@ -424,8 +460,8 @@ void command_function(State& state, const CommandWords& words, CommandSource sou
         flags.diff = 1;
         store_file_name(state, state.tfrftf.diff_file, words, 3);
         if (count >= 4) {
-            store_text(state.tfrftf.diff_format, enclosed_format(words.typed_from(4)), format_length, state.terminal,
-                       prefix);
+            store_text(state.tfrftf.diff_format, enclosed_format(words.typed_from(4)), format_length,
+                       state.terminal, prefix);
         }
     } else {
         static const Format warning("(' INTPRT> *Warning* ','Unknown FUNCtion option ',a,'. IGNORED')");
@@ -440,8 +476,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     if (words.count() == 0) return;
     const std::string_view first = words.word(1);
     if (first.size() < 4) {
-        static const Format short_command("(' INTPRT> *Warning* ','Commands must be more ','than 3 letters  > ',a,"
-                                          "'   IGNORED')");
+        static const Format short_command(
+            "(' INTPRT> *Warning* ','Commands must be more ','than 3 letters  > ',a,"
+            "'   IGNORED')");
         short_command.write(state.terminal, {first});
         return;
     }
@@ -458,67 +495,116 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
 
     const int count = words.count();
     switch (command) {
-        case TITL: command_title(state, words); break;
-        case COMM: break;
+        case TITL:
+            command_title(state, words);
+            break;
+        case COMM:
+            break;
         case PRIN:
             store_file_name(state, state.angtip.prtfil, words, 2);
             open_print_file(state);
             break;
-        case STOP: n = -1; break;
-        case FREJ: command_rejection(state, words); break;
-        case CELL: command_cell(state, words, 1, "CELL"); break;
-        case MODE: command_cell(state, words, 2, "MODE"); break;
-        case LATT: command_lattice(state, words); break;
-        case SYMM: command_symmetry(state, words); break;
+        case STOP:
+            n = -1;
+            break;
+        case FREJ:
+            command_rejection(state, words);
+            break;
+        case CELL:
+            command_cell(state, words, 1, "CELL");
+            break;
+        case MODE:
+            command_cell(state, words, 2, "MODE");
+            break;
+        case LATT:
+            command_lattice(state, words);
+            break;
+        case SYMM:
+            command_symmetry(state, words);
+            break;
         case FOBS:
             state.cntrol.fobs = 1;
             store_file_name(state, state.obsdat.file, words, 2);
             break;
         case FORM:
             if (count >= 2) {
-                store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length, state.terminal,
-                           prefix);
+                store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length,
+                           state.terminal, prefix);
             }
             break;
-        case RESO: command_resolution(state, words); break;
+        case RESO:
+            command_resolution(state, words);
+            break;
         case POWE:
             if (count >= 2) {
                 const real p = words.real_value(2);
                 if (std::fabs(p) > 0.3f) state.obsdat.power = p;
             }
             break;
-        case POLA: store_code(state.angtip.polcon, words, 3); break;
-        case EULE: store_code(state.angtip.eulcon, words, 3); break;
-        case ORTH: store_code(state.angtip.orthcd, words, 5); break;
+        case POLA:
+            store_code(state.angtip.polcon, words, 3);
+            break;
+        case EULE:
+            store_code(state.angtip.eulcon, words, 3);
+            break;
+        case ORTH:
+            store_code(state.angtip.orthcd, words, 5);
+            break;
         case COOR:
             if (count >= 2) atmint(state, line, copy);
             break;
-        case ATOM: command_atom(state, words); break;
-        case DIRE: set_flag(state.cntrol.dire, words, 2); break;
-        case TABL: set_flag(state.cntrol.tabl, words, 2); break;
-        case SIZE: command_size(state, words); break;
-        case SLIM: command_search_limit(state, words); break;
-        case FUNC: command_function(state, words, source); break;
-        case PEAK: command_peak(state, words); break;
-        case MAPF: store_file_name(state, state.angtip.mapfil, words, 2); break;
-        case SECT: command_sections(state, words); break;
-        case CNTF:
-            if (count >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
+        case ATOM:
+            command_atom(state, words);
             break;
-        case CNTL: command_contour_levels(state, words); break;
-        case CNTS: command_contour_sections(state, words); break;
+        case DIRE:
+            set_flag(state.cntrol.dire, words, 2);
+            break;
+        case TABL:
+            set_flag(state.cntrol.tabl, words, 2);
+            break;
+        case SIZE:
+            command_size(state, words);
+            break;
+        case SLIM:
+            command_search_limit(state, words);
+            break;
+        case FUNC:
+            command_function(state, words, source);
+            break;
+        case PEAK:
+            command_peak(state, words);
+            break;
+        case MAPF:
+            store_file_name(state, state.angtip.mapfil, words, 2);
+            break;
+        case SECT:
+            command_sections(state, words);
+            break;
+        case CNTF:
+            if (count >= 2)
+                store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
+            break;
+        case CNTL:
+            command_contour_levels(state, words);
+            break;
+        case CNTS:
+            command_contour_sections(state, words);
+            break;
         case PSFI:
             state.angtip.psfi_name = std::string(file_name_length, ' ');
             store_file_name(state, state.angtip.psfi_name, words, 2);
             break;
-        case CNTR: command_contour_region(state, words); break;
+        case CNTR:
+            command_contour_region(state, words);
+            break;
         case BCOR:
             if (count >= 2) {
                 const real b = words.real_value(2);
                 if (b > 19.0f && b < 151.0f) state.obsdat.bcor = b;
             }
             break;
-        default: break;  // the blank codes
+        default:
+            break;  // the blank codes
     }
 }
 

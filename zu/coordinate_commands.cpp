@@ -24,8 +24,9 @@ constexpr std::string_view prefix = " CORINT> ";
 
 /// The model edit that an option would run next is not available: the settings stay recorded.
 void edit_not_available(State& state, std::string_view option) {
-    static const Format warning("(' CORINT> *Warning* ','COOR ',a,' is not yet available in this version; ',"
-                                "'the molecules are not changed')");
+    static const Format warning(
+        "(' CORINT> *Warning* ','COOR ',a,' is not yet available in this version; ',"
+        "'the molecules are not changed')");
     warning.write(state.terminal, {option});
 }
 
@@ -39,7 +40,8 @@ int molecule_number(const CommandWords& words, int k, int first) {
 /// The coordinate type given with a CE or TR vector: the first two letters of word 6, when it has two.
 void store_vector_type(State& state, const CommandWords& words) {
     state.corman.vectyp = "  ";
-    if (words.count() >= 6 && words.length(6) >= 2) state.corman.vectyp = std::string(words.word(6).substr(0, 2));
+    if (words.count() >= 6 && words.length(6) >= 2)
+        state.corman.vectyp = std::string(words.word(6).substr(0, 2));
 }
 
 /// Three numbers from words 3 to 5 into `vector`, when all three are given.
@@ -60,7 +62,8 @@ void option_rotate(State& state, const CommandWords& words) {
         Matrix3 r{};
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 3; ++j) {
-                foundations::at(r, i, j) = words.real_value(word_of[static_cast<std::size_t>(3 * (i - 1) + j - 1)]);
+                foundations::at(r, i, j) =
+                    words.real_value(word_of[static_cast<std::size_t>(3 * (i - 1) + j - 1)]);
             }
         }
         real t1 = -10000.0f, t2 = 0.0f, t3 = 0.0f;
@@ -70,7 +73,8 @@ void option_rotate(State& state, const CommandWords& words) {
         } else if (convention == "ZXZ") {
             foundations::euler2(t1, t2, t3, r);
         } else {
-            static const Format message("(' ATMROT> *Fatal* ','Unknown ',a,'angle convention ',a,/,' PROGRAM ABORT')");
+            static const Format message(
+                "(' ATMROT> *Fatal* ','Unknown ',a,'angle convention ',a,/,' PROGRAM ABORT')");
             message.write(print_unit(state), {"Euler", convention});
             foundations::raise_fatal(foundations::FatalKind::terminate, {});
         }
@@ -107,19 +111,26 @@ void option_format(State& state, const CommandWords& words) {
     if (words.count() < 3) return;
     corman& settings = state.corman;
     switch (words.letter(3)) {
-        case 'P': settings.crdfmt = "PDB"; break;
-        case 'W': settings.crdfmt = "WH "; break;
-        case 'D': settings.crdfmt = "DIA"; break;
+        case 'P':
+            settings.crdfmt = "PDB";
+            break;
+        case 'W':
+            settings.crdfmt = "WH ";
+            break;
+        case 'D':
+            settings.crdfmt = "DIA";
+            break;
         case 'U':
             settings.crdfmt = "USE";
             settings.usrfmt = fixed_text("(3a, 4f10.3)", format_length);
             if (words.count() >= 4) {
-                store_text(settings.usrfmt, enclosed_format(words.typed_from(4)), format_length, state.terminal,
-                           prefix);
+                store_text(settings.usrfmt, enclosed_format(words.typed_from(4)), format_length,
+                           state.terminal, prefix);
             }
             break;
         default: {
-            static const Format warning("(' CORINT> *Warning* ','Unknown coordinate format type ',a,'.  PDB assumed.')");
+            static const Format warning(
+                "(' CORINT> *Warning* ','Unknown coordinate format type ',a,'.  PDB assumed.')");
             warning.write(state.terminal, {words.word(3)});
             settings.crdfmt = "PDB";
         }
@@ -132,8 +143,9 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     const CommandWords words(state.parsin, line, copy);
     if (words.count() < 2) return;
     if (words.length(2) < 2) {
-        static const Format warning("(' CORINT> *Warning* ','COOR Options must be at least ','2 letters  > ',a,"
-                                    "'   IGNORED')");
+        static const Format warning(
+            "(' CORINT> *Warning* ','COOR Options must be at least ','2 letters  > ',a,"
+            "'   IGNORED')");
         warning.write(state.terminal, {words.word(2)});
         return;
     }
@@ -172,7 +184,8 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
         store_text(working.fcfile, words.typed(3), file_name_length, state.terminal, prefix);
         working.fcform = fixed_text("(3I4, 2F8.2)", format_length);
         if (count >= 4) {
-            store_text(working.fcform, enclosed_format(words.typed_from(4)), format_length, state.terminal, prefix);
+            store_text(working.fcform, enclosed_format(words.typed_from(4)), format_length, state.terminal,
+                       prefix);
         }
     } else if (option == "FL") {
         if (count >= 3) working.molflg = words.letter(3);

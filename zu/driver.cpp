@@ -44,8 +44,9 @@ std::optional<std::string> selected_task(const cntrol& c) {
 }
 
 [[noreturn]] void task_not_available(const std::string& task) {
-    static const Format message("(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
-                                "' PROGRAM ABORT')");
+    static const Format message(
+        "(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
+        "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
 }
 
@@ -76,11 +77,13 @@ void initss(State& state) {
 void read_commands(State& state, std::istream& input) {
     std::string line;
     bool cut = false;
-    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal, &state.echo};
+    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal,
+                                             &state.echo};
     while (foundations::read_command_line(input, line, cut, foundations::max_line_columns)) {
         if (cut) {
-            static const Format warning("(' ZUMAIN> *Warning* ','Command line longer than 80 columns; ',"
-                                        "'the text after column 80 is ignored')");
+            static const Format warning(
+                "(' ZUMAIN> *Warning* ','Command line longer than 80 columns; ',"
+                "'the text after column 80 is ignored')");
             warning.write(state.terminal);
         }
         const std::string copy = line;

@@ -34,8 +34,9 @@ void open_print_file(State& state) {
     state.print.open(name, std::ios::out | std::ios::trunc);
     if (!state.print) {
         state.print.close();
-        static const foundations::Format failure("(' ZUMAIN> *Fatal* ','Error opening print file ',a,/,"
-                                                 "' PROGRAM ABORT')");
+        static const foundations::Format failure(
+            "(' ZUMAIN> *Fatal* ','Error opening print file ',a,/,"
+            "' PROGRAM ABORT')");
         // Nothing can be listed without a print file: the run ends at once, without the
         // termination listing.
         foundations::raise_fatal(foundations::FatalKind::number_reader,

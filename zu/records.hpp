@@ -15,8 +15,8 @@ namespace zu {
 
 using foundations::IntegerMatrix3;
 using foundations::Matrix3;
-using foundations::Twelfths;
 using foundations::real;
+using foundations::Twelfths;
 
 // Storage limits, in the order the termination routine lists them.
 inline constexpr int MAXSYM = 24;
@@ -64,10 +64,10 @@ struct lunits {
 /// comand: the command keywords, in table order (the last three are blank and never match).
 struct comand {
     int ncmd = 32;
-    std::array<std::string, 35> cmdkey = {"TITL", "COMM", "PRIN", "STOP", "FREJ", "CELL", "MODE", "LATT", "SYMM",
-                                          "FOBS", "FORM", "RESO", "POWE", "POLA", "EULE", "ORTH", "COOR", "ATOM",
-                                          "DIRE", "TABL", "SIZE", "SLIM", "FUNC", "PEAK", "MAPF", "SECT", "CNTF",
-                                          "CNTL", "CNTS", "PSFI", "CNTR", "BCOR", "    ", "    ", "    "};
+    std::array<std::string, 35> cmdkey = {
+        "TITL", "COMM", "PRIN", "STOP", "FREJ", "CELL", "MODE", "LATT", "SYMM", "FOBS", "FORM", "RESO",
+        "POWE", "POLA", "EULE", "ORTH", "COOR", "ATOM", "DIRE", "TABL", "SIZE", "SLIM", "FUNC", "PEAK",
+        "MAPF", "SECT", "CNTF", "CNTL", "CNTS", "PSFI", "CNTR", "BCOR", "    ", "    ", "    "};
 };
 
 /// cntrol: the task and option flags (0 off, 1 on), named after the commands that set them.
@@ -114,9 +114,9 @@ struct angtip {
 /// slimtz: molecule size, peak search, symmetry-molecule list, search grid and limits, contact
 /// criteria and the statistics of each function's map.
 struct slimtz {
-    real size = 30.0f;   ///< molecule size of the spherical packing test (-1 after SIZE below -0.5)
-    real pkcut = 2.0f;   ///< peak cut-off in standard deviations
-    int npklst = 50;     ///< number of peaks listed
+    real size = 30.0f;  ///< molecule size of the spherical packing test (-1 after SIZE below -0.5)
+    real pkcut = 2.0f;  ///< peak cut-off in standard deviations
+    int npklst = 50;    ///< number of peaks listed
     std::array<int, MAXSYM> symmetry_molecules{};  ///< operator numbers for POPC and EOEC; 0 = empty
     real self_weight = 0.0f;
     std::array<int, 3> ngrid{};  ///< grid points along axes 1, 2, 3
@@ -197,8 +197,8 @@ struct corman {
     std::array<real, 3> rotcen{};  ///< a first value below -9990 means the centre of the molecule
     std::string rottyp = "E";
     std::string crdtyp = "OA";
-    std::string vectyp = "  ";     ///< blank: use crdtyp
-    std::string crdfmt = "   ";    ///< PDB, WH, DIA or USE; no default
+    std::string vectyp = "  ";   ///< blank: use crdtyp
+    std::string crdfmt = "   ";  ///< PDB, WH, DIA or USE; no default
     std::string usrfmt = fixed_text("(3a, 4f10.3)", format_length);
     std::string outfil = std::string(file_name_length, ' ');
     std::string pdbfmt = fixed_text("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)", format_length);
@@ -211,11 +211,12 @@ struct corman {
 struct spgcym {
     int latt = 1;  ///< centring code 1..7 = P, A, B, C, F, I, R
     int nsym = 0;
-    std::array<IntegerMatrix3, MAXSYM> irot{};  ///< element (i, j) multiplies coordinate j in new coordinate i
-    std::array<Twelfths, MAXSYM> itrn{};        ///< 0..11
+    std::array<IntegerMatrix3, MAXSYM>
+        irot{};                           ///< element (i, j) multiplies coordinate j in new coordinate i
+    std::array<Twelfths, MAXSYM> itrn{};  ///< 0..11
     int ncen = 1;
     std::array<Twelfths, max_centring_vectors> icen{};  ///< vector 1 is 0
-    int laue = 0;  ///< Laue-class code 1..15, 0 = not determined
+    int laue = 0;                                       ///< Laue-class code 1..15, 0 = not determined
     std::string sgname = std::string(8, ' ');
     int sgnum = 0;
 };
@@ -225,10 +226,10 @@ struct spgcym {
 struct celdim {
     std::array<real, 6> cell{90, 90, 90, 90, 90, 90};   ///< a, b, c (Angstrom), alpha, beta, gamma
     std::array<real, 6> mcell{90, 90, 90, 90, 90, 90};  ///< model cell
-    std::array<real, 6> rcell{};   ///< a*, b*, c*, cos alpha*, cos beta*, cos gamma*
-    std::array<real, 6> mrcell{};  ///< model reciprocal cell
-    std::array<real, 6> rmet{};    ///< a*^2, b*^2, c*^2, 2b*c* cos alpha*, 2a*c* cos beta*, 2a*b* cos gamma*
-    std::array<real, 6> dmet{};    ///< a^2, b^2, c^2, 2bc cos alpha, 2ac cos beta, 2ab cos gamma
+    std::array<real, 6> rcell{};                        ///< a*, b*, c*, cos alpha*, cos beta*, cos gamma*
+    std::array<real, 6> mrcell{};                       ///< model reciprocal cell
+    std::array<real, 6> rmet{};  ///< a*^2, b*^2, c*^2, 2b*c* cos alpha*, 2a*c* cos beta*, 2a*b* cos gamma*
+    std::array<real, 6> dmet{};  ///< a^2, b^2, c^2, 2bc cos alpha, 2ac cos beta, 2ab cos gamma
     Matrix3 corth{};
     Matrix3 morth{};
     Matrix3 cdeorth{};
@@ -246,8 +247,8 @@ struct obsdat {
     real power = 2.0f;
     real sigcut = 2.0f;
     real fmin = 1.0f;
-    real fmax = 0.0f;    ///< 0 = no upper limit
-    real bigcut = 0.5f;  ///< large-term factor
+    real fmax = 0.0f;            ///< 0 = no upper limit
+    real bigcut = 0.5f;          ///< large-term factor
     std::array<int, 6> hklmm{};  ///< minimum and maximum h, k, l
     int term_limit = 0;          ///< MAXRER / number of symmetry operators
     std::string file = fixed_text("fobs.dat", file_name_length);

@@ -18,7 +18,9 @@ using foundations::Format;
 
 namespace {
 
-int modulo_twelve(int twelfths) { return ((twelfths % 12) + 12) % 12; }
+int modulo_twelve(int twelfths) {
+    return ((twelfths % 12) + 12) % 12;
+}
 
 [[noreturn]] void fatal(const Format& message, std::initializer_list<foundations::FormatValue> values) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render(values)));
@@ -37,12 +39,15 @@ constexpr IntegerMatrix3 identity_rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
 /// Rows are separated by commas; a letter takes the sign in force; a translation is a number of
 /// twelfths (one digit) or a fraction of two one-digit numbers that is a whole number of twelfths,
 /// with the sign written before it.
-std::string read_card(State& state, const std::string& card, IntegerMatrix3& rotation, Twelfths& translation) {
+std::string read_card(State& state, const std::string& card, IntegerMatrix3& rotation,
+                      Twelfths& translation) {
     static constexpr std::string_view symbols = "123456789XYZ+-,/";
-    static const Format bad_translation("(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
-                                        "' PROGRAM ABORT')");
-    static const Format too_many_rows("(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
-                                      "' PROGRAM ABORT')");
+    static const Format bad_translation(
+        "(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
+        "' PROGRAM ABORT')");
+    static const Format too_many_rows(
+        "(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
+        "' PROGRAM ABORT')");
     enum class Translation { none, numerator, bar, done };
     const std::string shown = card.substr(0, card.find_last_not_of(' ') + 1);
     rotation = IntegerMatrix3{};
@@ -79,9 +84,15 @@ std::string read_card(State& state, const std::string& card, IntegerMatrix3& rot
         switch (c) {
             case 'X':
             case 'Y':
-            case 'Z': at(rotation, row, c - 'X' + 1) = sign; break;
-            case '+': sign = 1; break;
-            case '-': sign = -1; break;
+            case 'Z':
+                at(rotation, row, c - 'X' + 1) = sign;
+                break;
+            case '+':
+                sign = 1;
+                break;
+            case '-':
+                sign = -1;
+                break;
             case ',':
                 if (++row > 3) fatal(too_many_rows, {shown});
                 sign = 1;
@@ -127,14 +138,16 @@ void symtns(State& state, std::string& card) {
     card = read_card(state, card, rotation, translation);
     const int det = determinant(rotation);
     if (det != 1) {
-        static const Format message("(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
-                                    "' PROGRAM ABORT')");
+        static const Format message(
+            "(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
+            "' PROGRAM ABORT')");
         fatal(message, {det});
     }
     spgcym& symmetry = state.spgcym;
     if (symmetry.nsym >= MAXSYM) {
-        static const Format message("(' SYMTNS> *Fatal* ','Too many symmetry operators. ','Maximum allowed is ',i2,/,"
-                                    "' PROGRAM ABORT')");
+        static const Format message(
+            "(' SYMTNS> *Fatal* ','Too many symmetry operators. ','Maximum allowed is ',i2,/,"
+            "' PROGRAM ABORT')");
         fatal(message, {MAXSYM});
     }
     const auto k = static_cast<std::size_t>(symmetry.nsym);
@@ -160,12 +173,14 @@ void spgsym(State& state) {
     }
     if (place == 0) {
         if (symmetry.nsym >= MAXSYM) {
-            static const Format message("(' SPGSYM> *Fatal* ','Too many symmetry operators. ','Maximum is ',i2,/,"
-                                        "' PROGRAM ABORT')");
+            static const Format message(
+                "(' SPGSYM> *Fatal* ','Too many symmetry operators. ','Maximum is ',i2,/,"
+                "' PROGRAM ABORT')");
             fatal(message, {MAXSYM});
         }
         ++symmetry.nsym;
-        static const Format inserted("(' SPGSYM> ','No identity SYMMETRY card found ',' -- one will be inserted')");
+        static const Format inserted(
+            "(' SPGSYM> ','No identity SYMMETRY card found ',' -- one will be inserted')");
         inserted.write(state.terminal);
         place = symmetry.nsym;
     }
@@ -180,16 +195,19 @@ void spgsym(State& state) {
     nupage(state);
     std::ostream& print = print_unit(state);
     if (named) {
-        static const Format heading("(/,5x,'Space Group Symmetry Operations  (Space ','Group Symbol : ',a,' ) ',//,"
-                                    "11x,'No.',13x,'R o t a t i o n',14x,'Translation (Base 12)',/)");
+        static const Format heading(
+            "(/,5x,'Space Group Symmetry Operations  (Space ','Group Symbol : ',a,' ) ',//,"
+            "11x,'No.',13x,'R o t a t i o n',14x,'Translation (Base 12)',/)");
         heading.write(print, {symmetry.sgname});
     } else if (symmetry.sgnum > 0) {
-        static const Format heading("(/,5x,'Space Group Symmetry Operations  (Space ','Group Number : ',i3,' ) ',//,"
-                                    "11x,'No.',13x,'R o t a t i o n',14x,'Translation (Base 12)',/)");
+        static const Format heading(
+            "(/,5x,'Space Group Symmetry Operations  (Space ','Group Number : ',i3,' ) ',//,"
+            "11x,'No.',13x,'R o t a t i o n',14x,'Translation (Base 12)',/)");
         heading.write(print, {symmetry.sgnum});
     } else {
-        static const Format heading("(/,5x,'Space Group Symmetry Operations ',//,11x,'No.',13x,'R o t a t i o n',14x,"
-                                    "'Translation (Base 12)',/)");
+        static const Format heading(
+            "(/,5x,'Space Group Symmetry Operations ',//,11x,'No.',13x,'R o t a t i o n',14x,"
+            "'Translation (Base 12)',/)");
         heading.write(print);
     }
     static const Format operator_line("(10x,i4,3x,3i3,3x,3i3,3x,3i3,6x,3i3)");
@@ -197,8 +215,8 @@ void spgsym(State& state) {
         const auto s = static_cast<std::size_t>(k - 1);
         const IntegerMatrix3& r = symmetry.irot[s];
         const Twelfths& t = symmetry.itrn[s];
-        operator_line.write(print, {k, at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2), at(r, 2, 3),
-                                    at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
+        operator_line.write(print, {k, at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
+                                    at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
     }
 
     state.obsdat.term_limit = MAXRER / symmetry.nsym;
@@ -217,15 +235,17 @@ void spsymm(State& state) {
             if (table.spname[static_cast<std::size_t>(k - 1)] == symmetry.sgname) number = k;
         }
         if (number == 0) {
-            static const Format message("(' SPSYMM> *Fatal* ','Unrecognized space group name > ',a,/,"
-                                        "' PROGRAM ABORT')");
+            static const Format message(
+                "(' SPSYMM> *Fatal* ','Unrecognized space group name > ',a,/,"
+                "' PROGRAM ABORT')");
             fatal(message, {symmetry.sgname});
         }
     }
     const auto g = static_cast<std::size_t>(number - 1);
     if (number < 1 || number > foundations::space_group_numbers || table.spnsym[g] == 0) {
-        static const Format message("(' SPSYMM> *Fatal* ','Unsupported space group number > ',i3,/,"
-                                    "' PROGRAM ABORT')");
+        static const Format message(
+            "(' SPSYMM> *Fatal* ','Unsupported space group number > ',i3,/,"
+            "' PROGRAM ABORT')");
         fatal(message, {number});
     }
     // Operators from SYMM cards beyond the group's count stay in the record, no longer counted.
@@ -283,13 +303,19 @@ void gtlaue(State& state) {
     }
     int code = 0;
     switch (n) {
-        case 1: code = 1; break;
+        case 1:
+            code = 1;
+            break;
         case 2:
             if (r(2, 2, 2) == 1) code = 2;
             if (r(2, 3, 3) == 1) code = 3;
             break;
-        case 3: code = r(2, 3, 3) == 1 ? 7 : 13; break;
-        case 4: code = sum33 == 3 ? 5 : 4; break;
+        case 3:
+            code = r(2, 3, 3) == 1 ? 7 : 13;
+            break;
+        case 4:
+            code = sum33 == 3 ? 5 : 4;
+            break;
         case 6:
             if (sum33 == 5) {
                 code = 9;
@@ -305,20 +331,39 @@ void gtlaue(State& state) {
                 code = 14;
             }
             break;
-        case 8: code = 6; break;
-        case 12: code = sum_abs33 == 11 ? 10 : 11; break;
-        case 24: code = 12; break;
+        case 8:
+            code = 6;
+            break;
+        case 12:
+            code = sum_abs33 == 11 ? 10 : 11;
+            break;
+        case 24:
+            code = 12;
+            break;
         default: {
-            static const Format message("(' GTLAUE> *Fatal* ','Impossible number of space group ','symmetry operators ',"
-                                        "i4,/,' Program Abort')");
+            static const Format message(
+                "(' GTLAUE> *Fatal* ','Impossible number of space group ','symmetry operators ',"
+                "i4,/,' Program Abort')");
             fatal(message, {n});
         }
     }
     symmetry.laue = code;
     if (code < 1) return;
-    static constexpr std::array<std::string_view, 15> names{
-        "1 (bar)", "2/m (b-unique)", "2/m (c-unique)", "mmm", "4/m", "4/mmm", "3 (bar)", "3 (bar) m1",
-        "6/m", "6/mmm", "m 3 (bar)", "m 3 (bar) m", "3 (bar) (rhombohedral)", "3 (bar) m (rhombohedral)", "3 (bar) 1m"};
+    static constexpr std::array<std::string_view, 15> names{"1 (bar)",
+                                                            "2/m (b-unique)",
+                                                            "2/m (c-unique)",
+                                                            "mmm",
+                                                            "4/m",
+                                                            "4/mmm",
+                                                            "3 (bar)",
+                                                            "3 (bar) m1",
+                                                            "6/m",
+                                                            "6/mmm",
+                                                            "m 3 (bar)",
+                                                            "m 3 (bar) m",
+                                                            "3 (bar) (rhombohedral)",
+                                                            "3 (bar) m (rhombohedral)",
+                                                            "3 (bar) 1m"};
     static const Format line("(//,5x,'The Laue group of the crystal is ',a)");
     line.write(print_unit(state), {names[static_cast<std::size_t>(code - 1)]});
 }

@@ -37,7 +37,9 @@ TEST(CommandInput, LinesArePaddedAndTheLastLineNeedsNoNewline) {
     EXPECT_FALSE(records[0].cut || records[1].cut || records[2].cut);
 }
 
-TEST(CommandInput, EmptyInputHasNoRecord) { EXPECT_TRUE(records_of("").empty()); }
+TEST(CommandInput, EmptyInputHasNoRecord) {
+    EXPECT_TRUE(records_of("").empty());
+}
 
 TEST(CommandInput, CutOnlyWhenANonBlankCharacterIsLost) {
     struct Case {

@@ -45,7 +45,9 @@ std::vector<CellCase> read_cell_cases() {
     return cases;
 }
 
-const std::vector<double>& first(const CellCase& c, const std::string& key) { return c.find(key)->second; }
+const std::vector<double>& first(const CellCase& c, const std::string& key) {
+    return c.find(key)->second;
+}
 
 std::string cell_command(const std::string& keyword, const std::vector<double>& p) {
     std::ostringstream text;
@@ -81,16 +83,19 @@ TEST(Cells, CrystalAndModelCellsAgreeWithAnIndependentLibrary) {
         }
         for (auto [key, numbers] = c.equal_range("resl"); key != numbers; ++key) {
             const auto& v = key->second;
-            const std::array<int, 3> hkl{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
+            const std::array<int, 3> hkl{static_cast<int>(v[0]), static_cast<int>(v[1]),
+                                         static_cast<int>(v[2])};
             expect_near(gtresl(cells, hkl), v[3], 1e-5, 1e-12, label + " 1/d^2");
         }
 
         set_direct_metric(run.state.celdim);
         const auto& dmet = first(c, "dmet");
-        for (std::size_t k = 0; k < 6; ++k) expect_near(cells.dmet[k], dmet[k], 1e-6, 0.01, label + " direct metric");
+        for (std::size_t k = 0; k < 6; ++k)
+            expect_near(cells.dmet[k], dmet[k], 1e-6, 0.01, label + " direct metric");
         for (auto [key, numbers] = c.equal_range("dist"); key != numbers; ++key) {
             const auto& v = key->second;
-            const std::array<real, 3> x{static_cast<real>(v[0]), static_cast<real>(v[1]), static_cast<real>(v[2])};
+            const std::array<real, 3> x{static_cast<real>(v[0]), static_cast<real>(v[1]),
+                                        static_cast<real>(v[2])};
             expect_near(gtdist(cells, x, 1.0e10f), v[3], 1e-5, 1e-4, label + " squared length");
         }
 
@@ -98,8 +103,8 @@ TEST(Cells, CrystalAndModelCellsAgreeWithAnIndependentLibrary) {
         const auto& axabz = first(c, "axabz");
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 3; ++j) {
-                expect_near(at(cells.corth, i, j), axabz[static_cast<std::size_t>(3 * (i - 1) + j - 1)], 1e-5, 1e-4,
-                            label + " AXABZ");
+                expect_near(at(cells.corth, i, j), axabz[static_cast<std::size_t>(3 * (i - 1) + j - 1)], 1e-5,
+                            1e-4, label + " AXABZ");
             }
         }
         gtomdm(run.state, 2);
@@ -195,7 +200,8 @@ TEST(Cells, ReciprocalCellGivenInPlaceOfTheDirectOne) {
     for (const auto& c : read_cell_cases()) {
         const auto& recip = first(c, "recip");
         std::vector<double> given(recip.begin(), recip.begin() + 3);
-        for (int k = 3; k < 6; ++k) given.push_back(std::acos(recip[static_cast<std::size_t>(k)]) * 180.0 / std::numbers::pi);
+        for (int k = 3; k < 6; ++k)
+            given.push_back(std::acos(recip[static_cast<std::size_t>(k)]) * 180.0 / std::numbers::pi);
         Session run;
         run.commands({cell_command("CELL", given), cell_command("MODE", given)});
         const auto& p = first(c, "cell");
@@ -214,10 +220,12 @@ TEST(Cells, ImpossibleAnglesAreFatal) {
         std::string message;
     };
     const Case cases[] = {
-        {"CELL 50 50 50 120 120 120", " GTCELL> *Fatal* Impossible cell angles    120.000   120.000   120.000"},
+        {"CELL 50 50 50 120 120 120",
+         " GTCELL> *Fatal* Impossible cell angles    120.000   120.000   120.000"},
         {"CELL 50 50 50 30 30 90", " GTCELL> *Fatal* Impossible cell angles     30.000    30.000    90.000"},
         {"CELL 50 50 50 200 90 90", " GTCELL> *Fatal* Impossible cell angles    200.000    90.000    90.000"},
-        {"CELL 50 50 50 -100 90 90", " GTCELL> *Fatal* Impossible cell angles   -100.000    90.000    90.000"},
+        {"CELL 50 50 50 -100 90 90",
+         " GTCELL> *Fatal* Impossible cell angles   -100.000    90.000    90.000"},
         {"MODE 30 30 30 1 90 90", " GTCELL> *Fatal* Impossible cell angles      0.000    90.000    90.000"},
         {"CELL 50 50 50 180 90 90", " GTCELL> *Fatal* Impossible cell angles    180.000    90.000    90.000"},
     };
@@ -269,18 +277,20 @@ TEST(Cells, UnknownOptionNumbers) {
 TEST(Cells, ListingOfACell) {
     Session run;
     run.commands({"TITL Cell listing", "CELL 50 60 70 90 -0.5 0.5"});
-    const std::string title = " 14-Dec-26 15:41:19" + std::string(40, ' ') + "Cell listing" + std::string(39, ' ') +
-                              "ZU  -  V4.2  -  11/03 ";
+    const std::string title = " 14-Dec-26 15:41:19" + std::string(40, ' ') + "Cell listing" +
+                              std::string(39, ' ') + "ZU  -  V4.2  -  11/03 ";
     ASSERT_EQ(title.size(), 132u);
-    EXPECT_EQ(run.print_file(),
-              "\n\n1\n" + title + "\n\n\n"
-              "\n\n     Crystal Unit Cell Parameters \n"
-              "\n\n         Unit       Cell Dimensions :       50.000      60.000      70.000      90.000     120.000"
-              "      60.000\n"
-              "\n         Reciprocal Cell Dimensions :    0.0282843   0.0204124   0.0174964    -0.33333     0.57735"
-              "    -0.57735\n"
-              "\n         Reciprocal Cell Squared    :   0.00080000  0.00041667  0.00030612 -0.00023810  0.00057143"
-              " -0.00066667\n");
+    EXPECT_EQ(
+        run.print_file(),
+        "\n\n1\n" + title +
+            "\n\n\n"
+            "\n\n     Crystal Unit Cell Parameters \n"
+            "\n\n         Unit       Cell Dimensions :       50.000      60.000      70.000      90.000     120.000"
+            "      60.000\n"
+            "\n         Reciprocal Cell Dimensions :    0.0282843   0.0204124   0.0174964    -0.33333     0.57735"
+            "    -0.57735\n"
+            "\n         Reciprocal Cell Squared    :   0.00080000  0.00041667  0.00030612 -0.00023810  0.00057143"
+            " -0.00066667\n");
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST(Settings, RangesOfTheDataCommands) {
 
 TEST(Settings, FlagsCodesAndLattice) {
     Session run;
-    run.commands({"DIRE T", "TABL TRUE", "TABL maybe", "POLA xyk", "EULE ZX", "ORTH bybcx", "LATT i", "LATT Q"});
+    run.commands(
+        {"DIRE T", "TABL TRUE", "TABL maybe", "POLA xyk", "EULE ZX", "ORTH bybcx", "LATT i", "LATT Q"});
     EXPECT_EQ(run.state.cntrol.dire, 1);
     EXPECT_EQ(run.state.cntrol.tabl, 1);
     EXPECT_EQ(run.state.angtip.polcon, "XYK");
@@ -110,23 +111,27 @@ TEST(Settings, FormatsAreTakenAsTypedAndEnclosed) {
 TEST(Settings, TextsLongerThanTheirFieldAreCutWithAWarning) {
     Session run;
     const std::string name(74, 'n');
-    run.commands({"FORM 3i4, 2f8.2, 3x, f8.2, 3x, f8.2, 3x, f8.2, 3x, f8.2", "FOBS " + name, "MAPF " + name.substr(0, 72),
-                  "CNTF " + name.substr(0, 61)});
+    run.commands({"FORM 3i4, 2f8.2, 3x, f8.2, 3x, f8.2, 3x, f8.2, 3x, f8.2", "FOBS " + name,
+                  "MAPF " + name.substr(0, 72), "CNTF " + name.substr(0, 61)});
     EXPECT_EQ(run.state.obsdat.format, "(3i4, 2f8.2, 3x, f8.2, 3x, f8.2, 3x, f8.");
     EXPECT_EQ(run.state.obsdat.file, name.substr(0, 72));
     EXPECT_EQ(run.state.angtip.mapfil, name.substr(0, 72));
     EXPECT_EQ(run.state.plotss.psfil, name.substr(0, 60));
     const std::string log = run.log();
-    EXPECT_NE(log.find(" INTPRT> *Warning* Text longer than 40 characters is cut  > (3i4, 2f8.2, 3x, f8.2, 3x, "
-                       "f8.2, 3x, f8.\n"),
-              std::string::npos);
-    EXPECT_NE(log.find(" INTPRT> *Warning* Text longer than 72 characters is cut  > " + name.substr(0, 72) + "\n"),
-              std::string::npos);
-    EXPECT_NE(log.find(" INTPRT> *Warning* Text longer than 60 characters is cut  > " + name.substr(0, 60) + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(" INTPRT> *Warning* Text longer than 40 characters is cut  > (3i4, 2f8.2, 3x, f8.2, 3x, "
+                 "f8.2, 3x, f8.\n"),
+        std::string::npos);
+    EXPECT_NE(
+        log.find(" INTPRT> *Warning* Text longer than 72 characters is cut  > " + name.substr(0, 72) + "\n"),
+        std::string::npos);
+    EXPECT_NE(
+        log.find(" INTPRT> *Warning* Text longer than 60 characters is cut  > " + name.substr(0, 60) + "\n"),
+        std::string::npos);
     // A name of exactly 72 characters fits: three warnings only.
     std::size_t warnings = 0;
-    for (auto at = log.find("*Warning*"); at != std::string::npos; at = log.find("*Warning*", at + 1)) ++warnings;
+    for (auto at = log.find("*Warning*"); at != std::string::npos; at = log.find("*Warning*", at + 1))
+        ++warnings;
     EXPECT_EQ(warnings, 3u);
 }
 
@@ -157,7 +162,8 @@ TEST(Title, CentredAsTypedWithTheVersionAtTheRight) {
 
 TEST(SearchLimits, AxesFillInOrderThenWarn) {
     Session run;
-    run.commands({"SLIM 0 0 1 0.05", "SLIM 0 0 0.5 0.1", "SLIM 9 -0.5 1000 0.25", "SLIM 0 1 2 3", "SLIM 2 0.1 0.2"});
+    run.commands(
+        {"SLIM 0 0 1 0.05", "SLIM 0 0 0.5 0.1", "SLIM 9 -0.5 1000 0.25", "SLIM 0 1 2 3", "SLIM 2 0.1 0.2"});
     const auto& slim = run.state.slimtz.slim;
     EXPECT_EQ(slim[0], (std::array<float, 3>{0, 1, 0.05f}));
     EXPECT_EQ(slim[1], (std::array<float, 3>{0, 0.5f, 0.1f}));
@@ -196,7 +202,7 @@ TEST(Sections, DigitsGiveSectionAcrossAndDown) {
         int section, across, down;
     };
     const Case cases[] = {
-        {"3", 3, 2, 1}, {"2", 2, 1, 3}, {"1", 1, 3, 2}, {"31", 3, 1, 2},
+        {"3", 3, 2, 1},  {"2", 2, 1, 3},  {"1", 1, 3, 2},   {"31", 3, 1, 2},
         {"12", 1, 2, 3}, {"23", 2, 3, 1}, {"213", 2, 1, 3}, {"1234", 1, 2, 3},
     };
     for (const auto& c : cases) {
@@ -215,7 +221,8 @@ TEST(Sections, BadDigitsAndRepeatedAxesAreFatal) {
     };
     const Case cases[] = {
         {"311", " INTPRT> *Fatal* Illegal sectioning information    1   1   3"},
-        {"33", " INTPRT> *Fatal* Illegal sectioning information    3   0   3"},  // two equal digits, refused too
+        {"33",
+         " INTPRT> *Fatal* Illegal sectioning information    3   0   3"},  // two equal digits, refused too
         {"22", " INTPRT> *Fatal* Illegal sectioning information    2   0   2"},
         {"4", " INTPRT> *Fatal* Unrecognized sectioning index 4"},
         {"1X", " INTPRT> *Fatal* Unrecognized sectioning index X"},
@@ -231,8 +238,8 @@ TEST(Sections, BadDigitsAndRepeatedAxesAreFatal) {
 
 TEST(Contours, LevelsSectionsRegionAndFiles) {
     Session run;
-    run.commands({"CNTL 1 2", "CNTL 1 5 0.5 3", "CNTL -2 8 1 9", "CNTS 0 4", "CNTR 0.1 0.9 -2", "CNTF Plot.ps",
-                  "PSFI"});
+    run.commands({"CNTL 1 2", "CNTL 1 5 0.5 3", "CNTL -2 8 1 9", "CNTS 0 4", "CNTR 0.1 0.9 -2",
+                  "CNTF Plot.ps", "PSFI"});
     const contor& levels = run.state.contor;
     EXPECT_EQ(levels.nlset, 2);
     EXPECT_EQ(levels.level[0], (std::array<float, 3>{1, 5, 0.5f}));
@@ -259,8 +266,8 @@ TEST(ScatteringTypes, AppendedUpToTwenty) {
     const attype& types = run.state.attype;
     ASSERT_EQ(types.ntype, 14);
     EXPECT_EQ(types.names[13], "ZINC");
-    EXPECT_EQ(types.coefficients[13], (std::array<float, 9>{14.07f, 3.27f, 7.03f, 0.23f, 5.17f, 10.2f, 2.41f, 58.7f,
-                                                             1.30f}));
+    EXPECT_EQ(types.coefficients[13],
+              (std::array<float, 9>{14.07f, 3.27f, 7.03f, 0.23f, 5.17f, 10.2f, 2.41f, 58.7f, 1.30f}));
     std::vector<std::string> more(7, "ATOM XX 1 1 1 1 1 1 1 1 1");
     run.commands(more);
     EXPECT_EQ(run.state.attype.ntype, 20);
@@ -270,11 +277,12 @@ TEST(ScatteringTypes, AppendedUpToTwenty) {
 
 TEST(Functions, TaskFlagsAndUnknownKeywords) {
     Session run;
-    run.commands({"FUNC F1", "FUNC", "FUNC XYZW", "FUNC F1F1", "FUNC f2f2", "FUNC FOFC", "FUNC IOIC", "FUNC ECEC",
-                  "FUNC PACK", "FUNC CONT", "FUNC PHAS", "FUNC SFCA my.fcalc"});
+    run.commands({"FUNC F1", "FUNC", "FUNC XYZW", "FUNC F1F1", "FUNC f2f2", "FUNC FOFC", "FUNC IOIC",
+                  "FUNC ECEC", "FUNC PACK", "FUNC CONT", "FUNC PHAS", "FUNC SFCA my.fcalc"});
     EXPECT_EQ(run.log().find("FUNC F1\n INTPRT>"), std::string::npos);
-    EXPECT_NE(run.log().find(" PARSER> FUNC XYZW\n INTPRT> *Warning* Unknown FUNCtion option XYZW. IGNORED\n"),
-              std::string::npos);
+    EXPECT_NE(
+        run.log().find(" PARSER> FUNC XYZW\n INTPRT> *Warning* Unknown FUNCtion option XYZW. IGNORED\n"),
+        std::string::npos);
     const cntrol& c = run.state.cntrol;
     EXPECT_EQ(c.f1f1 + c.f2f2 + c.fofc + c.ioic + c.ecec + c.pack + c.cont + c.phas + c.sfca, 9);
     EXPECT_EQ(run.state.obsdat.fcalc_file, fixed_text("my.fcalc", 72));
@@ -297,8 +305,8 @@ TEST(Functions, SymmetryMoleculeListAppendsOperatorsOneToTwentyFour) {
 
 TEST(Functions, ValuesAndTheirRanges) {
     Session run;
-    run.commands({"FUNC SELF 9", "FUNC SHEL 11", "FUNC CUTO 20", "FUNC DCUT 0 100 6", "FUNC RFSO 4", "FUNC RFSA 41",
-                  "FUNC ROTF polar", "FUNC RCUT 0.5 -0.25 90", "FUNC HAND T", "FUNC ANOM T"});
+    run.commands({"FUNC SELF 9", "FUNC SHEL 11", "FUNC CUTO 20", "FUNC DCUT 0 100 6", "FUNC RFSO 4",
+                  "FUNC RFSA 41", "FUNC ROTF polar", "FUNC RCUT 0.5 -0.25 90", "FUNC HAND T", "FUNC ANOM T"});
     EXPECT_FLOAT_EQ(run.state.slimtz.self_weight, 0.0f);
     EXPECT_EQ(run.state.obsshl.nshell, 10);
     EXPECT_FLOAT_EQ(run.state.obsdat.bigcut, 0.5f);
@@ -334,7 +342,8 @@ TEST(Functions, RotationFunctionSourcesExcludeEachOther) {
     Session run;
     run.commands({"DIRE T", "FUNC RFMA 15 -10 0"});
     const cntrol& c = run.state.cntrol;
-    EXPECT_EQ((std::array<int, 5>{c.rfma, c.rfpe, c.rfpc, c.popc, c.dire}), (std::array<int, 5>{1, 0, 0, 1, 0}));
+    EXPECT_EQ((std::array<int, 5>{c.rfma, c.rfpe, c.rfpc, c.popc, c.dire}),
+              (std::array<int, 5>{1, 0, 0, 1, 0}));
     EXPECT_FLOAT_EQ(run.state.tfrftf.cutoff_low, 0.8f);   // 15 is out of range
     EXPECT_FLOAT_EQ(run.state.tfrftf.cutoff_high, 1.0f);  // -10 is out of range
     EXPECT_EQ(run.state.tfrftf.peak_count, 0);
@@ -393,8 +402,9 @@ TEST(Fatal, NumberReadersEndTheRunWithZusMessage) {
     Session integer;
     const auto integer_lines =
         fatal_lines([&] { integer.commands({"PEAK 2 5O"}); }, foundations::FatalKind::number_reader);
-    EXPECT_EQ(integer_lines, (std::vector<std::string>{" IIREAD> *Fatal* Unrecognized character in number  > 5O",
-                                                       " PROGRAM ABORT"}));
+    EXPECT_EQ(integer_lines,
+              (std::vector<std::string>{" IIREAD> *Fatal* Unrecognized character in number  > 5O",
+                                        " PROGRAM ABORT"}));
 }
 
 TEST(Stop, EndsTheCommandInput) {
@@ -425,8 +435,9 @@ TEST(PrintFile, AFileThatCannotBeOpenedEndsTheRunAtOnce) {
     Session run;
     const auto lines = fatal_lines([&] { run.commands({"PRIN /nonexistent/folder/zu.prt"}); },
                                    foundations::FatalKind::number_reader);
-    EXPECT_EQ(lines, (std::vector<std::string>{" ZUMAIN> *Fatal* Error opening print file /nonexistent/folder/zu.prt",
-                                               " PROGRAM ABORT"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  " ZUMAIN> *Fatal* Error opening print file /nonexistent/folder/zu.prt", " PROGRAM ABORT"}));
 }
 
 TEST(MapFile, OnlyTheRecordsOfTheMapWriterAreReplayed) {

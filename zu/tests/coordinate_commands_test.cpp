@@ -69,7 +69,7 @@ TEST(CoordinateOptions, PermutationNeedsEachAxisOnce) {
         {{"COOR PE 1 2 3"}, 1, {1, 2, 3}},
         {{"COOR PE 3 1 2"}, 1, {3, 1, 2}},
         {{"COOR PE 3 2 2"}, 0, {3, 2, 2}},
-        {{"COOR PE 2 2 2"}, 0, {2, 2, 2}},  // adds up to 6 but is no permutation
+        {{"COOR PE 2 2 2"}, 0, {2, 2, 2}},                   // adds up to 6 but is no permutation
         {{"COOR PE 2 3 1", "COOR PE 1 4 2"}, 0, {1, 3, 1}},  // the first bad number ends the option
         {{"COOR PE 2 3 1", "COOR PE 1 2"}, 0, {1, 2, 1}},
     };
@@ -95,8 +95,8 @@ TEST(CoordinateOptions, TemperatureFactorRules) {
 
 TEST(CoordinateOptions, MoleculeOneSettings) {
     Session run;
-    run.commands({"COOR FC Model.FC", "COOR FL r", "COOR SI 0", "COOR SI 22.5", "COOR TY da", "COOR SA",
-                  "COOR SA 0"});
+    run.commands(
+        {"COOR FC Model.FC", "COOR FL r", "COOR SI 0", "COOR SI 22.5", "COOR TY da", "COOR SA", "COOR SA 0"});
     const Molecule& working = run.state.atmdat.molecules[0];
     EXPECT_EQ(working.fcfile, fixed_text("Model.FC", 72));
     EXPECT_EQ(working.fcform, fixed_text("(3I4, 2F8.2)", 40));
@@ -147,7 +147,8 @@ TEST(CoordinateOptions, RotationMatrixIsKeptAsItsEulerAnglesInTheConventionInFor
     for (const auto& c : cases) {
         Session run;
         run.commands({"COOR RO 1 2 3 P 4 5 6", "EULE " + c.convention, matrix});
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(run.state.corman.rotang[k], c.angles[k], 0.02) << c.convention;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(run.state.corman.rotang[k], c.angles[k], 0.02) << c.convention;
         EXPECT_EQ(run.state.corman.rottyp, "E");
         EXPECT_EQ(run.state.corman.rotcen, (std::array<float, 3>{4, 5, 6}));  // as the last RO left it
     }
@@ -162,19 +163,22 @@ TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
         bool edit;  // an edit that this version does not carry out
     };
     const Case cases[] = {
-        {"COOR IN model.pdb", true}, {"COOR OU moved.pdb", true}, {"COOR ST 2", true}, {"COOR RE 4", true},
-        {"COOR AP 3", true},         {"COOR CO 1 2", true},       {"COOR SW 2 1", true}, {"COOR AD -100", true},
-        {"COOR CH B", true},         {"COOR TR 0 0 1", true},     {"COOR CE", true},     {"COOR RO 0 0 90", true},
-        {"COOR ST 1", false},        {"COOR RE 5", false},        {"COOR CO 1 5", false}, {"COOR SW 1 1", false},
-        {"COOR AD 2000", false},     {"COOR IN", false},          {"COOR CH", false},    {"COOR RO 1 2", false},
+        {"COOR IN model.pdb", true}, {"COOR OU moved.pdb", true}, {"COOR ST 2", true},
+        {"COOR RE 4", true},         {"COOR AP 3", true},         {"COOR CO 1 2", true},
+        {"COOR SW 2 1", true},       {"COOR AD -100", true},      {"COOR CH B", true},
+        {"COOR TR 0 0 1", true},     {"COOR CE", true},           {"COOR RO 0 0 90", true},
+        {"COOR ST 1", false},        {"COOR RE 5", false},        {"COOR CO 1 5", false},
+        {"COOR SW 1 1", false},      {"COOR AD 2000", false},     {"COOR IN", false},
+        {"COOR CH", false},          {"COOR RO 1 2", false},
     };
     for (const auto& c : cases) {
         Session run;
         run.commands({c.line});
         const std::string option = c.line.substr(5, 2);
-        EXPECT_EQ(count_of(run.log(), " CORINT> *Warning* COOR " + option +
-                                          " is not yet available in this version; the molecules are not changed\n"),
-                  c.edit ? 1u : 0u)
+        EXPECT_EQ(
+            count_of(run.log(), " CORINT> *Warning* COOR " + option +
+                                    " is not yet available in this version; the molecules are not changed\n"),
+            c.edit ? 1u : 0u)
             << c.line;
         for (const Molecule& molecule : run.state.atmdat.molecules) {
             EXPECT_EQ(molecule.natom, 0) << c.line;

@@ -49,7 +49,8 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         Session run;
         const int status = run_lines(run, c.lines);
         const std::string label = c.lines.empty() ? "no commands" : c.lines.front();
-        const std::string message = " ZUMAIN> *Fatal* " + c.task + " is not yet available in this version\n"
+        const std::string message = " ZUMAIN> *Fatal* " + c.task +
+                                    " is not yet available in this version\n"
                                     " PROGRAM ABORT\n";
         if (c.task.empty()) {
             EXPECT_EQ(status, 0) << label;
@@ -103,19 +104,20 @@ TEST(Run, TerminationListsTheCommandsReadAndClosesThePrintFile) {
     EXPECT_FALSE(run.state.print.is_open());
     EXPECT_EQ(run.state.echo.str(), "");
     const std::string text = run.print_file();
-    const std::string listing = "     Listing of input commands ---\n\n\n"
-                                "          TITL  LISTING TEST\n"
-                                "          RESO 10   3\n"
-                                "          COMM A, B = C\n"
-                                "          STOP\n"
-                                "\n\n\n     Program Storage Limits ---\n\n\n"
-                                "          MAXSYM=24, MAXH=250, MAXK=250, MAXL=250\n"
-                                "          MAXCOR= 4, MAXATM=40000, MAXCEN= 50, MAXTYP=20\n"
-                                "          MAXREF= 150000, MAXRER= 2400000\n"
-                                "          MAXGRD= 6000000, MAXFFT=24000000\n"
-                                "          MAXSHL=10, MAXPKS=100000, MAXRPK=40\n"
-                                "          MAXROW=400, MAXCOL=400, MAXPTS= 1000, MAXCVS= 1000\n"
-                                "          MAXLVL= 5, MAXLIN= 7\n";
+    const std::string listing =
+        "     Listing of input commands ---\n\n\n"
+        "          TITL  LISTING TEST\n"
+        "          RESO 10   3\n"
+        "          COMM A, B = C\n"
+        "          STOP\n"
+        "\n\n\n     Program Storage Limits ---\n\n\n"
+        "          MAXSYM=24, MAXH=250, MAXK=250, MAXL=250\n"
+        "          MAXCOR= 4, MAXATM=40000, MAXCEN= 50, MAXTYP=20\n"
+        "          MAXREF= 150000, MAXRER= 2400000\n"
+        "          MAXGRD= 6000000, MAXFFT=24000000\n"
+        "          MAXSHL=10, MAXPKS=100000, MAXRPK=40\n"
+        "          MAXROW=400, MAXCOL=400, MAXPTS= 1000, MAXCVS= 1000\n"
+        "          MAXLVL= 5, MAXLIN= 7\n";
     ASSERT_GE(text.size(), listing.size());
     EXPECT_EQ(text.substr(text.size() - listing.size()), listing);
 }
@@ -123,7 +125,8 @@ TEST(Run, TerminationListsTheCommandsReadAndClosesThePrintFile) {
 TEST(Run, FatalEndsListTheFailingLineAndReturnOne) {
     Session run;
     EXPECT_EQ(run_lines(run, {"RESO 10 3", "CELL 50", "RESO 8"}), 1);
-    EXPECT_NE(run.print_file().find("          CELL 50\n\n\n\n     Program Storage Limits"), std::string::npos);
+    EXPECT_NE(run.print_file().find("          CELL 50\n\n\n\n     Program Storage Limits"),
+              std::string::npos);
     Session reader;
     EXPECT_EQ(run_lines(reader, {"RESO 1O"}), 1);
     EXPECT_EQ(reader.print_file(), "");  // the number readers end the run at once

@@ -38,7 +38,8 @@ struct Session {
     Session() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         // A short folder name, so that a path to it still fits a command line.
-        const std::size_t key = std::hash<std::string>{}(std::string(test->test_suite_name()) + "." + test->name());
+        const std::size_t key =
+            std::hash<std::string>{}(std::string(test->test_suite_name()) + "." + test->name());
         folder = std::filesystem::temp_directory_path() / ("zu" + std::to_string(key % 100000000));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -69,7 +70,8 @@ struct Session {
 
 /// The lines of a fatal error raised by `action`, or one line saying none was raised.
 template <typename Action>
-std::vector<std::string> fatal_lines(Action action, foundations::FatalKind expected_kind = foundations::FatalKind::terminate) {
+std::vector<std::string> fatal_lines(
+    Action action, foundations::FatalKind expected_kind = foundations::FatalKind::terminate) {
     try {
         action();
     } catch (const foundations::FatalError& error) {

@@ -31,7 +31,8 @@ Operator operator_of(const spgcym& symmetry, int k) {
     const auto s = static_cast<std::size_t>(k - 1);
     Operator op{};
     for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) op.rows[static_cast<std::size_t>(3 * (i - 1) + j - 1)] = at(symmetry.irot[s], i, j);
+        for (int j = 1; j <= 3; ++j)
+            op.rows[static_cast<std::size_t>(3 * (i - 1) + j - 1)] = at(symmetry.irot[s], i, j);
     }
     op.translation = symmetry.itrn[s];
     return op;
@@ -57,9 +58,9 @@ TEST(SymmetryCards, RotationsAndTranslations) {
         {"x, y, z", {identity_rows, {0, 0, 0}}, "X,Y,Z"},
         {"-X,-Y,Z+1/2", {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 6}}, "-X,-Y,Z+1/2"},
         {"X-1/2,Y,Z", {identity_rows, {6, 0, 0}}, "X-1/2,Y,Z"},
-        {"X,Y,Z-1/4", {identity_rows, {0, 0, 9}}, "X,Y,Z-1/4"},      // minus one quarter is three quarters
+        {"X,Y,Z-1/4", {identity_rows, {0, 0, 9}}, "X,Y,Z-1/4"},  // minus one quarter is three quarters
         {"1/3+X,2/3+Y,5/6+Z", {identity_rows, {4, 8, 10}}, "1/3+X,2/3+Y,5/6+Z"},
-        {"X+6,Y,Z-1", {identity_rows, {6, 0, 11}}, "X+6,Y,Z-1"},      // a lone digit counts twelfths
+        {"X+6,Y,Z-1", {identity_rows, {6, 0, 11}}, "X+6,Y,Z-1"},  // a lone digit counts twelfths
         {"-Y,X-Y,Z+1/3", {{0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 4}}, "-Y,X-Y,Z+1/3"},
         {"Z, X, Y", {{0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0}}, "Z,X,Y"},
         {"-x+3/4,z+1/4,y+3/4", {{-1, 0, 0, 0, 0, 1, 0, 1, 0}, {9, 3, 9}}, "-X+3/4,Z+1/4,Y+3/4"},
@@ -68,7 +69,8 @@ TEST(SymmetryCards, RotationsAndTranslations) {
         Session run;
         run.commands({"SYMM " + c.card});
         ASSERT_EQ(run.state.spgcym.nsym, 1) << c.card;
-        EXPECT_EQ(operator_of(run.state.spgcym, 1), c.op) << c.card << ": " << text_of(operator_of(run.state.spgcym, 1));
+        EXPECT_EQ(operator_of(run.state.spgcym, 1), c.op)
+            << c.card << ": " << text_of(operator_of(run.state.spgcym, 1));
         std::string card = c.card;
         foundations::upcase(card, static_cast<int>(card.size()));
         run.state.parsin.nword = 0;
@@ -131,13 +133,10 @@ TEST(SpaceGroupNames, SymbolsAndNumbers) {
         int sgnum;
     };
     const Case cases[] = {
-        {{"SYMM P21"}, "P21     ", 0},
-        {{"SYMM p212121"}, "P212121 ", 0},
+        {{"SYMM P21"}, "P21     ", 0},      {{"SYMM p212121"}, "P212121 ", 0},
         {{"SYMM P2121212"}, "P212121 ", 0},  // cut to seven characters
-        {{"SYMM 19"}, "        ", 19},
-        {{"SYMM P21", "SYMM 19"}, "P21     ", 19},
-        {{"SYMM 231"}, "        ", 231},
-        {{"SYMM 0"}, "        ", 0},
+        {{"SYMM 19"}, "        ", 19},      {{"SYMM P21", "SYMM 19"}, "P21     ", 19},
+        {{"SYMM 231"}, "        ", 231},    {{"SYMM 0"}, "        ", 0},
     };
     for (const auto& c : cases) {
         Session run;
@@ -217,7 +216,8 @@ TEST(SpaceGroups, TheSixtyFiveGroupsAgreeWithAnIndependentLibrary) {
                 bool found = false;
                 for (std::size_t m = 0; m < g.operators.size() && !found; ++m) {
                     if (!matched[m] && g.operators[m].rows == op.rows &&
-                        same_modulo_centring(g.operators[m].translation, op.translation, g.centring_vectors)) {
+                        same_modulo_centring(g.operators[m].translation, op.translation,
+                                             g.centring_vectors)) {
                         matched[m] = found = true;
                     }
                 }
@@ -226,7 +226,8 @@ TEST(SpaceGroups, TheSixtyFiveGroupsAgreeWithAnIndependentLibrary) {
             ASSERT_EQ(symmetry.ncen, static_cast<int>(g.centring_vectors.size())) << label;
             for (int k = 1; k <= symmetry.ncen; ++k) {
                 const Twelfths& v = symmetry.icen[static_cast<std::size_t>(k - 1)];
-                EXPECT_NE(std::find(g.centring_vectors.begin(), g.centring_vectors.end(), v), g.centring_vectors.end())
+                EXPECT_NE(std::find(g.centring_vectors.begin(), g.centring_vectors.end(), v),
+                          g.centring_vectors.end())
                     << label << " centring vector " << k;
             }
             EXPECT_EQ(symmetry.icen[0], (Twelfths{0, 0, 0})) << label;
@@ -244,12 +245,14 @@ TEST(SpaceGroups, UnknownAndUnsupportedGroupsAreFatal) {
         {{"SYMM 2"}, " SPSYMM> *Fatal* Unsupported space group number >   2"},
         {{"SYMM 231"}, " SPSYMM> *Fatal* Unsupported space group number > 231"},
         {{"SYMM P2/M"}, " SPSYMM> *Fatal* Unrecognized space group name > P2/M    "},
-        {{"SYMM 19", "SYMM C2/C"}, " SPSYMM> *Fatal* Unrecognized space group name > C2/C    "},  // the symbol wins
+        {{"SYMM 19", "SYMM C2/C"},
+         " SPSYMM> *Fatal* Unrecognized space group name > C2/C    "},  // the symbol wins
     };
     for (const auto& c : cases) {
         Session run;
         run.commands(c.lines);
-        EXPECT_EQ(fatal_lines([&] { spgsym(run.state); }), (std::vector<std::string>{c.message, " PROGRAM ABORT"}))
+        EXPECT_EQ(fatal_lines([&] { spgsym(run.state); }),
+                  (std::vector<std::string>{c.message, " PROGRAM ABORT"}))
             << c.lines.back();
     }
 }
@@ -289,7 +292,8 @@ TEST(SymmetrySetUp, IdentityComesFirst) {
         const std::string label = c.cards.empty() ? "no SYMM" : c.cards.front();
         ASSERT_EQ(run.state.spgcym.nsym, static_cast<int>(c.operators.size())) << label;
         for (int k = 1; k <= run.state.spgcym.nsym; ++k) {
-            EXPECT_EQ(operator_of(run.state.spgcym, k), c.operators[static_cast<std::size_t>(k - 1)]) << label;
+            EXPECT_EQ(operator_of(run.state.spgcym, k), c.operators[static_cast<std::size_t>(k - 1)])
+                << label;
         }
         EXPECT_EQ(run.log().find(" SPGSYM> No identity SYMMETRY card found  -- one will be inserted\n") !=
                       std::string::npos,
@@ -314,9 +318,7 @@ TEST(SymmetrySetUp, LaueClassFromTheOperators) {
         {"two-fold along b", {"X,Y,Z", "-X,Y,-Z"}, 2},
         {"two-fold along c", {"X,Y,Z", "-X,-Y,Z"}, 3},
         {"three-fold on rhombohedral axes", {"X,Y,Z", "Z,X,Y", "Y,Z,X"}, 13},
-        {"32 on rhombohedral axes",
-         {"X,Y,Z", "Z,X,Y", "Y,Z,X", "-Y,-X,-Z", "-X,-Z,-Y", "-Z,-Y,-X"},
-         14},
+        {"32 on rhombohedral axes", {"X,Y,Z", "Z,X,Y", "Y,Z,X", "-Y,-X,-Z", "-X,-Z,-Y", "-Z,-Y,-X"}, 14},
         {"P312", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "-Y,-X,-Z", "-X+Y,Y,-Z", "X,X-Y,-Z"}, 15},
         {"P321", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "Y,X,-Z", "X-Y,-Y,-Z", "-X,-X+Y,-Z"}, 8},
         {"P4", {"X,Y,Z", "-Y,X,Z", "-X,-Y,Z", "Y,-X,Z"}, 5},
@@ -333,33 +335,37 @@ TEST(SymmetrySetUp, LaueClassFromTheOperators) {
     }
     Session five;
     five.commands({"SYMM X,Y,Z", "SYMM -Y,X,Z", "SYMM -X,-Y,Z", "SYMM Y,-X,Z", "SYMM -X,Y,-Z"});
-    EXPECT_EQ(fatal_lines([&] { spgsym(five.state); }),
-              (std::vector<std::string>{" GTLAUE> *Fatal* Impossible number of space group symmetry operators    5",
-                                        " Program Abort"}));
+    EXPECT_EQ(
+        fatal_lines([&] { spgsym(five.state); }),
+        (std::vector<std::string>{" GTLAUE> *Fatal* Impossible number of space group symmetry operators    5",
+                                  " Program Abort"}));
 }
 
 TEST(SymmetrySetUp, ListingWithSymbolCentringAndLaueClass) {
     Session run;
     run.commands({"SYMM C2"});
     spgsym(run.state);
-    const std::string title = " 14-Dec-26 15:41:19" + std::string(36, ' ') + "PROGRAM ZU" + std::string(45, ' ') +
-                              "ZU  -  V4.2  -  11/03 ";
+    const std::string title = " 14-Dec-26 15:41:19" + std::string(36, ' ') + "PROGRAM ZU" +
+                              std::string(45, ' ') + "ZU  -  V4.2  -  11/03 ";
     EXPECT_EQ(run.print_file(),
-              "\n\n1\n" + title + "\n\n\n"
-              "\n     Space Group Symmetry Operations  (Space Group Symbol : C2       ) \n\n"
-              "           No.             R o t a t i o n              Translation (Base 12)\n\n"
-              "             1     1  0  0     0  1  0     0  0  1        0  0  0\n"
-              "             2    -1  0  0     0  1  0     0  0 -1        0  0  0\n"
-              "\n\n     The lattice is C centered, with 2 origins --\n\n"
-              "             1     0  0  0\n"
-              "             2     6  6  0\n"
-              "\n\n     The Laue group of the crystal is 2/m (b-unique)\n");
+              "\n\n1\n" + title +
+                  "\n\n\n"
+                  "\n     Space Group Symmetry Operations  (Space Group Symbol : C2       ) \n\n"
+                  "           No.             R o t a t i o n              Translation (Base 12)\n\n"
+                  "             1     1  0  0     0  1  0     0  0  1        0  0  0\n"
+                  "             2    -1  0  0     0  1  0     0  0 -1        0  0  0\n"
+                  "\n\n     The lattice is C centered, with 2 origins --\n\n"
+                  "             1     0  0  0\n"
+                  "             2     6  6  0\n"
+                  "\n\n     The Laue group of the crystal is 2/m (b-unique)\n");
     Session numbered;
     numbered.commands({"SYMM 1"});
     spgsym(numbered.state);
-    EXPECT_NE(numbered.print_file().find("\n     Space Group Symmetry Operations  (Space Group Number :   1 ) \n"),
+    EXPECT_NE(
+        numbered.print_file().find("\n     Space Group Symmetry Operations  (Space Group Number :   1 ) \n"),
+        std::string::npos);
+    EXPECT_NE(numbered.print_file().find("\n\n     The Laue group of the crystal is 1 (bar)\n"),
               std::string::npos);
-    EXPECT_NE(numbered.print_file().find("\n\n     The Laue group of the crystal is 1 (bar)\n"), std::string::npos);
 }
 
 TEST(SymmetrySetUp, DirectMetricOfTheCrystal) {
