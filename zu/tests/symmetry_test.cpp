@@ -236,6 +236,44 @@ TEST(SpaceGroups, TheSixtyFiveGroupsAgreeWithAnIndependentLibrary) {
     }
 }
 
+TEST(SpaceGroups, CardsAndLatticeOfTheSixtyFiveGroupsGiveTheirOperatorsCentringAndLaueClass) {
+    // The same groups given as LATT and one SYMM card per primitive operator, as gemmi writes them.
+    const auto reference = read_reference_groups();
+    std::ifstream file(std::string(ZU_TEST_DATA) + "/space_group_cards.txt");
+    std::size_t g = 0;
+    for (std::string line; std::getline(file, line); ++g) {
+        ASSERT_LT(g, reference.size());
+        std::istringstream words(line);
+        int number = 0;
+        std::string centring;
+        words >> number >> centring;
+        std::vector<std::string> lines{"LATT " + centring};
+        for (std::string card; words >> card;) lines.push_back("SYMM " + card);
+        const std::string label = "group " + std::to_string(number);
+        ASSERT_EQ(number, reference[g].number);
+        Session run;
+        run.commands(lines);
+        spgsym(run.state);
+        const spgcym& symmetry = run.state.spgcym;
+        ASSERT_EQ(symmetry.nsym, static_cast<int>(reference[g].operators.size())) << label;
+        for (int k = 1; k <= symmetry.nsym; ++k) {
+            EXPECT_EQ(operator_of(symmetry, k), reference[g].operators[static_cast<std::size_t>(k - 1)])
+                << label << " " << lines[static_cast<std::size_t>(k)];
+        }
+        EXPECT_EQ(symmetry.laue, reference[g].laue) << label;
+        ASSERT_EQ(symmetry.ncen, static_cast<int>(reference[g].centring_vectors.size())) << label;
+        for (int k = 1; k <= symmetry.ncen; ++k) {
+            const auto& expected = reference[g].centring_vectors;
+            EXPECT_NE(
+                std::find(expected.begin(), expected.end(), symmetry.icen[static_cast<std::size_t>(k - 1)]),
+                expected.end())
+                << label;
+        }
+        EXPECT_EQ(run.log().find("*Warning*"), std::string::npos) << label;
+    }
+    EXPECT_EQ(g, 65u);
+}
+
 TEST(SpaceGroups, UnknownAndUnsupportedGroupsAreFatal) {
     struct Case {
         std::vector<std::string> lines;
