@@ -358,7 +358,9 @@ TEST(SymmetrySetUp, LaueClassFromTheOperators) {
         {"three-fold on rhombohedral axes", {"X,Y,Z", "Z,X,Y", "Y,Z,X"}, 13},
         {"32 on rhombohedral axes", {"X,Y,Z", "Z,X,Y", "Y,Z,X", "-Y,-X,-Z", "-X,-Z,-Y", "-Z,-Y,-X"}, 14},
         {"P312", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "-Y,-X,-Z", "-X+Y,Y,-Z", "X,X-Y,-Z"}, 15},
+        {"P312, -y,-x,-z last", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "-X+Y,Y,-Z", "X,X-Y,-Z", "-Y,-X,-Z"}, 15},
         {"P321", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "Y,X,-Z", "X-Y,-Y,-Z", "-X,-X+Y,-Z"}, 8},
+        {"P321, y,x,-z last", {"X,Y,Z", "-Y,X-Y,Z", "-X+Y,-X,Z", "X-Y,-Y,-Z", "-X,-X+Y,-Z", "Y,X,-Z"}, 8},
         {"P4", {"X,Y,Z", "-Y,X,Z", "-X,-Y,Z", "Y,-X,Z"}, 5},
     };
     for (const auto& c : cases) {
