@@ -15,10 +15,14 @@ using foundations::Format;
 
 namespace {
 
-std::size_t level_index(int depth) { return static_cast<std::size_t>(depth - 1); }
+std::size_t level_index(int depth) {
+    return static_cast<std::size_t>(depth - 1);
+}
 
 /// Makes the unit of the level given by the depth current.
-void set_current_unit(lunits& units) { units.current = units.units[level_index(units.depth)]; }
+void set_current_unit(lunits& units) {
+    units.current = units.units[level_index(units.depth)];
+}
 
 }  // namespace
 

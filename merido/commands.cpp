@@ -21,14 +21,38 @@ namespace {
 
 /// Command numbers, in the order of the codes of `comand`.
 enum Command {
-    am = 1, tm, mm, ma, vi, mi, me, ai, vm, mv, en, pm, pa, pv, ae, ve, vn, vv, em, command_file, ce, im,
-    om, st, av, va
+    am = 1,
+    tm,
+    mm,
+    ma,
+    vi,
+    mi,
+    me,
+    ai,
+    vm,
+    mv,
+    en,
+    pm,
+    pa,
+    pv,
+    ae,
+    ve,
+    vn,
+    vv,
+    em,
+    command_file,
+    ce,
+    im,
+    om,
+    st,
+    av,
+    va
 };
 
 /// Reads the words of the current line as the calculator's readers do (a word that is not a
 /// number gives the reader's warning and 0).
 class Words {
-public:
+  public:
     Words(State& state, const std::string& line)
         : state_(state), line_(line), readers_{foundations::CommandVariant::calculator, &state.out} {}
 
@@ -63,17 +87,20 @@ public:
         return code;
     }
 
-private:
+  private:
     State& state_;
     const std::string& line_;
     foundations::NumberReaderOptions readers_;
 };
 
 /// An angle reduced modulo 360 with the sign of the angle kept (-30 stays -30, 370 gives 10).
-real modulo_360(real angle) { return std::fmod(angle, 360.0f); }
+real modulo_360(real angle) {
+    return std::fmod(angle, 360.0f);
+}
 
 /// Reads th1 th2 th3 [type [conv]] from words 2 to 6 into angle register 11.
-void load_working_angle(State& state, const Words& words, char default_type, std::string_view default_convention) {
+void load_working_angle(State& state, const Words& words, char default_type,
+                        std::string_view default_convention) {
     anglez& a = state.anglez;
     const real t1 = words.number(2);
     const real t2 = words.number(3);
@@ -109,7 +136,8 @@ int find_command(const State& state, std::string_view line) {
     const auto& bounds = state.parsin.wbound[0];
     const int first = bounds[0];
     const int last = std::min(bounds[1], first + 1);
-    std::string word(line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
+    std::string word(
+        line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
     word.resize(2, ' ');
     for (int k = 1; k <= state.comand.count; ++k) {
         if (state.comand.codes[static_cast<std::size_t>(k - 1)] == word) return k;

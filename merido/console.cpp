@@ -5,6 +5,8 @@
 
 namespace merido {
 
-bool standard_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+bool standard_input_is_terminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
 
 }  // namespace merido

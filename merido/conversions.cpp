@@ -54,10 +54,18 @@ Matrix3 built_matrix(Convention convention, std::array<real, 3> angles) {
     Matrix3 r{};
     auto& [a1, a2, a3] = angles;
     switch (convention) {
-        case Convention::zyz: foundations::euler1(a1, a2, a3, r); break;
-        case Convention::zxz: foundations::euler2(a1, a2, a3, r); break;
-        case Convention::xzk: foundations::polar1(a1, a2, a3, r); break;
-        case Convention::xyk: foundations::polar2(a1, a2, a3, r); break;
+        case Convention::zyz:
+            foundations::euler1(a1, a2, a3, r);
+            break;
+        case Convention::zxz:
+            foundations::euler2(a1, a2, a3, r);
+            break;
+        case Convention::xzk:
+            foundations::polar1(a1, a2, a3, r);
+            break;
+        case Convention::xyk:
+            foundations::polar2(a1, a2, a3, r);
+            break;
     }
     return r;
 }
@@ -69,7 +77,7 @@ std::array<real, 3> derived_angles(Convention convention, const Matrix3& m, std:
     real a1 = derive_angles;
     real a2 = 0;
     real a3 = 0;
-    const foundations::AngleCheckOptions check = foundations::calculator_angle_check;
+    const foundations::AngleCheckOptions& check = foundations::angle_calculator_checks;
     switch (convention) {
         case Convention::zyz:
             foundations::euler1(a1, a2, a3, r);
@@ -92,9 +100,19 @@ std::array<real, 3> derived_angles(Convention convention, const Matrix3& m, std:
 }
 
 /// An angle reduced to 0..360 as angle + 3600 modulo 360, in single precision.
-real reduced_angle(double degrees) { return std::fmod(static_cast<real>(degrees) + 3600.0f, 360.0f); }
+real reduced_angle(double degrees) {
+    return std::fmod(static_cast<real>(degrees) + 3600.0f, 360.0f);
+}
 
-int or_working_register(int k) { return is_in_range(k, 1, register_count) ? k : working_register; }
+/// A zero component is stored as +0, so that listings never show "-0.000".
+Vector3 without_negative_zeros(Vector3 v) {
+    for (real& component : v) component += 0.0f;
+    return v;
+}
+
+int or_working_register(int k) {
+    return is_in_range(k, 1, register_count) ? k : working_register;
+}
 
 void write_rows(std::ostream& out, const Format& row, const Matrix3& m) {
     for (int i = 1; i <= 3; ++i) row.write(out, {at(m, i, 1), at(m, i, 2), at(m, i, 3)});
@@ -173,20 +191,19 @@ void angvec(State& state, int ia, int iv) {
     if (register_at(a.types, ia) != 'P') return;
     const auto& angles = register_at(a.angles, ia);
     const std::string& convention = register_at(a.conventions, ia);
-    const double phi = angles[0] * radians_per_degree;
-    const double psi = angles[1] * radians_per_degree;
+    const foundations::SineCosine phi = foundations::sin_cos_degrees(angles[0]);
+    const foundations::SineCosine psi = foundations::sin_cos_degrees(angles[1]);
     Vector3& v = register_at(state.pointz.vectors, iv);
     if (convention == "XZK") {
-        v = {static_cast<real>(std::sin(psi) * std::cos(phi)), static_cast<real>(std::sin(psi) * std::sin(phi)),
-             static_cast<real>(std::cos(psi))};
+        v = without_negative_zeros({psi.sin * phi.cos, psi.sin * phi.sin, psi.cos});
     } else if (convention == "XYK") {
-        v = {static_cast<real>(std::sin(psi) * std::cos(phi)), static_cast<real>(std::cos(psi)),
-             static_cast<real>(-std::sin(psi) * std::sin(phi))};
+        v = without_negative_zeros({psi.sin * phi.cos, psi.cos, -psi.sin * phi.sin});
     }
     static const Format angle("(' ANGVEC> ','Angle ',3F7.2,1X,A,1X,A)");
     static const Format vector(
         "(' ANGVEC> ','is converted to vector ',3F9.3,/,' ANGVEC> ','The vector is loaded into #',I2)");
-    angle.write(state.out, {angles[0], angles[1], angles[2], std::string(1, register_at(a.types, ia)), convention});
+    angle.write(state.out,
+                {angles[0], angles[1], angles[2], std::string(1, register_at(a.types, ia)), convention});
     vector.write(state.out, {v[0], v[1], v[2], iv});
 }
 
@@ -271,11 +288,10 @@ void eigmat(State& state, int m1, int m2) {
         loaded.write(state.out, {working_register});
     }
     const std::array<real, 3> angles = derived_angles(Convention::xzk, p, state.out);
-    const double phi = angles[0] * radians_per_degree;
-    const double psi = angles[1] * radians_per_degree;
+    const foundations::SineCosine phi = foundations::sin_cos_degrees(angles[0]);
+    const foundations::SineCosine psi = foundations::sin_cos_degrees(angles[1]);
     Vector3& axis = register_at(state.pointz.vectors, working_register);
-    axis = {static_cast<real>(std::sin(psi) * std::cos(phi)), static_cast<real>(std::sin(psi) * std::sin(phi)),
-            static_cast<real>(std::cos(psi))};
+    axis = without_negative_zeros({psi.sin * phi.cos, psi.sin * phi.sin, psi.cos});
     static const Format eigenvector("(' EIGMAT> ','Eigenvector is ',3F10.4,'. Loaded into #',I2)");
     eigenvector.write(state.out, {axis[0], axis[1], axis[2], working_register});
 }

@@ -6,7 +6,8 @@
 #include "merido/driver.hpp"
 
 int main() {
-    merido::State state(merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
+    merido::State state(
+        merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
     try {
         return merido::run_merido(state);
     } catch (const foundations::FatalError& error) {

@@ -52,29 +52,27 @@ std::optional<Matrix3> orthogonalisation_matrix(const std::array<real, 6>& cell,
         const double cos_beta_star = (cg * ca - cb) / (sg * sa);
         radicand = 1 - cos_beta_star * cos_beta_star;
         m = {{{a * sg * std::sqrt(radicand), 0, 0},
-                                     {a * cg, b, c * ca},
-                                     {-a * sg * cos_beta_star, 0, c * sa}}};
+              {a * cg, b, c * ca},
+              {-a * sg * cos_beta_star, 0, c * sa}}};
     } else if (code == "CZBCX") {
         const double cos_gamma_star = (ca * cb - cg) / (sa * sb);
         radicand = 1 - cos_gamma_star * cos_gamma_star;
         m = {{{a * sb * std::sqrt(radicand), 0, 0},
-                                     {-a * sb * cos_gamma_star, b * sa, 0},
-                                     {a * cb, b * ca, c}}};
+              {-a * sb * cos_gamma_star, b * sa, 0},
+              {a * cb, b * ca, c}}};
     } else if (code == "AXABZ") {
         const double cos_alpha_star = (cb * cg - ca) / (sb * sg);
         radicand = 1 - cos_alpha_star * cos_alpha_star;
         m = {{{a, b * cg, c * cb},
-                                     {0, b * sg, -c * sb * cos_alpha_star},
-                                     {0, 0, c * sb * std::sqrt(radicand)}}};
+              {0, b * sg, -c * sb * cos_alpha_star},
+              {0, 0, c * sb * std::sqrt(radicand)}}};
     } else {
         // "Y3XYC": a rhombohedral cell from a and alpha, the three-fold axis along z.
         const double h = std::sin(cell[3] * radians_per_degree / 2);
         radicand = 1 - 4 * h * h / 3;
         const double q = std::sqrt(radicand);
         const double root3 = std::sqrt(3.0);
-        m = {{{a * h / root3, a * h / root3, -2 * a * h / root3},
-                                     {a * q, a * q, a * q},
-                                     {a * h, -a * h, 0}}};
+        m = {{{a * h / root3, a * h / root3, -2 * a * h / root3}, {a * q, a * q, a * q}, {a * h, -a * h, 0}}};
     }
     if (!(radicand >= 0)) return std::nullopt;
 
@@ -96,7 +94,8 @@ void gtomdm(State& state, int im) {
     if (!is_known_code(code)) {
         static const Format unknown(
             "(/,' GTOMDM> *Fatal* ','Unknown orthogonalization code ',A,/,' PROGRAM ABORT')");
-        foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(unknown.render({code})));
+        foundations::raise_fatal(foundations::FatalKind::terminate,
+                                 foundations::split_lines(unknown.render({code})));
     }
     const auto& cell = state.pointz.cell;
     static const Format cell_lines("(' GTOMDM> ','Unit cell parameters ',/,' GTOMDM> ',6X,6F10.3)");

@@ -67,6 +67,8 @@ auto& register_at(Bank& bank, int k) {
 }
 
 /// True when k names a register of the range first..last.
-inline bool is_in_range(int k, int first, int last) { return k >= first && k <= last; }
+inline bool is_in_range(int k, int first, int last) {
+    return k >= first && k <= last;
+}
 
 }  // namespace merido

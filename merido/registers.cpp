@@ -17,7 +17,9 @@ using foundations::Format;
 namespace {
 
 /// A register number outside 1..11 stands for the working register.
-int or_working_register(int k) { return is_in_range(k, 1, register_count) ? k : working_register; }
+int or_working_register(int k) {
+    return is_in_range(k, 1, register_count) ? k : working_register;
+}
 
 /// Writes a matrix as three lines, one row each, through a row format of three reals.
 void write_rows(std::ostream& out, const Format& row, const Matrix3& m) {
@@ -73,8 +75,8 @@ void matmat(State& state, int m1, int m2, int m3) {
 
     static const Format one_line("(' MATMAT> ','Matrix',3(3F7.3,1X))");
     auto write_one_line = [&](const Matrix3& m) {
-        one_line.write(state.out, {at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2), at(m, 2, 3),
-                                   at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
+        one_line.write(state.out, {at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2),
+                                   at(m, 2, 3), at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
     };
     write_one_line(register_at(matrices, m1));
     static const Format post("(' MATMAT> ','Post-multiplied by')");
@@ -131,14 +133,15 @@ void pmpapv(State& state, int im, int ia, int iv) {
     static const Format matrix_line("(' PMPAPV> ','#',I2,2X,3(3F7.3,1X))");
     auto write_matrix = [&](int k) {
         const Matrix3& m = register_at(state.matrix.matrices, k);
-        matrix_line.write(out, {k, at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2), at(m, 2, 3),
-                                at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
+        matrix_line.write(out, {k, at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2),
+                                at(m, 2, 3), at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
     };
     static const Format angle_line("(' PMPAPV> ','#',I2,2X,3F7.2,2X,A,2X,A)");
     auto write_angle = [&](int k) {
         const auto& angles = register_at(state.anglez.angles, k);
-        angle_line.write(out, {k, angles[0], angles[1], angles[2], std::string(1, register_at(state.anglez.types, k)),
-                               register_at(state.anglez.conventions, k)});
+        angle_line.write(
+            out, {k, angles[0], angles[1], angles[2], std::string(1, register_at(state.anglez.types, k)),
+                  register_at(state.anglez.conventions, k)});
     };
     static const Format vector_line("(' PMPAPV> ','#',I2,2X,3F7.3,2X,A,2X,A)");
     auto write_vector = [&](int k) {

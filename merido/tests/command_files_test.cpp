@@ -18,7 +18,7 @@ using testing::Session;
 
 /// A folder of its own for one test, removed at the end.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
@@ -34,7 +34,7 @@ public:
     }
     std::string path() const { return path_.string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -130,8 +130,8 @@ TEST(Stack, UnreadableFileIsGivenUpWithAWarning) {
     ASSERT_EQ(read_command_line(current_input(run.state), line), LineRead::read_error);
     abandon_command_file(run.state);
     EXPECT_EQ(run.state.lunits.depth, 1);
-    EXPECT_EQ(run.take(),
-              " MERIDO> *Warning* Command file " + folder.path() + " cannot be read; back to the level below\n");
+    EXPECT_EQ(run.take(), " MERIDO> *Warning* Command file " + folder.path() +
+                              " cannot be read; back to the level below\n");
 }
 
 }  // namespace

@@ -75,11 +75,9 @@ TEST(AngleInput, TypeConventionAndRegister) {
         const char* convention;
     };
     const Case cases[] = {
-        {"AI 10 20 30 POLAR XYK 4", 4, 'P', "XYK"},
-        {"AI 10 20 30 E ZY 3", 3, 'E', "ZY "},
+        {"AI 10 20 30 POLAR XYK 4", 4, 'P', "XYK"}, {"AI 10 20 30 E ZY 3", 3, 'E', "ZY "},
         {"AI 10 20 30 E ZYZ 11", 11, 'E', "ZYZ"},  // 11 is outside 1..10: the default, 11
-        {"AI 10 20 30 E ZYZ 0", 11, 'E', "ZYZ"},
-        {"AI 10 20 30 e zyzzy 10", 10, 'E', "ZYZ"},
+        {"AI 10 20 30 E ZYZ 0", 11, 'E', "ZYZ"},    {"AI 10 20 30 e zyzzy 10", 10, 'E', "ZYZ"},
     };
     for (const Case& c : cases) {
         Session run;
@@ -139,7 +137,8 @@ TEST(Numbers, WordsThatAreNotNumbersWarnAndGiveZero) {
     EXPECT_EQ(run.matrix(4), Matrix3{});
 
     run.command("TM A1");  // 0: no register, nothing happens
-    EXPECT_EQ(run.take(), "\n\n IIREAD> Unrecognized character in number  > A1\n IIREAD> 0 will be returned\n");
+    EXPECT_EQ(run.take(),
+              "\n\n IIREAD> Unrecognized character in number  > A1\n IIREAD> 0 will be returned\n");
 
     run.command("VI 1.5E1.0 2 3");
     EXPECT_EQ(run.take(),

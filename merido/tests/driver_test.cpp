@@ -21,10 +21,11 @@ const std::string bye = " MERIDO> Bye! Hope to see you soon.\n";
 /// Command files of one test, in a folder of their own that is the working folder meanwhile, so
 /// that the files are named as a user names them (a name has at most 50 characters).
 class Files {
-public:
+  public:
     Files() : previous_(std::filesystem::current_path()) {
-        folder_ = std::filesystem::temp_directory_path() /
-                  (std::string("merido_loop_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() /
+            (std::string("merido_loop_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
@@ -40,7 +41,7 @@ public:
         return name;
     }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path folder_;
 };
@@ -86,20 +87,19 @@ TEST(CommandFiles, LinesAreEchoedAsTypedWithoutPrompt) {
     const std::string outer = files.write("outer.com", "@@ " + inner + "\nAI 1 2 3\n");
     Session run("@@ " + outer + "\nPA 11\n");
     EXPECT_EQ(run_merido(run.state), 0);
-    EXPECT_EQ(run.take(),
-              " MERIDO>  PARSER> @@ " + inner +
-                  "\n"
-                  " PARSER> vi 1 2 3 5\n"
-                  " INTPRT> Input vector loaded into # 5\n"
-                  " PARSER> PV 5\n"
-                  " PMPAPV> Dumping vector # 5\n"
-                  " PMPAPV> # 5    1.000  2.000  3.000\n"
-                  " PARSER> AI 1 2 3\n"
-                  " INTPRT> Input angle loaded into #11\n"
-                  " MERIDO>  PMPAPV> Dumping angle #11\n"
-                  " PMPAPV> #11     1.00   2.00   3.00  E  ZXZ\n"
-                  " MERIDO> " +
-                  bye);
+    EXPECT_EQ(run.take(), " MERIDO>  PARSER> @@ " + inner +
+                              "\n"
+                              " PARSER> vi 1 2 3 5\n"
+                              " INTPRT> Input vector loaded into # 5\n"
+                              " PARSER> PV 5\n"
+                              " PMPAPV> Dumping vector # 5\n"
+                              " PMPAPV> # 5    1.000  2.000  3.000\n"
+                              " PARSER> AI 1 2 3\n"
+                              " INTPRT> Input angle loaded into #11\n"
+                              " MERIDO>  PMPAPV> Dumping angle #11\n"
+                              " PMPAPV> #11     1.00   2.00   3.00  E  ZXZ\n"
+                              " MERIDO> " +
+                              bye);
 }
 
 TEST(CommandFiles, EndCommandInAFileEndsTheRun) {
@@ -128,9 +128,10 @@ TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
         Session run("@@ level1.com\nPV 1\n");
         EXPECT_EQ(run_merido(run.state), 0);
         EXPECT_EQ(run.error.str(), "");
-        EXPECT_NE(run.take().find(" PARSER> @@ level4.com\n PARSER> PM 1\n PMPAPV> Dumping matrix # 1\n"
-                                  " PMPAPV> # 1    0.000  0.000  0.000   0.000  0.000  0.000   0.000  0.000  0.000\n"
-                                  " MERIDO>  PMPAPV> Dumping vector # 1\n"),
+        EXPECT_NE(run.take().find(
+                      " PARSER> @@ level4.com\n PARSER> PM 1\n PMPAPV> Dumping matrix # 1\n"
+                      " PMPAPV> # 1    0.000  0.000  0.000   0.000  0.000  0.000   0.000  0.000  0.000\n"
+                      " MERIDO>  PMPAPV> Dumping vector # 1\n"),
                   std::string::npos);
     }
     // A fifth ends the run, whether or not its file exists.
@@ -148,13 +149,12 @@ TEST(CommandFiles, UnreadableFileIsGivenUpOnce) {
     const std::string directory = "folder";
     Session run("@@ " + directory + "\nPA 1\n");
     EXPECT_EQ(run_merido(run.state), 0);
-    EXPECT_EQ(run.take(),
-              " MERIDO>  MERIDO> *Warning* Command file " + directory +
-                  " cannot be read; back to the level below\n"
-                  " MERIDO>  PMPAPV> Dumping angle # 1\n"
-                  " PMPAPV> # 1     0.00   0.00   0.00        \n"
-                  " MERIDO> " +
-                  bye);
+    EXPECT_EQ(run.take(), " MERIDO>  MERIDO> *Warning* Command file " + directory +
+                              " cannot be read; back to the level below\n"
+                              " MERIDO>  PMPAPV> Dumping angle # 1\n"
+                              " PMPAPV> # 1     0.00   0.00   0.00        \n"
+                              " MERIDO> " +
+                              bye);
 }
 
 TEST(CommandFiles, HelpInAFileDoesNotTakeTheNextLineOfAPipe) {

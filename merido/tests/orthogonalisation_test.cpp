@@ -48,7 +48,8 @@ TEST(Orthogonalisation, TriclinicCellMatchesTheIndependentFixture) {
         ASSERT_TRUE(m.has_value()) << code;
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j)
-                EXPECT_NEAR(at(*m, i, j), expected[i - 1][j - 1], 2e-5) << code << " (" << i << ", " << j << ")";
+                EXPECT_NEAR(at(*m, i, j), expected[i - 1][j - 1], 2e-5)
+                    << code << " (" << i << ", " << j << ")";
     }
 }
 
@@ -65,8 +66,8 @@ TEST(Orthogonalisation, ColumnsAreTheCellAxesForEveryCode) {
         const char* code;
     };
     const Case cases[] = {
-        {{50, 60, 70, 80, 95, 105}, "AXABZ"}, {{50, 60, 70, 80, 95, 105}, "BYBCX"},
-        {{50, 60, 70, 80, 95, 105}, "CZBCX"}, {{40, 40, 40, 75, 75, 75}, "Y3XYC"},
+        {{50, 60, 70, 80, 95, 105}, "AXABZ"},   {{50, 60, 70, 80, 95, 105}, "BYBCX"},
+        {{50, 60, 70, 80, 95, 105}, "CZBCX"},   {{40, 40, 40, 75, 75, 75}, "Y3XYC"},
         {{40, 40, 40, 110, 110, 110}, "Y3XYC"}, {{81.2f, 81.2f, 33.5f, 90, 90, 120}, "BYBCX"},
     };
     for (const Case& c : cases) {
@@ -159,9 +160,10 @@ TEST(Gtomdm, UnknownCodesEndTheRun) {
             gtomdm(run.state, 1);
             ADD_FAILURE() << code << " was accepted";
         } catch (const foundations::FatalError& error) {
-            EXPECT_EQ(error.lines(), (std::vector<std::string>{
-                                         "", std::string(" GTOMDM> *Fatal* Unknown orthogonalization code ") + code,
-                                         " PROGRAM ABORT"}));
+            EXPECT_EQ(error.lines(),
+                      (std::vector<std::string>{
+                          "", std::string(" GTOMDM> *Fatal* Unknown orthogonalization code ") + code,
+                          " PROGRAM ABORT"}));
         }
         EXPECT_EQ(run.take(), "");
     }

@@ -154,7 +154,8 @@ TEST(Inversion, ZeroAndSingularMatricesEndTheRun) {
     const Case cases[] = {
         {Matrix3{}, " MATINV> *Fatal* Maximum element of the matrix is 0 "},
         {from_rows({{{1, 2, 3}, {1, 2, 3}, {0, 0, 1}}}), " MATINV> *Fatal* Determinant of the matrix is 0 "},
-        {from_rows({{{1000, 0, 0}, {0, 1000, 0}, {0, 0, 0.5f}}}), " MATINV> *Fatal* Determinant of the matrix is 0 "},
+        {from_rows({{{1000, 0, 0}, {0, 1000, 0}, {0, 0, 0.5f}}}),
+         " MATINV> *Fatal* Determinant of the matrix is 0 "},
     };
     for (const Case& c : cases) {
         Session run;
@@ -257,11 +258,14 @@ TEST(AngleBetweenVectors, ProductRoundedAboveOneStillGivesAnAngle) {
     run.vector(5) = {1, 0, 3};
     vecvec(run.state, 5, 5);
     const std::string log = run.take();
-    EXPECT_EQ(log.substr(log.rfind(" VECVEC> Product")), " VECVEC> Product value      1.000, Angle      0.000\n");
+    EXPECT_EQ(log.substr(log.rfind(" VECVEC> Product")),
+              " VECVEC> Product value      1.000, Angle      0.000\n");
     // Normalised twice (once per vecnrm call), with the same result.
-    EXPECT_EQ(log.find(" VECNRM> Vector # 5 normalized.\n VECNRM> Vector          0.3162      0.0000      0.9487\n"
-                       " VECNRM> Vector # 5 normalized.\n VECNRM> Vector          0.3162      0.0000      0.9487\n"),
-              0u);
+    EXPECT_EQ(
+        log.find(
+            " VECNRM> Vector # 5 normalized.\n VECNRM> Vector          0.3162      0.0000      0.9487\n"
+            " VECNRM> Vector # 5 normalized.\n VECNRM> Vector          0.3162      0.0000      0.9487\n"),
+        0u);
 }
 
 TEST(AngleBetweenVectors, OutOfRangeDoesNothing) {
