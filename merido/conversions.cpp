@@ -9,10 +9,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "foundations/format.hpp"
 #include "foundations/matrix.hpp"
 #include "foundations/rotation.hpp"
+#include "merido/listing.hpp"
 
 namespace merido {
 
@@ -110,14 +112,6 @@ Vector3 without_negative_zeros(Vector3 v) {
     return v;
 }
 
-int or_working_register(int k) {
-    return is_in_range(k, 1, register_count) ? k : working_register;
-}
-
-void write_rows(std::ostream& out, const Format& row, const Matrix3& m) {
-    for (int i = 1; i <= 3; ++i) row.write(out, {at(m, i, 1), at(m, i, 2), at(m, i, 3)});
-}
-
 }  // namespace
 
 void angmat(State& state, int n) {
@@ -158,8 +152,9 @@ void matang(State& state, int imat, char type, std::string_view convention, int 
     static const Format matrix_number("(' MATANG> ','Matrix # ',I2)");
     static const Format one_line("(' MATANG> ','      ',3(3F7.3,1X))");
     matrix_number.write(state.out, {imat});
-    one_line.write(state.out, {at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2), at(m, 2, 3),
-                               at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
+    std::vector<foundations::FormatValue> elements;
+    append_row_by_row(elements, m);
+    one_line.write(state.out, elements);
 
     const ConventionLookup lookup = find_convention(type, convention);
     if (!lookup.convention) {

@@ -10,6 +10,7 @@
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
 #include "foundations/matrix.hpp"
+#include "merido/listing.hpp"
 
 namespace merido {
 
@@ -112,7 +113,7 @@ void gtomdm(State& state, int im) {
     static const Format saved("(' GTOMDM> ','The ortho. matrix (convention ',A,') is saved in matrix #',I2)");
     static const Format row("(' GTOMDM> ',10X,3F15.6)");
     saved.write(state.out, {code, im});
-    for (int i = 1; i <= 3; ++i) row.write(state.out, {at(*m, i, 1), at(*m, i, 2), at(*m, i, 3)});
+    write_rows(state.out, row, *m);
 }
 
 }  // namespace merido

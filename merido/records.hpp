@@ -71,4 +71,9 @@ inline bool is_in_range(int k, int first, int last) {
     return k >= first && k <= last;
 }
 
+/// A register number outside 1..11 stands for the working register.
+inline int or_working_register(int k) {
+    return is_in_range(k, 1, register_count) ? k : working_register;
+}
+
 }  // namespace merido

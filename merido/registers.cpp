@@ -5,28 +5,16 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "foundations/format.hpp"
 #include "foundations/matrix.hpp"
+#include "merido/listing.hpp"
 
 namespace merido {
 
 using foundations::at;
 using foundations::Format;
-
-namespace {
-
-/// A register number outside 1..11 stands for the working register.
-int or_working_register(int k) {
-    return is_in_range(k, 1, register_count) ? k : working_register;
-}
-
-/// Writes a matrix as three lines, one row each, through a row format of three reals.
-void write_rows(std::ostream& out, const Format& row, const Matrix3& m) {
-    for (int i = 1; i <= 3; ++i) row.write(out, {at(m, i, 1), at(m, i, 2), at(m, i, 3)});
-}
-
-}  // namespace
 
 void angequ(State& state, int ia1, int ia2) {
     if (!is_in_range(ia1, 1, register_count)) return;
@@ -75,8 +63,9 @@ void matmat(State& state, int m1, int m2, int m3) {
 
     static const Format one_line("(' MATMAT> ','Matrix',3(3F7.3,1X))");
     auto write_one_line = [&](const Matrix3& m) {
-        one_line.write(state.out, {at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2),
-                                   at(m, 2, 3), at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
+        std::vector<foundations::FormatValue> values;
+        append_row_by_row(values, m);
+        one_line.write(state.out, values);
     };
     write_one_line(register_at(matrices, m1));
     static const Format post("(' MATMAT> ','Post-multiplied by')");
@@ -132,9 +121,9 @@ void pmpapv(State& state, int im, int ia, int iv) {
 
     static const Format matrix_line("(' PMPAPV> ','#',I2,2X,3(3F7.3,1X))");
     auto write_matrix = [&](int k) {
-        const Matrix3& m = register_at(state.matrix.matrices, k);
-        matrix_line.write(out, {k, at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2),
-                                at(m, 2, 3), at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)});
+        std::vector<foundations::FormatValue> values{k};
+        append_row_by_row(values, register_at(state.matrix.matrices, k));
+        matrix_line.write(out, values);
     };
     static const Format angle_line("(' PMPAPV> ','#',I2,2X,3F7.2,2X,A,2X,A)");
     auto write_angle = [&](int k) {
