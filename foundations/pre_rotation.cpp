@@ -21,7 +21,8 @@ namespace {
 
 void check_polar_convention(std::string_view polcon) {
     if (polcon == "XZK" || polcon == "XYK") return;
-    static const Format f("(/, ' ROTPRE> *Fatal* Unrecognized Polar angle convention > ', A, /, ' PROGRAM ABORT')");
+    static const Format f(
+        "(/, ' ROTPRE> *Fatal* Unrecognized Polar angle convention > ', A, /, ' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines(f.render({polcon})));
 }
 
@@ -67,8 +68,8 @@ real phi_degrees(double y, double x) {
 }  // namespace
 
 PreRotation rotpre(const Vector3& dira, const Vector3& dirb, const Matrix3& aorth, const Matrix3& bdeorth,
-                   std::string_view polcon, std::string_view orthcd, std::ostream& print, std::ostream& terminal,
-                   const std::string& title) {
+                   std::string_view polcon, std::string_view orthcd, std::ostream& print,
+                   std::ostream& terminal, const std::string& title) {
     PreRotation result;
     Matrix3 adeorth{}, bortho{};
     matinv(aorth, adeorth);
@@ -124,7 +125,8 @@ PreRotation rotpre(const Vector3& dira, const Vector3& dirb, const Matrix3& aort
     if (!(norm_n > 0)) raise_zero_norm();
     for (real& c : n) c = static_cast<real>(c / std::sqrt(norm_n));
     real phi_n = phi_degrees(n[1], n[0]);
-    real psi_n = static_cast<real>(std::acos(std::clamp(double{n[2]}, -1.0, 1.0)) / double{degrees_to_radians});
+    real psi_n =
+        static_cast<real>(std::acos(std::clamp(double{n[2]}, -1.0, 1.0)) / double{degrees_to_radians});
     real kappa = theta;
     polar1(phi_n, psi_n, kappa, result.prerot);
     result.done = true;
@@ -132,20 +134,24 @@ PreRotation rotpre(const Vector3& dira, const Vector3& dirb, const Matrix3& aort
     nupage(print, title);
     static const Format heading("(5X, 'Calculating a Pre-rotation Matrix -- ', //)");
     static const Format by_coordinates("(10X, 'Input ', A, ' Crystal Direction : ', 3F10.4)");
-    static const Format by_angles("(10X, 'Input ', A, ' Crystal Direction : Polar angles, ', 'Convention : ', A, "
-                                  "'. Phi = ', F8.3, ', Psi = ', F8.3)");
+    static const Format by_angles(
+        "(10X, 'Input ', A, ' Crystal Direction : Polar angles, ', 'Convention : ', A, "
+        "'. Phi = ', F8.3, ', Psi = ', F8.3)");
     static const Format convention("(//, 10X, 'Orthogonalization Convention : ', A, /)");
     static const Format a_ortho("(10X, 'A crystal   ortho- Matrix : ', 3(3F9.4, 2X))");
     static const Format a_deortho("(10X, 'A crystal deortho- Matrix : ', 3(3F9.4, 2X))");
     static const Format b_ortho("(10X, 'B crystal   ortho- Matrix : ', 3(3F9.4, 2X))");
     static const Format b_deortho("(10X, 'B crystal deortho- Matrix : ', 3(3F9.4, 2X))");
-    static const Format fractional("(//, 10X, 'Input Directions in Fractional De-orthogonalized Coordinates', /)");
+    static const Format fractional(
+        "(//, 10X, 'Input Directions in Fractional De-orthogonalized Coordinates', /)");
     static const Format a_crystal("(10X, 'A Crystal : ', 3F10.4)");
     static const Format b_crystal("(10X, 'B Crystal : ', 3F10.4)");
-    static const Format polar_angle("(//, 10X, 'Polar angle (XZK convention) to rotate direction A to B ', 3F10.3)");
+    static const Format polar_angle(
+        "(//, 10X, 'Polar angle (XZK convention) to rotate direction A to B ', 3F10.3)");
     static const Format matrix("(//, 10X, 'The Pre-Rotation Matrix : ', 3(3F9.4, 2X))");
-    static const Format further("(//, 10X, 'Further rotation should be carried out around Polar angle (', A, "
-                                "' convention)  Phi = ', F8.3, ', Psi = ', F8.3)");
+    static const Format further(
+        "(//, 10X, 'Further rotation should be carried out around Polar angle (', A, "
+        "' convention)  Phi = ', F8.3, ', Psi = ', F8.3)");
     const auto rows = [](const Matrix3& m) {
         return std::array<FormatValue, 9>{at(m, 1, 1), at(m, 1, 2), at(m, 1, 3), at(m, 2, 1), at(m, 2, 2),
                                           at(m, 2, 3), at(m, 3, 1), at(m, 3, 2), at(m, 3, 3)};
@@ -174,15 +180,15 @@ PreRotation rotpre(const Vector3& dira, const Vector3& dirb, const Matrix3& aort
 }
 
 void locupd(std::string_view cdlocu, const std::array<real, 3>& anlocu, const Matrix3& rmlocu,
-            std::string_view polcon, int nloc, std::span<std::array<real, 3>> locang, std::span<Matrix3> locrot,
-            std::ostream& print, const std::string& title) {
+            std::string_view polcon, int nloc, std::span<std::array<real, 3>> locang,
+            std::span<Matrix3> locrot, std::ostream& print, const std::string& title) {
     nupage(print, title);
     static const Format heading(
         "(/, 5X, 'Updating the Local Symmetry Matrices Based on Input Angles', //, 10X, 'Input Angle Type : ', A, "
         "', Convention : ', A, ', Angle Values : ', 3F10.3, ///, 10X, "
         "'Updated matrices follow (Polar Angle Convention : ', A, ')  -- ', //)");
-    heading.write(print, {cdlocu.substr(0, 1), cdlocu.substr(std::min<std::size_t>(1, cdlocu.size()), 3), anlocu[0],
-                          anlocu[1], anlocu[2], polcon});
+    heading.write(print, {cdlocu.substr(0, 1), cdlocu.substr(std::min<std::size_t>(1, cdlocu.size()), 3),
+                          anlocu[0], anlocu[1], anlocu[2], polcon});
     if (nloc < 1) return;
     const auto count = static_cast<std::size_t>(nloc);
     if (locrot.size() < count || locang.size() < count)
@@ -203,7 +209,8 @@ void locupd(std::string_view cdlocu, const std::array<real, 3>& anlocu, const Ma
         } else if (polcon == "XYK") {
             polar2(phi, psi, kappa, updated);
         } else {
-            static const Format f("(/, ' LOCUPD> *Fatal* Unknown Polar Angle Type <', A, '>', /, ' PROGRAM ABORT')");
+            static const Format f(
+                "(/, ' LOCUPD> *Fatal* Unknown Polar Angle Type <', A, '>', /, ' PROGRAM ABORT')");
             raise_fatal(FatalKind::terminate, split_lines(f.render({polcon})));
         }
         locang[k] = {phi, psi, kappa};

@@ -35,13 +35,13 @@ struct PreRotation {
 /// in polcon; lists it on a new print page. aorth is crystal A's orthogonalisation matrix, bdeorth
 /// crystal B's de-orthogonalisation matrix.
 PreRotation rotpre(const Vector3& dira, const Vector3& dirb, const Matrix3& aorth, const Matrix3& bdeorth,
-                   std::string_view polcon, std::string_view orthcd, std::ostream& print, std::ostream& terminal,
-                   const std::string& title);
+                   std::string_view polcon, std::string_view orthcd, std::ostream& print,
+                   std::ostream& terminal, const std::string& title);
 
 /// locupd: re-expresses each of the nloc local-symmetry operators L as U L U^T for the orientation
 /// U (rmlocu, given as cdlocu and anlocu) and derives its polar angles in polcon; lists them.
 void locupd(std::string_view cdlocu, const std::array<real, 3>& anlocu, const Matrix3& rmlocu,
-            std::string_view polcon, int nloc, std::span<std::array<real, 3>> locang, std::span<Matrix3> locrot,
-            std::ostream& print, const std::string& title);
+            std::string_view polcon, int nloc, std::span<std::array<real, 3>> locang,
+            std::span<Matrix3> locrot, std::ostream& print, const std::string& title);
 
 }  // namespace foundations

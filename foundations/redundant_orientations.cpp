@@ -25,14 +25,16 @@ struct ConventionMessages {
 
 const ConventionMessages& symred_messages() {
     static const Format type("(/, ' SYMRED> *Fatal* Unknown search angle ', A, /, ' PROGRAM ABORT')");
-    static const Format convention("(/, ' SYMRED> *Fatal* Unknown ', A, ' angle type ', A, /, ' PROGRAM ABORT')");
+    static const Format convention(
+        "(/, ' SYMRED> *Fatal* Unknown ', A, ' angle type ', A, /, ' PROGRAM ABORT')");
     static const ConventionMessages messages{type, convention};
     return messages;
 }
 
 const ConventionMessages& locasu_messages() {
     static const Format type("(/, ' LOCASU> *Fatal* Unknown Search Angle ', A, /, ' PROGRAM ABORT')");
-    static const Format convention("(/, ' LOCASU> *Fatal* Unknown ', A, ' Angle Type ', A, /, ' PROGRAM ABORT')");
+    static const Format convention(
+        "(/, ' LOCASU> *Fatal* Unknown ', A, ' Angle Type ', A, /, ' PROGRAM ABORT')");
     static const ConventionMessages messages{type, convention};
     return messages;
 }
@@ -42,12 +44,14 @@ Convert check_search_convention(const SearchGrid& grid, const ConventionMessages
     if (grid.srchty == "E") {
         if (grid.eulcon == "ZYZ") return euler1;
         if (grid.eulcon == "ZXZ") return euler2;
-        raise_fatal(FatalKind::terminate, split_lines(messages.unknown_convention.render({"Euler", grid.eulcon})));
+        raise_fatal(FatalKind::terminate,
+                    split_lines(messages.unknown_convention.render({"Euler", grid.eulcon})));
     }
     if (grid.srchty == "P") {
         if (grid.polcon == "XZK") return polar1;
         if (grid.polcon == "XYK") return polar2;
-        raise_fatal(FatalKind::terminate, split_lines(messages.unknown_convention.render({"Polar", grid.polcon})));
+        raise_fatal(FatalKind::terminate,
+                    split_lines(messages.unknown_convention.render({"Polar", grid.polcon})));
     }
     raise_fatal(FatalKind::terminate, split_lines(messages.unknown_type.render({grid.srchty})));
 }
@@ -78,7 +82,9 @@ Matrix3 product(const Matrix3& a, const Matrix3& b) {
     return c;
 }
 
-Matrix3 product(const Matrix3& a, const Matrix3& b, const Matrix3& c) { return product(product(a, b), c); }
+Matrix3 product(const Matrix3& a, const Matrix3& b, const Matrix3& c) {
+    return product(product(a, b), c);
+}
 
 Matrix3 transposed(const Matrix3& a) {
     Matrix3 t{};
@@ -125,8 +131,9 @@ IntegerMatrix3 integer_inverse(const IntegerMatrix3& s) {
     return adjugate;
 }
 
-std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3& aorth, const Matrix3& bdeorth,
-                    const spgcym& symmetry, int nloc, int tftype, std::ostream& terminal) {
+std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3& aorth,
+                    const Matrix3& bdeorth, const spgcym& symmetry, int nloc, int tftype,
+                    std::ostream& terminal) {
     if (nloc > 0 || tftype > 0 || grid.ngrid[0] < 1) return 0;
     const std::int64_t total = grid.points();
     if (total <= 0) return 0;
@@ -145,7 +152,8 @@ std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3
     const auto count_a = static_cast<std::size_t>(symmetry.nsym[0]);
     const auto count_b = static_cast<std::size_t>(symmetry.nsym[1]);
     std::vector<Matrix3> left(count_b), right(count_a);
-    for (std::size_t kb = 0; kb < count_b; ++kb) left[kb] = product(bortho, as_reals(symmetry.irot[1][kb]), bdeorth);
+    for (std::size_t kb = 0; kb < count_b; ++kb)
+        left[kb] = product(bortho, as_reals(symmetry.irot[1][kb]), bdeorth);
     for (std::size_t ka = 0; ka < count_a; ++ka)
         right[ka] = product(aorth, as_reals(integer_inverse(symmetry.irot[0][ka])), aorth_inverse);
 
@@ -167,8 +175,8 @@ std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3
                             inside = inside && j[a] >= 1 && j[a] <= grid.ngrid[a];
                         }
                         if (!inside) continue;
-                        const std::int64_t there =
-                            grid.packed(static_cast<int>(j[0]), static_cast<int>(j[1]), static_cast<int>(j[2]));
+                        const std::int64_t there = grid.packed(static_cast<int>(j[0]), static_cast<int>(j[1]),
+                                                               static_cast<int>(j[2]));
                         // A point fixed by an operator pair is its own mate, not a redundant copy.
                         if (there == here) continue;
                         real& value = rfmap[static_cast<std::size_t>(there)];
@@ -181,7 +189,8 @@ std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3
 
     if (removed > 0) {
         static const Format f("(' SYMRED> ', I8, ' grid points (', I3, '%) are removed due to symmetry')");
-        const auto percentage = static_cast<int>(100.0 * static_cast<double>(removed) / static_cast<double>(total) + 0.5);
+        const auto percentage =
+            static_cast<int>(100.0 * static_cast<double>(removed) / static_cast<double>(total) + 0.5);
         f.write(terminal, {removed, percentage});
     }
     return removed;
@@ -214,7 +223,8 @@ std::vector<RelatedOrientation> locasu(const std::array<real, 3>& tstang, const 
     }
 
     double rsmall_sum = 0;
-    for (std::size_t a = 0; a < 3; ++a) rsmall_sum += std::sin(double{grid.step[a]} / 2.0 * double{degrees_to_radians});
+    for (std::size_t a = 0; a < 3; ++a)
+        rsmall_sum += std::sin(double{grid.step[a]} / 2.0 * double{degrees_to_radians});
     const auto rsmall = static_cast<real>(rsmall_sum);
 
     std::vector<RelatedOrientation> saved;
@@ -282,7 +292,8 @@ std::vector<RelatedOrientation> locasu(const std::array<real, 3>& tstang, const 
 
     nupage(print, title);
     static const Format heading("('     Checking the Symmetry in the Locked Self Rotation Function --', //)");
-    static const Format test_angle("(8X, 'Test Angle : ', 3F10.3, ',  Angle Type : ', A, ',  Convention : ', A)");
+    static const Format test_angle(
+        "(8X, 'Test Angle : ', 3F10.3, ',  Angle Type : ', A, ',  Convention : ', A)");
     static const Format allowed("(/, 8X, 'Maximum matrix element difference allowed ', F12.8)");
     static const Format none("(/, 8X, 'No related angles found')");
     static const Format related("(/, 8X, 'The Following Angles are related to the test angle', //)");

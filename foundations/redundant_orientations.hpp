@@ -37,8 +37,9 @@ struct SearchGrid {
 /// and B, to a point visited earlier (i1 outermost, i3 innermost); returns the number removed and
 /// reports it on the terminal. Does nothing when local symmetry is defined (nloc > 0), a TFUN task
 /// is set (tftype > 0) or the first grid count is below 1.
-std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3& aorth, const Matrix3& bdeorth,
-                    const spgcym& symmetry, int nloc, int tftype, std::ostream& terminal);
+std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3& aorth,
+                    const Matrix3& bdeorth, const spgcym& symmetry, int nloc, int tftype,
+                    std::ostream& terminal);
 
 /// One orientation related to the test orientation: its angles and its score.
 struct RelatedOrientation {

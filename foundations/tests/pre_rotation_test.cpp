@@ -23,7 +23,9 @@ Vector3 unit(Vector3 v) {
     return v;
 }
 
-Matrix3 diagonal(real a, real b, real c) { return Matrix3{a, 0, 0, 0, b, 0, 0, 0, c}; }
+Matrix3 diagonal(real a, real b, real c) {
+    return Matrix3{a, 0, 0, 0, b, 0, 0, 0, c};
+}
 
 std::vector<std::string> fatal_lines_of(const std::function<void()>& call) {
     try {
@@ -44,8 +46,11 @@ TEST(Rotpre, TurnsTheADirectionOntoTheBDirection) {
         Vector3 b;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}}, {{1, 1, 0}, {0, 0, 1}}, {{1, 2, 3}, {-3, 1, 0.5f}},
-        {{1, 0, 0}, {0, 1, 0.04f}}, {{1, 0.02f, 0}, {0.01f, 1, -0.03f}},
+        {{1, 0, 0}, {0, 1, 0}},
+        {{1, 1, 0}, {0, 0, 1}},
+        {{1, 2, 3}, {-3, 1, 0.5f}},
+        {{1, 0, 0}, {0, 1, 0.04f}},
+        {{1, 0.02f, 0}, {0.01f, 1, -0.03f}},
     };
     const Matrix3 aorth = diagonal(50, 60, 70), bdeorth = diagonal(1 / 80.0f, 1 / 90.0f, 1 / 100.0f);
     for (const Case& c : cases) {
@@ -96,9 +101,8 @@ TEST(Rotpre, SearchAxisOfTheBDirection) {
 TEST(Rotpre, CoLinearDirectionsSkipThePreRotation) {
     for (const Vector3 b : {Vector3{2, 0, 0}, Vector3{-1, 0.01f, 0}}) {
         std::ostringstream print, terminal;
-        const PreRotation p =
-            rotpre({1, 0, 0}, b, diagonal(50, 50, 50), diagonal(0.02f, 0.02f, 0.02f), "XZK", "AXABZ", print, terminal,
-                   title);
+        const PreRotation p = rotpre({1, 0, 0}, b, diagonal(50, 50, 50), diagonal(0.02f, 0.02f, 0.02f), "XZK",
+                                     "AXABZ", print, terminal, title);
         EXPECT_FALSE(p.done);
         EXPECT_EQ(p.prerot, Matrix3{});
         EXPECT_EQ(print.str(), "");
@@ -111,12 +115,13 @@ TEST(Rotpre, DirectionsFromAnglesAreListedScaled) {
     // In a 2000 A cubic cell 100 u has fractional components of at most 0.05: divided by 9999.
     // In a 50 A cell the components 2, 0, 0 divide by 2.
     std::ostringstream print, terminal;
-    const PreRotation large = rotpre({0, 90, -999}, {90, 90, -999}, diagonal(2000, 2000, 2000),
-                                     diagonal(0.0005f, 0.0005f, 0.0005f), "XZK", "AXABZ", print, terminal, title);
+    const PreRotation large =
+        rotpre({0, 90, -999}, {90, 90, -999}, diagonal(2000, 2000, 2000), diagonal(0.0005f, 0.0005f, 0.0005f),
+               "XZK", "AXABZ", print, terminal, title);
     EXPECT_NEAR(large.unita[0], 0.05f / 9999, 1.0e-9);
     EXPECT_NEAR(large.unitb[1], 0.05f / 9999, 1.0e-9);
-    const PreRotation small = rotpre({0, 90, -999}, {90, 90, -999}, diagonal(50, 50, 50), diagonal(0.02f, 0.02f, 0.02f),
-                                     "XZK", "AXABZ", print, terminal, title);
+    const PreRotation small = rotpre({0, 90, -999}, {90, 90, -999}, diagonal(50, 50, 50),
+                                     diagonal(0.02f, 0.02f, 0.02f), "XZK", "AXABZ", print, terminal, title);
     EXPECT_NEAR(small.unita[0], 1.0f, 1.0e-6);
     EXPECT_NEAR(small.unitb[1], 1.0f, 1.0e-6);
     EXPECT_NEAR(small.unitb[0], 0.0f, 1.0e-6);
@@ -155,18 +160,20 @@ TEST(Rotpre, Listing) {
 TEST(Rotpre, Fatal) {
     std::ostringstream print, terminal;
     EXPECT_EQ(fatal_lines_of([&] {
-                  rotpre({1, 0, 0}, {10, 20, -999}, identity_matrix, identity_matrix, "ABC", "AXABZ", print, terminal,
-                         title);
+                  rotpre({1, 0, 0}, {10, 20, -999}, identity_matrix, identity_matrix, "ABC", "AXABZ", print,
+                         terminal, title);
               }),
               (std::vector<std::string>{"", " ROTPRE> *Fatal* Unrecognized Polar angle convention > ABC",
                                         " PROGRAM ABORT"}));
     const std::vector<std::string> zero{"", " ROTPRE> *Fatal* Vector norm is 0.0", " PROGRAM ABORT"};
     EXPECT_EQ(fatal_lines_of([&] {
-                  rotpre({1, 0, 0}, {0, 0, 0}, identity_matrix, identity_matrix, "XZK", "AXABZ", print, terminal, title);
+                  rotpre({1, 0, 0}, {0, 0, 0}, identity_matrix, identity_matrix, "XZK", "AXABZ", print,
+                         terminal, title);
               }),
               zero);
     EXPECT_EQ(fatal_lines_of([&] {
-                  rotpre({0, 0, 0}, {1, 0, 0}, identity_matrix, identity_matrix, "XZK", "AXABZ", print, terminal, title);
+                  rotpre({0, 0, 0}, {1, 0, 0}, identity_matrix, identity_matrix, "XZK", "AXABZ", print,
+                         terminal, title);
               }),
               zero);
 }
@@ -189,13 +196,14 @@ TEST(Locupd, IdentityLeavesTheOperators) {
     EXPECT_NEAR(locang[2][1], 40, 1.0e-3);
     EXPECT_NEAR(locang[2][2], 120, 1.0e-3);
     const std::string listing = print.str();
-    EXPECT_NE(listing.find("\n     Updating the Local Symmetry Matrices Based on Input Angles\n\n"
-                           "          Input Angle Type : E, Convention : ZYZ, Angle Values :      0.000     0.000"
-                           "     0.000\n\n\n"
-                           "          Updated matrices follow (Polar Angle Convention : XZK)  -- \n\n\n"
-                           "         1    0.00    0.00    0.00         1.0000  0.0000  0.0000     "
-                           "0.0000  1.0000  0.0000     0.0000  0.0000  1.0000\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find("\n     Updating the Local Symmetry Matrices Based on Input Angles\n\n"
+                     "          Input Angle Type : E, Convention : ZYZ, Angle Values :      0.000     0.000"
+                     "     0.000\n\n\n"
+                     "          Updated matrices follow (Polar Angle Convention : XZK)  -- \n\n\n"
+                     "         1    0.00    0.00    0.00         1.0000  0.0000  0.0000     "
+                     "0.0000  1.0000  0.0000     0.0000  0.0000  1.0000\n"),
+        std::string::npos)
         << listing;
 }
 
@@ -208,15 +216,17 @@ TEST(Locupd, TwoFoldFollowsTheOrientation) {
     std::vector<Matrix3> locrot{identity_matrix, Matrix3{}};
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
-            at(locrot[1], i, j) = 2 * l[static_cast<std::size_t>(i - 1)] * l[static_cast<std::size_t>(j - 1)] - (i == j);
+            at(locrot[1], i, j) =
+                2 * l[static_cast<std::size_t>(i - 1)] * l[static_cast<std::size_t>(j - 1)] - (i == j);
     std::vector<std::array<real, 3>> locang(2);
     std::ostringstream print;
     locupd("PXZK", {20, 70, 50}, u, "XYK", 2, locang, locrot, print, title);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
-            EXPECT_NEAR(at(locrot[1], i, j),
-                        2 * ul[static_cast<std::size_t>(i - 1)] * ul[static_cast<std::size_t>(j - 1)] - (i == j),
-                        1.0e-5);
+            EXPECT_NEAR(
+                at(locrot[1], i, j),
+                2 * ul[static_cast<std::size_t>(i - 1)] * ul[static_cast<std::size_t>(j - 1)] - (i == j),
+                1.0e-5);
     EXPECT_NEAR(locang[1][2], 180, 1.0e-2);
 }
 
@@ -225,8 +235,11 @@ TEST(Locupd, UnknownConventionIsFatalAfterTheFirstOperator) {
     std::vector<Matrix3> locrot{polar_matrix(0, 90, 180), identity_matrix};
     std::vector<std::array<real, 3>> locang(2);
     std::ostringstream print;
-    EXPECT_EQ(fatal_lines_of([&] { locupd("PXZK", {0, 0, 90}, u, "ZZZ", 2, locang, locrot, print, title); }),
-              (std::vector<std::string>{"", " LOCUPD> *Fatal* Unknown Polar Angle Type <ZZZ>", " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines_of([&] {
+            locupd("PXZK", {0, 0, 90}, u, "ZZZ", 2, locang, locrot, print, title);
+        }),
+        (std::vector<std::string>{"", " LOCUPD> *Fatal* Unknown Polar Angle Type <ZZZ>", " PROGRAM ABORT"}));
     // the first operator, a two-fold about x, is already a two-fold about y
     EXPECT_NEAR(at(locrot[0], 2, 2), 1.0f, 1.0e-6);
     EXPECT_NEAR(at(locrot[0], 1, 1), -1.0f, 1.0e-6);

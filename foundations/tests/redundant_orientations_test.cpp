@@ -60,7 +60,8 @@ std::vector<Matrix3> orthogonal_group(const std::string& group) {
     std::vector<Matrix3> g{identity_matrix};
     if (group == "P2") g.push_back(rotation_about(0, 1, 0, 180));
     if (group == "P222")
-        for (int axis = 0; axis < 3; ++axis) g.push_back(rotation_about(axis == 0, axis == 1, axis == 2, 180));
+        for (int axis = 0; axis < 3; ++axis)
+            g.push_back(rotation_about(axis == 0, axis == 1, axis == 2, 180));
     if (group == "P3" || group == "P6") {
         const int fold = group == "P3" ? 3 : 6;
         for (int k = 1; k < fold; ++k) g.push_back(rotation_about(0, 0, 1, 360.0 * k / fold));
@@ -109,7 +110,8 @@ std::vector<std::size_t> visiting_order(const SearchGrid& grid) {
     std::vector<std::size_t> order;
     for (int i1 = 1; i1 <= grid.ngrid[0]; ++i1)
         for (int i2 = 1; i2 <= grid.ngrid[1]; ++i2)
-            for (int i3 = 1; i3 <= grid.ngrid[2]; ++i3) order.push_back(static_cast<std::size_t>(grid.packed(i1, i2, i3)));
+            for (int i3 = 1; i3 <= grid.ngrid[2]; ++i3)
+                order.push_back(static_cast<std::size_t>(grid.packed(i1, i2, i3)));
     return order;
 }
 
@@ -125,7 +127,8 @@ std::vector<bool> reference_removed(const SearchGrid& grid, const std::vector<Ma
             for (const Matrix3& tb : group_b) {
                 const Matrix3 mate = product(product(tb, rotations[here]), transposed(ta));
                 for (std::size_t there = 0; there < rotations.size(); ++there)
-                    if (there != here && !removed[there] && same_matrix(mate, rotations[there])) removed[there] = true;
+                    if (there != here && !removed[there] && same_matrix(mate, rotations[there]))
+                        removed[there] = true;
             }
     }
     return removed;
@@ -155,9 +158,9 @@ TEST(Symred, RemovesExactlyTheLaterEquivalentPoints) {
         bool fixed_points;  // some grid orientation is mapped onto itself by an operator pair
     };
     const Case cases[] = {
-        {"P1", "P1", false, false}, {"P2", "P1", false, false}, {"P1", "P2", false, false},
+        {"P1", "P1", false, false},  {"P2", "P1", false, false}, {"P1", "P2", false, false},
         {"P222", "P2", false, true}, {"P3", "P1", true, false},  {"P1", "P3", true, false},
-        {"P3", "P3", true, false},  {"P6", "P6", true, false},  {"P6", "P1", true, false},
+        {"P3", "P3", true, false},   {"P6", "P6", true, false},  {"P6", "P1", true, false},
     };
     const SearchGrid grid = euler_grid();
     for (const Case& c : cases) {
@@ -165,9 +168,10 @@ TEST(Symred, RemovesExactlyTheLaterEquivalentPoints) {
         const spgcym symmetry = symmetry_of(c.group_a, c.group_b);
         auto map = distinct_values(grid.points());
         std::ostringstream terminal;
-        const std::int64_t count = symred(map, grid, orthogonalisation(c.hexagonal), deorthogonalisation(c.hexagonal),
-                                          symmetry, 0, 0, terminal);
-        const auto expected = reference_removed(grid, orthogonal_group(c.group_a), orthogonal_group(c.group_b));
+        const std::int64_t count = symred(map, grid, orthogonalisation(c.hexagonal),
+                                          deorthogonalisation(c.hexagonal), symmetry, 0, 0, terminal);
+        const auto expected =
+            reference_removed(grid, orthogonal_group(c.group_a), orthogonal_group(c.group_b));
         std::int64_t expected_count = 0;
         for (std::size_t p = 0; p < map.size(); ++p) {
             expected_count += expected[p];
@@ -191,7 +195,8 @@ TEST(Symred, ReportsTheCountAndShare) {
     const SearchGrid grid = euler_grid();
     auto map = distinct_values(grid.points());
     std::ostringstream terminal;
-    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P3", "P1"), 0, 0, terminal);
+    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P3", "P1"), 0, 0,
+           terminal);
     // 864 points, 2/3 of them removed: 576, 66.7 percent rounds to 67.
     EXPECT_EQ(terminal.str(), " SYMRED>      576 grid points ( 67%) are removed due to symmetry\n");
 }
@@ -209,7 +214,8 @@ TEST(Symred, DoesNothingWithLocalSymmetryOrTranslationTaskOrEmptyGrid) {
         grid.ngrid[0] = c.first_count;
         auto map = before;
         std::ostringstream terminal;
-        EXPECT_EQ(symred(map, grid, identity_matrix, identity_matrix, symmetry, c.nloc, c.tftype, terminal), 0);
+        EXPECT_EQ(symred(map, grid, identity_matrix, identity_matrix, symmetry, c.nloc, c.tftype, terminal),
+                  0);
         EXPECT_EQ(map, before);
         EXPECT_EQ(terminal.str(), "");
     }
@@ -254,7 +260,8 @@ TEST(Symred, TrigonalMateUsesTheInverseOperator) {
     const SearchGrid grid = euler_grid();
     auto map = distinct_values(grid.points());
     std::ostringstream terminal;
-    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P3", "P1"), 0, 0, terminal);
+    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P3", "P1"), 0, 0,
+           terminal);
     EXPECT_NE(map[static_cast<std::size_t>(grid.packed(1, 2, 1))], symmetry_redundant);
     EXPECT_EQ(map[static_cast<std::size_t>(grid.packed(1, 2, 5))], symmetry_redundant);
     EXPECT_EQ(map[static_cast<std::size_t>(grid.packed(1, 2, 9))], symmetry_redundant);
@@ -270,7 +277,8 @@ TEST(Symred, MatesBetweenGridPointsGoToTheNearest) {
     grid.ngrid = {6, 1, 1};
     auto map = distinct_values(grid.points());
     std::ostringstream terminal;
-    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P1", "P3"), 0, 0, terminal);
+    symred(map, grid, orthogonalisation(true), deorthogonalisation(true), symmetry_of("P1", "P3"), 0, 0,
+           terminal);
     // theta1 grid: 0 25 50 75 100 125; 0 -> 120 (125, removed) and 240 (off); 25 -> 145 (off).
     for (std::size_t p = 0; p < 6; ++p) EXPECT_EQ(map[p] == symmetry_redundant, p == 5) << p;
 }
@@ -289,8 +297,9 @@ TEST(Symred, SinglePointAxisAcceptsDerivedAnglesNearItsStart) {
         grid.ngrid = {2, 1, 3};
         auto map = distinct_values(grid.points());
         std::ostringstream terminal;
-        EXPECT_EQ(symred(map, grid, identity_matrix, identity_matrix, symmetry_of("P2", "P1"), 0, 0, terminal),
-                  c.removed)
+        EXPECT_EQ(
+            symred(map, grid, identity_matrix, identity_matrix, symmetry_of("P2", "P1"), 0, 0, terminal),
+            c.removed)
             << c.theta2;
     }
 }
@@ -334,8 +343,8 @@ TEST(Locasu, ListsOrientationsWithTheSameLocalAxis) {
     const std::array<real, 3> tstang{30, 60, 90};
     const std::vector<Matrix3> locrot{identity_matrix, rotation_about(1, 0, 0, 180)};
     std::ostringstream print, terminal;
-    const auto kept = locasu(tstang, grid, identity_matrix, identity_matrix, symmetry_of("P1", "P1"), 2, locrot,
-                             print, terminal, std::string(132, ' '));
+    const auto kept = locasu(tstang, grid, identity_matrix, identity_matrix, symmetry_of("P1", "P1"), 2,
+                             locrot, print, terminal, std::string(132, ' '));
     ASSERT_FALSE(kept.empty());
     Matrix3 r0{};
     real a = tstang[0], b = tstang[1], c = tstang[2];
@@ -345,26 +354,29 @@ TEST(Locasu, ListsOrientationsWithTheSameLocalAxis) {
         Matrix3 r{};
         real t1 = k.angles[0], t2 = k.angles[1], t3 = k.angles[2];
         euler1(t1, t2, t3, r);
-        const double cosine = at(r, 1, 1) * at(r0, 1, 1) + at(r, 2, 1) * at(r0, 2, 1) + at(r, 3, 1) * at(r0, 3, 1);
+        const double cosine =
+            at(r, 1, 1) * at(r0, 1, 1) + at(r, 2, 1) * at(r0, 2, 1) + at(r, 3, 1) * at(r0, 3, 1);
         const bool same_axis = std::fabs(std::fabs(cosine) - 1.0) < 1.0e-4;
         EXPECT_EQ(k.score < 1.0e-3f, same_axis) << k.angles[0] << " " << k.angles[1] << " " << k.angles[2];
         test_orientation_scored_zero = test_orientation_scored_zero || (k.angles == tstang && k.score == 0);
     }
     EXPECT_TRUE(test_orientation_scored_zero);
     const std::string listing = print.str();
-    EXPECT_NE(listing.find("\n     Checking the Symmetry in the Locked Self Rotation Function --\n\n\n"
-                           "        Test Angle :     30.000    60.000    90.000,  Angle Type : Euler,  Convention : ZYZ\n"
-                           "\n        Maximum matrix element difference allowed   0.77645713\n"
-                           "\n        The Following Angles are related to the test angle\n\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find(
+            "\n     Checking the Symmetry in the Locked Self Rotation Function --\n\n\n"
+            "        Test Angle :     30.000    60.000    90.000,  Angle Type : Euler,  Convention : ZYZ\n"
+            "\n        Maximum matrix element difference allowed   0.77645713\n"
+            "\n        The Following Angles are related to the test angle\n\n\n"),
+        std::string::npos)
         << listing;
 }
 
 TEST(Locasu, NeedsTwoOperators) {
     std::ostringstream print, terminal;
     const std::vector<Matrix3> locrot{identity_matrix};
-    EXPECT_TRUE(locasu({10, 20, 30}, euler_grid(), identity_matrix, identity_matrix, symmetry_of("P2", "P2"), 1,
-                       locrot, print, terminal, std::string(132, ' '))
+    EXPECT_TRUE(locasu({10, 20, 30}, euler_grid(), identity_matrix, identity_matrix, symmetry_of("P2", "P2"),
+                       1, locrot, print, terminal, std::string(132, ' '))
                     .empty());
     EXPECT_EQ(print.str(), "");
     EXPECT_EQ(terminal.str(), "");
@@ -400,12 +412,12 @@ TEST(Locasu, UnknownConventionIsFatal) {
     const std::vector<Matrix3> locrot{identity_matrix, rotation_about(1, 0, 0, 180)};
     std::ostringstream print, terminal;
     try {
-        locasu({10, 20, 30}, grid, identity_matrix, identity_matrix, symmetry_of("P1", "P1"), 2, locrot, print,
-               terminal, std::string(132, ' '));
+        locasu({10, 20, 30}, grid, identity_matrix, identity_matrix, symmetry_of("P1", "P1"), 2, locrot,
+               print, terminal, std::string(132, ' '));
         ADD_FAILURE() << "no fatal error";
     } catch (const FatalError& error) {
-        EXPECT_EQ(error.lines(),
-                  (std::vector<std::string>{"", " LOCASU> *Fatal* Unknown Euler Angle Type ZZZ", " PROGRAM ABORT"}));
+        EXPECT_EQ(error.lines(), (std::vector<std::string>{
+                                     "", " LOCASU> *Fatal* Unknown Euler Angle Type ZZZ", " PROGRAM ABORT"}));
     }
 }
 
