@@ -153,6 +153,14 @@ bool gtmatx(State& state, OrientationList list) {
     std::string convention;
     Convention kind = Convention::zyz;
 
+    // A local-symmetry axis without a usable fold (a fold word below 1, or an angle of whole turns)
+    // names no rotation, whatever its type letter.
+    if (axis && state.locaxs.axfold[static_cast<std::size_t>(state.locaxs.naxis - 1)] < 1) {
+        warn_unusable_axis(state.terminal, entry.letter);
+        drop_entry(state, list);
+        return false;
+    }
+
     if (entry.letter == 'E' || entry.letter == 'P') {
         const bool euler = entry.letter == 'E';
         convention = euler ? state.angtyp.eulcon : state.angtyp.polcon;

@@ -188,18 +188,15 @@ TEST(Gtmatx, UnusableAxesAreDroppedWithTheAxisWarning) {
     }
 }
 
-TEST(Gtmatx, EulerianAndPolarAxesKeepAFoldLeftToTheSetUp) {
+TEST(Gtmatx, AxesWithoutAUsableFoldAreDroppedWhateverTheirLetter) {
     Session run;
     run.commands({"LOCS 0 0 90 720 P", "LOCS 10 20 30 0.5 E", "LOCS 0 90 180"});
-    ASSERT_EQ(run.state.locaxs.naxis, 3);
-    EXPECT_EQ(run.state.locaxs.axfold[0], 0);
-    EXPECT_EQ(run.state.locaxs.axfold[1], 0);
-    EXPECT_EQ(run.state.locaxs.axfold[2], 2);
-    expect_matrix(run.state.loksym.locrot[0], about_axis(0, 0, 1, 90), "P axis");
-    expect_matrix(run.state.loksym.locrot[1], product(product(about_z(10), about_y(20)), about_z(30)),
-                  "E axis");
-    expect_matrix(run.state.loksym.locrot[2], about_axis(1, 0, 0, 180), "default P axis");
-    EXPECT_EQ(run.messages(), "");
+    ASSERT_EQ(run.state.locaxs.naxis, 1);
+    EXPECT_EQ(run.state.locaxs.axfold[0], 2);
+    expect_matrix(run.state.loksym.locrot[0], about_axis(1, 0, 0, 180), "default P axis");
+    EXPECT_EQ(run.messages(),
+              " GTMATX> *Warning* Unknown Axis Specification <P>, Only E, P, V, or D supported -- IGNORED\n"
+              " GTMATX> *Warning* Unknown Axis Specification <E>, Only E, P, V, or D supported -- IGNORED\n");
 }
 
 TEST(Gtmatx, LocsFoldWordIsReadAsANumber) {
