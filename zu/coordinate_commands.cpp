@@ -157,7 +157,9 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     auto value = [&]() { return words.real_value(3); };
 
     if (option == "AD") {
-        if (count >= 3 && std::abs(words.integer_value(3)) <= 1999) edit_not_available(state, option);
+        if (count < 3) return;
+        const int n = words.integer_value(3);
+        if (n >= -1999 && n <= 1999) edit_not_available(state, option);
     } else if (option == "AP" || option == "RE" || option == "ST") {
         if (molecule_number(words, 3, 2) != 0) edit_not_available(state, option);
     } else if (option == "BI") {
