@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/command_input.hpp"
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
 #include "foundations/pages.hpp"
@@ -24,28 +25,6 @@ std::string fixed_text(std::string_view text, std::size_t length) {
 }
 
 namespace {
-
-/// Reads one command line of at most 80 columns; the rest of a longer line is read and dropped.
-/// Returns false at the end of input. `cut` tells whether a non-blank character was dropped.
-bool read_command_line(std::istream& input, std::string& line, bool& cut) {
-    line.clear();
-    cut = false;
-    int c = 0;
-    bool any = false;
-    while ((c = input.get()) != std::char_traits<char>::eof()) {
-        any = true;
-        if (c == '\n') break;
-        if (static_cast<int>(line.size()) < foundations::max_line_columns) {
-            line.push_back(static_cast<char>(c));
-        } else if (c != ' ' && c != '\r') {
-            cut = true;
-        }
-    }
-    if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line.resize(foundations::max_line_columns, ' ');
-    return true;
-}
 
 /// The task the dispatch selects from the flags, in its order of precedence.
 struct Task {
@@ -149,7 +128,7 @@ void read_commands(State& state, std::istream& input) {
     std::string line;
     bool cut = false;
     const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
-    while (read_command_line(input, line, cut)) {
+    while (foundations::read_command_line(input, line, cut)) {
         if (cut) {
             static const Format warning(
                 "(' KOVA  > *Warning* Command line longer than 80 columns; ', 'the text after column 80 is ignored')");
