@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <ostream>
 
 namespace foundations {
@@ -16,9 +15,9 @@ namespace foundations {
 namespace {
 
 // Bounds that keep the interpreter total on any text a user types.
-constexpr int max_width = 1000;       // w, d, e, m, and the n of nX, Tn, TLn, TRn, nH
-constexpr int max_repeat = 10000;     // repeat count of a descriptor or group
-constexpr int max_depth = 20;         // nesting of parenthesised groups
+constexpr int max_width = 1000;          // w, d, e, m, and the n of nX, Tn, TLn, TRn, nH
+constexpr int max_repeat = 10000;        // repeat count of a descriptor or group
+constexpr int max_depth = 20;            // nesting of parenthesised groups
 constexpr long long max_steps = 100000;  // descriptors visited in one pass through the format
 
 enum class Op : std::uint8_t {
@@ -39,17 +38,17 @@ enum class Op : std::uint8_t {
     group_end,    // ) ; `link` is the index of the matching group_begin
 };
 
-}  // namespace
-
 struct Instruction {
     Op op;
-    int repeat = 1;    // descriptor, '/' or group repeat count
-    int width = 0;     // w (0: A without width); n of X, T, TL, TR
-    int digits = -1;   // d of F and E, m of Iw.m (-1: absent)
-    int exponent = 0;  // e of Ew.dEe (0: absent)
+    int repeat = 1;            // descriptor, '/' or group repeat count
+    int width = 0;             // w (0: A without width); n of X, T, TL, TR
+    int digits = -1;           // d of F and E, m of Iw.m (-1: absent)
+    int exponent = 0;          // e of Ew.dEe (0: absent)
     std::uint32_t link = 0;    // group_begin/group_end: partner; literal: offset into `literals`
     std::uint32_t length = 0;  // literal: number of characters
 };
+
+}  // namespace
 
 struct FormatProgram {
     std::vector<Instruction> code;
@@ -62,9 +61,15 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Blanks are insignificant outside literals ("f 8 . 2" is F8.2, "i4 5x" is I45 X), as in Fortran.
 class Parser {
@@ -110,8 +115,8 @@ private:
         }
         if (value < low || value > high) {
             at_ = start;
-            fail(std::string(what) + " " + std::to_string(value) + " outside " + std::to_string(low) + " to " +
-                 std::to_string(high));
+            fail(std::string(what) + " " + std::to_string(value) + " outside " + std::to_string(low) +
+                 " to " + std::to_string(high));
         }
         return static_cast<int>(value);
     }
@@ -235,7 +240,8 @@ private:
                 if (!count) fail("Hollerith text needs its length");
                 if (*count > max_width) fail("Hollerith text too long");
                 ++at_;
-                if (text_.size() - at_ < static_cast<std::size_t>(*count)) fail("Hollerith text runs past the end");
+                if (text_.size() - at_ < static_cast<std::size_t>(*count))
+                    fail("Hollerith text runs past the end");
                 add_literal(text_.substr(at_, *count));
                 at_ += *count;
                 return 1;
@@ -305,7 +311,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Output fields. Each writes exactly `field.size()` characters.
 
-void fill(std::span<char> field, char c) { std::fill(field.begin(), field.end(), c); }
+void fill(std::span<char> field, char c) {
+    std::fill(field.begin(), field.end(), c);
+}
 
 // Right-justifies `parts` (concatenated) in the field, or fills it with asterisks if too long.
 void right_justify(std::span<char> field, std::initializer_list<std::string_view> parts) {
@@ -412,13 +420,17 @@ void exponent_field(std::span<char> field, double value, int digits, int exponen
     }
     if (with_letter) exponent_text[exponent_length++] = 'E';
     exponent_text[exponent_length++] = exponent < 0 ? '-' : '+';
-    for (std::size_t i = exponent_digit_count; i < width_of_exponent; ++i) exponent_text[exponent_length++] = '0';
-    for (std::size_t i = 0; i < exponent_digit_count; ++i) exponent_text[exponent_length++] = exponent_digits_text[i];
+    for (std::size_t i = exponent_digit_count; i < width_of_exponent; ++i)
+        exponent_text[exponent_length++] = '0';
+    for (std::size_t i = 0; i < exponent_digit_count; ++i)
+        exponent_text[exponent_length++] = exponent_digits_text[i];
 
     const bool negative = std::signbit(value);
     const std::size_t d = static_cast<std::size_t>(digits);
     const bool room_for_zero = negative + 2 + d + exponent_length <= field.size();
-    right_justify(field, {negative ? "-" : "", room_for_zero ? "0." : ".", {mantissa.data(), d},
+    right_justify(field, {negative ? "-" : "",
+                          room_for_zero ? "0." : ".",
+                          {mantissa.data(), d},
                           {exponent_text.data(), exponent_length}});
 }
 
@@ -459,23 +471,28 @@ private:
 
 const char* descriptor_name(Op op) {
     switch (op) {
-        case Op::integer: return "I";
-        case Op::fixed: return "F";
-        case Op::exponent: return "E";
-        case Op::text: return "A";
-        default: return "?";
+        case Op::integer:
+            return "I";
+        case Op::fixed:
+            return "F";
+        case Op::exponent:
+            return "E";
+        case Op::text:
+            return "A";
+        default:
+            return "?";
     }
 }
 
 [[noreturn]] void wrong_value(const std::string& text, Op op, std::size_t item) {
-    throw std::logic_error("format \"" + text + "\": value " + std::to_string(item + 1) + " does not suit the " +
-                           descriptor_name(op) + " edit descriptor");
+    throw std::logic_error("format \"" + text + "\": value " + std::to_string(item + 1) +
+                           " does not suit the " + descriptor_name(op) + " edit descriptor");
 }
 
 // Integers given to F or E are converted exactly; any other mismatch of value and descriptor
 // (a real or text for I, a number for A, a text for F or E) is a programming error.
-void write_value(RecordWriter& record, const Instruction& in, const FormatValue& value, const std::string& text,
-                 std::size_t item) {
+void write_value(RecordWriter& record, const Instruction& in, const FormatValue& value,
+                 const std::string& text, std::size_t item) {
     std::array<char, max_width> buffer;
     const std::span<char> field(buffer.data(), static_cast<std::size_t>(in.width));
     const auto& v = value.value();
@@ -533,7 +550,8 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
         if (pc == code.size()) {
             if (next == values.size()) break;
             if (!written)
-                throw std::logic_error("format \"" + text + "\" has no data edit descriptor for the remaining " +
+                throw std::logic_error("format \"" + text +
+                                       "\" has no data edit descriptor for the remaining " +
                                        std::to_string(values.size() - next) + " values");
             record.end_record();
             pc = program.reversion;
@@ -558,15 +576,27 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
             case Op::literal:
                 record.put(std::string_view(program.literals).substr(in.link, in.length));
                 break;
-            case Op::skip: record.move_right(static_cast<std::size_t>(in.width)); break;
-            case Op::tab: record.move_to(static_cast<std::size_t>(in.width - 1)); break;
-            case Op::tab_left: record.move_left(static_cast<std::size_t>(in.width)); break;
+            case Op::skip:
+                record.move_right(static_cast<std::size_t>(in.width));
+                break;
+            case Op::tab:
+                record.move_to(static_cast<std::size_t>(in.width - 1));
+                break;
+            case Op::tab_left:
+                record.move_left(static_cast<std::size_t>(in.width));
+                break;
             case Op::slash:
                 for (int r = 0; r < in.repeat; ++r) record.end_record();
                 break;
-            case Op::colon: finished = next == values.size(); break;
-            case Op::dollar: keep_open = true; break;
-            case Op::group_begin: counters[static_cast<std::size_t>(depth++)] = in.repeat; break;
+            case Op::colon:
+                finished = next == values.size();
+                break;
+            case Op::dollar:
+                keep_open = true;
+                break;
+            case Op::group_begin:
+                counters[static_cast<std::size_t>(depth++)] = in.repeat;
+                break;
             case Op::group_end:
                 if (--counters[static_cast<std::size_t>(depth - 1)] > 0) {
                     pc = in.link + 1;
@@ -575,17 +605,293 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
                 }
                 break;
             case Op::blank_null:
-            case Op::blank_zero: break;
+            case Op::blank_zero:
+                break;
         }
     }
     if (!keep_open) record.end_record();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input fields
+
+// Characters of a field of `width` columns; columns past the end of the record read as blanks.
+struct FieldText {
+    std::string_view visible;
+    std::size_t width;
+    char operator[](std::size_t i) const { return i < visible.size() ? visible[i] : ' '; }
+};
+
+FieldText field_at(std::string_view record, std::size_t position, std::size_t width) {
+    if (position >= record.size()) return {{}, width};
+    return {record.substr(position, width), width};
+}
+
+// Iw: optional sign and digits. Blanks are ignored (BN) or, after the first non-blank, zeros
+// (BZ); the blanks that pad a short record are always ignored. An all-blank field is 0; a sign
+// without digits does not read. The value must fit 32 bits.
+bool parse_integer(const FieldText& field, bool blank_zero, long long& value) {
+    bool negative = false;
+    bool started = false;  // a sign or digit has been seen
+    bool any_digit = false;
+    unsigned long long magnitude = 0;
+    for (char c : field.visible) {
+        if (c == ' ') {
+            if (!blank_zero || !started) continue;
+            c = '0';
+        }
+        if (c == '+' || c == '-') {
+            if (started) return false;
+            negative = c == '-';
+            started = true;
+        } else if (is_digit(c)) {
+            started = any_digit = true;
+            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+            if (magnitude > 2147483648ULL) return false;
+        } else {
+            return false;
+        }
+    }
+    if (started && !any_digit) return false;
+    if (!negative && magnitude > 2147483647ULL) return false;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// Fw.d and Ew.d: [sign] digits [. digits] [exponent], the exponent being a letter E or D
+// (either case) with an optional sign, or a sign alone ("1.5+02"), followed by digits. Without
+// a point the value is the digits times 10^-d. Blanks as for parse_integer. An all-blank field is
+// 0; a field needs at least one digit before the exponent.
+bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& value) {
+    enum class Part { before, mantissa, exponent_sign, exponent };
+    Part part = Part::before;
+    bool negative = false;
+    bool point = false;
+    int fraction_digits = 0;
+    bool exponent_negative = false;
+    bool exponent_digit = false;
+    long long exponent = 0;
+    std::array<char, max_width + 24> digits;  // mantissa digits from the first non-zero one
+    std::size_t count = 0;
+    bool any_digit = false;
+    for (char c : field.visible) {
+        if (c == ' ') {
+            if (!blank_zero || part == Part::before) continue;
+            c = '0';
+        }
+        switch (part) {
+            case Part::before:
+                if (c == '+' || c == '-') {
+                    negative = c == '-';
+                    part = Part::mantissa;
+                    continue;
+                }
+                part = Part::mantissa;
+                [[fallthrough]];
+            case Part::mantissa:
+                if (is_digit(c)) {
+                    any_digit = true;
+                    if (point) ++fraction_digits;
+                    if (count > 0 || c != '0') digits[count++] = c;
+                    continue;
+                }
+                if (c == '.' && !point) {
+                    point = true;
+                    continue;
+                }
+                if (!any_digit) return false;
+                if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+                    part = Part::exponent_sign;
+                    continue;
+                }
+                if (c == '+' || c == '-') {
+                    exponent_negative = c == '-';
+                    part = Part::exponent;
+                    continue;
+                }
+                return false;
+            case Part::exponent_sign:
+                part = Part::exponent;
+                if (c == '+' || c == '-') {
+                    exponent_negative = c == '-';
+                    continue;
+                }
+                [[fallthrough]];
+            case Part::exponent:
+                if (!is_digit(c)) return false;
+                exponent_digit = true;
+                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000);
+                continue;
+        }
+    }
+    if (part == Part::before) {  // all blank
+        value = 0;
+        return true;
+    }
+    if (!any_digit) return false;
+    if ((part == Part::exponent_sign || part == Part::exponent) && !exponent_digit) return false;
+    if (count == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    const long long scale = (exponent_negative ? -exponent : exponent) - (point ? fraction_digits : decimals);
+    char* end = digits.data() + count;
+    *end++ = 'e';
+    end = std::to_chars(end, digits.data() + digits.size(), scale).ptr;
+    double magnitude = 0;
+    const auto result = std::from_chars(digits.data(), end, magnitude, std::chars_format::scientific);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (static_cast<long long>(count) + scale > 0) return false;  // overflow
+        magnitude = 0;                                                // underflow reads as zero
+    } else if (result.ec != std::errc() || !std::isfinite(magnitude)) {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+std::string describe_field(const Instruction& in, std::size_t number, std::size_t record,
+                           std::size_t position, std::size_t width) {
+    std::string text = "field " + std::to_string(number) + " (" + descriptor_name(in.op);
+    if (in.width > 0) text += std::to_string(in.width);
+    if (in.op == Op::fixed || in.op == Op::exponent) text += "." + std::to_string(in.digits);
+    text += ", record " + std::to_string(record) + ", columns " + std::to_string(position + 1) + "-" +
+            std::to_string(position + width) + ")";
+    return text;
+}
+
+// Runs the program over input records. `next_record(view)` makes `view` the next record and
+// returns false at the end of the input.
+template <class NextRecord>
+void run_input(const FormatProgram& program, const std::string& text, std::string_view record,
+               NextRecord&& next_record, std::size_t count, std::span<const std::size_t> text_lengths,
+               std::vector<FormatField>& fields) {
+    fields.clear();
+    std::array<int, max_depth + 1> counters{};
+    int depth = 0;
+    std::size_t position = 0;
+    std::size_t record_number = 1;
+    std::size_t texts = 0;  // character items read so far
+    bool blank_zero = false;
+    bool read_any = false;  // a field was read since the start or the last reversion
+    auto new_record = [&] {
+        if (!next_record(record))
+            throw FormatEndOfInput("format \"" + text + "\": end of input after " +
+                                   std::to_string(fields.size()) + " of " + std::to_string(count) +
+                                   " fields");
+        ++record_number;
+        position = 0;
+    };
+    auto unreadable = [&](const Instruction& in, std::size_t width, std::string_view why) {
+        const FieldText field = field_at(record, position, width);
+        throw FormatReadError("format \"" + text +
+                              "\": " + describe_field(in, fields.size() + 1, record_number, position, width) +
+                              " \"" + std::string(field.visible) + "\" " + std::string(why));
+    };
+    std::size_t pc = 0;
+    const auto& code = program.code;
+    for (;;) {
+        if (pc == code.size()) {
+            if (fields.size() == count) return;
+            if (!read_any)
+                throw FormatReadError("format \"" + text +
+                                      "\" has no data edit descriptor for the remaining " +
+                                      std::to_string(count - fields.size()) + " fields");
+            new_record();
+            pc = program.reversion;
+            read_any = false;
+            continue;
+        }
+        const Instruction& in = code[pc++];
+        switch (in.op) {
+            case Op::integer:
+            case Op::fixed:
+            case Op::exponent:
+            case Op::text:
+                for (int r = 0; r < in.repeat; ++r) {
+                    if (fields.size() == count) return;
+                    std::size_t width = static_cast<std::size_t>(in.width);
+                    if (in.op == Op::text) {
+                        const bool has_length = texts < text_lengths.size();
+                        const std::size_t length = has_length ? text_lengths[texts] : width;
+                        if (width == 0) {
+                            if (!has_length) unreadable(in, 0, "has no width and no text length");
+                            width = length;
+                        }
+                        const FieldText field = field_at(record, position, width);
+                        std::string value;
+                        if (width >= length) {
+                            value.reserve(length);
+                            for (std::size_t i = width - length; i < width; ++i) value += field[i];
+                        } else {
+                            value.reserve(length);
+                            for (std::size_t i = 0; i < width; ++i) value += field[i];
+                            value.append(length - width, ' ');
+                        }
+                        fields.emplace_back(std::move(value));
+                        ++texts;
+                    } else if (in.op == Op::integer) {
+                        long long value = 0;
+                        if (!parse_integer(field_at(record, position, width), blank_zero, value))
+                            unreadable(in, width, "does not read as an integer");
+                        fields.emplace_back(value);
+                    } else {
+                        double value = 0;
+                        if (!parse_real(field_at(record, position, width), in.digits, blank_zero, value))
+                            unreadable(in, width, "does not read as a real number");
+                        fields.emplace_back(value);
+                    }
+                    position += width;
+                    read_any = true;
+                }
+                break;
+            case Op::literal:
+                throw FormatReadError("format \"" + text + "\": a character constant cannot be read");
+            case Op::skip:
+                position += static_cast<std::size_t>(in.width);
+                break;
+            case Op::tab:
+                position = static_cast<std::size_t>(in.width - 1);
+                break;
+            case Op::tab_left:
+                position = position > static_cast<std::size_t>(in.width)
+                               ? position - static_cast<std::size_t>(in.width)
+                               : 0;
+                break;
+            case Op::slash:
+                for (int r = 0; r < in.repeat; ++r) new_record();
+                break;
+            case Op::colon:
+                if (fields.size() == count) return;
+                break;
+            case Op::dollar:
+                break;
+            case Op::blank_null:
+                blank_zero = false;
+                break;
+            case Op::blank_zero:
+                blank_zero = true;
+                break;
+            case Op::group_begin:
+                counters[static_cast<std::size_t>(depth++)] = in.repeat;
+                break;
+            case Op::group_end:
+                if (--counters[static_cast<std::size_t>(depth - 1)] > 0) {
+                    pc = in.link + 1;
+                } else {
+                    --depth;
+                }
+                break;
+        }
+    }
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-Format::Format(std::string_view text) : text_(text), program_(std::make_unique<FormatProgram>(Parser(text).parse())) {}
+Format::Format(std::string_view text)
+    : text_(text), program_(std::make_unique<FormatProgram>(Parser(text).parse())) {}
 Format::~Format() = default;
 Format::Format(Format&&) noexcept = default;
 Format& Format::operator=(Format&&) noexcept = default;
@@ -607,6 +913,37 @@ void Format::write(std::ostream& out, std::span<const FormatValue> values) const
 
 void Format::write(std::ostream& out, std::initializer_list<FormatValue> values) const {
     write(out, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+void Format::read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
+                  std::span<const std::size_t> text_lengths) const {
+    std::optional<std::string> current = next();
+    if (!current) throw FormatEndOfInput("format \"" + text_ + "\": end of input");
+    auto next_record = [&](std::string_view& record) {
+        current = next();
+        if (!current) return false;
+        record = *current;
+        return true;
+    };
+    run_input(*program_, text_, *current, next_record, count, text_lengths, fields);
+}
+
+void Format::read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
+                         std::span<const std::size_t> text_lengths) const {
+    run_input(
+        *program_, text_, record, [](std::string_view&) { return false; }, count, text_lengths, fields);
+}
+
+std::vector<FormatField> Format::read(const RecordSource& next, std::size_t count) const {
+    std::vector<FormatField> fields;
+    read(next, count, fields);
+    return fields;
+}
+
+std::vector<FormatField> Format::read_record(std::string_view record, std::size_t count) const {
+    std::vector<FormatField> fields;
+    read_record(record, count, fields);
+    return fields;
 }
 
 }  // namespace foundations

@@ -1,12 +1,16 @@
-! Writes format_cases.txt: output cases of the format engine as the Fortran run time writes them.
+! Writes format_cases.txt: output and input cases of the format engine as the Fortran run time does them.
 ! Regenerate with:
-!   gfortran -O0 -o /tmp/make_format_cases make_format_cases.f90 && /tmp/make_format_cases > format_cases.txt
+!   gfortran -O0 -J /tmp -o /tmp/make_format_cases make_format_cases.f90 && /tmp/make_format_cases > format_cases.txt
 ! (run in this folder; made with GNU Fortran 12.2.0).
 !
 ! Each case: "@@case label", "@@format text", one line per value ("@@i" integer, "@@d" double,
 ! "@@s" REAL*4, "@@a |text|"), "@@output", then the records exactly as written, then "@@end".
 ! The bytes between the "@@output" line and "@@end" are the expected output (a case that ends
 ! with '$' leaves its last record open, so its "@@end" follows on the same line).
+!
+! Input cases: "@@read label", "@@format text", one "@@record |text|" per record of the file,
+! "@@count n" (items read), "@@lengths L..." (lengths of the character items, if any), then
+! "@@result" followed by the values read (as above) or by "@@error" or "@@eof", then "@@end".
 module cases
     implicit none
     integer, parameter :: u = 6
@@ -115,6 +119,83 @@ contains
         end do
         call output()
         write (u, fmt) v
+        call finish()
+    end subroutine
+
+    ! Writes the records (separated by '~') to a scratch file, as lines of exactly that length.
+    subroutine input_file(unit, records)
+        integer, intent(out) :: unit
+        character(*), intent(in) :: records
+        integer :: start, bar
+        open (newunit=unit, status='scratch', form='formatted', action='readwrite')
+        start = 1
+        do
+            bar = index(records(start:), '~')
+            if (bar == 0) then
+                write (unit, '(a)') records(start:)
+                write (u, '(a)') '@@record |'//records(start:)//'|'
+                exit
+            end if
+            write (unit, '(a)') records(start:start + bar - 2)
+            write (u, '(a)') '@@record |'//records(start:start + bar - 2)//'|'
+            start = start + bar
+        end do
+        rewind (unit)
+    end subroutine
+    subroutine read_status(ios)
+        integer, intent(in) :: ios
+        if (ios < 0) then
+            write (u, '(a)') '@@eof'
+        else
+            write (u, '(a)') '@@error'
+        end if
+    end subroutine
+    ! ni integers followed by nd reals (either count may be zero).
+    subroutine rn(label, fmt, records, ni, nd)
+        character(*), intent(in) :: label, fmt, records
+        integer, intent(in) :: ni, nd
+        integer :: unit, ios, k, iv(50)
+        real(8) :: dv(50)
+        write (u, '(a)') '@@read '//label
+        write (u, '(a)') '@@format '//fmt
+        call input_file(unit, records)
+        write (u, '(a, i0)') '@@count ', ni + nd
+        write (u, '(a)') '@@result'
+        read (unit, fmt, iostat=ios) iv(1:ni), dv(1:nd)
+        if (ios /= 0) then
+            call read_status(ios)
+        else
+            do k = 1, ni
+                call vi(iv(k))
+            end do
+            do k = 1, nd
+                call vd(dv(k))
+            end do
+        end if
+        close (unit)
+        call finish()
+    end subroutine
+    ! n character items of length len.
+    subroutine rc(label, fmt, records, n, len)
+        character(*), intent(in) :: label, fmt, records
+        integer, intent(in) :: n, len
+        integer :: unit, ios, k
+        character(len=len) :: cv(n)
+        write (u, '(a)') '@@read '//label
+        write (u, '(a)') '@@format '//fmt
+        call input_file(unit, records)
+        write (u, '(a, i0)') '@@count ', n
+        write (u, '(a, *(1x, i0))') '@@lengths', (len, k=1, n)
+        write (u, '(a)') '@@result'
+        read (unit, fmt, iostat=ios) cv
+        if (ios /= 0) then
+            call read_status(ios)
+        else
+            do k = 1, n
+                call va(cv(k))
+            end do
+        end if
+        close (unit)
         call finish()
     end subroutine
 end module
@@ -433,6 +514,97 @@ program make_format_cases
     call output()
     write (u, '(a, 2(i3, f6.1))') 'h', 1, 1.5d0, 2, 2.5d0, 3, 3.5d0
     call finish()
+
+
+    ! Input: implied decimal point, exponents, blanks
+    call rn('f implied point', '(f6.2)', '  1234', 0, 1)
+    call rn('f implied point negative', '(f8.2)', '  -12345', 0, 1)
+    call rn('f point given', '(f6.2)', ' 12.3 ', 0, 1)
+    call rn('f point with more decimals', '(f8.2)', ' 1.23456', 0, 1)
+    call rn('f point at end', '(f8.2)', '      5.', 0, 1)
+    call rn('f point first', '(f8.2)', '      .5', 0, 1)
+    call rn('f plus sign', '(f8.2)', '  +5.25 ', 0, 1)
+    call rn('f d0', '(f8.0)', '    1234', 0, 1)
+    call rn('f exponent E+02', '(f8.2)', '1.5E+02 ', 0, 1)
+    call rn('f exponent E2', '(f8.2)', '1.5E2   ', 0, 1)
+    call rn('f exponent e2 lower', '(f8.2)', '1.5e2   ', 0, 1)
+    call rn('f exponent D2', '(f8.2)', '1.5D2   ', 0, 1)
+    call rn('f exponent d-2 lower', '(f8.2)', '1.5d-2  ', 0, 1)
+    call rn('f exponent sign only', '(f8.2)', '1.5+02  ', 0, 1)
+    call rn('f exponent negative sign only', '(f8.2)', '1.5-02  ', 0, 1)
+    call rn('f implied point with exponent', '(f8.2)', '15E1    ', 0, 1)
+    call rn('f implied point right justified exponent', '(f8.2)', '   15E1 ', 0, 1)
+    call rn('f digits then sign exponent', '(f8.2)', '1-2     ', 0, 1)
+    call rn('f blanks inside', '(f8.2)', '1 5 . 5 ', 0, 1)
+    call rn('f blank before exponent', '(f8.2)', '15 E1   ', 0, 1)
+    call rn('f blanks around exponent', '(f8.2)', '1.5 e 2 ', 0, 1)
+    call rn('f all blank', '(f8.2)', '        ', 0, 1)
+    call rn('f underflow reads zero', '(f8.2)', '1E-1000 ', 0, 1)
+    call rn('f negative zero', '(f8.2)', '   -0.00', 0, 1)
+    call rn('f field narrower than number', '(f3.1)', '12345678', 0, 1)
+    call rn('e implied point', '(e8.2)', '    1234', 0, 1)
+    call rn('e with exponent', '(e8.2)', '  1.2e1 ', 0, 1)
+    call rn('e full form', '(e12.4)', ' 0.1234E+02', 0, 1)
+    call rn('f long mantissa', '(f30.2)', '  123456789012345678901234567', 0, 1)
+    call rn('f many decimals', '(f20.2)', '0.123456789012345678', 0, 1)
+    call rn('i blanks inside', '(i4)', ' 1 2', 1, 0)
+    call rn('i all blank', '(i4)', '    ', 1, 0)
+    call rn('i negative', '(i4)', '-12 ', 1, 0)
+    call rn('i plus', '(i4)', '+12 ', 1, 0)
+    call rn('i narrower field', '(i2)', '123456', 1, 0)
+    call rn('i largest', '(i11)', ' 2147483647', 1, 0)
+    call rn('i most negative', '(i11)', '-2147483648', 1, 0)
+    call rn('i upper case', '(I4)', '  42', 1, 0)
+
+    ! Input: records, padding, groups, reversion, positioning
+    call rn('reflection record', '(3I4, 3F8.2)', '   1  -2   3  123.45    5.67   90.00', 3, 3)
+    call rn('reflection without phase', '(3I4, 3F8.2)', '   1  -2   3  123.45    5.67   90.00', 3, 2)
+    call rn('short record padded', '(3I4, 3F8.2)', '   1  -2   3   12345', 3, 3)
+    call rn('very short record', '(3I4, 3F8.2)', '   7', 3, 2)
+    call rn('empty record', '(3i4, 2f8.2)', '', 3, 2)
+    call rn('implied point reflection', '(3i4, 2f8.0)', '   1   2   3    1234      56', 3, 2)
+    call rn('x skips columns', '(4x, i4, 2x, f6.1)', 'abcd  12xx  3.25', 1, 1)
+    call rn('group with x', '(3x, 2(i2, 1x), f4.1)', 'xxx12 34 5678', 2, 1)
+    call rn('tab positions', '(t10, i3, tl5, i2)', '   1   2   3', 2, 0)
+    call rn('tab right', '(i2, tr3, i2)', '12xxx34', 2, 0)
+    call rn('reversion takes new record', '(3i4)', '   1   2   3~   4   5   6~   7', 5, 0)
+    call rn('reversion to group', '(2i4, (i2))', '   1   2   3~   4   5   6~   7', 5, 0)
+    call rn('slash takes new record', '(i4, /, i4)', '   1   2~   3', 2, 0)
+    call rn('repeated slash', '(i4, 2/, i4)', '   1~   2~   3', 2, 0)
+    call rn('slash after last item', '(i4, /)', '   1~   2', 1, 0)
+    call rn('slash after last item at end of input', '(i4, /)', '   1', 1, 0)
+    call rn('reversion at end of input', '(2i4)', '   1   2', 3, 0)
+    call rn('colon stops before slash', '(i4, :, /)', '   1', 1, 0)
+    call rn('bz blanks are zeros', '(bz, i4)', ' 1 2', 1, 0)
+    call rn('bz then bn', '(bz, i4, bn, i4)', ' 1 2 3 4', 2, 0)
+    call rn('bz real', '(bz, f8.2)', '  1 2 3 ', 0, 1)
+    call rn('bz leading blanks', '(bz, i4)', '  -5', 1, 0)
+    call rn('bz all blank', '(bz, i4)', '    ', 1, 0)
+    call rn('bz short record', '(bz, i4)', '12', 1, 0)
+    call rn('mixed case descriptors', '(2I3, F5.1)', '  1  2  2.5', 2, 1)
+    call rn('blanks in format', '( 2 i 3 , f 5 . 1 )', '  1  2  2.5', 2, 1)
+
+    ! Input: character items
+    call rc('a width equals length', '(a4)', 'abcd', 1, 4)
+    call rc('a without width', '(a)', 'abcdef', 1, 4)
+    call rc('a wider than length', '(a6)', 'abcdef', 1, 4)
+    call rc('a narrower than length', '(a2)', 'abcdef', 1, 4)
+    call rc('a past end of record', '(2x, a4)', 'abc', 1, 4)
+    call rc('a repeated', '(3a2)', 'aabbcc', 3, 2)
+    call rc('a then x', '(a1, 2x, a1)', 'a  b', 2, 1)
+
+    ! Input: fields that do not read
+    call rn('f letters', '(f8.2)', 'abc     ', 0, 1)
+    call rn('f two points', '(f8.2)', '1.2.3   ', 0, 1)
+    call rn('f exponent without digits', '(f8.2)', '1e      ', 0, 1)
+    call rn('f exponent letter then blank', '(f8.2)', '1.5e    ', 0, 1)
+    call rn('f point in exponent', '(f8.2)', '1.5e2.0 ', 0, 1)
+    call rn('i point', '(i4)', ' 1.0', 1, 0)
+    call rn('i sign inside', '(i4)', '1-2 ', 1, 0)
+    call rn('i exponent', '(i4)', ' 1e2', 1, 0)
+    call rn('i letter', '(i4)', ' x  ', 1, 0)
+    call rn('i too large', '(i12)', ' 99999999999', 1, 0)
+    call rn('letter in a reflection record', '(3I4, 3F8.2)', '   1   k   3  123.45    5.67', 3, 2)
 
     fmt = '(1x, 3(i2, f7.3))'
     call begin('runtime format variable', trim(fmt))
