@@ -27,11 +27,16 @@ struct State {
     foundations::parsin parsin;
     kova::acryst acryst;
     kova::bcryst bcryst;
+    kova::ccryst ccryst;
     kova::dshell dshell;
     kova::slimtz slimtz;
     kova::locaxs locaxs;
     kova::contor contor;
     kova::plotss plotss;
+    /// Work storage: the reflection lists and the map, and the look-up cube; each area is
+    /// allocated when the run first needs it.
+    kova::memory memory;
+    kova::xxpand xxpand;
 };
 
 }  // namespace kova
