@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,11 +44,11 @@ inline void set_group(spgcym& symmetry, int crystal, std::string_view group) {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("reflections_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(path_);
+        // File names are read from 72-column fields: the folder name stays short.
+        std::random_device random;
+        do {
+            path_ = std::filesystem::temp_directory_path() / ("rf" + std::to_string(random() % 100000000u));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -62,6 +62,12 @@ public:
         const auto file = path_ / name;
         std::ofstream out(file);
         for (const auto& record : records) out << record << '\n';
+        return file.string();
+    }
+    /// Copies a file of the test data folder into the scratch folder and returns its new name.
+    std::string copy(std::string_view name) const {
+        const auto file = path_ / name;
+        std::filesystem::copy_file(test_data(name), file);
         return file.string();
     }
     std::filesystem::path path() const { return path_; }
