@@ -47,8 +47,13 @@ void xxpand::set(int h, int k, int l, real value, const real* phase) {
 void xxpand::clear_values() {
     if (!words_) return;
     if (grid_borrowed_) {
-        std::memset(words_.get(), 0, cube_cells * sizeof(real));
-    } else if (written_low_ <= written_high_) {
+        // A borrowed grid may have been written anywhere: fresh zero pages are cheaper than
+        // clearing a gigabyte. Only cells without a term lose their stale phases.
+        words_.reset();
+        allocate();
+        return;
+    }
+    if (written_low_ <= written_high_) {
         std::memset(words_.get() + cube_plane * at_index(written_low_), 0,
                     cube_plane * at_index(written_high_ - written_low_ + 1) * sizeof(real));
     }

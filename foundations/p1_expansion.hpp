@@ -41,7 +41,8 @@ struct xxpand {
     /// Sets the value cell (and the phase cell, when `phase` is given) of an index inside the cube.
     void set(int h, int k, int l, real value, const real* phase);
 
-    /// Sets every value cell to 0 (the phase cells are kept).
+    /// Sets every value cell to 0. The phase cells keep their values, except after the record
+    /// was borrowed as a grid: it is then allocated anew, all zero.
     void clear_values();
 
     /// The whole record, 2 * 501**3 reals (value cube, then phase cube), as a work grid.
@@ -73,6 +74,7 @@ private:
 struct Equivalent {
     Hkl hkl{};
     int op = 0;
+    bool operator==(const Equivalent&) const = default;
 };
 
 /// The equivalents of one reflection, in the order found.
