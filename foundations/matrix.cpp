@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
 
 namespace foundations {
 
@@ -41,11 +42,12 @@ void matinv(const Matrix3& a, Matrix3& b, const MatinvOptions& options) {
     real largest = -1;
     for (real element : a) largest = std::max(largest, std::fabs(element));
     if (!(largest > 0)) {
-        if (options.empty_line_before)
-            raise_fatal(FatalKind::terminate,
-                        {"", " MATINV> *Fatal* Maximum element of the matrix is 0 ", " PROGRAM ABORT"});
+        static const Format with_empty_line(
+            "(/, ' MATINV> *Fatal* ', 'Maximum element of the matrix ', 'is 0 ', /, ' PROGRAM ABORT')");
+        static const Format without_empty_line(
+            "(' MATINV> *Fatal* ', 'Maximum element of the matrix ', 'is 0 ', /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate,
-                    {" MATINV> *Fatal* Maximum element of the matrix is 0 ", " PROGRAM ABORT"});
+                    split_lines((options.empty_line_before ? with_empty_line : without_empty_line).render()));
     }
 
     // Scaling by the largest element makes the singularity test relative: |det a| < 0.001 s^3.
@@ -63,11 +65,12 @@ void matinv(const Matrix3& a, Matrix3& b, const MatinvOptions& options) {
     const double determinant = s[0][0] * cofactor[0][0] + s[0][1] * cofactor[0][1] + s[0][2] * cofactor[0][2];
     // Written so that a determinant that is not a number (an element of a was) counts as singular.
     if (!(std::fabs(determinant) >= 0.001)) {
-        if (options.empty_line_before)
-            raise_fatal(FatalKind::terminate,
-                        {"", " MATINV> *Fatal* Determinant of the matrix is 0 ", " PROGRAM ABORT"});
+        static const Format with_empty_line(
+            "(/, ' MATINV> *Fatal* ', 'Determinant of the matrix is 0 ', /, ' PROGRAM ABORT')");
+        static const Format without_empty_line(
+            "(' MATINV> *Fatal* ', 'Determinant of the matrix is 0 ', /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate,
-                    {" MATINV> *Fatal* Determinant of the matrix is 0 ", " PROGRAM ABORT"});
+                    split_lines((options.empty_line_before ? with_empty_line : without_empty_line).render()));
     }
 
     // The inverse is the transposed cofactor matrix over det(a / s) s.

@@ -57,6 +57,11 @@ Task select_task(const State& state) {
     if (c.iloca) return {"LOCA (related orientations in the locked self-rotation function)"};
     if (c.ilocf) return {"LOCF (local-symmetry fit maps)"};
     if (c.itfun) return {"TFUN (translation along the local-symmetry axis)"};
+    if (state.miscel.rsrfty > 0) return {"RSRF (real-space rotation function)"};
+    if (state.fitfit.impmap) return {"PELO (import of a rotation-function map)"};
+    if (state.shouit.nlocr || state.shouit.nmatr) return {"LOCR or MATR (evaluation at given orientations)"};
+    if (state.shosym.nsyms) return {"SYMS (symmetry-related orientations)"};
+    if (c.ixcor && state.shouit.nangl > 0) return {"XCOR (cross- and self-rotation relations)"};
     if (c.imapin) return {"PEAK with a map file (report stage on a stored map)"};
     if (!c.iself && !c.icros) return {"the input check"};
     if (c.ifast) return {"FAST (fast rotation function)"};
@@ -100,10 +105,44 @@ void initss(State& state) {
     state.dshell.shnref.fill(0);
     state.dshell.shavgi.fill(0);
     for (auto& limits : state.slimtz.slim) limits = {0, 0, -9999.0f};
+    for (auto& limits : state.glpctf.gslim) limits = {0, 0, -9999.0f};
+    state.miscel.bdeorth = foundations::identity_matrix;
+    state.miscel.aorth = foundations::identity_matrix;
+    state.ccryst.deorth = foundations::identity_matrix;
+    state.updati.rmloco = foundations::identity_matrix;
+
+    const std::string code(default_orientation_code);
+    shouit& lists = state.shouit;
+    ccryst& relations = state.ccryst;
+    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
+        codes->fill(code);
+    }
+    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
+        angles->fill({0, 0, 0});
+    }
+    relations.rotmat.fill({});
+    state.updati.cdlocu = code;
+    state.updati.cdloco = code;
+    state.updati.anlocu = {0, 0, 0};
+    state.updati.anloco = {0, 0, 0};
+
+    tfuncn& translation = state.tfuncn;
+    translation.tfang = {0, 0, 0};
+    translation.tfpar = 0;
+    translation.tfpar2 = {0, 0};
+
+    for (auto* power : {&state.bcryst.power, &state.ccryst.power}) *power = 0;
+    for (auto* cut : {&state.bcryst.sigcut, &state.bcryst.fmin, &state.bcryst.fmax, &state.ccryst.sigcut,
+                      &state.ccryst.fmin, &state.ccryst.fmax})
+        *cut = 0;
+    for (auto* text : {&state.bcryst.file, &state.bcryst.format, &state.ccryst.file, &state.ccryst.format})
+        *text = std::string(72, ' ');
+
     state.slimtz.rcutlo = 0;
     state.slimtz.rcuthi = 0;
     state.acryst.nrefin = 0;
     state.bcryst.nbigin = 0;
+    state.ccryst.nbigin = 0;
 }
 
 void read_commands(State& state, std::istream& input) {

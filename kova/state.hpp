@@ -5,7 +5,9 @@
 #include <iosfwd>
 #include <sstream>
 
+#include "foundations/cell.hpp"
 #include "foundations/command_line.hpp"
+#include "foundations/symmetry.hpp"
 #include "kova/records.hpp"
 
 namespace kova {
@@ -29,8 +31,24 @@ struct State {
     kova::bcryst bcryst;
     kova::ccryst ccryst;
     kova::dshell dshell;
+    foundations::celdim celdim;
+    foundations::spgcym spgcym;
     kova::slimtz slimtz;
+    kova::miscel miscel;
+    kova::fitfit fitfit;
+    kova::shouit shouit;
+    kova::shosym shosym;
+    kova::updati updati;
     kova::locaxs locaxs;
+    kova::loksym loksym;
+    kova::proret proret;
+    kova::tfuncn tfuncn;
+    kova::svpeak svpeak;
+    kova::frfdat frfdat;
+    kova::geegee geegee;
+    kova::atmdat atmdat;
+    kova::pcrefi pcrefi;
+    kova::glpctf glpctf;
     kova::contor contor;
     kova::plotss plotss;
     /// Work storage: the reflection lists and the map, and the look-up cube; each area is
