@@ -61,8 +61,8 @@ void BM_ReadCrystalA(benchmark::State& state) {
     Crystal crystal;
     memory work;
     for (auto _ : state) {
-        fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry, crystal.settings, "BENCH",
-               crystal.print, crystal.terminal);
+        fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry,
+               crystal.settings, "BENCH", crystal.print, crystal.terminal);
         crystal.forget_listings();
     }
     state.counters["reflections"] = crystal.a.nref;
@@ -73,8 +73,8 @@ void BM_ReadAndSelectCrystalB(benchmark::State& state) {
     Crystal crystal;
     memory work;
     for (auto _ : state) {
-        bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings, "BENCH",
-               crystal.print, crystal.terminal);
+        bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings,
+               "BENCH", crystal.print, crystal.terminal);
         crystal.forget_listings();
     }
     state.counters["large_terms"] = crystal.b.nbig;
@@ -84,8 +84,8 @@ BENCHMARK(BM_ReadAndSelectCrystalB)->Unit(benchmark::kMillisecond);
 void BM_ExpandCrystalAIntoTheCube(benchmark::State& state) {
     Crystal crystal;
     memory work;
-    fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry, crystal.settings, "BENCH",
-           crystal.print, crystal.terminal);
+    fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry, crystal.settings,
+           "BENCH", crystal.print, crystal.terminal);
     const int reflections = crystal.a.nref;
     xxpand cube;
     for (auto _ : state) {
@@ -100,8 +100,8 @@ BENCHMARK(BM_ExpandCrystalAIntoTheCube)->Unit(benchmark::kMillisecond);
 void BM_ExpandLargeTermsOfB(benchmark::State& state) {
     Crystal crystal;
     memory work;
-    bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings, "BENCH",
-           crystal.print, crystal.terminal);
+    bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings,
+           "BENCH", crystal.print, crystal.terminal);
     const bcryst selected = crystal.b;
     const memory list = work;
     for (auto _ : state) {
@@ -133,7 +133,8 @@ void BM_SelectLargeTermsFromAFullList(benchmark::State& state) {
     }
     crystal.a.nref = MAXREF;
     for (auto _ : state) {
-        gtnbig(2, crystal.a, crystal.b, work, shells, crystal.cells, crystal.settings, crystal.print, crystal.terminal);
+        gtnbig(2, crystal.a, crystal.b, work, shells, crystal.cells, crystal.settings, crystal.print,
+               crystal.terminal);
         crystal.forget_listings();
     }
     state.counters["large_terms"] = crystal.b.nbig;

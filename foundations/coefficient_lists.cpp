@@ -10,7 +10,8 @@ namespace {
 
 void check_list(const memory& work, int ntfref) {
     if (ntfref > 0 && static_cast<std::size_t>(ntfref) > work.apack.size()) {
-        throw std::out_of_range("coefficient list: " + std::to_string(ntfref) + " entries outside crystal A's area");
+        throw std::out_of_range("coefficient list: " + std::to_string(ntfref) +
+                                " entries outside crystal A's area");
     }
 }
 
@@ -60,7 +61,8 @@ void refsrt(memory& work, int ntfref, int tftype) {
         int i = left;
         int j = 2 * left;
         while (j <= right) {
-            if (j < right && work.apack[static_cast<std::size_t>(j - 1)] < work.apack[static_cast<std::size_t>(j)]) {
+            if (j < right &&
+                work.apack[static_cast<std::size_t>(j - 1)] < work.apack[static_cast<std::size_t>(j)]) {
                 j += 1;
             }
             if (aside.index < work.apack[static_cast<std::size_t>(j - 1)]) {

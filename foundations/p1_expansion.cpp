@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::size_t cube_plane = static_cast<std::size_t>(cube_edge) * cube_edge;
 
-std::size_t at_index(int i) { return static_cast<std::size_t>(i); }
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 }  // namespace
 
@@ -32,9 +34,13 @@ void xxpand::allocate() {
     grid_borrowed_ = false;
 }
 
-real xxpand::xpval(int h, int k, int l) const { return words_ ? words_[offset(h, k, l)] : 0.0f; }
+real xxpand::xpval(int h, int k, int l) const {
+    return words_ ? words_[offset(h, k, l)] : 0.0f;
+}
 
-real xxpand::xpphs(int h, int k, int l) const { return words_ ? words_[cube_cells + offset(h, k, l)] : 0.0f; }
+real xxpand::xpphs(int h, int k, int l) const {
+    return words_ ? words_[cube_cells + offset(h, k, l)] : 0.0f;
+}
 
 void xxpand::set(int h, int k, int l, real value, const real* phase) {
     allocate();
@@ -93,10 +99,12 @@ Equivalents expan1(const Hkl& hkl, int crystal, const spgcym& symmetry, bool fas
             if (one_of_pair && l == 0 && k == 0 && h < 0) continue;
             const Hkl image{h, k, l};
             const auto listed = list.term.begin() + list.count;
-            if (std::any_of(list.term.begin(), listed, [&](const Equivalent& e) { return e.hkl == image; })) continue;
+            if (std::any_of(list.term.begin(), listed, [&](const Equivalent& e) { return e.hkl == image; }))
+                continue;
             if (list.count >= max_symmetry_operators) {
-                static const Format f("(' EXPAN1> *Fatal* ', 'Can not be more than ', i2, "
-                                      "' Patterson symmetry pairs', /, ' PROGRAM ABORT')");
+                static const Format f(
+                    "(' EXPAN1> *Fatal* ', 'Can not be more than ', i2, "
+                    "' Patterson symmetry pairs', /, ' PROGRAM ABORT')");
                 raise_fatal(FatalKind::terminate, split_lines(f.render({max_symmetry_operators})));
             }
             list.term[at_index(list.count)] = {image, sign * m};
@@ -119,15 +127,17 @@ void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
         index = {-index[0], -index[1], -index[2]};
         phase = -phase;
     }
-    static const Format f("(/, ' CKAHKL> *Fatal* ', 'Can not pack the ', a, ' index --', i5, '. Current MAX', a1, "
-                          "' is ', i5, /, ' PROGRAM ABORT')");
+    static const Format f(
+        "(/, ' CKAHKL> *Fatal* ', 'Can not pack the ', a, ' index --', i5, '. Current MAX', a1, "
+        "' is ', i5, /, ' PROGRAM ABORT')");
     static constexpr std::array<const char*, 3> letters{"H", "K", "L"};
     static constexpr std::array<int, 3> low{-249, -249, 0};
     static constexpr std::array<int, 3> high{250, 250, 500};
     static constexpr std::array<int, 3> shown{MAXH, MAXK, MAXL};
     for (std::size_t i = 0; i < 3; ++i) {
         if (index[i] < low[i] || index[i] > high[i]) {
-            raise_fatal(FatalKind::terminate, split_lines(f.render({letters[i], index[i], letters[i], shown[i]})));
+            raise_fatal(FatalKind::terminate,
+                        split_lines(f.render({letters[i], index[i], letters[i], shown[i]})));
         }
     }
     cube.allocate();
@@ -137,8 +147,9 @@ void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
 
 real ckbhkl(const xxpand& cube, const Hkl& hkl) {
     const Hkl index = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
-    static const Format f("(' CKBHKL> *Fatal* ', a, ' too small', /, ' CKBHKL> ', "
-                          "'Increase it in kova and recompile ', 'program')");
+    static const Format f(
+        "(' CKBHKL> *Fatal* ', a, ' too small', /, ' CKBHKL> ', "
+        "'Increase it in kova and recompile ', 'program')");
     static constexpr std::array<const char*, 3> names{"MAXH", "MAXK", "MAXL"};
     static constexpr std::array<int, 3> low{-249, -249, 0};
     static constexpr std::array<int, 3> high{251, 251, 500};
@@ -180,11 +191,13 @@ void expand(int crystal, acryst& a, const memory& work, xxpand& cube, const spgc
     }
     if (crystal != 1 && crystal != 2) return;
     const char* letter = crystal == 1 ? "A" : "B";
-    static const Format listing("(/, 10x, a, ' Crystal :  ', i8, ' input reflections ', 'have been expanded to ', i9, "
-                                "' terms')");
+    static const Format listing(
+        "(/, 10x, a, ' Crystal :  ', i8, ' input reflections ', 'have been expanded to ', i9, "
+        "' terms')");
     listing.write(print, {letter, a.nref, terms});
     a.nref = terms;
-    static const Format count("(' EXPAND> ', 'Number of ', a, ' crystal reflections ', 'after expansion to P1 ', i8)");
+    static const Format count(
+        "(' EXPAND> ', 'Number of ', a, ' crystal reflections ', 'after expansion to P1 ', i8)");
     count.write(terminal, {letter, a.nref});
 }
 
@@ -210,10 +223,12 @@ int expand_large_terms(bool is_b, int count, memory& work, const spgcym& symmetr
             std::size_t slot = i;
             if (t > 0) {
                 if (total >= MAXBIG) {
-                    static const Format fb("(/, ' EXPANB> *Fatal* ', 'Number of reflections ', "
-                                           "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
-                    static const Format fc("(/, ' EXPANC> *Fatal* ', 'Number of reflections ', "
-                                           "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
+                    static const Format fb(
+                        "(/, ' EXPANB> *Fatal* ', 'Number of reflections ', "
+                        "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
+                    static const Format fc(
+                        "(/, ' EXPANC> *Fatal* ', 'Number of reflections ', "
+                        "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
                     raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({MAXBIG})));
                 }
                 slot = at_index(total);
@@ -228,7 +243,8 @@ int expand_large_terms(bool is_b, int count, memory& work, const spgcym& symmetr
 }
 
 /// The top large terms, five to a line: h, k, l and the square root of the value.
-void list_top_terms(std::ostream& print, const std::vector<Hkl>& indices, const std::vector<real>& values, int n) {
+void list_top_terms(std::ostream& print, const std::vector<Hkl>& indices, const std::vector<real>& values,
+                    int n) {
     static const Format line("(10x, 5(3i5, f8.2, 1x))");
     std::vector<FormatValue> row;
     for (int i = 0; i < n; ++i) {
@@ -249,21 +265,25 @@ void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const 
     b.nbigin = b.nbig;
     const int total = expand_large_terms(true, b.nbigin, work, symmetry, phased);
     nupage(print, title);
-    static const Format expanded("(5x, 'B Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
-                                 "' terms')");
+    static const Format expanded(
+        "(5x, 'B Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
+        "' terms')");
     expanded.write(print, {b.nbigin, total});
     b.nbig = total;
-    static const Format count("(' EXPANB> ', 'Number of B crystal large terms after ', 'expansion to P1 ', i8)");
+    static const Format count(
+        "(' EXPANB> ', 'Number of B crystal large terms after ', 'expansion to P1 ', i8)");
     count.write(terminal, {b.nbig});
     const int n = std::min(100, b.nbigin);
     if (phased) {
-        static const Format heading("(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F, Phi)', /)");
+        static const Format heading(
+            "(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F, Phi)', /)");
         static const Format line("(10x, 4(3i4, 2f8.2, 1x))");
         heading.write(print, {n});
         std::vector<FormatValue> row;
         for (int i = 0; i < n; ++i) {
             const std::size_t e = at_index(i);
-            row.insert(row.end(), {work.bhkl[e][0], work.bhkl[e][1], work.bhkl[e][2], work.bint[e], work.bphase[e]});
+            row.insert(row.end(),
+                       {work.bhkl[e][0], work.bhkl[e][1], work.bhkl[e][2], work.bint[e], work.bphase[e]});
             if (i % 4 == 3 || i == n - 1) {
                 line.write(print, row);
                 row.clear();
@@ -282,14 +302,17 @@ void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& 
     c.nbigin = c.nbig;
     const int total = expand_large_terms(false, c.nbigin, work, symmetry, false);
     nupage(print, title);
-    static const Format expanded("(5x, 'C Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
-                                 "' terms', //)");
+    static const Format expanded(
+        "(5x, 'C Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
+        "' terms', //)");
     expanded.write(print, {c.nbigin, total});
     c.nbig = total;
-    static const Format count("(' EXPANC> ', 'Number of C crystal large terms after ', 'expansion to P1 ', i8)");
+    static const Format count(
+        "(' EXPANC> ', 'Number of C crystal large terms after ', 'expansion to P1 ', i8)");
     count.write(terminal, {c.nbig});
     const int n = std::min(100, c.nbigin);
-    static const Format heading("(5x, 'Listing of the Top ', i6, ' Large Terms for ', 'crystal C   (h, k, l, F)', /)");
+    static const Format heading(
+        "(5x, 'Listing of the Top ', i6, ' Large Terms for ', 'crystal C   (h, k, l, F)', /)");
     heading.write(print, {n});
     list_top_terms(print, work.chkl, work.cint, n);
 }

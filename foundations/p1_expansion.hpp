@@ -53,12 +53,13 @@ struct xxpand {
         return h >= -249 && h <= 251 && k >= -249 && k <= 251 && l >= 0 && l <= 500;
     }
 
-private:
+  private:
     struct Release {
         void operator()(real* words) const { std::free(words); }
     };
     static std::size_t offset(int h, int k, int l) {
-        return static_cast<std::size_t>(h + 249) + static_cast<std::size_t>(cube_edge) * static_cast<std::size_t>(k + 249) +
+        return static_cast<std::size_t>(h + 249) +
+               static_cast<std::size_t>(cube_edge) * static_cast<std::size_t>(k + 249) +
                static_cast<std::size_t>(cube_edge) * cube_edge * static_cast<std::size_t>(l);
     }
     std::unique_ptr<real[], Release> words_;

@@ -28,13 +28,15 @@ std::vector<std::string> message_lines(const std::string& text, const GridIndexO
         "(/, ' PAKHKL> *Fatal* ', 'Can not pack this index - ', 3i5, /, ' PAKHKL> ', "
         "'MAXH, K, and/or L may be too small')");
     static const Format current("(' PAKHKL> ', 'Current maximum H, K, L   ', 3i5, /, ' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate,
-                split_lines(cannot_pack.render({folded[0], folded[1], folded[2]}) + current.render({MAXH, MAXK, MAXL})));
+    raise_fatal(FatalKind::terminate, split_lines(cannot_pack.render({folded[0], folded[1], folded[2]}) +
+                                                  current.render({MAXH, MAXK, MAXL})));
 }
 
 [[noreturn]] void refuse_unpacking(int remainder, const GridPoint& point, const GridIndexOptions& options) {
-    static const Format error("(/, ' PAKIND> *Fatal* ', 'Error unpacking ', i6, 2x, 3i4, /, ' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, message_lines(error.render({remainder, point.i, point.j, point.k}), options));
+    static const Format error(
+        "(/, ' PAKIND> *Fatal* ', 'Error unpacking ', i6, 2x, 3i4, /, ' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate,
+                message_lines(error.render({remainder, point.i, point.j, point.k}), options));
 }
 
 }  // namespace
@@ -96,7 +98,8 @@ GridPoint pakind(int index, const GridSizes& ngrid, const GridIndexOptions& opti
             point.j += 1;
         }
     }
-    if (point.i < 1 || point.j < 1 || point.k < 1 || point.k > ngrid[2]) refuse_unpacking(remainder, point, options);
+    if (point.i < 1 || point.j < 1 || point.k < 1 || point.k > ngrid[2])
+        refuse_unpacking(remainder, point, options);
     return point;
 }
 
@@ -109,8 +112,9 @@ void cvindx(GridPoint& point, int across, int down, const GridSizes& ngrid, cons
     if (across == 2 && down == 3) point = {c, a, b};
     if (across == 3 && down == 1) point = {b, c, a};
     if (across == 3 && down == 2) point = {c, b, a};
-    static const Format error("(/, ' CVINDX> *Fatal* ', 'Error converting ', a, ' coordinate ', 2i4, /, "
-                              "' PROGRAM ABORT')");
+    static const Format error(
+        "(/, ' CVINDX> *Fatal* ', 'Error converting ', a, ' coordinate ', 2i4, /, "
+        "' PROGRAM ABORT')");
     const std::array<int, 3> values{point.i, point.j, point.k};
     static constexpr std::array<const char*, 3> letters{"I", "J", "K"};
     for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -126,9 +130,11 @@ std::size_t check_grid_index(int index, const GridSizes& ngrid, std::size_t area
     const long long points = static_cast<long long>(ngrid[0]) * ngrid[1] * ngrid[2];
     if (index < 1 || ngrid[0] < 1 || ngrid[1] < 1 || ngrid[2] < 1 || index > points ||
         static_cast<std::size_t>(index) > area_size) {
-        static const Format outside("(/, ' PAKIND> *Fatal* ', 'Packed index ', i12, ' lies outside the grid ', 3i6, "
-                                    "/, ' PROGRAM ABORT')");
-        raise_fatal(FatalKind::terminate, message_lines(outside.render({index, ngrid[0], ngrid[1], ngrid[2]}), options));
+        static const Format outside(
+            "(/, ' PAKIND> *Fatal* ', 'Packed index ', i12, ' lies outside the grid ', 3i6, "
+            "/, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate,
+                    message_lines(outside.render({index, ngrid[0], ngrid[1], ngrid[2]}), options));
     }
     return static_cast<std::size_t>(index) - 1;
 }

@@ -39,7 +39,8 @@ struct GridPoint {
 
 /// Which program's layout the grid-index messages take.
 struct GridIndexOptions {
-    bool empty_line_before = true;  ///< the rotation-function program; the translation-function program has none
+    bool empty_line_before =
+        true;  ///< the rotation-function program; the translation-function program has none
 };
 
 /// pakind: the packed index (k-1)*N1*N2 + (j-1)*N1 + i of a grid point; fatal when it is not
@@ -52,7 +53,8 @@ GridPoint pakind(int index, const GridSizes& ngrid, const GridIndexOptions& opti
 
 /// cvindx: turns a point given as (across, down, section) of a map section into search-axis
 /// order; fatal when a coordinate exceeds its grid size.
-void cvindx(GridPoint& point, int across, int down, const GridSizes& ngrid, const GridIndexOptions& options = {});
+void cvindx(GridPoint& point, int across, int down, const GridSizes& ngrid,
+            const GridIndexOptions& options = {});
 
 /// The 0-based offset of a packed grid index in a map area of `area_size` values; fatal when the
 /// index lies outside the grid or the area.

@@ -73,7 +73,7 @@ std::string trimmed(const std::string& field) {
 /// field that does not read and a field of the wrong kind (a real where h, k or l stands, an
 /// integer where F, sigma or the phase stands) are all the reading error.
 class ReflectionFile {
-public:
+  public:
     ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
         : name_(trimmed(name)), format_text_(format_text), intensities_(intensities) {}
 
@@ -139,7 +139,7 @@ public:
         return Status::reflection;
     }
 
-private:
+  private:
     std::string name_;
     std::string format_text_;
     bool intensities_;
@@ -156,9 +156,13 @@ bool read_pass(ReflectionFile& file, bool with_phase, const std::function<void(c
     Reflection reflection;
     for (;;) {
         switch (file.next(with_phase, reflection)) {
-            case ReflectionFile::Status::end: return true;
-            case ReflectionFile::Status::unreadable: return false;
-            case ReflectionFile::Status::reflection: take(reflection); break;
+            case ReflectionFile::Status::end:
+                return true;
+            case ReflectionFile::Status::unreadable:
+                return false;
+            case ReflectionFile::Status::reflection:
+                take(reflection);
+                break;
         }
     }
 }
@@ -208,7 +212,8 @@ struct Filter {
 };
 
 Filter make_filter(const acryst& a, const CrystalSettings& settings) {
-    return {1.0f / (a.dmax * a.dmax), 1.0f / (a.dmin * a.dmin), settings.sigcut, settings.fmin, settings.fmax};
+    return {1.0f / (a.dmax * a.dmax), 1.0f / (a.dmin * a.dmin), settings.sigcut, settings.fmin,
+            settings.fmax};
 }
 
 struct Counts {
@@ -222,22 +227,35 @@ struct Counts {
     void count(Rejection why) {
         read += 1;
         switch (why) {
-            case Rejection::resolution: resolution += 1; break;
-            case Rejection::sigma: sigma += 1; break;
-            case Rejection::low: low += 1; break;
-            case Rejection::high: high += 1; break;
-            case Rejection::none: available += 1; break;
+            case Rejection::resolution:
+                resolution += 1;
+                break;
+            case Rejection::sigma:
+                sigma += 1;
+                break;
+            case Rejection::low:
+                low += 1;
+                break;
+            case Rejection::high:
+                high += 1;
+                break;
+            case Rejection::none:
+                available += 1;
+                break;
         }
     }
 };
 
 /// The counting lines of the summary, common to the three readers.
-void write_counts(std::ostream& print, const Counts& counts, const acryst& a, const CrystalSettings& settings) {
+void write_counts(std::ostream& print, const Counts& counts, const acryst& a,
+                  const CrystalSettings& settings) {
     static const Format after("(5x, 'After Reading Through the Reflection File --', //)");
     static const Format total("(9x, i9, ' reflections total were read in')");
-    static const Format resolution("(9x, i9, ' reflections were rejected for being outside ', "
-                                   "'the resolution range ', f5.2, ' -', f5.2, ' Angstroms')");
-    static const Format sigma("(9x, i9, ' reflections were rejected for F(input) < ', f5.2, ' * Sigma(input)')");
+    static const Format resolution(
+        "(9x, i9, ' reflections were rejected for being outside ', "
+        "'the resolution range ', f5.2, ' -', f5.2, ' Angstroms')");
+    static const Format sigma(
+        "(9x, i9, ' reflections were rejected for F(input) < ', f5.2, ' * Sigma(input)')");
     static const Format low("(9x, i9, ' reflections were rejected for F(input) < ', f8.2)");
     static const Format high("(9x, i9, ' reflections were rejected for F(input) > ', f8.2)");
     after.write(print);
@@ -249,12 +267,15 @@ void write_counts(std::ostream& print, const Counts& counts, const acryst& a, co
 }
 
 void write_available(std::ostream& print, int available) {
-    static const Format f("(/, 9x, i9, ' reflections are available for calculation ', "
-                          "'after all the above rejections')");
+    static const Format f(
+        "(/, 9x, i9, ' reflections are available for calculation ', "
+        "'after all the above rejections')");
     f.write(print, {available});
 }
 
-real power_of(real f, real p) { return std::pow(f, p); }
+real power_of(real f, real p) {
+    return std::pow(f, p);
+}
 
 void widen(std::array<std::array<int, 3>, 2>& hklmm, const Hkl& hkl) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -265,16 +286,17 @@ void widen(std::array<std::array<int, 3>, 2>& hklmm, const Hkl& hkl) {
 
 /// The fatal ends of fobsin.
 [[noreturn]] void fobsin_file_error(const char* what, const char* letter, const std::string& file) {
-    static const Format f("(/, ' FOBSIN> *Fatal* ', 'Error ', 2a, ' crystal ', 'reflection file ', a, /, "
-                          "' PROGRAM ABORT')");
+    static const Format f(
+        "(/, ' FOBSIN> *Fatal* ', 'Error ', 2a, ' crystal ', 'reflection file ', a, /, "
+        "' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines(f.render({what, letter, file})));
 }
 
 }  // namespace
 
 void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, const celdim& cells,
-            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title, std::ostream& print,
-            std::ostream& terminal) {
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal) {
     const bool is_a = crystal == 1;
     const int icr = is_a ? 1 : 2;
     const char* letter = is_a ? "A" : "B";
@@ -302,10 +324,12 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
 
     nupage(print, title);
     static const Format heading("(5x, 'Reading Reflection Data for Crystal ', a, //)");
-    static const Format source_phased("(10x, 'Reading from reflection file           -- ', a, //, 10x, "
-                                      "'Reading format (h, k, l, F, sig, phi)  -- ', a, //)");
-    static const Format source("(10x, 'Reading from reflection file           -- ', a, //, 10x, "
-                               "'Reading format (h, k, l, F, sig     )  -- ', a, //)");
+    static const Format source_phased(
+        "(10x, 'Reading from reflection file           -- ', a, //, 10x, "
+        "'Reading format (h, k, l, F, sig, phi)  -- ', a, //)");
+    static const Format source(
+        "(10x, 'Reading from reflection file           -- ', a, //, 10x, "
+        "'Reading format (h, k, l, F, sig     )  -- ', a, //)");
     heading.write(print, {letter});
     (settings.phased ? source_phased : source).write(print, {own.file, working.text});
     write_counts(print, counts, a, own);
@@ -314,25 +338,30 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     static const Format count_line("(' FOBSIN> ', 'Number of ', a, ' crystal reflections ', i8)");
     count_line.write(terminal, {letter, counts.available});
     if (counts.available == 0) {
-        static const Format f("(/, ' FOBSIN> *Fatal* ', 'No reflections available for ', 'crystal ', a, /, "
-                              "' PROGRAM ABORT')");
+        static const Format f(
+            "(/, ' FOBSIN> *Fatal* ', 'No reflections available for ', 'crystal ', a, /, "
+            "' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render({letter})));
     }
     // Tested before anything is stored.
-    static const Format too_many("(/, ' FOBSIN> *Fatal* ', 'Number of reflections exceeds ', 'the maximum [', i9, "
-                                 "']', /, ' PROGRAM ABORT')");
+    static const Format too_many(
+        "(/, ' FOBSIN> *Fatal* ', 'Number of reflections exceeds ', 'the maximum [', i9, "
+        "']', /, ' PROGRAM ABORT')");
     if (counts.available > MAXREF) raise_fatal(FatalKind::terminate, split_lines(too_many.render({MAXREF})));
     static const Format ranges("(19x, 'Minimum and Maximum H, K, L indices ', 3i4, 2x, 3i4)");
-    ranges.write(print, {a.hklmm[0][0], a.hklmm[0][1], a.hklmm[0][2], a.hklmm[1][0], a.hklmm[1][1], a.hklmm[1][2]});
-    static const Format formula("(//, 5x, 'Intensity data for crystal ', a, ' is ', "
-                                "'calculated as Ihkl = Fhkl(input) **', f5.2)");
+    ranges.write(print,
+                 {a.hklmm[0][0], a.hklmm[0][1], a.hklmm[0][2], a.hklmm[1][0], a.hklmm[1][1], a.hklmm[1][2]});
+    static const Format formula(
+        "(//, 5x, 'Intensity data for crystal ', a, ' is ', "
+        "'calculated as Ihkl = Fhkl(input) **', f5.2)");
     formula.write(print, {letter, p});
 
     allocate_a_list(work);
     a.nref = 0;
     if (settings.phased) p /= 2.0f;
     const bool second_pass_read = read_pass(file, settings.phased, [&](const Reflection& r) {
-        if (filter.test(gtresl(r.hkl[0], r.hkl[1], r.hkl[2], icr, cells), r.f, r.sigma) != Rejection::none) return;
+        if (filter.test(gtresl(r.hkl[0], r.hkl[1], r.hkl[2], icr, cells), r.f, r.sigma) != Rejection::none)
+            return;
         // The file may have grown since the first pass: the limit holds for every entry.
         if (a.nref >= MAXREF) raise_fatal(FatalKind::terminate, split_lines(too_many.render({MAXREF})));
         const auto slot = static_cast<std::size_t>(a.nref);
@@ -376,16 +405,20 @@ struct LargeTermReading {
 };
 
 [[noreturn]] void large_term_file_error(bool is_b, const char* what, const std::string& file) {
-    static const Format fb("(/, ' BOBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
-    static const Format fc("(/, ' COBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
+    static const Format fb(
+        "(/, ' BOBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
+    static const Format fc(
+        "(/, ' COBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({what, file})));
 }
 
 [[noreturn]] void large_term_count_error(bool is_b, int count) {
-    static const Format fb("(/, ' BOBSIN> *Fatal* ', 'NBIG [', i9, '] is zero or ', 'greater ', 'than MAXBIG [', i9, "
-                           "']', /, ' PROGRAM ABORT')");
-    static const Format fc("(/, ' COBSIN> *Fatal* ', 'nbigc [', i9, '] is zero or ', 'greater ', 'than MAXBIG [', "
-                           "i9, ']', /, ' PROGRAM ABORT')");
+    static const Format fb(
+        "(/, ' BOBSIN> *Fatal* ', 'NBIG [', i9, '] is zero or ', 'greater ', 'than MAXBIG [', i9, "
+        "']', /, ' PROGRAM ABORT')");
+    static const Format fc(
+        "(/, ' COBSIN> *Fatal* ', 'nbigc [', i9, '] is zero or ', 'greater ', 'than MAXBIG [', "
+        "i9, ']', /, ' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({count, MAXBIG})));
 }
 
@@ -427,10 +460,12 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
     nupage(print, title);
     static const Format heading_b("(5x, 'Reading Reflection Data for Crystal B ', //)");
     static const Format heading_c("(5x, 'Reading Reflection Data for Crystal C ', //)");
-    static const Format source_phased("(10x, 'Reading from reflection file      -- ', a, //, 10x, "
-                                      "'Reading format (h, k, l, F, sig, phi)  -- ', a, //)");
-    static const Format source("(10x, 'Reading from reflection file      -- ', a, //, 10x, "
-                               "'Reading format (h, k, l, F, sig)  -- ', a, //)");
+    static const Format source_phased(
+        "(10x, 'Reading from reflection file      -- ', a, //, 10x, "
+        "'Reading format (h, k, l, F, sig, phi)  -- ', a, //)");
+    static const Format source(
+        "(10x, 'Reading from reflection file      -- ', a, //, 10x, "
+        "'Reading format (h, k, l, F, sig)  -- ', a, //)");
     (is_b ? heading_b : heading_c).write(print);
     if (phased) {
         source_phased.write(print, {reading.own.file, reading.own.format});
@@ -439,10 +474,12 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
     }
     write_counts(print, counts, reading.a, reading.own);
     if (counts.available == 0) {
-        static const Format fb("(/, ' BOBSIN> *Fatal* ', 'No reflections available from ', 'crystal B', /, "
-                               "' PROGRAM ABORT')");
-        static const Format fc("(/, ' COBSIN> *Fatal* ', 'No reflections available from ', 'crystal C', /, "
-                               "' PROGRAM ABORT')");
+        static const Format fb(
+            "(/, ' BOBSIN> *Fatal* ', 'No reflections available from ', 'crystal B', /, "
+            "' PROGRAM ABORT')");
+        static const Format fc(
+            "(/, ' COBSIN> *Fatal* ', 'No reflections available from ', 'crystal C', /, "
+            "' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render()));
     }
     write_available(print, counts.available);
@@ -454,15 +491,19 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
     // The shell means of F**p over all available reflections decide the large terms.
     const ShellTable means = shell_statistics(sums, shells.nshell);
     reading.nbig = 0;
-    static const Format formula_b("(/, 5x, 'Intensity of crystal B is calculated as ', ' Ihkl = Fhkl(input) ** ', "
-                                  "f4.2)");
-    static const Format formula_c("(/, 5x, 'Intensity of crystal C is calculated as ', ' Ihkl = Fhkl(input) ** ', "
-                                  "f4.2)");
+    static const Format formula_b(
+        "(/, 5x, 'Intensity of crystal B is calculated as ', ' Ihkl = Fhkl(input) ** ', "
+        "f4.2)");
+    static const Format formula_c(
+        "(/, 5x, 'Intensity of crystal C is calculated as ', ' Ihkl = Fhkl(input) ** ', "
+        "f4.2)");
     (is_b ? formula_b : formula_c).write(print, {phased ? 2.0f * p : p});
-    static const Format criterion_b("(/, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
-                                    "'will be saved as the large terms for crystal B')");
-    static const Format criterion_c("(/, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
-                                    "'will be saved as the large terms for crystal C')");
+    static const Format criterion_b(
+        "(/, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
+        "'will be saved as the large terms for crystal B')");
+    static const Format criterion_c(
+        "(/, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
+        "'will be saved as the large terms for crystal C')");
     (is_b ? criterion_b : criterion_c).write(print, {settings.bigcut});
 
     std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
@@ -477,7 +518,8 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
             phase = -phase;
         }
         const real intensity = power_of(r.f, p);
-        if (!(intensity > settings.bigcut * means.mean[static_cast<std::size_t>(shell_index(shells, s))])) return;
+        if (!(intensity > settings.bigcut * means.mean[static_cast<std::size_t>(shell_index(shells, s))]))
+            return;
         if (reading.nbig >= MAXBIG) large_term_count_error(is_b, reading.nbig + 1);
         // Appended in file order here and put in descending order after the pass, which gives
         // the list that inserting the terms one by one would give.
@@ -497,14 +539,17 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
     static const Format large_b("(' BOBSIN> ', 'Number of B crystal large terms ', i8)");
     static const Format large_c("(' COBSIN> ', 'Number of C crystal large terms ', i8)");
     (is_b ? large_b : large_c).write(terminal, {reading.nbig});
-    static const Format share_b("(5x, 'This accounts for about', f6.2, '% of the ', 'available data of crystal B')");
-    static const Format share_c("(5x, 'This accounts for about', f6.2, '% of the ', 'available data of crystal C')");
+    static const Format share_b(
+        "(5x, 'This accounts for about', f6.2, '% of the ', 'available data of crystal B')");
+    static const Format share_c(
+        "(5x, 'This accounts for about', f6.2, '% of the ', 'available data of crystal C')");
     (is_b ? share_b : share_c)
         .write(print, {100.0f * static_cast<real>(reading.nbig) / static_cast<real>(counts.available)});
 
     ShellSums large;
     for (std::size_t i = 0; i < static_cast<std::size_t>(reading.nbig); ++i) {
-        large.add(shell_index(shells, gtresl(indices[i][0], indices[i][1], indices[i][2], icr, cells)), values[i]);
+        large.add(shell_index(shells, gtresl(indices[i][0], indices[i][1], indices[i][2], icr, cells)),
+                  values[i]);
     }
     const ShellTable table = shell_statistics(large, shells.nshell);
     reading.avgint = table.overall_mean;
@@ -518,20 +563,20 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
 
 }  // namespace
 
-void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells, const spgcym& symmetry,
-            const LargeTermSettings& settings, const std::string& title, std::ostream& print,
-            std::ostream& terminal) {
+void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal) {
     const CrystalSettings own{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax};
-    read_large_terms({true, a, own, &b.power, b.nbig, b.avgint}, &a.hklmm, work, shells, cells, symmetry, settings,
-                     title, print, terminal);
+    read_large_terms({true, a, own, &b.power, b.nbig, b.avgint}, &a.hklmm, work, shells, cells, symmetry,
+                     settings, title, print, terminal);
 }
 
 void cobsin(const acryst& a, ccryst& c, memory& work, const dshell& shells, const celdim& cells,
-            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title, std::ostream& print,
-            std::ostream& terminal) {
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal) {
     const CrystalSettings own{c.file, c.format, c.power, c.sigcut, c.fmin, c.fmax};
-    read_large_terms({false, a, own, &c.power, c.nbig, c.avgint}, nullptr, work, shells, cells, symmetry, settings,
-                     title, print, terminal);
+    read_large_terms({false, a, own, &c.power, c.nbig, c.avgint}, nullptr, work, shells, cells, symmetry,
+                     settings, title, print, terminal);
 }
 
 }  // namespace foundations

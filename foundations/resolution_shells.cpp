@@ -18,7 +18,9 @@ namespace foundations {
 
 namespace {
 
-std::size_t at_index(int i) { return static_cast<std::size_t>(i); }
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 /// Entries 1..count of a large-term list must lie inside its allocated area.
 void check_list_bounds(const memory& work, LargeTermList list, int count) {
@@ -29,8 +31,9 @@ void check_list_bounds(const memory& work, LargeTermList list, int count) {
 }
 
 [[noreturn]] void raise_nbig(int nbig) {
-    static const Format f("(/, ' GTNBIG> *Fatal* ', 'NBIG [', i9, '] is zero or ', 'greater than MAXBIG [', i9, ']', "
-                          "/, ' PROGRAM ABORT')");
+    static const Format f(
+        "(/, ' GTNBIG> *Fatal* ', 'NBIG [', i9, '] is zero or ', 'greater than MAXBIG [', i9, ']', "
+        "/, ' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines(f.render({nbig, MAXBIG})));
 }
 
@@ -75,15 +78,17 @@ ShellTable shell_statistics(const ShellSums& sums, int nshell) {
     return table;
 }
 
-void write_shell_table(std::ostream& print, const dshell& shells, const ShellTable& table, ShellHeading heading) {
+void write_shell_table(std::ostream& print, const dshell& shells, const ShellTable& table,
+                       ShellHeading heading) {
     static const Format reflections_heading("(//, 5x, 'Dividing the Reflections Into ', i2, ' Shells', /)");
     static const Format large_terms_heading("(//, 5x, 'Dividing the Large Terms Into ', i2, ' Shells', /)");
     static const Format numbers("(12x, 'Shell No. ', 10(i7, 3x))");
     static const Format resolutions("(12x, 'Resolution', 10(3x, f5.2, 2x))");
     static const Format counts("(12x, 'No. Refl. ', 10(i7, 3x))");
     static const Format means("(12x, 'Avg. Iobs ', 10e10.3)");
-    static const Format totals("(/, 12x, 'Total Number of Reflections = ', i9, '. Overall Average Iobs = ', e10.4, "
-                               "'.')");
+    static const Format totals(
+        "(/, 12x, 'Total Number of Reflections = ', i9, '. Overall Average Iobs = ', e10.4, "
+        "'.')");
     const int n = std::clamp(shells.nshell, 1, MAXSHL);
     (heading == ShellHeading::reflections ? reflections_heading : large_terms_heading).write(print, {n});
     std::vector<FormatValue> row;
@@ -101,7 +106,8 @@ void write_shell_table(std::ostream& print, const dshell& shells, const ShellTab
     totals.write(print, {table.total, table.overall_mean});
 }
 
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count, bool phased) {
+void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count,
+            bool phased) {
     if (list == LargeTermList::b) {
         allocate_b_list(work);
     } else {
@@ -135,7 +141,8 @@ void order_large_terms(memory& work, LargeTermList list, int count, bool phased)
     // the terms one by one, puts a term equal to stored ones: after them.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
     auto permute = [&](auto& column) {
         using Value = typename std::remove_reference_t<decltype(column)>::value_type;
         std::vector<Value> sorted(n);
@@ -173,10 +180,12 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
     if (!settings.fast) order_large_terms(work, LargeTermList::b, b.nbig, settings.phased);
     if (b.nbig == 0) raise_nbig(b.nbig);
 
-    static const Format criterion("(//, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
-                                  "'will be saved as large terms for crystal ', a)");
-    static const Format picked("(/, 5x, 'Number of strong reflections picked from ', 'the data set of crystal ', a, "
-                               "i8, /, 5x, 'This accounts ', 'for about ', f6.2, '% of the available data')");
+    static const Format criterion(
+        "(//, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
+        "'will be saved as large terms for crystal ', a)");
+    static const Format picked(
+        "(/, 5x, 'Number of strong reflections picked from ', 'the data set of crystal ', a, "
+        "i8, /, 5x, 'This accounts ', 'for about ', f6.2, '% of the available data')");
     static const Format count_line("(' GTNBIG> ', 'Number of ', a, ' crystal large terms ', i8)");
     criterion.write(print, {settings.bigcut, letter});
     picked.write(print, {letter, b.nbig, 100.0f * static_cast<real>(b.nbig) / static_cast<real>(a.nref)});
@@ -193,7 +202,8 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
 
     if (!settings.fast) return;
     if (settings.norm) {
-        static const Format normalised("(//, 5x, 'Reflection data are converted to ', 'normalized (E) values')");
+        static const Format normalised(
+            "(//, 5x, 'Reflection data are converted to ', 'normalized (E) values')");
         normalised.write(print);
         gtnorm(icr, b, work, shells, a.dmax, cells, settings, print);
     } else {
@@ -245,8 +255,9 @@ void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real d
         }
         work.bint[i] = settings.orig ? e2 - 1.0f : e2;
     }
-    static const Format range("(/, 10x, 'The minimum normalized (E) value ', f8.3, /, 10x, "
-                              "'The maximum normalized (E) value ', f8.3)");
+    static const Format range(
+        "(/, 10x, 'The minimum normalized (E) value ', f8.3, /, 10x, "
+        "'The maximum normalized (E) value ', f8.3)");
     range.write(print, {emin, emax});
     if (truncated > 0) {
         static const Format count("(/, 10x, i6, ' large E values were truncated to ', f6.2)");
@@ -265,7 +276,8 @@ void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const 
     }
 }
 
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry, std::ostream& print) {
+void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+            std::ostream& print) {
     if (icr < 1 || icr > 3) {
         static const Format f("(/, ' CMPLET> *Fatal* ', 'Unrecognized Crystal Name', /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render()));
@@ -279,11 +291,13 @@ void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& 
     }
     // Reflections possible in the resolution range: the reciprocal-space shell over the reciprocal
     // cell volume, halved for Friedel's law and divided by the number of operators.
-    const real possible = 12.5664f / 3.0f * (1.0f / (a.dmin * a.dmin * a.dmin) - 1.0f / (a.dmax * a.dmax * a.dmax)) /
-                          volume * 0.5f / static_cast<real>(symmetry.nsym[at_index(icr - 1)]);
+    const real possible = 12.5664f / 3.0f *
+                          (1.0f / (a.dmin * a.dmin * a.dmin) - 1.0f / (a.dmax * a.dmax * a.dmax)) / volume *
+                          0.5f / static_cast<real>(symmetry.nsym[at_index(icr - 1)]);
     const real percentage = std::min(100.0f * static_cast<real>(n) / possible, 100.0f);
-    static const Format line("(19x, 'This accounts for about ', f5.1, '% of the ', "
-                             "'possible reflections (assuming Primitive lattice)', /)");
+    static const Format line(
+        "(19x, 'This accounts for about ', f5.1, '% of the ', "
+        "'possible reflections (assuming Primitive lattice)', /)");
     line.write(print, {percentage});
 }
 

@@ -30,12 +30,12 @@ struct dshell {
 
 /// The program's factors and flags that the reading and selection of large terms follow.
 struct LargeTermSettings {
-    real bigcut = 1.5f;     ///< large-term factor (CUTO)
-    bool phased = false;    ///< phases are read and carried, F**(p/2) is stored
-    bool fast = false;      ///< fast rotation function (FAST)
-    bool norm = false;      ///< normalised values in the fast function (NORM)
-    bool orig = true;       ///< Patterson origin removed (ORIG)
-    real norm_cap = 8.0f;   ///< largest E**2 kept by the normalisation
+    real bigcut = 1.5f;    ///< large-term factor (CUTO)
+    bool phased = false;   ///< phases are read and carried, F**(p/2) is stored
+    bool fast = false;     ///< fast rotation function (FAST)
+    bool norm = false;     ///< normalised values in the fast function (NORM)
+    bool orig = true;      ///< Patterson origin removed (ORIG)
+    real norm_cap = 8.0f;  ///< largest E**2 kept by the normalisation
 };
 
 /// gtdgrd: sets the upper limits of `nshell` shells of equal reciprocal volume from dmax to dmin.
@@ -66,7 +66,8 @@ ShellTable shell_statistics(const ShellSums& sums, int nshell);
 enum class ShellHeading { reflections, large_terms };
 
 /// Writes the shell table on the print file.
-void write_shell_table(std::ostream& print, const dshell& shells, const ShellTable& table, ShellHeading heading);
+void write_shell_table(std::ostream& print, const dshell& shells, const ShellTable& table,
+                       ShellHeading heading);
 
 /// The large-term lists: 1 is crystal B's, 2 crystal C's.
 enum class LargeTermList { b = 1, c = 2 };
@@ -93,6 +94,7 @@ void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real d
 void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);
 
 /// cmplet: writes the completeness estimate of n reflections of crystal icr, primitive lattice assumed.
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry, std::ostream& print);
+void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+            std::ostream& print);
 
 }  // namespace foundations

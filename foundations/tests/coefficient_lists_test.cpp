@@ -82,11 +82,13 @@ TEST(CoefficientLists, HeapSortMatchesAnIndependentSortOnARandomList) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> index(1, 400);
     std::vector<Entry> entries;
-    for (int i = 0; i < 5000; ++i) entries.push_back({index(random), static_cast<real>(i), static_cast<real>(-i)});
+    for (int i = 0; i < 5000; ++i)
+        entries.push_back({index(random), static_cast<real>(i), static_cast<real>(-i)});
     memory work = list_of(entries);
     refsrt(work, 5000, 2);
     const auto sorted = entries_of(work, 5000);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.index < b.index; }));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const Entry& a, const Entry& b) { return a.index < b.index; }));
     // Every entry keeps its values: the same multiset of (index, first, second).
     auto key = [](const Entry& e) { return std::tuple(e.index, e.first, e.second); };
     std::vector<std::tuple<int, real, real>> before, after;

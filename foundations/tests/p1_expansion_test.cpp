@@ -64,7 +64,9 @@ TEST(Equivalents, TwofoldAlongBAndItsFatalEnds) {
               (std::vector<Equivalent>{{{1, 2, 3}, 1}, {{1, -2, 3}, -2}}));
     EXPECT_EQ(terms_of(expan1({1, 0, 0}, 1, p2, false)),
               (std::vector<Equivalent>{{{1, 0, 0}, 1}, {{-1, 0, 0}, 2}}));
-    EXPECT_EQ(fatal_lines([&] { expan1({1, 2, 3}, 4, p2, false); }),
+    EXPECT_EQ(fatal_lines([&] {
+                  expan1({1, 2, 3}, 4, p2, false);
+              }),
               (std::vector<std::string>{" EXPAN1> *Fatal* Unknown crystal name   4", " PROGRAM ABORT"}));
     // Cards that are no group can give more than 24 distinct images.
     spgcym cards;
@@ -74,7 +76,9 @@ TEST(Equivalents, TwofoldAlongBAndItsFatalEnds) {
         at(r, 1, 3) = m;  // l' = l + m h: 24 images of (1, 0, 0) and a 25th, (-1, 0, 0), of its mate
         cards.irot[0][static_cast<std::size_t>(m)] = r;
     }
-    EXPECT_EQ(fatal_lines([&] { expan1({1, 0, 0}, 1, cards, false); }),
+    EXPECT_EQ(fatal_lines([&] {
+                  expan1({1, 0, 0}, 1, cards, false);
+              }),
               (std::vector<std::string>{" EXPAN1> *Fatal* Can not be more than 24 Patterson symmetry pairs",
                                         " PROGRAM ABORT"}));
 }
@@ -116,7 +120,9 @@ struct Structure {
                 std::array<double, 3> y{};
                 for (int i = 1; i <= 3; ++i) {
                     y[static_cast<std::size_t>(i - 1)] = t[static_cast<std::size_t>(i - 1)] / 12.0;
-                    for (int j = 1; j <= 3; ++j) y[static_cast<std::size_t>(i - 1)] += at(r, i, j) * x[static_cast<std::size_t>(j - 1)];
+                    for (int j = 1; j <= 3; ++j)
+                        y[static_cast<std::size_t>(i - 1)] +=
+                            at(r, i, j) * x[static_cast<std::size_t>(j - 1)];
                 }
                 sites.push_back(y);
             }
@@ -124,15 +130,20 @@ struct Structure {
     }
     std::complex<double> f(const Hkl& h) const {
         std::complex<double> sum;
-        for (const auto& y : sites) sum += std::polar(1.0, 2 * M_PI * (h[0] * y[0] + h[1] * y[1] + h[2] * y[2]));
+        for (const auto& y : sites)
+            sum += std::polar(1.0, 2 * M_PI * (h[0] * y[0] + h[1] * y[1] + h[2] * y[2]));
         return sum;
     }
 };
 
-double degrees(std::complex<double> f) { return std::arg(f) * 180 / M_PI; }
+double degrees(std::complex<double> f) {
+    return std::arg(f) * 180 / M_PI;
+}
 
 /// The difference of two angles in degrees, reduced into -180..180.
-double angle_difference(double a, double b) { return std::remainder(a - b, 360.0); }
+double angle_difference(double a, double b) {
+    return std::remainder(a - b, 360.0);
+}
 
 /// The folded images of h under every operator and of -h, in the half-space crystal A keeps.
 std::set<Hkl> images_of(const Hkl& h, const spgcym& symmetry) {
@@ -142,7 +153,8 @@ std::set<Hkl> images_of(const Hkl& h, const spgcym& symmetry) {
             const IntegerMatrix3& r = symmetry.irot[0][static_cast<std::size_t>(m)];
             Hkl image{};
             for (int j = 1; j <= 3; ++j)
-                image[static_cast<std::size_t>(j - 1)] = sign * (h[0] * at(r, 1, j) + h[1] * at(r, 2, j) + h[2] * at(r, 3, j));
+                image[static_cast<std::size_t>(j - 1)] =
+                    sign * (h[0] * at(r, 1, j) + h[1] * at(r, 2, j) + h[2] * at(r, 3, j));
             if (image[2] >= 0) images.insert(image);
         }
     }
@@ -193,7 +205,8 @@ TEST(Expansion, EveryCubeTermIsASymmetryMateWithItsStructurePhase) {
                     found.insert({h, k, l});
                     const auto f = structure.f({h, k, l});
                     ASSERT_NEAR(value, std::abs(f), 1e-4 * std::abs(f)) << h << ' ' << k << ' ' << l;
-                    ASSERT_NEAR(angle_difference(cube.xpphs(h, k, l), degrees(f)), 0.0, 2e-3) << h << ' ' << k << ' ' << l;
+                    ASSERT_NEAR(angle_difference(cube.xpphs(h, k, l), degrees(f)), 0.0, 2e-3)
+                        << h << ' ' << k << ' ' << l;
                 }
         EXPECT_EQ(found, expected);
         EXPECT_EQ(a.nrefin, static_cast<int>(inputs.size()));
@@ -254,8 +267,10 @@ TEST(Expansion, EquivalentInputsRegisterOnceAndCountTwice) {
     EXPECT_EQ(cube.xpval(1, -2, 3), 10.0f);
     EXPECT_EQ(a.nrefin, 2);
     EXPECT_EQ(a.nref, 4);
-    EXPECT_EQ(lines_of(print.str()),
-              (std::vector<std::string>{"", "          A Crystal :         2 input reflections have been expanded to         4 terms"}));
+    EXPECT_EQ(
+        lines_of(print.str()),
+        (std::vector<std::string>{
+            "", "          A Crystal :         2 input reflections have been expanded to         4 terms"}));
     EXPECT_EQ(terminal.str(), " EXPAND> Number of A crystal reflections after expansion to P1        4\n");
     // Crystal C expands without a listing and keeps nref (the list still holds two entries).
     a.nref = 2;
@@ -327,12 +342,19 @@ TEST(LookupCube, RangeTestsOfTheThreeLookups) {
         EXPECT_EQ(ckchkl(cube, hkl).value, 0.0f);
         EXPECT_EQ(ckchkl(cube, hkl).phase, 0.0f);
     }
-    EXPECT_EQ(fatal_lines([&] { ckahkl(cube, {251, 0, 0}, 1.0f, 0.0f, false); }),
-              (std::vector<std::string>{"", " CKAHKL> *Fatal* Can not pack the H index --  251. Current MAXH is   250",
-                                        " PROGRAM ABORT"}));
-    EXPECT_EQ(fatal_lines([&] { ckahkl(cube, {0, 0, -501}, 1.0f, 0.0f, false); }).at(1),
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {251, 0, 0}, 1.0f, 0.0f, false);
+              }),
+              (std::vector<std::string>{
+                  "", " CKAHKL> *Fatal* Can not pack the H index --  251. Current MAXH is   250",
+                  " PROGRAM ABORT"}));
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {0, 0, -501}, 1.0f, 0.0f, false);
+              }).at(1),
               " CKAHKL> *Fatal* Can not pack the L index --  501. Current MAXL is   500");
-    EXPECT_EQ(fatal_lines([&] { ckahkl(cube, {0, -250, 1}, 1.0f, 0.0f, false); }).at(1),
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {0, -250, 1}, 1.0f, 0.0f, false);
+              }).at(1),
               " CKAHKL> *Fatal* Can not pack the K index -- -250. Current MAXK is   250");
 }
 
@@ -359,10 +381,14 @@ TEST(LargeTermExpansion, ListsAtMostTheTopHundredOfTheTermsBeforeExpansion) {
     ASSERT_EQ(lines.size(), 6u + 1 + 3 + 20);
     EXPECT_EQ(lines[6], "     B Crystal :       150 input reflections have been expanded to       300 terms");
     EXPECT_EQ(lines[8], "     Listing of the Top    100 Large Terms (h, k, l, F)");
-    EXPECT_EQ(lines[10], "              1    1    1  200.00     2    1    1  199.00     3    1    1  198.00     4    1    1  197.00"
-                         "     5    1    1  196.00");
-    EXPECT_EQ(lines[29], "              5   14    1  105.00     6   14    1  104.00     7   14    1  103.00     1   15    1  102.00"
-                         "     2   15    1  101.00");
+    EXPECT_EQ(
+        lines[10],
+        "              1    1    1  200.00     2    1    1  199.00     3    1    1  198.00     4    1    1  197.00"
+        "     5    1    1  196.00");
+    EXPECT_EQ(
+        lines[29],
+        "              5   14    1  105.00     6   14    1  104.00     7   14    1  103.00     1   15    1  102.00"
+        "     2   15    1  101.00");
     EXPECT_EQ(terminal.str(), " EXPANB> Number of B crystal large terms after expansion to P1      300\n");
 }
 
@@ -392,9 +418,10 @@ TEST(LargeTermExpansion, PhasedListingAndTheLimitOfTheList) {
         work.cint[i] = 1.0f;
     }
     c.nbig = 130000;
-    EXPECT_EQ(fatal_lines([&] { expanc(c, work, p2, "TITLE", print, terminal); }),
-              (std::vector<std::string>{"", " EXPANC> *Fatal* Number of reflections exceeded the limit of    250000",
-                                        " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { expanc(c, work, p2, "TITLE", print, terminal); }),
+        (std::vector<std::string>{
+            "", " EXPANC> *Fatal* Number of reflections exceeded the limit of    250000", " PROGRAM ABORT"}));
 }
 
 TEST(LargeTermExpansion, CrystalCListing) {
@@ -411,9 +438,10 @@ TEST(LargeTermExpansion, CrystalCListing) {
     EXPECT_EQ(c.nbig, 1);
     const auto lines = lines_of(print.str());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
-              (std::vector<std::string>{"     C Crystal :         1 input reflections have been expanded to         1 terms",
-                                        "", "", "     Listing of the Top      1 Large Terms for crystal C   (h, k, l, F)", "",
-                                        "              0    2    0    4.00"}));
+              (std::vector<std::string>{
+                  "     C Crystal :         1 input reflections have been expanded to         1 terms", "",
+                  "", "     Listing of the Top      1 Large Terms for crystal C   (h, k, l, F)", "",
+                  "              0    2    0    4.00"}));
     EXPECT_EQ(terminal.str(), " EXPANC> Number of C crystal large terms after expansion to P1        1\n");
 }
 

@@ -77,9 +77,12 @@ TEST(PackedReflectionIndex, RefusesIndicesBeyondTheLimits) {
         expected.insert(expected.end(), cannot_pack_tail.begin(), cannot_pack_tail.end());
         EXPECT_EQ(fatal_lines_of([&] { pakhkl(c.hkl); }), expected);
     }
-    EXPECT_EQ(fatal_lines_of([] { pakhkl({-250, -250, 0}); }),
-              (std::vector<std::string>{"", " PAKHKL> *Fatal* Packed index [    0    0    0           0] is .le. 0",
-                                        " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines_of([] {
+            pakhkl({-250, -250, 0});
+        }),
+        (std::vector<std::string>{"", " PAKHKL> *Fatal* Packed index [    0    0    0           0] is .le. 0",
+                                  " PROGRAM ABORT"}));
 }
 
 TEST(PackedGridIndex, PacksAndUnpacksTheCornersOfPlanesAndRows) {
@@ -89,7 +92,7 @@ TEST(PackedGridIndex, PacksAndUnpacksTheCornersOfPlanesAndRows) {
         int index;
     };
     const Case cases[] = {
-        {{10, 20, 3}, 600}, {{1, 1, 4}, 601}, {{10, 1, 1}, 10}, {{1, 1, 1}, 1},
+        {{10, 20, 3}, 600}, {{1, 1, 4}, 601},   {{10, 1, 1}, 10}, {{1, 1, 1}, 1},
         {{3, 7, 2}, 263},   {{10, 20, 4}, 800}, {{1, 2, 1}, 11},
     };
     for (const Case& c : cases) {
@@ -104,14 +107,20 @@ TEST(PackedGridIndex, PacksAndUnpacksTheCornersOfPlanesAndRows) {
 
 TEST(PackedGridIndex, RefusesIndicesOutsideTheGrid) {
     const GridSizes grid{10, 20, 4};
-    EXPECT_EQ(fatal_lines_of([&] { pakind(GridPoint{1, 1, 0}, grid); }),
+    EXPECT_EQ(fatal_lines_of([&] {
+                  pakind(GridPoint{1, 1, 0}, grid);
+              }),
               (std::vector<std::string>{"", " PAKIND> *Fatal* Packed index [   1   1   0    -199] is .le. 0",
                                         " PROGRAM ABORT"}));
     // Beyond the last plane, and a grid never set: no point to unpack to.
     EXPECT_EQ(fatal_lines_of([&] { pakind(801, grid); }),
-              (std::vector<std::string>{"", " PAKIND> *Fatal* Error unpacking      1     1   1   5", " PROGRAM ABORT"}));
-    EXPECT_EQ(fatal_lines_of([&] { pakind(0, grid); }).at(1), " PAKIND> *Fatal* Error unpacking      0     0   0   0");
-    EXPECT_EQ(fatal_lines_of([] { pakind(5, GridSizes{0, 0, 0}); }).at(1),
+              (std::vector<std::string>{"", " PAKIND> *Fatal* Error unpacking      1     1   1   5",
+                                        " PROGRAM ABORT"}));
+    EXPECT_EQ(fatal_lines_of([&] { pakind(0, grid); }).at(1),
+              " PAKIND> *Fatal* Error unpacking      0     0   0   0");
+    EXPECT_EQ(fatal_lines_of([] {
+                  pakind(5, GridSizes{0, 0, 0});
+              }).at(1),
               " PAKIND> *Fatal* Error unpacking      5     0   0   0");
     // The translation-function program's layout has no empty line before the message.
     EXPECT_EQ(fatal_lines_of([&] { pakind(801, grid, {.empty_line_before = false}); }).at(0),
@@ -126,8 +135,9 @@ TEST(PackedGridIndex, MapAccessIsCheckedAgainstGridAndArea) {
         EXPECT_THROW(check_grid_index(index, grid, 800), FatalError) << index;
     }
     EXPECT_EQ(fatal_lines_of([&] { check_grid_index(700, grid, 600); }),
-              (std::vector<std::string>{"", " PAKIND> *Fatal* Packed index          700 lies outside the grid     10    20     4",
-                                        " PROGRAM ABORT"}));
+              (std::vector<std::string>{
+                  "", " PAKIND> *Fatal* Packed index          700 lies outside the grid     10    20     4",
+                  " PROGRAM ABORT"}));
 }
 
 TEST(SectionOrder, PermutesIntoSearchAxisOrder) {
@@ -150,8 +160,11 @@ TEST(SectionOrder, PermutesIntoSearchAxisOrder) {
 
 TEST(SectionOrder, RefusesCoordinatesBeyondTheGrid) {
     GridPoint point{5, 6, 7};
-    EXPECT_EQ(fatal_lines_of([&] { cvindx(point, 3, 1, GridSizes{9, 6, 9}); }),
-              (std::vector<std::string>{"", " CVINDX> *Fatal* Error converting J coordinate    7   6", " PROGRAM ABORT"}));
+    EXPECT_EQ(fatal_lines_of([&] {
+                  cvindx(point, 3, 1, GridSizes{9, 6, 9});
+              }),
+              (std::vector<std::string>{"", " CVINDX> *Fatal* Error converting J coordinate    7   6",
+                                        " PROGRAM ABORT"}));
     // Values below 1 are left for the packing to refuse.
     GridPoint low{0, -1, 1};
     cvindx(low, 1, 2, GridSizes{9, 9, 9});

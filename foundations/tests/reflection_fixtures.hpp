@@ -21,7 +21,9 @@
 namespace foundations::testing {
 
 /// The committed test data folder.
-inline std::filesystem::path test_data(std::string_view name) { return std::filesystem::path(FOUNDATIONS_TEST_DATA) / name; }
+inline std::filesystem::path test_data(std::string_view name) {
+    return std::filesystem::path(FOUNDATIONS_TEST_DATA) / name;
+}
 
 /// Completes the cell of one crystal.
 inline void set_cell(celdim& cells, int crystal, const CellValues& cell) {
@@ -42,7 +44,7 @@ inline void set_group(spgcym& symmetry, int crystal, std::string_view group) {
 
 /// A scratch folder removed at the end of the test.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         // File names are read from 72-column fields: the folder name stays short.
         std::random_device random;
@@ -72,7 +74,7 @@ public:
     }
     std::filesystem::path path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -131,18 +131,18 @@ TEST(RecordFormats, FormatsAndFieldsThatDoNotReadAreTheReadingError) {
     };
     const std::string plain = "   1   2   3  123.45    1.00   45.00";
     const Case cases[] = {
-        {"C", plain, false},                     // one-letter formats without a layout
+        {"C", plain, false},  // one-letter formats without a layout
         {"S", plain, false},
-        {"(3I4, 3F8.2", plain, false},           // unbalanced parentheses
-        {"(3I4, 3Q8.2)", plain, false},          // unknown descriptor
-        {"(3I99999, 3F8.2)", plain, false},      // absurd width
-        {"(3I4, 999999(F8.2))", plain, false},   // absurd repeat count
+        {"(3I4, 3F8.2", plain, false},                                    // unbalanced parentheses
+        {"(3I4, 3Q8.2)", plain, false},                                   // unknown descriptor
+        {"(3I99999, 3F8.2)", plain, false},                               // absurd width
+        {"(3I4, 999999(F8.2))", plain, false},                            // absurd repeat count
         {"(3I4, 3F8.2)", "   a   2   3  123.45    1.00   45.00", false},  // a letter in an I field
         {"(3I4, 3F8.2)", "   1   2   3  12x.45    1.00   45.00", false},  // a letter in an F field
-        {"(3F4.0, 3F8.2)", plain, false},        // a real where h stands
-        {"(3I4, I8, 2F8.2)", plain, false},      // an integer where F stands
-        {"(3A4, 3F8.2)", plain, false},          // text fields
-        {"(3I4, 2F8.2)", plain, true},           // too few fields for the phase: reverts to an I field
+        {"(3F4.0, 3F8.2)", plain, false},                                 // a real where h stands
+        {"(3I4, I8, 2F8.2)", plain, false},                               // an integer where F stands
+        {"(3A4, 3F8.2)", plain, false},                                   // text fields
+        {"(3I4, 2F8.2)", plain, true},  // too few fields for the phase: reverts to an I field
         {"(3I4, 3F8.2)", "   1   2   3  1.0E99    1.00   45.00", false},  // beyond single precision
     };
     for (const Case& c : cases) {
@@ -154,48 +154,50 @@ TEST(RecordFormats, FormatsAndFieldsThatDoNotReadAreTheReadingError) {
         run.a.file = text_field(name);
         run.a.format = text_field(c.format);
         EXPECT_EQ(fatal_lines([&] { run.fobsin(1); }),
-                  (std::vector<std::string>{"",
-                                            " FOBSIN> *Fatal* Error reading A crystal reflection file " + text_field(name),
-                                            " PROGRAM ABORT"}));
+                  (std::vector<std::string>{
+                      "", " FOBSIN> *Fatal* Error reading A crystal reflection file " + text_field(name),
+                      " PROGRAM ABORT"}));
     }
 }
 
 TEST(ReflectionReaders, FiltersAcceptEveryLimitItselfAndListTheirCounts) {
     ScratchFolder folder;
     Reading run(cubic, "P1");
-    run.a.dmax = 8.0f;   // 1/d**2 = 1/64: (1, 0, 0)
-    run.a.dmin = 4.0f;   // 1/d**2 = 1/16: (2, 0, 0)
+    run.a.dmax = 8.0f;  // 1/d**2 = 1/64: (1, 0, 0)
+    run.a.dmin = 4.0f;  // 1/d**2 = 1/16: (2, 0, 0)
     run.a.sigcut = 2.0f;
     run.a.fmin = 5.0f;
     run.a.fmax = 100.0f;
-    run.a.file = text_field(folder.write("f.hkl", {
-                                                      "   1   0   0   10.00    5.00",  // at dmax, F/sigma = sigcut
-                                                      "   2   0   0   10.00    5.00",  // at dmin
-                                                      "   0   0   0   10.00    5.00",  // 1/d**2 = 0
-                                                      "   3   0   0   10.00    5.00",  // beyond dmin
-                                                      "   1   1   0    9.99    5.00",  // F/sigma below sigcut
-                                                      "   1   1   0    6.00    0.00",  // sigma 0: no sigma test
-                                                      "   1   1   0    6.00   -1.00",  // sigma below 0 likewise
-                                                      "   1   1   0    5.00    1.00",  // F = fmin
-                                                      "   1   1   0    4.99    1.00",  // below fmin
-                                                      "   1   1   1  100.00    1.00",  // F = fmax
-                                                      "   1   1   1  100.01    1.00",  // above fmax
-                                                      "   0   1  -1   50.00    1.00",  // stored as (0, -1, 1)
-                                                  }));
+    run.a.file =
+        text_field(folder.write("f.hkl", {
+                                             "   1   0   0   10.00    5.00",  // at dmax, F/sigma = sigcut
+                                             "   2   0   0   10.00    5.00",  // at dmin
+                                             "   0   0   0   10.00    5.00",  // 1/d**2 = 0
+                                             "   3   0   0   10.00    5.00",  // beyond dmin
+                                             "   1   1   0    9.99    5.00",  // F/sigma below sigcut
+                                             "   1   1   0    6.00    0.00",  // sigma 0: no sigma test
+                                             "   1   1   0    6.00   -1.00",  // sigma below 0 likewise
+                                             "   1   1   0    5.00    1.00",  // F = fmin
+                                             "   1   1   0    4.99    1.00",  // below fmin
+                                             "   1   1   1  100.00    1.00",  // F = fmax
+                                             "   1   1   1  100.01    1.00",  // above fmax
+                                             "   0   1  -1   50.00    1.00",  // stored as (0, -1, 1)
+                                         }));
     run.fobsin(1);
     ASSERT_EQ(run.a.nref, 7);
     const std::string text = run.print.str();
-    for (const char* line : {
-             "                12 reflections total were read in",
-             "                 2 reflections were rejected for being outside the resolution range  8.00 - 4.00 Angstroms",
-             "                 1 reflections were rejected for F(input) <  2.00 * Sigma(input)",
-             "                 1 reflections were rejected for F(input) <     5.00",
-             "                 1 reflections were rejected for F(input) >   100.00",
-             "                 7 reflections are available for calculation after all the above rejections",
-             // The index ranges are those of the file, before folding.
-             "                   Minimum and Maximum H, K, L indices    0   0  -1     2   1   1",
-             "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 2.00",
-         }) {
+    for (
+        const char* line : {
+            "                12 reflections total were read in",
+            "                 2 reflections were rejected for being outside the resolution range  8.00 - 4.00 Angstroms",
+            "                 1 reflections were rejected for F(input) <  2.00 * Sigma(input)",
+            "                 1 reflections were rejected for F(input) <     5.00",
+            "                 1 reflections were rejected for F(input) >   100.00",
+            "                 7 reflections are available for calculation after all the above rejections",
+            // The index ranges are those of the file, before folding.
+            "                   Minimum and Maximum H, K, L indices    0   0  -1     2   1   1",
+            "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 2.00",
+        }) {
         EXPECT_TRUE(has_line(text, line)) << line;
     }
     EXPECT_EQ(run.hkl(7), (Hkl{0, -1, 1}));
@@ -218,7 +220,8 @@ TEST(ReflectionReaders, ListingOfASmallFileColumnForColumn) {
     run.a.dmax = 8.0f;
     run.a.dmin = 4.0f;
     run.shells.nshell = 2;
-    const std::string name = folder.write("small.hkl", {"   1   0   0   10.00    1.00", "   1   1   1   20.00    1.00"});
+    const std::string name =
+        folder.write("small.hkl", {"   1   0   0   10.00    1.00", "   1   1   1   20.00    1.00"});
     run.a.file = text_field(name);
     run.fobsin(1);
     const std::string blank72(72 - name.size(), ' ');
@@ -285,8 +288,8 @@ struct IndependentCount {
     std::vector<double> shell_mean;
     double mean = 0;
 
-    IndependentCount(const std::string& file, double dmax, double dmin, double sigcut, double fmin, double fmax,
-                     double bigcut) {
+    IndependentCount(const std::string& file, double dmax, double dmin, double sigcut, double fmin,
+                     double fmax, double bigcut) {
         const double a = 45.65, b = 47.56, c = 77.61;
         const double lo = 1 / (dmax * dmax * dmax);
         const double hi = 1 / (dmin * dmin * dmin);
@@ -348,8 +351,8 @@ TEST(ReflectionReaders, RealDataAgreeWithAnIndependentCount) {
         real dmax, dmin, sigcut, fmin, fmax;
     };
     const Case cases[] = {
-        {10.0f, 3.5f, 1.0f, 1.0f, 0.0f},        // the defaults
-        {8.0f, 2.0f, 3.0f, 20.0f, 1500.0f},     // every filter at work
+        {10.0f, 3.5f, 1.0f, 1.0f, 0.0f},     // the defaults
+        {8.0f, 2.0f, 3.0f, 20.0f, 1500.0f},  // every filter at work
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dmin);
@@ -369,17 +372,20 @@ TEST(ReflectionReaders, RealDataAgreeWithAnIndependentCount) {
         const std::string text = run.print.str();
         EXPECT_TRUE(has_line(text, count_line(expected.read, " reflections total were read in")));
         char sigma_tail[64];
-        std::snprintf(sigma_tail, sizeof sigma_tail, " reflections were rejected for F(input) < %5.2f * Sigma(input)",
+        std::snprintf(sigma_tail, sizeof sigma_tail,
+                      " reflections were rejected for F(input) < %5.2f * Sigma(input)",
                       static_cast<double>(c.sigcut));
         EXPECT_TRUE(has_line(text, count_line(expected.sigma, sigma_tail)));
-        EXPECT_TRUE(has_line(text, count_line(expected.available, " reflections are available for calculation after "
-                                                                  "all the above rejections")));
+        EXPECT_TRUE(has_line(text, count_line(expected.available,
+                                              " reflections are available for calculation after "
+                                              "all the above rejections")));
         const std::vector<std::string> lines = lines_of(text);
         int resolution = -1;
         int low = -1;
         int high = -1;
         for (const auto& line : lines) {
-            if (line.find("outside the resolution range") != std::string::npos) resolution = std::stoi(line.substr(9, 9));
+            if (line.find("outside the resolution range") != std::string::npos)
+                resolution = std::stoi(line.substr(9, 9));
             if (line.find("F(input) < ") != std::string::npos && line.find("Sigma") == std::string::npos)
                 low = std::stoi(line.substr(9, 9));
             if (line.find("F(input) > ") != std::string::npos) high = std::stoi(line.substr(9, 9));
@@ -394,11 +400,12 @@ TEST(ReflectionReaders, RealDataAgreeWithAnIndependentCount) {
         }
         EXPECT_NEAR(run.a.avgint, expected.mean, 1e-5 * expected.mean);
         // Completeness: 4 pi / 3 (1/dmin**3 - 1/dmax**3) V / 2 / 4 reflections are possible.
-        const double possible = 4 * M_PI / 3 * (std::pow(c.dmin, -3.0) - std::pow(c.dmax, -3.0)) * 45.65 * 47.56 *
-                                77.61 / 2 / 4;
+        const double possible =
+            4 * M_PI / 3 * (std::pow(c.dmin, -3.0) - std::pow(c.dmax, -3.0)) * 45.65 * 47.56 * 77.61 / 2 / 4;
         for (const auto& line : lines) {
             if (line.find("possible reflections") == std::string::npos) continue;
-            EXPECT_NEAR(std::stod(line.substr(43, 5)), std::min(100.0, 100 * expected.available / possible), 0.051);
+            EXPECT_NEAR(std::stod(line.substr(43, 5)), std::min(100.0, 100 * expected.available / possible),
+                        0.051);
         }
         EXPECT_EQ(run.terminal.str(), " FOBSIN> Number of A crystal reflections " +
                                           count_line(expected.available, "").substr(10) + "\n");
@@ -441,9 +448,10 @@ TEST(ReflectionReaders, HoldAtMostMAXREFReflections) {
     }
     Reading over(cubic, "P1");
     over.a.file = text_field(name);
-    EXPECT_EQ(fatal_lines([&] { over.fobsin(1); }),
-              (std::vector<std::string>{
-                  "", " FOBSIN> *Fatal* Number of reflections exceeds the maximum [   500000]", " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { over.fobsin(1); }),
+        (std::vector<std::string>{
+            "", " FOBSIN> *Fatal* Number of reflections exceeds the maximum [   500000]", " PROGRAM ABORT"}));
     // The limit is tested before the second pass: nothing was stored.
     EXPECT_EQ(over.a.nref, 0);
     EXPECT_TRUE(over.work.apack.empty());
@@ -461,7 +469,8 @@ TEST(ReflectionReaders, IntensityFilesSkipTheirHeaderAndUseExponentOne) {
     EXPECT_FLOAT_EQ(run.value(1), 250.0f);
     EXPECT_FLOAT_EQ(run.value(2), 1234.0f);
     EXPECT_FLOAT_EQ(run.a.power, 2.0f);  // crystal A's exponent is kept
-    EXPECT_TRUE(has_line(run.print.str(), "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 1.00"));
+    EXPECT_TRUE(has_line(run.print.str(),
+                         "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 1.00"));
     EXPECT_TRUE(has_line(run.print.str(), "          Reading format (h, k, l, F, sig     )  -- (3i4, 2f8.0)" +
                                               std::string(60, ' ')));
 
@@ -481,14 +490,16 @@ TEST(ReflectionReaders, IntensityFilesSkipTheirHeaderAndUseExponentOne) {
     empty.a.file = text_field(folder.write("short.hkl", {"header one", "header two"}));
     empty.a.format = text_field("H");
     EXPECT_EQ(fatal_lines([&] { empty.fobsin(1); }),
-              (std::vector<std::string>{"", " FOBSIN> *Fatal* No reflections available for crystal A", " PROGRAM ABORT"}));
+              (std::vector<std::string>{"", " FOBSIN> *Fatal* No reflections available for crystal A",
+                                        " PROGRAM ABORT"}));
 }
 
 TEST(ReflectionReaders, PhasedModeStoresAmplitudesAndShowsTheExponent) {
     ScratchFolder folder;
     Reading run(cubic, "P1");
     run.settings.phased = true;
-    run.a.file = text_field(folder.write("p.hkl", {"   1   0   0   10.00    1.00   30.00", "   1   1  -1   20.00    1.00   60.00"}));
+    run.a.file = text_field(folder.write(
+        "p.hkl", {"   1   0   0   10.00    1.00   30.00", "   1   1  -1   20.00    1.00   60.00"}));
     run.fobsin(1);
     ASSERT_EQ(run.a.nref, 2);
     EXPECT_FLOAT_EQ(run.value(1), 10.0f);
@@ -496,7 +507,8 @@ TEST(ReflectionReaders, PhasedModeStoresAmplitudesAndShowsTheExponent) {
     EXPECT_FLOAT_EQ(run.phase(1), 30.0f);
     EXPECT_FLOAT_EQ(run.phase(2), -60.0f);
     EXPECT_EQ(run.hkl(2), (Hkl{-1, -1, 1}));
-    EXPECT_TRUE(has_line(run.print.str(), "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 2.00"));
+    EXPECT_TRUE(has_line(run.print.str(),
+                         "     Intensity data for crystal A is calculated as Ihkl = Fhkl(input) ** 2.00"));
     EXPECT_TRUE(has_line(run.print.str(), "          Reading format (h, k, l, F, sig, phi)  -- (3I4, 3F8.2)" +
                                               std::string(60, ' ')));
 }
@@ -507,28 +519,31 @@ TEST(ReflectionReaders, FastFunctionSelectsTheLargeTermsInFileOrder) {
     run.settings.fast = true;
     run.settings.bigcut = 1.0f;
     run.shells.nshell = 1;
-    run.a.file = text_field(folder.write("f.hkl", {"   1   0   0    1.00    0.10", "   1   1   0    3.00    0.10",
-                                                   "   1   1   1    1.00    0.10", "   0   1   1    4.00    0.10"}));
+    run.a.file =
+        text_field(folder.write("f.hkl", {"   1   0   0    1.00    0.10", "   1   1   0    3.00    0.10",
+                                          "   1   1   1    1.00    0.10", "   0   1   1    4.00    0.10"}));
     run.fobsin(1);
     // Mean intensity 27/4: the terms 9 and 16 are large, in the order of the file.
     ASSERT_EQ(run.b.nbig, 2);
     EXPECT_EQ(run.work.bhkl[0], (Hkl{1, 1, 0}));
     EXPECT_EQ(run.work.bhkl[1], (Hkl{0, 1, 1}));
-    EXPECT_EQ(run.terminal.str(), " FOBSIN> Number of A crystal reflections        4\n"
-                                  " GTNBIG> Number of A crystal large terms        2\n");
+    EXPECT_EQ(run.terminal.str(),
+              " FOBSIN> Number of A crystal reflections        4\n"
+              " GTNBIG> Number of A crystal large terms        2\n");
 }
 
 TEST(ReflectionReaders, CrystalBKeepsItsLargeTermsInDescendingOrder) {
     ScratchFolder folder;
     Reading run(cubic, "P1");
     run.shells.nshell = 1;
-    run.b.file = text_field(folder.write("b.hkl", {
-                                                      "   1   0   0    1.00    0.10",
-                                                      "   1   1  -1    4.00    0.10",  // folded to (-1, -1, 1)
-                                                      "   1   1   0    3.00    0.10",
-                                                      "   2   0   0    4.00    0.10",
-                                                      "   2   1   0    1.00    0.10",
-                                                  }));
+    run.b.file =
+        text_field(folder.write("b.hkl", {
+                                             "   1   0   0    1.00    0.10",
+                                             "   1   1  -1    4.00    0.10",  // folded to (-1, -1, 1)
+                                             "   1   1   0    3.00    0.10",
+                                             "   2   0   0    4.00    0.10",
+                                             "   2   1   0    1.00    0.10",
+                                         }));
     run.bobsin();
     // Mean of F**2 is 43/5 = 8.6; above 12.9: 16, 16 (file order) and nothing else.
     ASSERT_EQ(run.b.nbig, 2);
@@ -552,10 +567,12 @@ TEST(ReflectionReaders, CrystalBKeepsItsLargeTermsInDescendingOrder) {
 
     // Nothing above the factor times its shell mean ends the run.
     Reading flat(cubic, "P1");
-    flat.b.file = text_field(folder.write("flat.hkl", {"   1   0   0    2.00    0.10", "   1   1   0    2.00    0.10"}));
+    flat.b.file = text_field(
+        folder.write("flat.hkl", {"   1   0   0    2.00    0.10", "   1   1   0    2.00    0.10"}));
     EXPECT_EQ(fatal_lines([&] { flat.bobsin(); }),
-              (std::vector<std::string>{"", " BOBSIN> *Fatal* NBIG [        0] is zero or greater than MAXBIG [   250000]",
-                                        " PROGRAM ABORT"}));
+              (std::vector<std::string>{
+                  "", " BOBSIN> *Fatal* NBIG [        0] is zero or greater than MAXBIG [   250000]",
+                  " PROGRAM ABORT"}));
 }
 
 TEST(ReflectionReaders, CrystalCIsReadWithoutPhasesIntoACleanList) {
@@ -564,7 +581,8 @@ TEST(ReflectionReaders, CrystalCIsReadWithoutPhasesIntoACleanList) {
     run.shells.nshell = 1;
     run.settings.phased = true;  // crystal C is never read with phases: five fields suffice
     run.c.format = text_field("(3I4, 2F8.2)");
-    run.c.file = text_field(folder.write("c.hkl", {"   1   0   0    1.00    0.10", "   1   1   0    5.00    0.10"}));
+    run.c.file =
+        text_field(folder.write("c.hkl", {"   1   0   0    1.00    0.10", "   1   1   0    5.00    0.10"}));
     run.work.cint.assign(MAXBIG, 123.0f);
     run.work.chkl.assign(MAXBIG, Hkl{});
     run.cobsin();
@@ -572,8 +590,9 @@ TEST(ReflectionReaders, CrystalCIsReadWithoutPhasesIntoACleanList) {
     EXPECT_FLOAT_EQ(run.work.cint[0], 25.0f);
     EXPECT_EQ(run.work.cint[1], empty_large_term);
     EXPECT_EQ(run.work.cint[MAXBIG - 1], empty_large_term);
-    EXPECT_EQ(run.terminal.str(), " COBSIN> Number of C crystal reflections        2\n"
-                                  " COBSIN> Number of C crystal large terms        1\n");
+    EXPECT_EQ(run.terminal.str(),
+              " COBSIN> Number of C crystal reflections        2\n"
+              " COBSIN> Number of C crystal large terms        1\n");
 }
 
 TEST(ReflectionReaders, FatalEndsNameTheFile) {
@@ -582,13 +601,15 @@ TEST(ReflectionReaders, FatalEndsNameTheFile) {
     Reading a(cubic, "P1");
     a.a.file = text_field(missing);
     EXPECT_EQ(fatal_lines([&] { a.fobsin(1); }),
-              (std::vector<std::string>{"", " FOBSIN> *Fatal* Error opening A crystal reflection file " + text_field(missing),
-                                        " PROGRAM ABORT"}));
+              (std::vector<std::string>{
+                  "", " FOBSIN> *Fatal* Error opening A crystal reflection file " + text_field(missing),
+                  " PROGRAM ABORT"}));
     Reading b(cubic, "P1");
     b.b.file = text_field(missing);
-    EXPECT_EQ(fatal_lines([&] { b.bobsin(); }),
-              (std::vector<std::string>{"", " BOBSIN> *Fatal* Error opening reflection file " + text_field(missing),
-                                        " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { b.bobsin(); }),
+        (std::vector<std::string>{"", " BOBSIN> *Fatal* Error opening reflection file " + text_field(missing),
+                                  " PROGRAM ABORT"}));
     Reading c(cubic, "P1");
     c.c.file = text_field(folder.write("c.hkl", {"   1   0   0    1.00    0.10"}));
     c.c.format = text_field("C");
@@ -605,7 +626,8 @@ TEST(ReflectionReaders, FatalEndsNameTheFile) {
     wide.a.dmax = 1000.0f;
     wide.a.dmin = 0.001f;
     wide.a.file = text_field(folder.write("wide.hkl", {" 251   0   0    1.00    0.10"}));
-    EXPECT_EQ(fatal_lines([&] { wide.fobsin(1); }).at(1), " PAKHKL> *Fatal* Can not pack this index -   251    0    0");
+    EXPECT_EQ(fatal_lines([&] { wide.fobsin(1); }).at(1),
+              " PAKHKL> *Fatal* Can not pack this index -   251    0    0");
 }
 
 }  // namespace

@@ -167,13 +167,13 @@ struct SelectionCase {
 
 TEST(LargeTerms, SelectionKeepsTermsAboveTheirShellMeanInDescendingOrder) {
     SelectionCase c;
-    c.add({1, 0, 0}, 15.0f, 1);    // shell 1: exactly 1.5 * 10 is not above
-    c.add({1, 1, 0}, 16.0f, 2);    // shell 1: large
-    c.add({2, 0, 0}, 140.0f, 3);   // shell 2: not above 150
-    c.add({2, 1, 0}, 400.0f, 4);   // shell 2: large
-    c.add({3, 0, 0}, 16.0f, 5);    // shell 2: not large
-    c.add({0, 1, 1}, 16.0f, 6);    // shell 1: large, equal to an earlier term: after it
-    c.add({3, 1, 1}, 151.0f, 7);   // shell 2: large
+    c.add({1, 0, 0}, 15.0f, 1);   // shell 1: exactly 1.5 * 10 is not above
+    c.add({1, 1, 0}, 16.0f, 2);   // shell 1: large
+    c.add({2, 0, 0}, 140.0f, 3);  // shell 2: not above 150
+    c.add({2, 1, 0}, 400.0f, 4);  // shell 2: large
+    c.add({3, 0, 0}, 16.0f, 5);   // shell 2: not large
+    c.add({0, 1, 1}, 16.0f, 6);   // shell 1: large, equal to an earlier term: after it
+    c.add({3, 1, 1}, 151.0f, 7);  // shell 2: large
     std::ostringstream print;
     std::ostringstream terminal;
     LargeTermSettings settings;
@@ -188,9 +188,11 @@ TEST(LargeTerms, SelectionKeepsTermsAboveTheirShellMeanInDescendingOrder) {
     }
     EXPECT_FLOAT_EQ(c.b.avgint, (400.0f + 151.0f + 16.0f + 16.0f) / 4);
     EXPECT_EQ(terminal.str(), " GTNBIG> Number of B crystal large terms        4\n");
+    EXPECT_TRUE(
+        has_line(print.str(),
+                 "     Reflections with I >  1.50 * I(average) will be saved as large terms for crystal B"));
     EXPECT_TRUE(has_line(print.str(),
-                         "     Reflections with I >  1.50 * I(average) will be saved as large terms for crystal B"));
-    EXPECT_TRUE(has_line(print.str(), "     Number of strong reflections picked from the data set of crystal B       4"));
+                         "     Number of strong reflections picked from the data set of crystal B       4"));
     EXPECT_TRUE(has_line(print.str(), "     This accounts for about  57.14% of the available data"));
     EXPECT_TRUE(has_line(print.str(), "     Dividing the Large Terms Into  2 Shells"));
 }
@@ -218,8 +220,9 @@ TEST(LargeTerms, FastSelectionKeepsFileOrderAndScalesByTheMean) {
         }
         // Crystal B's selection in the fast function starts from a cleared list.
         EXPECT_EQ(c.work.bint[3], empty_large_term);
-        EXPECT_EQ(lines_of(print.str()).back(), orig ? "     Patterson origin of this crystal is removed"
-                                                     : "     Patterson origin of this crystal is NOT removed");
+        EXPECT_EQ(lines_of(print.str()).back(), orig
+                                                    ? "     Patterson origin of this crystal is removed"
+                                                    : "     Patterson origin of this crystal is NOT removed");
     }
 }
 
@@ -230,7 +233,8 @@ TEST(LargeTerms, SelectionWithoutLargeTermsEndsTheRun) {
     std::ostringstream terminal;
     EXPECT_EQ(fatal_lines([&] { gtnbig(1, c.a, c.b, c.work, c.shells, c.cells, {}, print, terminal); }),
               (std::vector<std::string>{
-                  "", " GTNBIG> *Fatal* NBIG [        0] is zero or greater than MAXBIG [   250000]", " PROGRAM ABORT"}));
+                  "", " GTNBIG> *Fatal* NBIG [        0] is zero or greater than MAXBIG [   250000]",
+                  " PROGRAM ABORT"}));
 }
 
 TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
@@ -245,7 +249,8 @@ TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
     allocate_b_list(work);
     // (1, 0, 0): s = 1/64 = x0, <I> = 1. (1, 1, 0): s = 2/64 = x1, <I> = 0.5.
     // (2, 1, 1): s = 6/64, <I> = 0.5 + (4/64)/(10/64) * 99.5 = 40.3.
-    const Hkl hkl[] = {{1, 0, 0}, {1, 1, 0}, {2, 1, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    const Hkl hkl[] = {{1, 0, 0}, {1, 1, 0}, {2, 1, 1}, {1, 0, 0},
+                       {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
     const real value[] = {3.0f, 2.0f, 40.3f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f};
     for (std::size_t i = 0; i < 8; ++i) {
         work.bhkl[i] = hkl[i];
@@ -261,19 +266,18 @@ TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
     EXPECT_NEAR(work.bint[2], 0.0f, 1e-6);  // a term at its local mean becomes 0
     for (std::size_t i = 3; i < 8; ++i) EXPECT_FLOAT_EQ(work.bint[i], settings.norm_cap - 1) << i;
     // Five values above the cap, each listed.
-    EXPECT_EQ(lines_of(print.str()),
-              (std::vector<std::string>{
-                  "                 1   1   0   0  0.9000E+01   1  0.5000E+00  9.000",
-                  "                 2   1   0   0  0.1000E+02   1  0.5000E+00 10.000",
-                  "                 3   1   0   0  0.1100E+02   1  0.5000E+00 11.000",
-                  "                 4   1   0   0  0.1200E+02   1  0.5000E+00 12.000",
-                  "                 5   1   0   0  0.1300E+02   1  0.5000E+00 13.000",
-                  "",
-                  "          The minimum normalized (E) value    1.000",
-                  "          The maximum normalized (E) value   13.000",
-                  "",
-                  "               5 large E values were truncated to   8.00",
-              }));
+    EXPECT_EQ(lines_of(print.str()), (std::vector<std::string>{
+                                         "                 1   1   0   0  0.9000E+01   1  0.5000E+00  9.000",
+                                         "                 2   1   0   0  0.1000E+02   1  0.5000E+00 10.000",
+                                         "                 3   1   0   0  0.1100E+02   1  0.5000E+00 11.000",
+                                         "                 4   1   0   0  0.1200E+02   1  0.5000E+00 12.000",
+                                         "                 5   1   0   0  0.1300E+02   1  0.5000E+00 13.000",
+                                         "",
+                                         "          The minimum normalized (E) value    1.000",
+                                         "          The maximum normalized (E) value   13.000",
+                                         "",
+                                         "               5 large E values were truncated to   8.00",
+                                     }));
     // One more above the cap: still five lines, the count says six.
     work.bint[0] = 30.0f;
     for (std::size_t i = 1; i < 8; ++i) work.bint[i] = value[i];
@@ -307,9 +311,12 @@ TEST(Completeness, EstimatesFromTheReciprocalVolumeAndCapsAt100) {
         std::string line;
     };
     const Case cases[] = {
-        {10, 1, "                   This accounts for about  41.8% of the possible reflections (assuming Primitive lattice)"},
-        {5, 2, "                   This accounts for about  83.5% of the possible reflections (assuming Primitive lattice)"},
-        {30, 1, "                   This accounts for about 100.0% of the possible reflections (assuming Primitive lattice)"},
+        {10, 1,
+         "                   This accounts for about  41.8% of the possible reflections (assuming Primitive lattice)"},
+        {5, 2,
+         "                   This accounts for about  83.5% of the possible reflections (assuming Primitive lattice)"},
+        {30, 1,
+         "                   This accounts for about 100.0% of the possible reflections (assuming Primitive lattice)"},
     };
     for (const Case& c : cases) {
         std::ostringstream print;
@@ -320,8 +327,9 @@ TEST(Completeness, EstimatesFromTheReciprocalVolumeAndCapsAt100) {
     EXPECT_EQ(fatal_lines([&] { cmplet(1, 4, a, cells, symmetry, print); }),
               (std::vector<std::string>{"", " CMPLET> *Fatal* Unrecognized Crystal Name", " PROGRAM ABORT"}));
     cells.rcell[0] = {0.1f, 0.1f, 0.1f, 1.0f, 1.0f, 1.0f};  // flat: no volume
-    EXPECT_EQ(fatal_lines([&] { cmplet(1, 1, a, cells, symmetry, print); }),
-              (std::vector<std::string>{"", " CMPLET> *Fatal* Zero reciprocal cell volume", " PROGRAM ABORT"}));
+    EXPECT_EQ(
+        fatal_lines([&] { cmplet(1, 1, a, cells, symmetry, print); }),
+        (std::vector<std::string>{"", " CMPLET> *Fatal* Zero reciprocal cell volume", " PROGRAM ABORT"}));
 }
 
 }  // namespace
