@@ -108,6 +108,7 @@ class ReflectionFile {
         }
         if (!format_) return Status::unreadable;
         const std::size_t count = with_phase ? 6 : 5;
+        if (!has_fields(count)) return Status::unreadable;
         try {
             format_->read(
                 [this]() -> std::optional<std::string> {
@@ -140,6 +141,29 @@ class ReflectionFile {
     }
 
   private:
+    /// Whether one pass through the format reads `count` fields. A format with fewer would
+    /// revert and take the rest from the next record, which holds another reflection. The test
+    /// reads blank records through the format followed by ':' and a text: the text is reached,
+    /// and cannot be read, only when the list outlasts the format.
+    bool has_fields(std::size_t count) {
+        std::optional<bool>& known = count == 5 ? five_fields_ : six_fields_;
+        if (known) return *known;
+        known = true;
+        const std::string text = trimmed(format_text_);
+        const auto start = text.find_first_not_of(' ');
+        if (start == std::string::npos || text[start] != '(' || text.back() != ')') return true;
+        const std::string list = text.substr(start + 1, text.size() - start - 2);
+        try {
+            const Format probe("(" + list + ", :, 'end')");
+            probe.read([] { return std::optional<std::string>(std::string()); }, count);
+        } catch (const FormatReadError&) {
+            known = false;
+        } catch (const FormatError&) {
+        } catch (const FormatEndOfInput&) {
+        }
+        return *known;
+    }
+
     std::string name_;
     std::string format_text_;
     bool intensities_;
@@ -147,6 +171,8 @@ class ReflectionFile {
     std::string record_;
     bool format_ready_ = false;
     std::optional<Format> format_;
+    std::optional<bool> five_fields_;
+    std::optional<bool> six_fields_;
     std::vector<FormatField> fields_;
 };
 

@@ -143,6 +143,9 @@ TEST(RecordFormats, FormatsAndFieldsThatDoNotReadAreTheReadingError) {
         {"(3I4, I8, 2F8.2)", plain, false},                               // an integer where F stands
         {"(3A4, 3F8.2)", plain, false},                                   // text fields
         {"(3I4, 2F8.2)", plain, true},  // too few fields for the phase: reverts to an I field
+        // Too few fields, reverting to a real field: the phase would come from the next reflection.
+        {"(3I4, F8.2, (F8.2))", plain, true},
+        {"(3I4, F8.2)", plain, false},
         {"(3I4, 3F8.2)", "   1   2   3  1.0E99    1.00   45.00", false},  // beyond single precision
     };
     for (const Case& c : cases) {
