@@ -460,6 +460,27 @@ TEST(ReflectionReaders, HoldAtMostMAXREFReflections) {
     EXPECT_TRUE(over.work.apack.empty());
 }
 
+TEST(ReflectionReaders, HoldAtMostMAXBIGLargeTerms) {
+    // 250001 strong reflections among twice as many weak ones: each strong one is a large term.
+    ScratchFolder folder;
+    const std::string name = (folder.path() / "strong.hkl").string();
+    {
+        std::ofstream out(name);
+        for (int i = 0; i <= MAXBIG; ++i) {
+            out << "   1   0   0   10.00    1.00\n"
+                << "   1   0   0    1.00    0.10\n"
+                << "   1   0   0    1.00    0.10\n";
+        }
+    }
+    Reading run(cubic, "P1");
+    run.shells.nshell = 1;
+    run.b.file = text_field(name);
+    EXPECT_EQ(fatal_lines([&] { run.bobsin(); }),
+              (std::vector<std::string>{
+                  "", " BOBSIN> *Fatal* NBIG [   250001] is zero or greater than MAXBIG [   250000]",
+                  " PROGRAM ABORT"}));
+}
+
 TEST(ReflectionReaders, IntensityFilesSkipTheirHeaderAndUseExponentOne) {
     ScratchFolder folder;
     const std::vector<std::string> records = {"header one", "header two", "header three",

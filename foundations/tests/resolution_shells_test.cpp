@@ -237,6 +237,15 @@ TEST(LargeTerms, SelectionWithoutLargeTermsEndsTheRun) {
                   " PROGRAM ABORT"}));
 }
 
+TEST(LargeTerms, SelectionStopsAtMAXBIG) {
+    SelectionCase c;
+    for (int i = 0; i <= MAXBIG; ++i) c.add({1, 1, 0}, 16.0f);
+    std::ostringstream print;
+    std::ostringstream terminal;
+    EXPECT_EQ(fatal_lines([&] { gtnbig(1, c.a, c.b, c.work, c.shells, c.cells, {}, print, terminal); }).at(1),
+              " GTNBIG> *Fatal* NBIG [   250001] is zero or greater than MAXBIG [   250000]");
+}
+
 TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
     celdim cells = cubic_cells();
     dshell shells;
