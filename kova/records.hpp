@@ -7,23 +7,28 @@
 #include "foundations/command_line.hpp"
 #include "foundations/constants.hpp"
 #include "foundations/matrix.hpp"
+#include "foundations/p1_expansion.hpp"
+#include "foundations/packed_indices.hpp"
+#include "foundations/reflections.hpp"
+#include "foundations/resolution_shells.hpp"
 
 namespace kova {
 
 using foundations::real;
 
 // Storage limits, in the order the termination routine lists them.
-inline constexpr int MAXH = 250;
-inline constexpr int MAXK = 250;
-inline constexpr int MAXL = 500;
-inline constexpr int MAXREF = 500000;
-inline constexpr int MAXBIG = 250000;
-inline constexpr int MAXGRD = 9000000;
+inline constexpr int MAXH = foundations::MAXH;
+inline constexpr int MAXK = foundations::MAXK;
+inline constexpr int MAXL = foundations::MAXL;
+inline constexpr int MAXREF = foundations::MAXREF;
+inline constexpr int MAXBIG = foundations::MAXBIG;
+inline constexpr int MAXGRD = foundations::MAXGRD;
 inline constexpr int MAXLAX = 10;
 inline constexpr int MAXLOC = 100;
 inline constexpr int MAXBOX = 5;
-inline constexpr int MAXSHL = 10;
+inline constexpr int MAXSHL = foundations::MAXSHL;
 inline constexpr int MAXSHO = 10;
+static_assert(MAXSHO == foundations::max_b_to_c, "the B-to-C relationships of ccryst are an orientation list");
 inline constexpr int MAXPKS = 2000;
 inline constexpr int MAXROW = 400;
 inline constexpr int MAXCOL = 400;
@@ -108,64 +113,13 @@ struct comand {
         "LOCI", "NORM", "ANGL", "XCOR", "SYMR", "    ", "    ", "    ", "    ", "    "};
 };
 
-/// acryst: settings and counts of crystal A.
-struct acryst {
-    int nref = 0;
-    int nrefin = 0;
-    real power = 2.0f;
-    real dmax = 10.0f;
-    real dmin = 3.5f;
-    real sigcut = 1.0f;
-    real fmax = 0.0f;
-    real fmin = 1.0f;
-    std::string file = fixed_text("fobs.dat", 72);
-    std::string format = fixed_text("(3I4, 3F8.2)", 72);
-    std::array<std::array<int, 3>, 2> hklmm{};  // (min, max) of h, k, l; set by initss
-    real avgint = 0;
-    real scale = 0;
-};
-
-/// bcryst: settings and counts of crystal B (zero or blank: crystal A's setting).
-struct bcryst {
-    int nbig = 0;
-    int nbigin = 0;
-    real power = 0;
-    real sigcut = 0;
-    real fmax = 0;
-    real fmin = 0;
-    std::string file = std::string(72, ' ');
-    std::string format = std::string(72, ' ');
-    real avgint = 0;
-};
-
-/// ccryst: settings and counts of crystal C (zero or blank: crystal A's setting), and the
-/// rotations that relate crystal B to crystal C.
-struct ccryst {
-    int nbig = 0;
-    int nbigin = 0;
-    real power = 0;
-    real sigcut = 0;
-    real fmax = 0;
-    real fmin = 0;
-    std::string file = std::string(72, ' ');
-    std::string format = std::string(72, ' ');
-    real avgint = 0;
-    real scale = 0;
-    /// The B-to-C relationships, an orientation list: count, codes, angles, matrices (B to C).
-    int nbtoc = 0;
-    Matrix3 deorth = foundations::identity_matrix;
-    std::array<std::string, MAXSHO> angcod = repeated_text<MAXSHO>(default_orientation_code);
-    std::array<Triple, MAXSHO> angles{};
-    std::array<Matrix3, MAXSHO> rotmat{};
-};
-
-/// dshell: resolution shells.
-struct dshell {
-    int nshell = MAXSHL;
-    std::array<real, MAXSHL> shlim{};
-    std::array<int, MAXSHL> shnref{};
-    std::array<real, MAXSHL> shavgi{};
-};
+// The records of the reflection data, shells and expansion are the library's.
+using foundations::acryst;
+using foundations::bcryst;
+using foundations::ccryst;
+using foundations::dshell;
+using foundations::memory;
+using foundations::xxpand;
 
 /// slimtz: search limits, peak threshold and cut-offs.
 struct slimtz {

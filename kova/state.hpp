@@ -51,6 +51,10 @@ struct State {
     kova::glpctf glpctf;
     kova::contor contor;
     kova::plotss plotss;
+    /// Work storage: the reflection lists and the map, and the look-up cube; each area is
+    /// allocated when the run first needs it.
+    kova::memory memory;
+    kova::xxpand xxpand;
 };
 
 }  // namespace kova
