@@ -2,6 +2,9 @@
 #include "foundations/command_input.hpp"
 
 #include <istream>
+#include <sstream>
+
+#include "foundations/format.hpp"
 
 namespace foundations {
 
@@ -36,6 +39,39 @@ bool read_command_line(std::istream& input, std::string& line, bool& cut, int co
     if (!any) return false;
     line.resize(width, ' ');
     return true;
+}
+
+void read_command_lines(std::istream& input, std::ostream& terminal, std::string_view prefix,
+                        const ParserOptions& options, parsin& words, const CommandInterpreter& interpret) {
+    std::string line;
+    bool cut = false;
+    while (read_command_line(input, line, cut, max_line_columns)) {
+        if (cut) {
+            static const Format warning(
+                "(a, '*Warning* Command line longer than 80 columns; the text after column 80 is ignored')");
+            warning.write(terminal, {prefix});
+        }
+        const std::string copy = line;
+        int n = max_line_columns;
+        parser(line, copy, n, words, options);
+        interpret(line, copy, n);
+        if (n < 0) break;
+    }
+}
+
+void list_echoed_commands(std::ostream& print, const std::string& echoed, CommandVariant variant) {
+    static const Format heading("(5x, 'Listing of input commands ---', //)");
+    static const Format listed_line("(10x, a)");
+    heading.write(print);
+    std::istringstream lines(echoed);
+    std::string record;
+    parsin words;
+    while (std::getline(lines, record)) {
+        std::string line = as_command_line(record);
+        parser(line, line, -max_line_columns, words, {variant, nullptr, nullptr});
+        if (words.nword == 0) continue;
+        listed_line.write(print, {words_text(line, words, 1, words.nword)});
+    }
 }
 
 }  // namespace foundations

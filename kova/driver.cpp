@@ -125,21 +125,11 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    std::string line;
-    bool cut = false;
     const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
-    while (foundations::read_command_line(input, line, cut)) {
-        if (cut) {
-            static const Format warning(
-                "(' KOVA  > *Warning* Command line longer than 80 columns; ', 'the text after column 80 is ignored')");
-            warning.write(state.terminal);
-        }
-        const std::string copy = line;
-        int n = foundations::max_line_columns;
-        foundations::parser(line, copy, n, state.parsin, options);
-        intprt(state, line, copy, n);
-        if (n < 0) break;
-    }
+    foundations::read_command_lines(input, state.terminal, " KOVA  > ", options, state.parsin,
+                                    [&state](const std::string& line, const std::string& copy, int& n) {
+                                        intprt(state, line, copy, n);
+                                    });
 }
 
 void endgam(State& state) {
@@ -147,18 +137,7 @@ void endgam(State& state) {
     std::ostream& print = state.print;
     foundations::nupage(print, state.lunits.title);
 
-    static const Format listing_head("(5x, 'Listing of input commands ---', //)");
-    listing_head.write(print);
-    static const Format listed_line("(10x, a)");
-    std::istringstream echoed(state.echo.str());
-    std::string record;
-    foundations::parsin words;
-    while (std::getline(echoed, record)) {
-        std::string line = foundations::as_command_line(record);
-        foundations::parser(line, line, -foundations::max_line_columns, words, {});
-        if (words.nword == 0) continue;
-        listed_line.write(print, {std::string(foundations::words_text(line, words, 1, words.nword))});
-    }
+    foundations::list_echoed_commands(print, state.echo.str(), foundations::CommandVariant::rotation);
 
     static const Format limits(
         "(///, 5x, 'Program Storage Limits ---', ///, "

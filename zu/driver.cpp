@@ -75,41 +75,17 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    std::string line;
-    bool cut = false;
-    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal,
-                                             &state.echo};
-    while (foundations::read_command_line(input, line, cut, foundations::max_line_columns)) {
-        if (cut) {
-            static const Format warning(
-                "(' ZUMAIN> *Warning* ','Command line longer than 80 columns; ',"
-                "'the text after column 80 is ignored')");
-            warning.write(state.terminal);
-        }
-        const std::string copy = line;
-        int n = foundations::max_line_columns;
-        foundations::parser(line, copy, n, state.parsin, options);
-        intprt(state, line, copy, n);
-        if (n < 0) break;
-    }
+    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal, &state.echo};
+    foundations::read_command_lines(input, state.terminal, " ZUMAIN> ", options, state.parsin,
+                                    [&state](const std::string& line, const std::string& copy, int& n) {
+                                        intprt(state, line, copy, n);
+                                    });
 }
 
 void endgam(State& state) {
     nupage(state);
     std::ostream& print = print_unit(state);
-    static const Format listing_head("(5x,'Listing of input commands ---',//)");
-    listing_head.write(print);
-    static const Format listed_line("(10x,a)");
-    std::istringstream echoed(state.echo.str());
-    std::string record;
-    foundations::parsin words;
-    while (std::getline(echoed, record)) {
-        std::string line = foundations::as_command_line(record);
-        foundations::parser(line, line, -foundations::max_line_columns, words,
-                            {foundations::CommandVariant::translation, nullptr, nullptr});
-        if (words.nword == 0) continue;
-        listed_line.write(print, {foundations::words_text(line, words, 1, words.nword)});
-    }
+    foundations::list_echoed_commands(print, state.echo.str(), foundations::CommandVariant::translation);
 
     static const Format limits_head("(///,5x,'Program Storage Limits ---',//)");
     limits_head.write(print);
