@@ -71,18 +71,31 @@ struct FormatProgram;  // the parsed descriptor list (format.cpp)
 /// A parsed format. Construct once (for example as a `static const` at the output statement)
 /// and use for any number of writes or reads.
 ///
-/// Output follows the rules of a standard Fortran compiler: repeat counts on descriptors and on
-/// parenthesised groups; '/' ends a record; when the list outlasts the format, the current
-/// record ends and the format reverts to the last top-level group (with its repeat count);
-/// output stops at the first data descriptor with no value left; a value that does not fit
-/// fills its field with asterisks; F drops the leading zero of |x| < 1 when the field is tight;
-/// rounding is that of the exact binary value, half away from zero. Character fields: Aw right-
-/// justifies a shorter text and keeps the leftmost w characters of a longer one. The first
-/// character of a record is written unchanged (no carriage control).
+/// Descriptors: Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, A, Aw, nX, 'text' and "text" (a doubled quote
+/// stands for one), nHtext, '/', ':', Tn, TLn, TRn, BN, BZ and '$' (the last record is left
+/// open: no newline); repeat counts on descriptors and on parenthesised groups; upper or lower
+/// case; blanks are insignificant outside texts and commas may be left out between items.
+/// Widths and counts are bounded (widths 1 to 1000, repeat counts up to 10000, groups nested
+/// at most 20 deep); anything else is a FormatError.
 ///
-/// Input: I, F (implied decimal point when the field has none), E, A, nX, '/', repeat counts and
-/// groups; blanks are ignored, short records are padded with blanks, an all-blank numeric field
-/// reads 0.
+/// Output follows the rules of the Fortran run time (gfortran): '/' ends a record; when the list
+/// outlasts the format, the current record ends and the format reverts to the last top-level
+/// group (with its repeat count), or to its start when it has no group; output stops at the
+/// first data descriptor (or ':') with no value left, after writing the texts before it; a value
+/// that does not fit fills its field with asterisks; F and E drop the zero before the point when
+/// the field is tight; reals are rounded from their exact binary value, ties to even, so a float
+/// prints as a REAL*4 variable does; a negative value that rounds to zero keeps its sign
+/// ("-0.00"); positioning (X, T) at the end of a record adds no blanks. Aw right-justifies a
+/// shorter text and keeps the leftmost w characters of a longer one. An integer given to F or E
+/// is converted exactly; a real or text given to I, a number given to A or a text given to F or
+/// E is a programming error (std::logic_error), as is a list that outlasts a format without
+/// data descriptors. The first character of a record is written unchanged (no carriage control).
+///
+/// Input: I, F and E (implied decimal point when the field has none; exponents "E+02", "E2",
+/// "D2", "+02"), A, nX, T, '/', repeat counts and groups, reversion to a new record; blanks are
+/// ignored (BZ makes them zeros), short records are padded with blanks, an all-blank numeric
+/// field reads 0. Stricter than gfortran: a field needs a digit unless it is blank (a lone sign
+/// or point does not read), and an I field must fit 32 bits.
 class Format {
 public:
     /// Parses `text`, which must be enclosed in parentheses. Throws FormatError.
@@ -111,6 +124,16 @@ public:
 
     /// The same, reading from a single record; reaching past it is FormatEndOfInput.
     std::vector<FormatField> read_record(std::string_view record, std::size_t count) const;
+
+    /// The same two reads into `fields` (cleared first, its storage reused: a loop over many
+    /// records allocates nothing for numeric fields). `text_lengths` gives the length of each
+    /// character item in list order, as a Fortran character variable would: A then reads that
+    /// many characters, and Aw keeps the rightmost ones of a wider field or pads a narrower
+    /// one with blanks. An A without width and without a length is a FormatReadError.
+    void read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
+              std::span<const std::size_t> text_lengths = {}) const;
+    void read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
+                     std::span<const std::size_t> text_lengths = {}) const;
 
 private:
     std::string text_;

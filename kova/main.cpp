@@ -1,2 +1,11 @@
 // kova: the rotation-function program.
-int main() { return 0; }
+#include <iostream>
+
+#include "foundations/pages.hpp"
+#include "kova/driver.hpp"
+
+int main() {
+    foundations::outbuf();
+    kova::State state(std::cout);
+    return kova::run_kova(state, std::cin);
+}

@@ -1,0 +1,145 @@
+// Speed of the reflection path on the real 1CBS data (14540 reflections, P212121): reading,
+// selecting the large terms, expanding crystal A into the look-up cube and the large terms in
+// place; and the selection of 250000 large terms from a full crystal-A list.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "foundations/cell.hpp"
+#include "foundations/p1_expansion.hpp"
+#include "foundations/reflections.hpp"
+#include "foundations/resolution_shells.hpp"
+#include "foundations/space_groups.hpp"
+#include "foundations/symmetry.hpp"
+
+namespace foundations {
+namespace {
+
+/// The 1CBS crystal: cell, symmetry and the data file under a short name (names are 72 columns).
+struct Crystal {
+    celdim cells;
+    spgcym symmetry;
+    acryst a;
+    bcryst b;
+    dshell shells;
+    LargeTermSettings settings;
+    std::ostringstream print;
+    std::ostringstream terminal;
+
+    Crystal() {
+        const auto file = std::filesystem::temp_directory_path() / "rf_bench_1cbs.hkl";
+        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto table = std::make_unique<symspg>();
+        inispg(*table);
+        for (int crystal = 1; crystal <= 2; ++crystal) {
+            cells.cell[static_cast<std::size_t>(crystal - 1)] = {45.65f, 47.56f, 77.61f, 90, 90, 90};
+            gtcell(crystal, cells, print, "BENCH");
+            symnam("P212121", crystal, symmetry);
+            spgsym(crystal, *table, symmetry, print, terminal);
+        }
+        // The whole file: 8 to 1.8 Angstrom.
+        a.dmax = 100.0f;
+        a.dmin = 1.0f;
+        a.file = b.file = text_field(file.string());
+        a.format = b.format = text_field("(3I4,2F8.2)");
+        b.power = 2.0f;
+        b.sigcut = 1.0f;
+        b.fmin = 1.0f;
+        gtdgrd(shells, a.dmax, a.dmin);
+    }
+    void forget_listings() {
+        print.str("");
+        terminal.str("");
+    }
+};
+
+void BM_ReadCrystalA(benchmark::State& state) {
+    Crystal crystal;
+    memory work;
+    for (auto _ : state) {
+        fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry,
+               crystal.settings, "BENCH", crystal.print, crystal.terminal);
+        crystal.forget_listings();
+    }
+    state.counters["reflections"] = crystal.a.nref;
+}
+BENCHMARK(BM_ReadCrystalA)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndSelectCrystalB(benchmark::State& state) {
+    Crystal crystal;
+    memory work;
+    for (auto _ : state) {
+        bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings,
+               "BENCH", crystal.print, crystal.terminal);
+        crystal.forget_listings();
+    }
+    state.counters["large_terms"] = crystal.b.nbig;
+}
+BENCHMARK(BM_ReadAndSelectCrystalB)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandCrystalAIntoTheCube(benchmark::State& state) {
+    Crystal crystal;
+    memory work;
+    fobsin(1, crystal.a, crystal.b, crystal.shells, work, crystal.cells, crystal.symmetry, crystal.settings,
+           "BENCH", crystal.print, crystal.terminal);
+    const int reflections = crystal.a.nref;
+    xxpand cube;
+    for (auto _ : state) {
+        crystal.a.nref = reflections;
+        expand(1, crystal.a, work, cube, crystal.symmetry, false, false, crystal.print, crystal.terminal);
+        crystal.forget_listings();
+    }
+    state.counters["terms"] = crystal.a.nref;
+}
+BENCHMARK(BM_ExpandCrystalAIntoTheCube)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandLargeTermsOfB(benchmark::State& state) {
+    Crystal crystal;
+    memory work;
+    bobsin(crystal.a, crystal.b, work, crystal.shells, crystal.cells, crystal.symmetry, crystal.settings,
+           "BENCH", crystal.print, crystal.terminal);
+    const bcryst selected = crystal.b;
+    const memory list = work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        crystal.b = selected;
+        work.bhkl = list.bhkl;
+        work.bint = list.bint;
+        state.ResumeTiming();
+        expanb(crystal.b, work, crystal.symmetry, false, "BENCH", crystal.print, crystal.terminal);
+        crystal.forget_listings();
+    }
+    state.counters["terms"] = crystal.b.nbig;
+}
+BENCHMARK(BM_ExpandLargeTermsOfB)->Unit(benchmark::kMillisecond);
+
+void BM_SelectLargeTermsFromAFullList(benchmark::State& state) {
+    // 500000 entries of crystal A, every second one large: 250000 large terms in descending order.
+    Crystal crystal;
+    dshell shells;
+    shells.nshell = 1;
+    shells.shlim[0] = 1.0f;
+    shells.shavgi[0] = 1.0f;
+    memory work;
+    allocate_a_list(work);
+    for (int i = 0; i < MAXREF; ++i) {
+        const auto e = static_cast<std::size_t>(i);
+        work.apack[e] = pakhkl({i % 40 - 20, (i / 40) % 40 - 20, i / 1600});
+        work.aint[e] = i % 2 == 0 ? static_cast<real>(2 + (static_cast<long long>(i) * 7919) % 100003) : 0.5f;
+    }
+    crystal.a.nref = MAXREF;
+    for (auto _ : state) {
+        gtnbig(2, crystal.a, crystal.b, work, shells, crystal.cells, crystal.settings, crystal.print,
+               crystal.terminal);
+        crystal.forget_listings();
+    }
+    state.counters["large_terms"] = crystal.b.nbig;
+}
+BENCHMARK(BM_SelectLargeTermsFromAFullList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace foundations

@@ -1,0 +1,71 @@
+// The words of one command line and the value stores shared by kova's command interpreters.
+#include "kova/command_words.hpp"
+
+#include <cmath>
+
+namespace kova {
+
+real CommandWords::real_value(int k) const {
+    real x = 0;
+    foundations::rrread(word(k), foundations::word_length(words_, k), x);
+    return x;
+}
+
+int CommandWords::integer_value(int k) const {
+    int i = 0;
+    foundations::iiread(word(k), foundations::word_length(words_, k), i);
+    return i;
+}
+
+void store_format(std::string& format, const CommandWords& words, int first) {
+    if (words.count() < first) return;
+    const char letter = words.letter(first);
+    if (letter == 'C' || letter == 'H' || letter == 'S') {
+        format = fixed_text(std::string(1, letter), 72);
+    } else if (words.typed(first).front() == '(') {
+        format = fixed_text(words.typed_from(first), 72);
+    } else {
+        std::string enclosed("(");
+        enclosed.append(words.typed_from(first)).append(")");
+        format = fixed_text(enclosed, 72);
+    }
+}
+
+void store_power(real& power, const CommandWords& words, int k) {
+    if (words.count() < k) return;
+    const real p = words.real_value(k);
+    if (std::fabs(p) > 0.3f) power = p;
+}
+
+void store_cutoffs(real& sigcut, real& fmin, real& fmax, const CommandWords& words, int first) {
+    if (words.count() >= first) {
+        const real s = words.real_value(first);
+        if (s > 0 && s < 30) sigcut = s;
+    }
+    if (words.count() >= first + 1) {
+        const real v = words.real_value(first + 1);
+        if (v > 0) fmin = v;
+    }
+    if (words.count() >= first + 2) {
+        const real v = words.real_value(first + 2);
+        if (v > 0) fmax = v;
+    }
+}
+
+void store_cell(foundations::CellValues& cell, const CommandWords& words, int first) {
+    for (int j = 0; j < 6 && first + j <= words.count(); ++j) {
+        const real value = words.real_value(first + j);
+        const bool accepted = j < 3 ? value > 0 : value != 0;
+        if (accepted) cell[static_cast<std::size_t>(j)] = value;
+    }
+}
+
+real reduce_degrees(real angle) {
+    real reduced = std::fmod(angle, 360.0f);
+    if (reduced < 0) reduced += 360.0f;
+    // A tiny negative angle rounds up to 360, a negative multiple of 360 leaves -0: both are 0.
+    if (reduced >= 360.0f) reduced = 0;
+    return reduced + 0.0f;
+}
+
+}  // namespace kova

@@ -1,0 +1,695 @@
+// The command interpreter of kova.
+#include "kova/commands.hpp"
+
+#include <cmath>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
+#include "foundations/symmetry.hpp"
+#include "kova/command_words.hpp"
+#include "kova/crystal_c_commands.hpp"
+#include "kova/orientation_lists.hpp"
+
+namespace kova {
+
+using foundations::FatalKind;
+using foundations::Format;
+
+namespace {
+
+[[noreturn]] void not_enough_arguments(std::string_view keyword) {
+    foundations::raise_fatal(
+        FatalKind::terminate,
+        {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword), " PROGRAM ABORT"});
+}
+
+/// ORIG, SELF and CROS: "T" sets, "F" clears, anything else (or no word) toggles.
+void set_or_toggle(int& flag, const CommandWords& words) {
+    const char c = words.count() >= 2 ? words.letter(2) : ' ';
+    if (c == 'T') {
+        flag = 1;
+    } else if (c == 'F') {
+        flag = 0;
+    } else {
+        flag = flag ? 0 : 1;
+    }
+}
+
+/// FAST, LOCI, NORM, XCOR, SYMR and GLTF DIRE and PACK: word k "T" sets, "F" clears, anything
+/// else (or no word) leaves the flag as it is.
+void set_true_or_false(int& flag, const CommandWords& words, int k) {
+    if (words.count() < k) return;
+    const char c = words.letter(k);
+    if (c == 'T') flag = 1;
+    if (c == 'F') flag = 0;
+}
+
+/// The first `length` characters of word k, when it has that many.
+void store_code(std::string& field, const CommandWords& words, int k, std::size_t length) {
+    if (words.count() < k || words.word(k).size() < length) return;
+    field = std::string(words.word(k).substr(0, length));
+}
+
+void command_title(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const std::string text(words.typed_from(2));
+    const int length = static_cast<int>(text.size());
+    std::string title(static_cast<std::size_t>(std::max(0, 64 - (length - 1) / 2)), ' ');
+    title += text;
+    title.resize(110, ' ');
+    title += fixed_text(state.lunits.versn, 22);
+    state.lunits.title = title;
+}
+
+void command_resolution(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    acryst& a = state.acryst;
+    const real d1 = words.real_value(2);
+    if (d1 > 0) a.dmax = d1;
+    if (words.count() >= 3) {
+        const real d2 = words.real_value(3);
+        if (d2 > 0) {
+            a.dmin = d2;
+            if (a.dmin > a.dmax) std::swap(a.dmin, a.dmax);
+        }
+    }
+}
+
+void command_search_limit(State& state, const CommandWords& words) {
+    if (words.count() < 5) not_enough_arguments("SLIM");
+    auto& slim = state.slimtz.slim;
+    if (slim[0][2] >= -999 && slim[1][2] >= -999 && slim[2][2] >= -999) {
+        static const Format warning(
+            "(' INTPRT> *Warning* Unnecessary definition of search limit -- IGNORED')");
+        warning.write(state.terminal);
+        return;
+    }
+    int k = words.integer_value(2);
+    if (k < 1 || k > 3) {
+        k = 0;
+        for (int j = 1; j <= 3; ++j) {
+            if (slim[static_cast<std::size_t>(j - 1)][2] < -999) {
+                k = j;
+                break;
+            }
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        const real value = words.real_value(3 + j);
+        if (value > -1000 && value < 1000)
+            slim[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)] = value;
+    }
+}
+
+void command_peak(State& state, const CommandWords& words) {
+    slimtz& limits = state.slimtz;
+    if (words.count() >= 2) {
+        const real t = words.real_value(2);
+        if (t > 0 && t < 10) limits.pkcut = t;
+    }
+    if (words.count() >= 3) {
+        const int n = words.integer_value(3);
+        if (n >= 1 && n <= MAXPKS) limits.npklst = n;
+    }
+    if (words.count() >= 4) {
+        state.lunits.mapfil = fixed_text(words.typed(4), 72);
+        state.cntrol.imapin = 1;
+    }
+}
+
+void command_box(State& state, const CommandWords& words) {
+    for (int j = 0; j < 3 && j + 2 <= words.count(); ++j) {
+        int size = words.integer_value(j + 2);
+        if (size < 1 || size > MAXBOX) continue;
+        if (size % 2 == 0) ++size;
+        state.slimtz.boxs[static_cast<std::size_t>(j)] = size;
+    }
+}
+
+void command_local_axis(State& state, const CommandWords& words) {
+    if (words.count() < 4) not_enough_arguments("LOCS");
+    locaxs& axes = state.locaxs;
+    if (axes.naxis >= MAXLAX) {
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            {"", " INTPRT> *Fatal* Too many local symmetry axis. Maximum is 10", " PROGRAM ABORT"});
+    }
+    const auto n = static_cast<std::size_t>(axes.naxis);
+    for (int j = 0; j < 3; ++j) axes.axang[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
+    if (words.count() >= 5) {
+        const real v = words.real_value(5);
+        if (v > 0) {
+            if (v < 10) {
+                axes.axfold[n] = static_cast<int>(v);
+            } else {
+                // A rotation angle in degrees; a whole number of turns gives no fold (0).
+                const real turn = std::fmod(v, 360.0f);
+                axes.axfold[n] = turn > 0 ? static_cast<int>(360.0f / turn + 0.5f) : 0;
+            }
+        }
+    }
+    if (words.count() >= 6) axes.axtype[n] = words.letter(6);
+    ++axes.naxis;
+    gtmatx(state, OrientationList::locs);
+}
+
+/// LOCR, MATR, SYMS and ANGL: appends an orientation (three angles and, from word 5, a type letter).
+void command_list_entry(State& state, const CommandWords& words, std::string_view keyword,
+                        OrientationList list) {
+    if (words.count() < 4) not_enough_arguments(keyword);
+    const OrientationListView view = orientation_list(state, list);
+    if (view.count >= MAXSHO) {
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            {"", " INTPRT> *Fatal* Too many input angles. Maximum is 10", " PROGRAM ABORT"});
+    }
+    const auto n = static_cast<std::size_t>(view.count);
+    for (int j = 0; j < 3; ++j) view.angles[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
+    if (words.count() >= 5) view.codes[n][0] = words.letter(5);
+    ++view.count;
+    gtmatx(state, list);
+}
+
+/// AFIT and BFIT: toggle; when switching on, word 2 names the data (8 characters as typed) and a
+/// fourth word must read as an integer.
+void command_fit(int& flag, std::string& name, const CommandWords& words) {
+    flag = flag ? 0 : 1;
+    if (!flag) return;
+    if (words.count() >= 2) name = fixed_text(words.typed(2), 8);
+    if (words.count() >= 4) words.integer_value(4);
+}
+
+void command_test_angles(State& state, const CommandWords& words) {
+    state.cntrol.iloca = 1;
+    if (words.count() == 1) return;
+    if (words.count() < 4) not_enough_arguments("LOCA");
+    for (int j = 0; j < 3; ++j) {
+        state.loksym.tstang[static_cast<std::size_t>(j)] = reduce_degrees(words.real_value(j + 2));
+    }
+}
+
+void command_translation_function(State& state, const CommandWords& words) {
+    if (words.count() < 5) return;
+    tfuncn& search = state.tfuncn;
+    state.cntrol.itfun = 1;
+    const int type = words.integer_value(2);
+    if (type >= 1 && type <= 3) search.tftype = type;
+    for (int j = 0; j < 3; ++j)
+        search.tfang[static_cast<std::size_t>(j)] = reduce_degrees(words.real_value(j + 3));
+    if (search.tftype == 1 && words.count() >= 6) {
+        const real p = words.real_value(6);
+        if (p > 0) search.tfpar = p;
+    } else if (search.tftype == 2 && words.count() >= 6) {
+        const real p = words.real_value(6);
+        if (std::fabs(p) < 100) search.tfpar = p;
+    } else if (search.tftype == 3 && words.count() >= 8) {
+        real* const location[3] = {&search.tfpar, &search.tfpar2[0], &search.tfpar2[1]};
+        for (int j = 0; j < 3; ++j) {
+            const real x = words.real_value(j + 6);
+            if (std::fabs(x) < 2) *location[j] = x;
+        }
+    }
+}
+
+void command_fit_maps(State& state, const CommandWords& words) {
+    state.cntrol.ilocf = 1;
+    if (words.count() >= 2) {
+        const real step = std::fabs(words.real_value(2));
+        if (step > 0.05f) state.miscel.lfstep = step;
+    }
+    if (words.count() >= 3) {
+        const real range = std::fabs(words.real_value(3));
+        if (range > 0.5f) state.miscel.lfrang = range;
+    }
+}
+
+/// LOCU and LOCO: the single entry's three angles and, from word 5, its type letter.
+void store_single_entry(Triple& angles, std::string& code, const CommandWords& words) {
+    for (int j = 0; j < 3; ++j) angles[static_cast<std::size_t>(j)] = words.real_value(j + 2);
+    if (words.count() >= 5) code[0] = words.letter(5);
+}
+
+void command_update_rotation(State& state, const CommandWords& words) {
+    if (words.count() < 4) not_enough_arguments("LOCU");
+    state.cntrol.ilocu = 1;
+    store_single_entry(state.updati.anlocu, state.updati.cdlocu, words);
+    gtmatx(state, OrientationList::locu);
+}
+
+void command_particle_orientation(State& state, const CommandWords& words) {
+    if (words.count() < 4) not_enough_arguments("LOCO");
+    updati& entries = state.updati;
+    const Triple kept_angles = entries.anloco;
+    const std::string kept_code = entries.cdloco;
+    store_single_entry(entries.anloco, entries.cdloco, words);
+    if (!gtmatx(state, OrientationList::loco)) {
+        // The previous orientation stays whole: its matrix, numbers and code agree.
+        entries.anloco = kept_angles;
+        entries.cdloco = kept_code;
+    }
+}
+
+void command_cutoffs(State& state, const CommandWords& words) {
+    if (words.count() >= 2) {
+        const real low = words.real_value(2);
+        if (low >= -10000 && low <= 5000) state.slimtz.rcutlo = low;
+    }
+    if (words.count() >= 3) {
+        const real high = words.real_value(3);
+        if (high > 0 && high <= 30) state.slimtz.rcuthi = high;
+    }
+}
+
+void command_sections(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const std::string_view digits = words.word(2).substr(0, 3);
+    std::array<int, 3> axes{};
+    for (std::size_t j = 0; j < digits.size(); ++j) {
+        const char c = digits[j];
+        if (c < '1' || c > '3') {
+            static const Format unknown(
+                "(/, ' INTPRT> *Fatal* Unrecognized sectioning index ', a, /, "
+                "' PROGRAM ABORT')");
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(unknown.render({std::string(1, c)})));
+        }
+        axes[j] = c - '0';
+    }
+    miscel& section = state.miscel;
+    section.sectax = axes[0];
+    if (digits.size() == 1) {
+        constexpr int across_of[] = {0, 3, 1, 2};
+        constexpr int down_of[] = {0, 2, 3, 1};
+        section.across = across_of[section.sectax];
+        section.down = down_of[section.sectax];
+        return;
+    }
+    section.across = axes[1];
+    if (digits.size() == 3) {
+        section.down = axes[2];
+    } else {
+        // The angle not named: 1 + 2 leaves 3, 1 + 3 leaves 2, 2 + 3 leaves 1.
+        switch (section.sectax + section.across) {
+            case 3:
+                section.down = 3;
+                break;
+            case 4:
+                section.down = 2;
+                break;
+            case 5:
+                section.down = 1;
+                break;
+            default:
+                break;
+        }
+    }
+    if (section.sectax == section.across || section.sectax == section.down ||
+        section.across == section.down) {
+        static const Format illegal(
+            "(/, ' INTPRT> *Fatal* Illegal sectioning information ', 3i4, /, "
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(illegal.render({section.across, section.down, section.sectax})));
+    }
+}
+
+void command_contour_levels(State& state, const CommandWords& words) {
+    if (words.count() < 4) return;
+    contor& levels = state.contor;
+    if (levels.nlset >= MAXLVL) {
+        static const Format warning("(' INTPRT> *Warning* Too many contour types -- IGNORED')");
+        warning.write(state.terminal);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(levels.nlset);
+    for (int j = 0; j < 3; ++j) levels.level[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
+    ++levels.nlset;
+    if (words.count() >= 5) {
+        const int style = words.integer_value(5);
+        if (style >= 1 && style <= MAXLIN) levels.lstyle[n] = style;
+    }
+}
+
+/// PRER: a direction from words first..first + 2; a third word starting with "P" makes the first
+/// two polar angles, marked by -999 in the third place.
+void store_direction(Triple& direction, const CommandWords& words, int first) {
+    direction[0] = words.real_value(first);
+    direction[1] = words.real_value(first + 1);
+    direction[2] = words.letter(first + 2) == 'P' ? -999.0f : words.real_value(first + 2);
+}
+
+void command_prerotation(State& state, const CommandWords& words) {
+    if (words.count() < 7) return;
+    store_direction(state.proret.dira, words, 2);
+    store_direction(state.proret.dirb, words, 5);
+    state.cntrol.iprer = 1;
+}
+
+void command_import_map(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    fitfit& import = state.fitfit;
+    import.impnam = fixed_text(words.word(2), 8);
+    import.import_file_as_typed = fixed_text(words.typed(2), 72);
+    import.impmap = 1;
+    if (words.count() >= 3) {
+        const int count = words.integer_value(3);
+        if (count >= 1) state.acryst.nrefin = count;
+    }
+    if (words.count() >= 4) {
+        const int count = words.integer_value(4);
+        if (count >= 1) state.bcryst.nbigin = count;
+    }
+}
+
+void command_contour_sections(State& state, const CommandWords& words) {
+    if (words.count() < 3) return;
+    const int first = words.integer_value(2);
+    const int last = words.integer_value(3);
+    if (first >= 1) state.contor.sect1 = first;
+    if (last >= 1) state.contor.sect2 = last;
+}
+
+void command_real_space(State& state, const CommandWords& words) {
+    if (words.count() < 5) return;
+    const char option = words.letter(2);
+    const std::string_view options = "RAB";
+    const auto vector = options.find(option);
+    if (vector == std::string_view::npos) {
+        static const Format unknown(
+            "(' INTPRT> *Warning* Unrecognized RSRF command option >', a, '. -- IGNORED')");
+        unknown.write(state.terminal, {std::string(1, option)});
+        return;
+    }
+    miscel& search = state.miscel;
+    for (int j = 0; j < 3; ++j) search.rsrfv[vector][static_cast<std::size_t>(j)] = words.real_value(j + 3);
+    if (words.count() >= 6 && words.letter(6) == 'S') {
+        if (search.rsrfty != 0) {
+            static const Format again(
+                "(' INTPRT> *Warning* RSRF search option already activated. This one is ignored.')");
+            again.write(state.terminal);
+        } else {
+            search.rsrfty = static_cast<int>(vector) + 1;
+        }
+    }
+}
+
+void command_coordinates(State& state, const CommandWords& words) {
+    if (words.count() < 3) return;
+    const std::string_view option = words.word(2).substr(0, 2);
+    atmdat& model = state.atmdat;
+    if (option == "BO" || option == "BZ") {
+        const real b = words.real_value(3);
+        if (b > 2 && b < 50) (option == "BO" ? model.bover : model.bzero) = b;
+    } else if (option == "IN") {
+        state.pcrefi.pdbinp = fixed_text(words.typed(3), 72);
+    } else if (option == "OU") {
+        state.pcrefi.pdbout = fixed_text(words.typed(3), 72);
+    }
+}
+
+void command_refinement(State& state, const CommandWords& words) {
+    pcrefi& refinement = state.pcrefi;
+    state.cntrol.ip1pc = 1;
+    if (words.count() >= 2) {
+        const int peaks = words.integer_value(2);
+        if (peaks >= 1 && peaks <= 200) refinement.npcpk = peaks;
+    }
+    if (words.count() >= 3) {
+        const int cycles = words.integer_value(3);
+        if (cycles >= 1 && cycles <= 20) refinement.ncycle = cycles;
+    }
+    if (words.count() >= 4) {
+        const real cut = words.real_value(4);
+        if (cut >= 0.1f && cut <= 3.0f) refinement.pccut = cut;
+    }
+}
+
+void command_rigid_group(State& state, const CommandWords& words) {
+    if (words.count() < 4) return;
+    const int group = words.integer_value(2);
+    if (group < 1) return;
+    if (group > max_rigid_groups) {
+        static const Format too_high(
+            "(' INTPRT> *Warning* Rigid group number [', i2, '] exceeds the maximum', /, "
+            "' INTPRT> This rigid group will be ignored')");
+        too_high.write(state.terminal, {group});
+        return;
+    }
+    pcrefi& groups = state.pcrefi;
+    const auto g = static_cast<std::size_t>(group - 1);
+    if (groups.nrange[g] >= max_residue_ranges) {
+        static const Format too_many(
+            "(' INTPRT> *Warning* Number of residue ranges exceeded the maximum [10]', /, "
+            "' INTPRT> This residue range will be ignored')");
+        too_many.write(state.terminal);
+        return;
+    }
+    auto& range = groups.grange[g][static_cast<std::size_t>(groups.nrange[g])];
+    range[0] = fixed_text(words.word(3), 6);
+    range[1] = fixed_text(words.word(4), 6);
+    ++groups.nrange[g];
+}
+
+void command_locked_translation(State& state, const CommandWords& words) {
+    state.cntrol.igltf = 1;
+    if (words.count() < 3 || words.word(2).size() < 4) return;
+    const std::string option(words.word(2).substr(0, 4));
+    glpctf& locked = state.glpctf;
+    const int count = words.count();
+    if (option == "0000") {
+    } else if (option == "CUTO") {
+        const real cut = words.real_value(3);
+        if (cut > 0.9f && cut < 3.1f) locked.glcut = cut;
+    } else if (option == "DIRE") {
+        set_true_or_false(state.cntrol.idire, words, 3);
+    } else if (option == "MAPF") {
+        locked.gmapf = fixed_text(words.typed(3), 72);
+    } else if (option == "OUTP") {
+        const int kind = words.integer_value(3);
+        if (kind >= 1 && kind <= 2) locked.ioutp = kind;
+        if (count >= 4) {
+            const int peaks = words.integer_value(4);
+            if (peaks >= 1 && peaks <= 5) locked.noutpk = peaks;
+        }
+    } else if (option == "OVER") {
+        const int contacts = words.integer_value(3);
+        if (contacts >= 2 && contacts <= 500) locked.novmax = contacts;
+        if (count >= 4) {
+            const real distance = words.real_value(4);
+            if (distance > 2.4f && distance < 10.1f) locked.dcont = distance;
+        }
+    } else if (option == "PACK") {
+        set_true_or_false(state.cntrol.ipack, words, 3);
+    } else if (option == "RADI") {
+        const real outer = words.real_value(3);
+        if (outer > 5 && outer <= 150.1f) locked.rmax = outer;
+        if (count >= 4) {
+            const real inner = words.real_value(4);
+            if (inner > 5 && inner < 40) locked.rmin = inner;
+        }
+    } else if (option == "RFPE") {
+        const real x = words.real_value(3);
+        if (x > 0.99f && x < 201) locked.nrfpe = static_cast<int>(std::lround(x));
+        // A height fraction h is coded as 2000 + 100 (h + 2).
+        if (x > -1.01f && x < 0.999f) locked.nrfpe = static_cast<int>((x + 2.0f) * 100.0f) + 2000;
+    } else if (option == "SLIM") {
+        if (count < 6) return;
+        const int axis = words.integer_value(3);
+        if (axis < 1 || axis > 3) return;
+        for (int j = 0; j < 3; ++j) {
+            const real value = words.real_value(j + 4);
+            if (value > -151 && value < 150.1f) {
+                locked.gslim[static_cast<std::size_t>(axis - 1)][static_cast<std::size_t>(j)] = value;
+            }
+        }
+    } else {
+        static const Format unknown(
+            "(' INTPRT> *Warning* Unrecognized GLTF command option >', a, '. -- IGNORED')");
+        unknown.write(state.terminal, {option});
+    }
+}
+
+void command_peak_fit(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    state.cntrol.ipkfi = 1;
+    const int peaks = words.integer_value(2);
+    if (peaks >= 1 && peaks <= 100) state.svpeak.nfit = peaks;
+    if (words.count() >= 3) {
+        const real cut = words.real_value(3);
+        if (cut > 0.29f && cut < 5.1f) state.svpeak.fitcut = cut;
+    }
+}
+
+}  // namespace
+
+void intprt(State& state, const std::string& line, const std::string& copy, int& n) {
+    const CommandWords words(state.parsin, line, copy);
+    if (words.count() == 0) return;
+    const std::string_view first = words.word(1);
+    if (first.size() < 4) {
+        static const Format short_command(
+            "(' INTPRT> *Warning* Commands must be more than 3 letters  > ', a, "
+            "'   IGNORED')");
+        short_command.write(state.terminal, {std::string(first)});
+        return;
+    }
+    const std::string keyword(first.substr(0, 4));
+    int command = 0;
+    for (int k = 1; k <= state.comand.ncmd; ++k) {
+        if (state.comand.cmdkey[static_cast<std::size_t>(k - 1)] == keyword) {
+            command = k;
+            break;
+        }
+    }
+    if (command == 0) {
+        static const Format unknown("(' INTPRT> *Warning* Unrecognized command  > ', a, '   IGNORED')");
+        unknown.write(state.terminal, {keyword});
+        return;
+    }
+
+    const int count = words.count();
+    // clang-format off
+    switch (command) {
+        case 1: command_title(state, words); break;                      // TITL
+        case 2: command_resolution(state, words); break;                 // RESO
+        case 3:                                                          // ACEL
+        case 27:                                                         // BCEL
+            if (count < 4) not_enough_arguments(keyword);
+            store_cell(state.celdim.cell[command == 3 ? 0 : 1], words, 2);
+            break;
+        case 4:                                                          // RADI
+            if (count >= 2) {
+                const real r = words.real_value(2);
+                if (r > 0) state.slimtz.radius = r;
+            }
+            break;
+        case 5: set_or_toggle(state.cntrol.iorig, words); break;         // ORIG
+        case 6:                                                          // ASYM
+        case 7:                                                          // BSYM
+            if (count >= 2) {
+                foundations::symtns(command == 6 ? 1 : 2, words.upper_from(2), state.spgcym, state.terminal);
+            }
+            break;
+        case 8: break;                                                   // COMM
+        case 9:                                                          // PRIN
+            if (count >= 2) state.lunits.prtfil = fixed_text(words.typed(2), 72);
+            break;
+        case 10:                                                         // AOBS
+            state.cntrol.iaobs = state.cntrol.iaobs ? 0 : 1;
+            if (state.cntrol.iaobs && count >= 2) state.acryst.file = fixed_text(words.typed(2), 72);
+            break;
+        case 11: store_code(state.angtyp.polcon, words, 2, 3); break;    // POLA
+        case 12: store_code(state.angtyp.eulcon, words, 2, 3); break;    // EULE
+        case 13: store_format(state.acryst.format, words, 2); break;        // AFOR
+        case 14: command_local_axis(state, words); break;                // LOCS
+        case 15: store_power(state.acryst.power, words, 2); break;          // APOW
+        case 16: store_code(state.angtyp.orthcd, words, 2, 5); break;    // ORTH
+        case 17:                                                         // ACUT
+            store_cutoffs(state.acryst.sigcut, state.acryst.fmin, state.acryst.fmax, words, 2);
+            break;
+        case 18:                                                         // CUTO
+            if (count >= 2) {
+                const real c = words.real_value(2);
+                if (c >= 0.1f) state.slimtz.bigcut = c;
+            }
+            break;
+        case 19:                                                         // NSHE
+            if (count >= 2) {
+                const int shells = words.integer_value(2);
+                if (shells >= 1) state.dshell.nshell = std::min(shells, MAXSHL);
+            }
+            break;
+        case 20:                                                         // SANG
+            if (count >= 2) state.angtyp.srchty = std::string(1, words.letter(2));
+            break;
+        case 21: command_search_limit(state, words); break;              // SLIM
+        case 22: set_or_toggle(state.cntrol.icros, words); break;        // CROS
+        case 23: command_peak(state, words); break;                      // PEAK
+        case 24:                                                         // MAPF
+            if (count >= 2) state.lunits.mapfil = fixed_text(words.typed(2), 72);
+            break;
+        case 25:                                                         // OANG
+            if (count >= 2) state.angtyp.outty = std::string(1, words.letter(2));
+            if (count >= 3) state.angtyp.outcon = fixed_text(words.word(3), 3);
+            break;
+        case 26: command_box(state, words); break;                       // BOXS
+        case 28:                                                         // BOBS
+            state.cntrol.ibobs = state.cntrol.ibobs ? 0 : 1;
+            if (state.cntrol.ibobs && count >= 2) state.bcryst.file = fixed_text(words.typed(2), 72);
+            break;
+        case 29: store_format(state.bcryst.format, words, 2); break;        // BFOR
+        case 30: store_power(state.bcryst.power, words, 2); break;          // BPOW
+        case 31:                                                         // BCUT
+            store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);
+            break;
+        case 32: n = -1; break;                                          // STOP
+        case 33: command_fit(state.fitfit.afit, state.fitfit.afitnm, words); break;  // AFIT
+        case 34: command_fit(state.fitfit.bfit, state.fitfit.bfitnm, words); break;  // BFIT
+        case 35: set_or_toggle(state.cntrol.iself, words); break;        // SELF
+        case 36: command_list_entry(state, words, keyword, OrientationList::locr); break;  // LOCR
+        case 37: command_list_entry(state, words, keyword, OrientationList::matr); break;  // MATR
+        case 38:                                                         // GEVA
+            if (count >= 2) {
+                const int type = words.integer_value(2);
+                if (type >= 1 && type <= 4) state.geegee.gtype = type;
+            }
+            break;
+        case 39: command_test_angles(state, words); break;               // LOCA
+        case 40: command_translation_function(state, words); break;      // TFUN
+        case 41: command_fit_maps(state, words); break;                  // LOCF
+        case 42:                                                         // LOCE
+            if (count < 2) {
+                state.cntrol.iloce = state.cntrol.iloce ? 0 : 1;
+            } else {
+                state.cntrol.iloce = words.letter(2) == 'F' ? 0 : 1;
+            }
+            break;
+        case 43: command_update_rotation(state, words); break;           // LOCU
+        case 44: command_cutoffs(state, words); break;                   // RCUT
+        case 45: command_sections(state, words); break;                  // SECT
+        case 46:                                                         // CNTF
+            if (count >= 2) state.plotss.psfil = fixed_text(words.typed(2), 60);
+            break;
+        case 47: command_contour_levels(state, words); break;            // CNTL
+        case 48: command_prerotation(state, words); break;               // PRER
+        case 49: command_import_map(state, words); break;                // PELO
+        case 50: command_contour_sections(state, words); break;          // CNTS
+        case 51:                                                         // CXTA
+            if (count >= 3) cxtint(state, line, copy, n);
+            break;
+        case 52: command_real_space(state, words); break;                // RSRF
+        case 53: command_list_entry(state, words, keyword, OrientationList::syms); break;  // SYMS
+        case 54: set_true_or_false(state.cntrol.ifast, words, 2); break; // FAST
+        case 55: command_particle_orientation(state, words); break;      // LOCO
+        case 56: command_coordinates(state, words); break;               // COOR
+        case 57: command_refinement(state, words); break;                // P1PC
+        case 58: command_rigid_group(state, words); break;               // GROU
+        case 59: command_locked_translation(state, words); break;        // GLTF
+        case 60: command_peak_fit(state, words); break;                  // PKFI
+        case 61: set_true_or_false(state.cntrol.iloci, words, 2); break; // LOCI
+        case 62:                                                         // NORM
+            set_true_or_false(state.cntrol.inorm, words, 2);
+            if (count >= 3) {
+                const real cap = words.real_value(3);
+                if (cap > 3 && cap < 20) state.frfdat.ecap = cap;
+            }
+            break;
+        case 63: command_list_entry(state, words, keyword, OrientationList::angl); break;  // ANGL
+        case 64:                                                         // XCOR
+            set_true_or_false(state.cntrol.ixcor, words, 2);
+            if (count >= 3) {
+                const int relations = words.integer_value(3);
+                if (relations >= 2 && relations <= 50) state.shouit.nxcor = relations;
+            }
+            break;
+        case 65: set_true_or_false(state.cntrol.isymr, words, 2); break; // SYMR
+        default: break;
+    }
+    // clang-format on
+}
+
+}  // namespace kova

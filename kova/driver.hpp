@@ -1,0 +1,22 @@
+// The kova run: start-up, the command loop, the one task and the termination routine.
+#pragma once
+
+#include <iosfwd>
+
+#include "kova/state.hpp"
+
+namespace kova {
+
+/// Runs kova on `input`; returns the exit status (0 after a normal end, 1 after a fatal one).
+int run_kova(State& state, std::istream& input);
+
+/// initss: the start-up defaults that the records' initial values do not hold.
+void initss(State& state);
+
+/// Reads the command lines of `input` until STOP or the end of input.
+void read_commands(State& state, std::istream& input);
+
+/// endgam: the termination routine (new page, command listing, storage limits; print file closed).
+void endgam(State& state);
+
+}  // namespace kova

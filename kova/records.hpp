@@ -1,0 +1,348 @@
+// The records of the rotation-function program, with their initial values, and its storage limits.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "foundations/command_line.hpp"
+#include "foundations/constants.hpp"
+#include "foundations/matrix.hpp"
+#include "foundations/p1_expansion.hpp"
+#include "foundations/packed_indices.hpp"
+#include "foundations/reflections.hpp"
+#include "foundations/resolution_shells.hpp"
+
+namespace kova {
+
+using foundations::real;
+
+// Storage limits, in the order the termination routine lists them.
+inline constexpr int MAXH = foundations::MAXH;
+inline constexpr int MAXK = foundations::MAXK;
+inline constexpr int MAXL = foundations::MAXL;
+inline constexpr int MAXREF = foundations::MAXREF;
+inline constexpr int MAXBIG = foundations::MAXBIG;
+inline constexpr int MAXGRD = foundations::MAXGRD;
+inline constexpr int MAXLAX = 10;
+inline constexpr int MAXLOC = 100;
+inline constexpr int MAXBOX = 5;
+inline constexpr int MAXSHL = foundations::MAXSHL;
+inline constexpr int MAXSHO = 10;
+static_assert(MAXSHO == foundations::max_b_to_c, "the B-to-C relationships of ccryst are an orientation list");
+inline constexpr int MAXPKS = 2000;
+inline constexpr int MAXROW = 400;
+inline constexpr int MAXCOL = 400;
+inline constexpr int MAXPTS = 1000;
+inline constexpr int MAXCVS = 1000;
+inline constexpr int MAXLVL = 5;
+inline constexpr int MAXLIN = 7;
+
+using foundations::Matrix3;
+/// Three angles in degrees, or three coordinates.
+using Triple = std::array<real, 3>;
+
+/// A text of a fixed-length record field: cut at `length` or padded with blanks.
+std::string fixed_text(std::string_view text, std::size_t length);
+
+/// The code of an orientation entry given without a type letter: Eulerian, convention "ZXZ".
+inline constexpr std::string_view default_orientation_code = "EZXZ";
+
+/// `count` copies of a text, for the initial values of a table of codes or names.
+template <std::size_t count>
+std::array<std::string, count> repeated_text(std::string_view text) {
+    std::array<std::string, count> texts;
+    texts.fill(std::string(text));
+    return texts;
+}
+
+/// lunits: files of the run, the page title and the version text.
+struct lunits {
+    std::string title = std::string(132, ' ');
+    std::string prtfil = fixed_text("kova.prt", 72);
+    std::string mapfil = std::string(72, ' ');
+    std::string versn = "KOVA - V4.5 - 12/10   ";
+};
+
+/// cntrol: task and option flags (non-zero is true, 1 is written for true).
+struct cntrol {
+    int iorig = 1;
+    int iself = 1;
+    int icros = 0;
+    int iaobs = 0;
+    int ibobs = 0;
+    int idata = 0;
+    int imapin = 0;
+    int iloca = 0;
+    int itfun = 0;
+    int ilocf = 0;
+    int iloce = 1;
+    int ilocu = 0;
+    int iprer = 0;
+    int icobs = 0;
+    int ifast = 0;
+    int ip1pc = 0;
+    int igltf = 0;
+    int idire = 0;
+    int ipack = 0;
+    int ipkfi = 0;
+    int iloci = 0;
+    int inorm = 0;
+    int ixcor = 0;
+    int isymr = 0;
+};
+
+/// angtyp: angle conventions (16 characters, "XZKZYZEPXZKAXABZ" at load).
+struct angtyp {
+    std::string polcon = "XZK";
+    std::string eulcon = "ZYZ";
+    std::string srchty = "E";
+    std::string outty = "P";
+    std::string outcon = "XZK";
+    std::string orthcd = "AXABZ";
+};
+
+/// comand: the command keywords, in table order (slots 66 to 70 are blank and never match).
+struct comand {
+    int ncmd = 65;
+    std::array<std::string, 70> cmdkey = {
+        "TITL", "RESO", "ACEL", "RADI", "ORIG", "ASYM", "BSYM", "COMM", "PRIN", "AOBS", "POLA", "EULE",
+        "AFOR", "LOCS", "APOW", "ORTH", "ACUT", "CUTO", "NSHE", "SANG", "SLIM", "CROS", "PEAK", "MAPF",
+        "OANG", "BOXS", "BCEL", "BOBS", "BFOR", "BPOW", "BCUT", "STOP", "AFIT", "BFIT", "SELF", "LOCR",
+        "MATR", "GEVA", "LOCA", "TFUN", "LOCF", "LOCE", "LOCU", "RCUT", "SECT", "CNTF", "CNTL", "PRER",
+        "PELO", "CNTS", "CXTA", "RSRF", "SYMS", "FAST", "LOCO", "COOR", "P1PC", "GROU", "GLTF", "PKFI",
+        "LOCI", "NORM", "ANGL", "XCOR", "SYMR", "    ", "    ", "    ", "    ", "    "};
+};
+
+// The records of the reflection data, shells and expansion are the library's.
+using foundations::acryst;
+using foundations::bcryst;
+using foundations::ccryst;
+using foundations::dshell;
+using foundations::memory;
+using foundations::xxpand;
+
+/// slimtz: search limits, peak threshold and cut-offs.
+struct slimtz {
+    real radius = 30.0f;
+    real bigcut = 1.5f;
+    real pkcut = 3.0f;
+    int npklst = 40;
+    std::array<int, 3> ngrid{};
+    real rcutlo = 0;
+    real rcuthi = 0;
+    std::array<int, 3> boxs{3, 3, 3};
+    /// Per search angle: start, end, step; a step below -900 was never given.
+    std::array<std::array<real, 3>, 3> slim{{{0, 0, -9999.0f}, {0, 0, -9999.0f}, {0, 0, -9999.0f}}};
+    int ranlst = 0;
+    std::array<int, 97> rantab{};
+};
+
+/// miscel: LOCF steps, map statistics, section axes, crystal A and B (de)orthogonalisation and the
+/// real-space search vectors.
+struct miscel {
+    real lfstep = 0.5f;
+    real lfrang = 2.5f;
+    real mapsd = 0;
+    real mapavg = 0;
+    real mapmin = 0;
+    real mapmax = 0;
+    /// Search angles (1..3) across and down a section and the one that numbers the sections; 0 chooses.
+    int across = 0;
+    int down = 0;
+    int sectax = 0;
+    Matrix3 bdeorth = foundations::identity_matrix;
+    Matrix3 aorth = foundations::identity_matrix;
+    /// Real-space search: 0 none, 1 the rotation, 2 the centre in crystal A, 3 the centre in crystal B.
+    int rsrfty = 0;
+    /// Rotation angles, centre in crystal A, centre in crystal B (fractional).
+    std::array<Triple, 3> rsrfv{};
+};
+
+/// fitfit: data counted as present without a reflection file (AFIT, BFIT) and the imported map (PELO).
+struct fitfit {
+    int afit = 0;
+    int bfit = 0;
+    int impmap = 0;
+    std::string afitnm = "AFITFILE";
+    std::string bfitnm = "BFITFILE";
+    /// The import name upper-cased, as shown on plots and in the map header.
+    std::string impnam = std::string(8, ' ');
+    /// The import file name as typed: the file is opened under this name first.
+    std::string import_file_as_typed = std::string(72, ' ');
+};
+
+/// shouit: the LOCR, MATR and ANGL orientation lists (count, codes, angles, matrices) and the
+/// XCOR count. A code is the type letter and the convention the matrix was built with.
+struct shouit {
+    int nlocr = 0;
+    std::array<std::string, MAXSHO> cdlocr = repeated_text<MAXSHO>(default_orientation_code);
+    std::array<Triple, MAXSHO> anlocr{};
+    std::array<Matrix3, MAXSHO> rmlocr{};
+    int nmatr = 0;
+    std::array<std::string, MAXSHO> cdmatr = repeated_text<MAXSHO>(default_orientation_code);
+    std::array<Triple, MAXSHO> anmatr{};
+    std::array<Matrix3, MAXSHO> rmmatr{};
+    int nangl = 0;
+    std::array<std::string, MAXSHO> cdangl = repeated_text<MAXSHO>(default_orientation_code);
+    std::array<Triple, MAXSHO> anangl{};
+    std::array<Matrix3, MAXSHO> rmangl{};
+    int nxcor = 0;
+};
+
+/// shosym: the SYMS orientation list.
+struct shosym {
+    int nsyms = 0;
+    std::array<std::string, MAXSHO> cdsyms = repeated_text<MAXSHO>(default_orientation_code);
+    std::array<Triple, MAXSHO> ansyms{};
+    std::array<Matrix3, MAXSHO> rmsyms{};
+};
+
+/// updati: the single LOCU (update of the local-symmetry operators) and LOCO (particle
+/// orientation) entries.
+struct updati {
+    Triple anlocu{};
+    Matrix3 rmlocu{};
+    Triple anloco{};
+    Matrix3 rmloco = foundations::identity_matrix;
+    std::string cdlocu = std::string(default_orientation_code);
+    std::string cdloco = std::string(default_orientation_code);
+};
+
+/// locaxs: the LOCS axes as given.
+struct locaxs {
+    int naxis = 0;
+    std::array<Triple, MAXLAX> axang{};
+    std::array<int, MAXLAX> axfold{};   // 2 from initss
+    std::array<char, MAXLAX> axtype{};  // 'P' from initss
+};
+
+/// loksym: the local-symmetry operators (identity first once set up) and the LOCA test orientation.
+struct loksym {
+    int nloc = 0;
+    Triple tstang{10, 20, 30};
+    /// Polar angles phi, psi, kappa of each operator.
+    std::array<Triple, MAXLOC> locang{};
+    std::array<Matrix3, MAXLOC> locrot{};
+};
+
+/// proret: the PRER directions as given (a third value of -999: phi and psi) and the pre-rotation.
+struct proret {
+    real axphi = 0;
+    real axpsi = 0;
+    Triple dira{};
+    Triple dirb{};
+    Triple unita{};
+    Triple unitb{};
+    Matrix3 prerot{};
+};
+
+/// tfuncn: translation search along a local-symmetry axis (TFUN).
+struct tfuncn {
+    int tftype = 0;
+    int ntfref = 0;
+    Triple tfang{};
+    real tfpar = 0;
+    std::array<real, 2> tfpar2{};
+};
+
+/// svpeak: saved peaks and the peak-refinement settings.
+struct svpeak {
+    int npeak = 0;
+    int nfit = 5;
+    real fitcut = 1.5f;
+    std::array<int, 5> pksect{};
+    std::array<int, MAXPKS> ipeak{};
+    std::array<Triple, MAXPKS> pkang{};
+};
+
+/// frfdat: fast rotation function settings (the coefficient tables join with their routines).
+struct frfdat {
+    int maxord = 0;
+    real frstep = 0;
+    std::array<int, 2> nzsym{};
+    int lbmax = 0;
+    std::array<int, 30> nbzero{};
+    /// Cap on the normalised amplitudes E.
+    real ecap = 8.0f;
+};
+
+/// geegee: the interference-function type (1 table in H squared, 2 grid, 3 box, 4 formula) and
+/// its small tables (the interpolation grid joins with its routine).
+struct geegee {
+    int gtype = 2;
+    Triple gorig{};
+    std::array<std::array<std::array<real, 5>, 5>, 5> gbox{};
+    real gstep = 0;
+    std::array<real, 400> gtab{};
+};
+
+/// atmdat: the atomic model's settings and group centres (the per-atom arrays join with the model
+/// reader).
+struct atmdat {
+    int natom = 0;
+    real bover = 0;
+    real bzero = 30.0f;
+    real binc = 0;
+    std::array<Triple, 6> gcen{};
+    int nca = 0;
+};
+
+/// Most rigid groups and residue ranges per group.
+inline constexpr int max_rigid_groups = 6;
+inline constexpr int max_residue_ranges = 10;
+
+/// pcrefi: model files, P1PC refinement settings, rigid groups and refinement parameters.
+struct pcrefi {
+    std::string pdbinp = fixed_text("model.pdb", 72);
+    std::string pdbout = fixed_text("rigid.pdb", 72);
+    int npcpk = 5;
+    int ncycle = 6;
+    real pccut = 1.0f;
+    int ngroup = 0;
+    std::array<int, max_rigid_groups> nrange{};
+    Triple angov{};
+    /// Start and end residue texts (6 characters) of each range of each group: grange[g][r][0..1].
+    std::array<std::array<std::array<std::string, 2>, max_residue_ranges>, max_rigid_groups> grange{};
+    std::array<Triple, max_rigid_groups> gpos{};
+    real pcval = 0;
+    std::array<real, 33> pcpar{};
+    std::array<real, 33> pcgrd{};
+};
+
+/// glpctf: generalized locked translation function parameters and its peaks.
+struct glpctf {
+    /// Rotation-function peaks to use, or 2000 + 100 (h + 2) for a height fraction h.
+    int nrfpe = 5;
+    real glcut = 1.5f;
+    real rmax = 30.0f;
+    int novmax = 20;
+    real dcont = 3.0f;
+    std::string gmapf = std::string(72, ' ');
+    int ioutp = 1;
+    int noutpk = 1;
+    real rmin = 5.0f;
+    /// Per orthogonal axis: start, end, step in Angstrom; a step below -900 was never given.
+    std::array<Triple, 3> gslim{{{0, 0, -9999.0f}, {0, 0, -9999.0f}, {0, 0, -9999.0f}}};
+    std::array<int, 3> ngltf{};
+    int nltfpk = 0;
+    std::array<std::array<int, 3>, 10> ltfpk{};
+    std::array<real, 10> ltfht{};
+};
+
+/// contor: contour level sets and the section range to contour.
+struct contor {
+    int nlset = 0;
+    int sect1 = 0;
+    int sect2 = 0;
+    std::array<std::array<real, 3>, MAXLVL> level{};
+    std::array<int, MAXLVL> nlev{};
+    std::array<int, MAXLVL> lstyle{};
+};
+
+/// plotss: the PostScript plot file and the map's rescaling constant.
+struct plotss {
+    std::string psfil = std::string(60, ' ');
+    real scale = 1.0f;
+};
+
+}  // namespace kova

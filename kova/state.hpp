@@ -1,0 +1,60 @@
+// The state of one kova run: its records, the terminal, the print file and the command echo.
+#pragma once
+
+#include <fstream>
+#include <iosfwd>
+#include <sstream>
+
+#include "foundations/cell.hpp"
+#include "foundations/command_line.hpp"
+#include "foundations/symmetry.hpp"
+#include "kova/records.hpp"
+
+namespace kova {
+
+struct State {
+    explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
+
+    std::ostream& terminal;
+    /// The print file; opened after the commands (or by the termination routine when a fatal
+    /// error comes first).
+    std::ofstream print;
+    /// The command echo "file": one line per command line that had a word, kept in memory.
+    std::stringstream echo;
+
+    kova::lunits lunits;
+    kova::cntrol cntrol;
+    kova::angtyp angtyp;
+    kova::comand comand;
+    foundations::parsin parsin;
+    kova::acryst acryst;
+    kova::bcryst bcryst;
+    kova::ccryst ccryst;
+    kova::dshell dshell;
+    foundations::celdim celdim;
+    foundations::spgcym spgcym;
+    kova::slimtz slimtz;
+    kova::miscel miscel;
+    kova::fitfit fitfit;
+    kova::shouit shouit;
+    kova::shosym shosym;
+    kova::updati updati;
+    kova::locaxs locaxs;
+    kova::loksym loksym;
+    kova::proret proret;
+    kova::tfuncn tfuncn;
+    kova::svpeak svpeak;
+    kova::frfdat frfdat;
+    kova::geegee geegee;
+    kova::atmdat atmdat;
+    kova::pcrefi pcrefi;
+    kova::glpctf glpctf;
+    kova::contor contor;
+    kova::plotss plotss;
+    /// Work storage: the reflection lists and the map, and the look-up cube; each area is
+    /// allocated when the run first needs it.
+    kova::memory memory;
+    kova::xxpand xxpand;
+};
+
+}  // namespace kova

@@ -1,0 +1,3 @@
+RESO 10 3.5                                                                     4.0
+RADI 20                                                                             
+STOP

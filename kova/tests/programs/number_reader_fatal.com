@@ -1,0 +1,3 @@
+RESO 10 3.5
+RADI 3x
+STOP

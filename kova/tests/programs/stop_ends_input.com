@@ -1,0 +1,3 @@
+RESO 10 3.5
+STOP
+RADI 20

@@ -1,0 +1,3 @@
+PA 11
+End of the run
+PV 1

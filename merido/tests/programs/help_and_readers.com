@@ -1,0 +1,8 @@
+exit
+A 1 2 3
+PV 11
+VI 1 2 Q
+AI 1.5E2.0 0 0
+TM X
+VIEW 4 5 6
+PV

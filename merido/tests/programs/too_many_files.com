@@ -1,0 +1,2 @@
+@@ loop.com
+PV 1

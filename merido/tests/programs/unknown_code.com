@@ -1,0 +1,3 @@
+CE 50 60 70
+OM CXCAZ 3
+PM 3

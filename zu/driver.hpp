@@ -1,0 +1,23 @@
+// The zu run: start-up, the command loop, the symmetry set-up, the one task and the termination
+// routine.
+#pragma once
+
+#include <iosfwd>
+
+#include "zu/state.hpp"
+
+namespace zu {
+
+/// Runs zu on `input`; returns the exit status (0 after a normal end, 1 after a fatal one).
+int run_zu(State& state, std::istream& input);
+
+/// initss: the start-up defaults that the records' initial values do not hold.
+void initss(State& state);
+
+/// Reads the command lines of `input` until STOP or the end of input.
+void read_commands(State& state, std::istream& input);
+
+/// endgam: the termination routine (new page, command listing, storage limits; print file closed).
+void endgam(State& state);
+
+}  // namespace zu

@@ -1,0 +1,280 @@
+// The records of the translation-function program, with their initial values, and its storage
+// limits. Fields that the commands set are here from the start; the large work areas (atoms,
+// reflection lists, calculated terms, maps) join their records with the stages that fill them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "foundations/constants.hpp"
+#include "foundations/matrix.hpp"
+#include "foundations/space_groups.hpp"
+
+namespace zu {
+
+using foundations::IntegerMatrix3;
+using foundations::Matrix3;
+using foundations::real;
+using foundations::Twelfths;
+
+// Storage limits, in the order the termination routine lists them.
+inline constexpr int MAXSYM = 24;
+inline constexpr int MAXH = 250;
+inline constexpr int MAXK = 250;
+inline constexpr int MAXL = 250;
+inline constexpr int MAXCOR = 4;
+inline constexpr int MAXATM = 40000;
+inline constexpr int MAXCEN = 50;
+inline constexpr int MAXTYP = 20;
+inline constexpr int MAXREF = 150000;
+inline constexpr int MAXRER = 2400000;
+inline constexpr int MAXGRD = 6000000;
+inline constexpr int MAXFFT = 24000000;
+inline constexpr int MAXSHL = 10;
+inline constexpr int MAXPKS = 100000;
+inline constexpr int MAXRPK = 40;
+inline constexpr int MAXROW = 400;
+inline constexpr int MAXCOL = 400;
+inline constexpr int MAXPTS = 1000;
+inline constexpr int MAXCVS = 1000;
+inline constexpr int MAXLVL = 5;
+inline constexpr int MAXLIN = 7;
+
+/// Most peaks a PEAK command may ask to list.
+inline constexpr int max_listed_peaks = 200;
+/// Centring vectors of the most centred lattice (F).
+inline constexpr int max_centring_vectors = 4;
+
+/// Lengths of the text fields of the records.
+inline constexpr std::size_t file_name_length = 72;
+inline constexpr std::size_t format_length = 40;
+inline constexpr std::size_t plot_file_length = 60;
+
+/// A text of a fixed-length record field: cut at `length` or padded with blanks.
+std::string fixed_text(std::string_view text, std::size_t length);
+
+/// lunits: the page title and the version text (the files themselves are held by the State).
+struct lunits {
+    /// Page title; built by initss, replaced by TITL, stamped with the date and time on every page.
+    std::string title = std::string(132, ' ');
+    std::string versn = "ZU  -  V4.2  -  11/03 ";
+};
+
+/// comand: the command keywords, in table order (the last three are blank and never match).
+struct comand {
+    int ncmd = 32;
+    std::array<std::string, 35> cmdkey = {
+        "TITL", "COMM", "PRIN", "STOP", "FREJ", "CELL", "MODE", "LATT", "SYMM", "FOBS", "FORM", "RESO",
+        "POWE", "POLA", "EULE", "ORTH", "COOR", "ATOM", "DIRE", "TABL", "SIZE", "SLIM", "FUNC", "PEAK",
+        "MAPF", "SECT", "CNTF", "CNTL", "CNTS", "PSFI", "CNTR", "BCOR", "    ", "    ", "    "};
+};
+
+/// cntrol: the task and option flags (0 off, 1 on), named after the commands that set them.
+struct cntrol {
+    int dire = 0;          ///< structure factors by direct summation
+    int sfca = 0;          ///< task: calculated structure factors
+    int f2f2 = 0;          ///< grid search function: correlation on I
+    int f1f1 = 0;          ///< grid search function: correlation on F
+    int fofc = 0;          ///< grid search function: R factor on F
+    int cont = 0;          ///< task: contacts
+    int ioic = 0;          ///< grid search function: R factor on I
+    int popc = 0;          ///< task: POPC translation function
+    int fobs = 0;          ///< observed reflections to be read
+    int pack = 0;          ///< task: packing search
+    int grid_search = 0;   ///< task: grid search (set by the input check)
+    int tabl = 0;          ///< table look-up of sine, cosine and exponential
+    int peak_map = 0;      ///< task: peaks of an existing map (PEAK with a file name)
+    int rotf = 0;          ///< task: orientation fit
+    int phas = 0;          ///< phased Fourier translation functions
+    int eoec = 0;          ///< task: EOEC translation function
+    int permute = 0;       ///< axis permutation of coordinate input and output (COOR PE)
+    int salt_bridges = 0;  ///< task: salt bridges (COOR SA)
+    int rfma = 0;          ///< rotation-function-driven search from a map
+    int rfpc = 0;          ///< rotation-function-driven search from refined models
+    int rfpe = 0;          ///< rotation-function-driven search from a peak file
+    int rfsa = 0;          ///< keep every acceptable translation per orientation
+    int ecec = 0;          ///< task: ECEC translation function
+    int hand = 0;          ///< hand of the observed-reflection input
+    int diff = 0;          ///< difference coefficients for the rotation-function-driven search
+    int anom = 0;          ///< difference map
+};
+
+/// angtip: angle conventions, orthogonalisation code and the names of the print, map and plot files.
+struct angtip {
+    std::string srchty = "E";      ///< angle type of the orientation fit: E Eulerian, P polar
+    std::string polcon = "XZK";    ///< polar convention
+    std::string eulcon = "ZYZ";    ///< Euler convention
+    std::string orthcd = "AXABZ";  ///< orthogonalisation code
+    std::string prtfil = fixed_text("zu.prt", file_name_length);
+    std::string mapfil = std::string(file_name_length, ' ');
+    std::string psfi_name = std::string(file_name_length, '\0');  ///< all zero bytes until PSFI
+};
+
+/// slimtz: molecule size, peak search, symmetry-molecule list, search grid and limits, contact
+/// criteria and the statistics of each function's map.
+struct slimtz {
+    real size = 30.0f;  ///< molecule size of the spherical packing test (-1 after SIZE below -0.5)
+    real pkcut = 2.0f;  ///< peak cut-off in standard deviations
+    int npklst = 50;    ///< number of peaks listed
+    std::array<int, MAXSYM> symmetry_molecules{};  ///< operator numbers for POPC and EOEC; 0 = empty
+    real self_weight = 0.0f;
+    std::array<int, 3> ngrid{};  ///< grid points along axes 1, 2, 3
+    int across = 0;              ///< across axis of map sections (1..3, 0 until chosen)
+    int down = 0;                ///< down axis
+    int section = 0;             ///< section axis
+    /// Per axis: start, end, step; a step below -999 marks an axis without limits.
+    std::array<std::array<real, 3>, 3> slim{{{0, 0, -9999.0f}, {0, 0, -9999.0f}, {0, 0, -9999.0f}}};
+    /// Per rotation angle of a rotation-function map read back: start, end, step (degrees).
+    std::array<std::array<real, 3>, 3> rotation_limits{};
+    real contact_distance = 3.0f;
+    int max_contacts = 8;
+    int calpha_step = 1;  ///< every k-th C-alpha atom is used
+    std::array<real, 4> rcut{1.0f, 1.0f, 80.0f, 100.0f};
+    std::array<real, 7> map_max{};  ///< per function 1 F1F1 .. 7 ECEC
+    std::array<real, 7> map_min{};
+    std::array<real, 7> map_mean{};
+    std::array<real, 7> map_sd{};
+    real map_scale = 0.0f;
+};
+
+/// One molecule of the model store, without its atoms (they come with the model store).
+struct Molecule {
+    int natom = 0;
+    std::string crdfil = std::string(file_name_length, ' ');
+    /// Centre x, y, z (fractional; -9999 = no atoms) and packing radius (0 = the SIZE default).
+    std::array<real, 4> molcen{-9999.0f, -9999.0f, -9999.0f, 0.0f};
+    std::array<real, 3> molsft{};  ///< translation applied by COOR TR and CE since reading
+    std::string fcfile = std::string(file_name_length, ' ');
+    std::string fcform = fixed_text("(3I4, 2F8.2)", format_length);
+    char molflg = 'U';  ///< R searched, T fixed, U not used
+};
+
+/// atmdat: the four molecules; molecule 1 is the working molecule.
+struct atmdat {
+    std::array<Molecule, MAXCOR> molecules{};
+};
+
+/// attype: scattering types, f(s) = sum of a_k exp(-b_k s^2) + c, s = sin(theta)/lambda, with the
+/// four-Gaussian coefficients of International Tables for Crystallography Vol. C, Table 6.1.1.4.
+/// A '?' in a name pattern matches any character.
+struct attype {
+    int ntype = 13;
+    std::array<std::string, MAXTYP> names = {"C???", "N???", "O???", "S???", "P???", "CA+?", "MG??",
+                                             "F???", "CL??", "BR??", "I???", "FE??", "CU??", "    ",
+                                             "    ", "    ", "    ", "    ", "    ", "    "};
+    /// a1, b1, a2, b2, a3, b3, a4, b4, c of each type.
+    std::array<std::array<real, 9>, MAXTYP> coefficients = {{
+        {2.261f, 22.69f, 1.562f, 0.657f, 1.051f, 9.756f, 0.839f, 55.59f, 0.287f},
+        {12.21f, 0.006f, 3.132f, 9.893f, 2.012f, 29.0f, 1.166f, 0.583f, -11.53f},
+        {3.048f, 13.28f, 2.287f, 5.701f, 1.546f, 0.324f, 0.867f, 32.91f, 0.251f},
+        {6.905f, 1.468f, 5.203f, 22.22f, 1.438f, 0.254f, 1.586f, 56.17f, 0.867f},
+        {6.434f, 1.907f, 4.179f, 27.16f, 1.78f, 0.526f, 1.491f, 68.16f, 1.115f},
+        {15.63f, -0.007f, 7.952f, 0.609f, 8.437f, 10.31f, 0.854f, 25.99f, -14.88f},
+        {3.499f, 2.168f, 3.838f, 4.754f, 1.328f, 0.185f, 0.85f, 10.14f, 0.485f},
+        {3.632f, 5.278f, 3.51f, 14.74f, 1.261f, 0.442f, 0.941f, 47.34f, 0.653f},
+        {18.29f, 0.007f, 7.208f, 1.172f, 6.534f, 19.54f, 2.339f, 60.45f, -16.38f},
+        {17.17f, 2.206f, 6.334f, 19.33f, 5.575f, 0.287f, 3.727f, 58.15f, 3.178f},
+        {20.23f, 4.358f, 19.0f, 0.382f, 7.807f, 29.52f, 2.887f, 84.93f, 4.071f},
+        {11.04f, 4.654f, 7.374f, 0.305f, 4.135f, 12.05f, 0.44f, 31.28f, 1.01f},
+        {11.82f, 3.375f, 7.112f, 0.244f, 5.781f, 7.988f, 1.145f, 19.9f, 1.144f},
+    }};
+};
+
+/// corman: the coordinate settings of the COOR sub-commands.
+struct corman {
+    real bincr = 0.0f;   ///< BI: added to every B read
+    real bover = 0.0f;   ///< BO: B of every atom read, when > 0
+    real bzero = 30.0f;  ///< BZ: B of an atom whose B is <= 0
+    real fftinc = 0.0f;  ///< B increment of the model-density calculation
+    std::array<real, 3> cenpos{};
+    std::array<real, 3> trnvec{};
+    int ncentr = 0;
+    std::array<std::array<real, 4>, MAXCEN> pakcen{};
+    std::array<int, 3> iperm{};
+    real sbcut = 0.0f;  ///< salt-bridge cut-off; 0 = 5.0 Angstrom
+    std::array<real, 3> rotang{};
+    std::array<real, 3> rotcen{};  ///< a first value below -9990 means the centre of the molecule
+    std::string rottyp = "E";
+    std::string crdtyp = "OA";
+    std::string vectyp = "  ";   ///< blank: use crdtyp
+    std::string crdfmt = "   ";  ///< PDB, WH, DIA or USE; no default
+    std::string usrfmt = fixed_text("(3a, 4f10.3)", format_length);
+    std::string outfil = std::string(file_name_length, ' ');
+    std::string pdbfmt = fixed_text("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)", format_length);
+    std::string whfmt = fixed_text("(3x, a, a, a, 4f10.5)", format_length);
+    std::string diafmt = fixed_text("(4f10.3, 25x, a, a, 3x, a)", format_length);
+};
+
+/// spgcym: the crystal symmetry: operators (integer rotation acting on fractional coordinates and
+/// translation in twelfths), centring vectors, Laue class and the space group named by SYMM.
+struct spgcym {
+    int latt = 1;  ///< centring code 1..7 = P, A, B, C, F, I, R
+    int nsym = 0;
+    std::array<IntegerMatrix3, MAXSYM>
+        irot{};                           ///< element (i, j) multiplies coordinate j in new coordinate i
+    std::array<Twelfths, MAXSYM> itrn{};  ///< 0..11
+    int ncen = 1;
+    std::array<Twelfths, max_centring_vectors> icen{};  ///< vector 1 is 0
+    int laue = 0;                                       ///< Laue-class code 1..15, 0 = not determined
+    std::string sgname = std::string(8, ' ');
+    int sgnum = 0;
+};
+
+/// celdim: crystal and model cells, the crystal's metrics, both orthogonalisation matrices
+/// (fractional to orthogonal Angstrom, x = O f) and their inverses, and the crystal volume.
+struct celdim {
+    std::array<real, 6> cell{90, 90, 90, 90, 90, 90};   ///< a, b, c (Angstrom), alpha, beta, gamma
+    std::array<real, 6> mcell{90, 90, 90, 90, 90, 90};  ///< model cell
+    std::array<real, 6> rcell{};                        ///< a*, b*, c*, cos alpha*, cos beta*, cos gamma*
+    std::array<real, 6> mrcell{};                       ///< model reciprocal cell
+    std::array<real, 6> rmet{};  ///< a*^2, b*^2, c*^2, 2b*c* cos alpha*, 2a*c* cos beta*, 2a*b* cos gamma*
+    std::array<real, 6> dmet{};  ///< a^2, b^2, c^2, 2bc cos alpha, 2ac cos beta, 2ab cos gamma
+    Matrix3 corth{};
+    Matrix3 morth{};
+    Matrix3 cdeorth{};
+    Matrix3 mdeorth{};
+    real volume = 0.0f;
+};
+
+/// obsdat: reading and selection settings of the observed reflections (the list itself comes
+/// with the reflection input).
+struct obsdat {
+    int nref = 0;    ///< entries in the reflection list
+    int nrefin = 0;  ///< reflections accepted from the file
+    real dmax = 50.0f;
+    real dmin = 3.0f;
+    real power = 2.0f;
+    real sigcut = 2.0f;
+    real fmin = 1.0f;
+    real fmax = 0.0f;            ///< 0 = no upper limit
+    real bigcut = 0.5f;          ///< large-term factor
+    std::array<int, 6> hklmm{};  ///< minimum and maximum h, k, l
+    int term_limit = 0;          ///< MAXRER / number of symmetry operators
+    std::string file = fixed_text("fobs.dat", file_name_length);
+    std::string fcalc_file = fixed_text("fcalc.dat", file_name_length);
+    std::string format = fixed_text("(3i4, 2f8.2)", format_length);
+    real bcor = 0.0f;  ///< temperature-factor correction
+};
+
+/// obsshl: resolution shells (the sums and limits come with the reflection input).
+struct obsshl {
+    int nshell = 0;  ///< set to MAXSHL by initss
+};
+
+/// tfrftf: settings of the rotation-function-driven search (its work areas come with the search).
+struct tfrftf {
+    real cutoff_low = 0.8f;
+    real cutoff_high = 1.0f;
+    int peak_count = 0;  ///< 0 = every grid point between the cut-offs
+    int rfsa_count = 0;  ///< set to MAXRPK by initss
+    /// Rotation centre; a first value of -900 or less means none; offsets of 5000 (Angstrom along
+    /// the cell edges) and 10000 (orthogonal Angstrom) on the first value give its kind.
+    std::array<real, 3> centre{-999.0f, -999.0f, -999.0f};
+    int sort_key = 1;  ///< 1 correlation coefficient, 2 R factor, 3 difference-map peak
+    std::string rf_file = fixed_text("rf.map", file_name_length);
+    std::string diff_file = fixed_text("diff.dat", file_name_length);
+    std::string diff_format = fixed_text("(3i4, 2f8.2)", format_length);
+};
+
+}  // namespace zu

@@ -1,0 +1,55 @@
+// The state of one zu run: its records, the terminal, the print file, the command echo and the
+// clock that dates the pages.
+#pragma once
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+
+#include "foundations/command_line.hpp"
+#include "foundations/space_groups.hpp"
+#include "zu/contouring.hpp"
+#include "zu/records.hpp"
+
+namespace zu {
+
+/// The local date and time of now.
+std::tm local_time_now();
+
+struct State {
+    explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
+
+    std::ostream& terminal;
+    /// The print file: opened by PRIN, or under its current name when a listing comes first.
+    std::ofstream print;
+    /// The name the print file is open on (empty while it is closed).
+    std::string print_open_name;
+    /// The command echo "file": one line per command line that had a word, kept in memory.
+    std::stringstream echo;
+    /// The date and time written into every page title.
+    std::function<std::tm()> clock = local_time_now;
+
+    /// The built-in space-group table (filled by initss).
+    foundations::symspg symspg;
+    zu::lunits lunits;
+    zu::comand comand;
+    zu::cntrol cntrol;
+    zu::angtip angtip;
+    foundations::parsin parsin;
+    zu::slimtz slimtz;
+    zu::atmdat atmdat;
+    zu::attype attype;
+    zu::corman corman;
+    zu::spgcym spgcym;
+    zu::celdim celdim;
+    zu::obsdat obsdat;
+    zu::obsshl obsshl;
+    zu::tfrftf tfrftf;
+    zu::contor contor;
+    zu::plotss plotss;
+};
+
+}  // namespace zu

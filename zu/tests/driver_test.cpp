@@ -1,0 +1,136 @@
+// Tests of the zu run: start-up defaults, the choice of the one task, and the termination routine.
+#include "zu/driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zu/print_file.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::Session;
+
+/// Runs zu on the lines; returns the exit status.
+int run_lines(Session& run, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    std::istringstream input(text);
+    return run_zu(run.state, input);
+}
+
+TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string task;  // empty: no task, the run ends normally
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"FUNC DCUT 4", "FUNC PHAS", "DIRE T"}, ""},
+        {{"FUNC F1F1", "PEAK 2 20 old.map", "FUNC CONT"}, "PEAK with a map file (peaks of a stored map)"},
+        {{"FUNC PACK", "FUNC CONT"}, "FUNC CONT (contacts of the models)"},
+        {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "FUNC PACK (packing search)"},
+        {{"COOR SA", "FUNC F1F1"}, "COOR SA (salt bridges)"},
+        {{"FUNC F1F1", "FUNC SFCA"}, "FUNC SFCA (structure factors)"},
+        {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
+        {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
+        {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},
+        {{"FUNC FOFC", "FUNC EOEC"}, "FUNC EOEC (Fourier translation function)"},
+        {{"FUNC EOEC", "FUNC POPC"}, "FUNC POPC (Fourier translation function)"},
+        {{"FUNC ECEC"}, "FUNC ECEC (Fourier translation function)"},
+        {{"FUNC F1F1", "FUNC ROTF"}, "FUNC ROTF (orientation fit)"},
+        {{"FUNC IOIC"}, "FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)"},
+    };
+    for (const auto& c : cases) {
+        Session run;
+        const int status = run_lines(run, c.lines);
+        const std::string label = c.lines.empty() ? "no commands" : c.lines.front();
+        const std::string message = " ZUMAIN> *Fatal* " + c.task +
+                                    " is not yet available in this version\n"
+                                    " PROGRAM ABORT\n";
+        if (c.task.empty()) {
+            EXPECT_EQ(status, 0) << label;
+            EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
+        } else {
+            EXPECT_EQ(status, 1) << label;
+            EXPECT_NE(run.log().find(message), std::string::npos) << label << "\n" << run.log();
+        }
+        // Every run ends with the command listing and the limits, and no success message.
+        EXPECT_NE(run.print_file().find("     Program Storage Limits ---"), std::string::npos) << label;
+        EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
+    }
+}
+
+TEST(Run, StartUpDefaults) {
+    Session run;
+    EXPECT_EQ(run.state.lunits.title,
+              std::string(55, ' ') + "PROGRAM ZU" + std::string(45, ' ') + "ZU  -  V4.2  -  11/03 ");
+    EXPECT_EQ(run.state.obsshl.nshell, MAXSHL);
+    EXPECT_EQ(run.state.tfrftf.rfsa_count, MAXRPK);
+    for (const auto& axis : run.state.slimtz.slim) EXPECT_EQ(axis, (std::array<float, 3>{0, 0, -9999.0f}));
+    for (const Molecule& molecule : run.state.atmdat.molecules) {
+        EXPECT_EQ(molecule.natom, 0);
+        EXPECT_EQ(molecule.molflg, 'U');
+        EXPECT_EQ(molecule.molcen, (std::array<float, 4>{-9999.0f, -9999.0f, -9999.0f, 0.0f}));
+        EXPECT_EQ(molecule.fcform, fixed_text("(3I4, 2F8.2)", 40));
+    }
+    EXPECT_EQ(run.state.symspg.spname[18], "P212121 ");
+    EXPECT_FLOAT_EQ(run.state.celdim.rcell[0], 1.0f / 90.0f);
+    EXPECT_FLOAT_EQ(run.state.celdim.mrcell[2], 1.0f / 90.0f);
+}
+
+TEST(Run, PagesCarryTheDateAndTimeOfTheClock) {
+    Session run;
+    nupage(run.state);
+    std::tm later = testing::test_time();
+    later.tm_mday = 1;
+    later.tm_mon = 0;
+    later.tm_hour = 8;
+    run.state.clock = [later] { return later; };
+    nupage(run.state);
+    const std::string page = run.print_file();
+    EXPECT_NE(page.find("\n1\n 14-Dec-26 15:41:19" + std::string(36, ' ') + "PROGRAM ZU"), std::string::npos);
+    EXPECT_NE(page.find("\n1\n 01-Jan-26 08:41:19" + std::string(36, ' ') + "PROGRAM ZU"), std::string::npos);
+}
+
+TEST(Run, TerminationListsTheCommandsReadAndClosesThePrintFile) {
+    Session run;
+    run.commands({"TITL  Listing test", "", "  reso 10   3 ! comment", "COMM a, b = c", "STOP", "RESO 5"});
+    endgam(run.state);
+    EXPECT_FALSE(run.state.print.is_open());
+    EXPECT_EQ(run.state.echo.str(), "");
+    const std::string text = run.print_file();
+    const std::string listing =
+        "     Listing of input commands ---\n\n\n"
+        "          TITL  LISTING TEST\n"
+        "          RESO 10   3\n"
+        "          COMM A, B = C\n"
+        "          STOP\n"
+        "\n\n\n     Program Storage Limits ---\n\n\n"
+        "          MAXSYM=24, MAXH=250, MAXK=250, MAXL=250\n"
+        "          MAXCOR= 4, MAXATM=40000, MAXCEN= 50, MAXTYP=20\n"
+        "          MAXREF= 150000, MAXRER= 2400000\n"
+        "          MAXGRD= 6000000, MAXFFT=24000000\n"
+        "          MAXSHL=10, MAXPKS=100000, MAXRPK=40\n"
+        "          MAXROW=400, MAXCOL=400, MAXPTS= 1000, MAXCVS= 1000\n"
+        "          MAXLVL= 5, MAXLIN= 7\n";
+    ASSERT_GE(text.size(), listing.size());
+    EXPECT_EQ(text.substr(text.size() - listing.size()), listing);
+}
+
+TEST(Run, FatalEndsListTheFailingLineAndReturnOne) {
+    Session run;
+    EXPECT_EQ(run_lines(run, {"RESO 10 3", "CELL 50", "RESO 8"}), 1);
+    EXPECT_NE(run.print_file().find("          CELL 50\n\n\n\n     Program Storage Limits"),
+              std::string::npos);
+    Session reader;
+    EXPECT_EQ(run_lines(reader, {"RESO 1O"}), 1);
+    EXPECT_EQ(reader.print_file(), "");  // the number readers end the run at once
+}
+
+}  // namespace
+}  // namespace zu

@@ -1,0 +1,6 @@
+TITL Short cell
+CELL 50 60 70
+MOD
+MODE 40 50
+RESO 10 3
+STOP

@@ -1,0 +1,3 @@
+SECT 31
+SECT 33
+STOP

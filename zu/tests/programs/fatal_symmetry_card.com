@@ -1,0 +1,3 @@
+SYMM X,Y,Z
+SYMM -X,-Y,Z,X
+STOP

@@ -1,0 +1,2 @@
+FUNC F1F1
+PEAK 3.0 20 old.map
