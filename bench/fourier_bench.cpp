@@ -25,8 +25,9 @@ std::vector<real> random_values(std::size_t count) {
 
 /// 5 n log2 n floating-point operations per complex transform of n points, the usual yardstick.
 void report_rate(benchmark::State& state, double points, double per_transform_scale = 1.0) {
-    state.counters["MFlops"] = benchmark::Counter(per_transform_scale * 5.0 * points * std::log2(points) * 1e-6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MFlops"] =
+        benchmark::Counter(per_transform_scale * 5.0 * points * std::log2(points) * 1e-6,
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void one_dimensional(benchmark::State& state) {
@@ -43,12 +44,29 @@ void one_dimensional(benchmark::State& state) {
     report_rate(state, n);
 }
 // powers of 2, 3 and 5, mixed lengths and powers of the largest prime
-BENCHMARK(one_dimensional)->Arg(64)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(729)->Arg(59049)->Arg(625)->Arg(15625)
-    ->Arg(120)->Arg(1000)->Arg(4800)->Arg(19)->Arg(361)->Arg(6859);
+BENCHMARK(one_dimensional)
+    ->Arg(64)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(729)
+    ->Arg(59049)
+    ->Arg(625)
+    ->Arg(15625)
+    ->Arg(120)
+    ->Arg(1000)
+    ->Arg(4800)
+    ->Arg(19)
+    ->Arg(361)
+    ->Arg(6859);
 
 void complex_grid(benchmark::State& state) {
-    const foundations::fft3do sizes{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                    static_cast<int>(state.range(2)), 0, 0, 0};
+    const foundations::fft3do sizes{static_cast<int>(state.range(0)),
+                                    static_cast<int>(state.range(1)),
+                                    static_cast<int>(state.range(2)),
+                                    0,
+                                    0,
+                                    0};
     const foundations::GridFftPlan plan(sizes);
     const double points = double(sizes.nx) * sizes.ny * sizes.nz;
     const std::vector<real> input = random_values(2 * static_cast<std::size_t>(points));
@@ -62,8 +80,13 @@ void complex_grid(benchmark::State& state) {
     }
     report_rate(state, points);
 }
-BENCHMARK(complex_grid)->Args({72, 90, 120})->Args({96, 96, 96})->Args({150, 150, 200})->Args({64, 64, 64})
-    ->Args({128, 128, 128})->Unit(benchmark::kMillisecond);
+BENCHMARK(complex_grid)
+    ->Args({72, 90, 120})
+    ->Args({96, 96, 96})
+    ->Args({150, 150, 200})
+    ->Args({64, 64, 64})
+    ->Args({128, 128, 128})
+    ->Unit(benchmark::kMillisecond);
 
 /// Hermitian synthesis; the fourth argument is the share of each axis within the largest indices
 /// in percent of its half length (100: the full half grid, as a general real transform does; 67:
@@ -73,8 +96,12 @@ void hermitian_grid(benchmark::State& state) {
     const int ny = static_cast<int>(state.range(1));
     const int nz = static_cast<int>(state.range(2));
     const int share = static_cast<int>(state.range(3));
-    const foundations::fft3do sizes{nx, ny, nz, std::max(0, (nx / 2) * share / 100 - 1),
-                                    std::max(0, (ny / 2) * share / 100 - 1), std::max(0, (nz / 2) * share / 100 - 1)};
+    const foundations::fft3do sizes{nx,
+                                    ny,
+                                    nz,
+                                    std::max(0, (nx / 2) * share / 100 - 1),
+                                    std::max(0, (ny / 2) * share / 100 - 1),
+                                    std::max(0, (nz / 2) * share / 100 - 1)};
     const foundations::GridFftPlan plan(sizes);
     const double points = double(nx) * ny * nz;
     std::vector<real> input(static_cast<std::size_t>(points), 0.0f);
@@ -96,7 +123,13 @@ void hermitian_grid(benchmark::State& state) {
     }
     report_rate(state, points, 0.5);
 }
-BENCHMARK(hermitian_grid)->Args({72, 90, 120, 100})->Args({96, 96, 96, 100})->Args({150, 150, 200, 100})
-    ->Args({72, 90, 120, 67})->Args({96, 96, 96, 67})->Args({150, 150, 200, 67})->Unit(benchmark::kMillisecond);
+BENCHMARK(hermitian_grid)
+    ->Args({72, 90, 120, 100})
+    ->Args({96, 96, 96, 100})
+    ->Args({150, 150, 200, 100})
+    ->Args({72, 90, 120, 67})
+    ->Args({96, 96, 96, 67})
+    ->Args({150, 150, 200, 67})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,7 +27,9 @@ bool has_only_factors_2_3_5(int n) {
 }
 
 /// (i mod n) in 0..n-1.
-int wrapped(int i, int n) { return ((i % n) + n) % n; }
+int wrapped(int i, int n) {
+    return ((i % n) + n) % n;
+}
 
 std::int64_t point_count(const fft3do& grid) {
     return static_cast<std::int64_t>(grid.nx) * grid.ny * grid.nz;
@@ -47,7 +49,9 @@ fft3do grid_for(const std::array<int, 3>& index, int factor) {
 GridFftPlan::GridFftPlan(const fft3do& grid)
     : grid_(grid), x_(grid.nx), half_x_(grid.nx / 2), y_(grid.ny), z_(grid.nz) {}
 
-void fft3di(std::span<real> grid, const fft3do& sizes) { fft3di(grid, GridFftPlan(sizes)); }
+void fft3di(std::span<real> grid, const fft3do& sizes) {
+    fft3di(grid, GridFftPlan(sizes));
+}
 
 void fft3di(std::span<real> grid, const GridFftPlan& plan) {
     const fft3do& g = plan.grid();
@@ -62,7 +66,9 @@ void fft3di(std::span<real> grid, const GridFftPlan& plan) {
     cmplft(x, y, plan.z_plan(), {total, plane, total, plane, 2});
 }
 
-void fft3dd(std::span<real> grid, const fft3do& sizes) { fft3dd(grid, GridFftPlan(sizes)); }
+void fft3dd(std::span<real> grid, const fft3do& sizes) {
+    fft3dd(grid, GridFftPlan(sizes));
+}
 
 void fft3dd(std::span<real> grid, const GridFftPlan& plan) {
     const fft3do& g = plan.grid();
@@ -123,9 +129,10 @@ std::optional<fft3do> choose_coefficient_map_grid(const std::array<int, 3>& larg
     return std::nullopt;
 }
 
-std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 3>& largest_index, int laue_code,
-                                                          bool gltf, real dmin) {
-    std::array<int, 3> index{std::abs(largest_index[0]), std::abs(largest_index[1]), std::abs(largest_index[2])};
+std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 3>& largest_index,
+                                                          int laue_code, bool gltf, real dmin) {
+    std::array<int, 3> index{std::abs(largest_index[0]), std::abs(largest_index[1]),
+                             std::abs(largest_index[2])};
     if (laue_code == 5 || laue_code == 6 || (laue_code >= 8 && laue_code <= 10)) {
         index[0] = index[1] = std::max(index[0], index[1]);
     } else if (laue_code >= 11 && laue_code <= 14) {
@@ -137,10 +144,19 @@ std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 
         const fft3do grid = grid_for(index, factor);
         if (point_count(grid) < complex_grid_limit) return ModelDensityGrid{grid, binc};
         switch (factor) {
-            case 40: factor = 30; break;
-            case 30: factor = 25; binc += 10.0f; break;
-            case 25: factor = 21; binc += 10.0f; break;
-            default: return std::nullopt;
+            case 40:
+                factor = 30;
+                break;
+            case 30:
+                factor = 25;
+                binc += 10.0f;
+                break;
+            case 25:
+                factor = 21;
+                binc += 10.0f;
+                break;
+            default:
+                return std::nullopt;
         }
     }
 }

@@ -25,7 +25,7 @@ struct fft3do {
 
 /// Plans of the three axes of one grid, built once and reused for every transform on it.
 class GridFftPlan {
-public:
+  public:
     explicit GridFftPlan(const fft3do& grid);
 
     const fft3do& grid() const { return grid_; }
@@ -34,7 +34,7 @@ public:
     const FftPlan& y_plan() const { return y_; }
     const FftPlan& z_plan() const { return z_; }
 
-private:
+  private:
     fft3do grid_;
     FftPlan x_;
     FftPlan half_x_;
@@ -98,7 +98,7 @@ struct ModelDensityGrid {
 /// 40, 30, 25, 21 until the grid has fewer than complex_grid_limit points, the B increment
 /// 0.5 exp(dmin + 0.1) + 2 (at most 1000) growing by 10 at each of the last two steps; nothing when
 /// even 21 gives too many. hmax, kmax, lmax are the indices the axes were chosen for.
-std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 3>& largest_index, int laue_code,
-                                                          bool gltf, real dmin);
+std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 3>& largest_index,
+                                                          int laue_code, bool gltf, real dmin);
 
 }  // namespace foundations

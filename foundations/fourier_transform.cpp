@@ -42,10 +42,14 @@ std::pair<double, double> cos_sin_of_turn(long long k, long long n) {
         s = std::sin(angle);
     }
     switch (quadrant) {
-        case 0: return {c, s};
-        case 1: return {-s, c};
-        case 2: return {-c, -s};
-        default: return {s, -c};
+        case 0:
+            return {c, s};
+        case 1:
+            return {-s, c};
+        case 2:
+            return {-c, -s};
+        default:
+            return {s, -c};
     }
 }
 
@@ -53,7 +57,7 @@ std::pair<double, double> cos_sin_of_turn(long long k, long long n) {
 /// entries each (in double, so the sum is as good as a direct evaluation); exact at every quarter
 /// turn.
 class TurnTable {
-public:
+  public:
     explicit TurnTable(long long n) : n_(n), block_(1) {
         while (block_ * block_ < n) ++block_;
         for (long long b = 0; b < block_; ++b) fine_.push_back(cos_sin_of_turn(b, n));
@@ -69,7 +73,7 @@ public:
         return {ca * cb - sa * sb, sa * cb + ca * sb};
     }
 
-private:
+  private:
     long long n_;
     long long block_;
     std::vector<std::pair<double, double>> fine_;
@@ -343,11 +347,21 @@ void mdftkd(Point<L>* a, const FftPlan& plan) {
     for (const FftStage& stage : plan.stages()) {
         const real* w = plan.twiddles().data() + stage.twiddle_start;
         switch (stage.radix) {
-            case 2: r2cftk<L>(a, n, stage.span, w); break;
-            case 3: r3cftk<L>(a, n, stage.span, w); break;
-            case 4: r4cftk<L>(a, n, stage.span, w); break;
-            case 5: r5cftk<L>(a, n, stage.span, w); break;
-            case 8: r8cftk<L>(a, n, stage.span, w); break;
+            case 2:
+                r2cftk<L>(a, n, stage.span, w);
+                break;
+            case 3:
+                r3cftk<L>(a, n, stage.span, w);
+                break;
+            case 4:
+                r4cftk<L>(a, n, stage.span, w);
+                break;
+            case 5:
+                r5cftk<L>(a, n, stage.span, w);
+                break;
+            case 8:
+                r8cftk<L>(a, n, stage.span, w);
+                break;
             default:
                 rpcftk<L>(a, n, stage.span, stage.radix, w, plan.roots().data() + stage.root_start);
                 break;
@@ -492,7 +506,8 @@ constexpr int run_batches = 4;
 /// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
 /// (the real part of point 0 of the first line), copying each point of all lines at once.
 template <int L>
-void transform_run(real* first, const FftPlan& plan, Index step, int batches, Point<L>* buffer, bool hermitian) {
+void transform_run(real* first, const FftPlan& plan, Index step, int batches, Point<L>* buffer,
+                   bool hermitian) {
     const int n = plan.size();
     for (int t = 0; t < n; ++t) {
         const real* from = first + t * step;
@@ -546,7 +561,8 @@ void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescript
         offsets[0] = walk.offset(line);
         int neighbours = 1;
         if (y == x + 1) {
-            while (neighbours < count && walk.offset(line + neighbours) == offsets[0] + 2 * neighbours) ++neighbours;
+            while (neighbours < count && walk.offset(line + neighbours) == offsets[0] + 2 * neighbours)
+                ++neighbours;
         }
         if (neighbours >= L) {
             const int batches = neighbours / L;

@@ -65,7 +65,7 @@ struct FftStage {
 /// (evaluated in double, stored in single precision), the output permutation and the half-angle
 /// twiddles of the Hermitian transform. Build one per length and reuse it for every call.
 class FftPlan {
-public:
+  public:
     /// Plans transforms of n points; n <= 1 gives a plan that changes nothing. A length with a prime
     /// factor above 19 or too many prime factors is refused: a Fourier fatal error carrying the
     /// factorisation's line, the transform's line and two empty lines.
@@ -82,7 +82,7 @@ public:
     /// Hermitian transform: cos and sin of pi j / n, j = 0..n/2, as pairs.
     const std::vector<real>& half_twiddles() const { return half_twiddles_; }
 
-private:
+  private:
     int n_ = 0;
     std::vector<FftStage> stages_;
     std::vector<real> twiddles_;

@@ -17,7 +17,9 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double two_pi = 6.283185307179586476925286766559;
 
-Complex phase(double turns) { return {std::cos(two_pi * turns), -std::sin(two_pi * turns)}; }
+Complex phase(double turns) {
+    return {std::cos(two_pi * turns), -std::sin(two_pi * turns)};
+}
 
 TEST(Fft3di, MatchesTheNaiveSum) {
     struct Case {
@@ -43,11 +45,13 @@ TEST(Fft3di, MatchesTheNaiveSum) {
                         for (int y = 0; y < c.ny; ++y)
                             for (int x = 0; x < c.nx; ++x) {
                                 const std::size_t p = complex_grid_offset(sizes, x, y, z);
-                                sum += Complex(before[p], before[p + 1]) *
-                                       phase(double(h * x) / c.nx + double(k * y) / c.ny + double(l * z) / c.nz);
+                                sum +=
+                                    Complex(before[p], before[p + 1]) *
+                                    phase(double(h * x) / c.nx + double(k * y) / c.ny + double(l * z) / c.nz);
                             }
                     const std::size_t p = complex_grid_offset(sizes, h, k, l);
-                    EXPECT_LE(std::abs(Complex(grid[p], grid[p + 1]) - sum), allowed) << h << " " << k << " " << l;
+                    EXPECT_LE(std::abs(Complex(grid[p], grid[p + 1]) - sum), allowed)
+                        << h << " " << k << " " << l;
                 }
     }
 }
@@ -75,7 +79,8 @@ struct Synthesis {
     };
     std::vector<Term> terms;  // every stored term, mates of h = 0 included
 
-    explicit Synthesis(const fft3do& s) : sizes(s), grid(static_cast<std::size_t>(s.nx) * s.ny * s.nz, 0.0f) {}
+    explicit Synthesis(const fft3do& s)
+        : sizes(s), grid(static_cast<std::size_t>(s.nx) * s.ny * s.nz, 0.0f) {}
 
     void store(int h, int k, int l, Complex f) {
         const std::size_t p = hermitian_grid_offset(sizes, h, k, l);
@@ -87,8 +92,8 @@ struct Synthesis {
     double naive(int x, int y, int z) const {
         double sum = 0;
         for (const Term& t : terms) {
-            const Complex v =
-                t.f * phase(double(t.h * x) / sizes.nx + double(t.k * y) / sizes.ny + double(t.l * z) / sizes.nz);
+            const Complex v = t.f * phase(double(t.h * x) / sizes.nx + double(t.k * y) / sizes.ny +
+                                          double(t.l * z) / sizes.nz);
             sum += t.h == 0 ? v.real() : 2.0 * v.real();  // h > 0 terms stand for their Friedel mates too
         }
         return sum;
@@ -119,18 +124,22 @@ void check_map(const Synthesis& s) {
     double norm = 0;
     for (const auto& t : s.terms) norm += std::norm(t.f);
     const auto& g = s.sizes;
-    const double allowed = 8.0e-7 * (1.0 + std::log2(double(g.nx) * g.ny * g.nz)) * std::sqrt(2 * norm) + 1e-6;
+    const double allowed =
+        8.0e-7 * (1.0 + std::log2(double(g.nx) * g.ny * g.nz)) * std::sqrt(2 * norm) + 1e-6;
     for (int z = 0; z < g.nz; ++z)
         for (int y = 0; y < g.ny; ++y)
-            for (int x = 0; x < g.nx; ++x) EXPECT_NEAR(s.at(x, y, z), s.naive(x, y, z), allowed) << x << " " << y << " " << z;
+            for (int x = 0; x < g.nx; ++x)
+                EXPECT_NEAR(s.at(x, y, z), s.naive(x, y, z), allowed) << x << " " << y << " " << z;
 }
 
 TEST(Fft3dd, MatchesTheNaiveSumOverTheFullSphere) {
     // Grids of the choosers' kind and odd axes; largest indices well inside, at the edge and (for
     // kmax) reaching the middle of the axis, where the two ends of the row range meet.
-    for (const fft3do sizes : {fft3do{12, 10, 8, 3, 2, 2}, fft3do{10, 6, 6, 4, 2, 2}, fft3do{8, 9, 5, 2, 4, 2},
-                               fft3do{16, 12, 10, 7, 5, 4}, fft3do{2, 4, 6, 0, 1, 2}, fft3do{6, 8, 8, 2, 3, 3}}) {
-        SCOPED_TRACE(std::to_string(sizes.nx) + "x" + std::to_string(sizes.ny) + "x" + std::to_string(sizes.nz));
+    for (const fft3do sizes :
+         {fft3do{12, 10, 8, 3, 2, 2}, fft3do{10, 6, 6, 4, 2, 2}, fft3do{8, 9, 5, 2, 4, 2},
+          fft3do{16, 12, 10, 7, 5, 4}, fft3do{2, 4, 6, 0, 1, 2}, fft3do{6, 8, 8, 2, 3, 3}}) {
+        SCOPED_TRACE(std::to_string(sizes.nx) + "x" + std::to_string(sizes.ny) + "x" +
+                     std::to_string(sizes.nz));
         Synthesis s = random_synthesis(sizes, 31u);
         fft3dd(s.grid, sizes);
         check_map(s);
@@ -163,7 +172,8 @@ TEST(Fft3dd, HandValues) {
     fft3dd(cosine.grid, sizes);
     for (int z = 0; z < 4; ++z)
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 10; ++x) EXPECT_NEAR(cosine.at(x, y, z), 2.0 * std::cos(two_pi * x / 10), 1e-6);
+            for (int x = 0; x < 10; ++x)
+                EXPECT_NEAR(cosine.at(x, y, z), 2.0 * std::cos(two_pi * x / 10), 1e-6);
 
     // an h = 0 term with its mate: a real cosine wave along y and z
     Synthesis wave(sizes);
@@ -192,14 +202,18 @@ TEST(GridChoice, AxisPoints) {
         {10, 30, 30},  // 300/10, already even with factors 2, 3, 5
         {7, 30, 24},   // 21, raised to 22, then 24 (22 has the factor 11)
         {0, 30, 2},    // at least 2
-        {17, 30, 54},  {64, 30, 192}, {50, 25, 128}, {10, 21, 24}, {20, 21, 48},
+        {17, 30, 54},
+        {64, 30, 192},
+        {50, 25, 128},
+        {10, 21, 24},
+        {20, 21, 48},
         // 2*index + 1 at least: the reduced factors would give exactly twice the index
-        {1, 25, 4},    // not 2
-        {1, 21, 4},    // not 2
-        {3, 21, 8},    // not 6
-        {6, 21, 16},   // not 12
-        {8, 21, 18},   // not 16
-        {9, 21, 20},   // not 18
+        {1, 25, 4},   // not 2
+        {1, 21, 4},   // not 2
+        {3, 21, 8},   // not 6
+        {6, 21, 16},  // not 12
+        {8, 21, 18},  // not 16
+        {9, 21, 20},  // not 18
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid_axis_points(c.index, c.factor), c.points) << c.index << " " << c.factor;
@@ -248,12 +262,12 @@ TEST(GridChoice, ModelDensity) {
         real binc;
     };
     const Case cases[] = {
-        {{20, 30, 40}, 7, false, true, {60, 90, 120, 20, 30, 40}, binc3},      // code 7: axes apart
-        {{20, 30, 40}, 6, false, true, {90, 90, 120, 30, 30, 40}, binc3},      // x and y share
+        {{20, 30, 40}, 7, false, true, {60, 90, 120, 20, 30, 40}, binc3},  // code 7: axes apart
+        {{20, 30, 40}, 6, false, true, {90, 90, 120, 30, 30, 40}, binc3},  // x and y share
         {{20, 30, 40}, 10, false, true, {90, 90, 120, 30, 30, 40}, binc3},
-        {{20, 30, 40}, 12, false, true, {120, 120, 120, 40, 40, 40}, binc3},   // all three share
-        {{20, 30, 40}, 3, true, true, {80, 120, 160, 20, 30, 40}, binc3},      // factor 40
-        {{160, 160, 160}, 3, true, true, {480, 480, 480, 160, 160, 160}, binc3},  // 40 to 30, B kept
+        {{20, 30, 40}, 12, false, true, {120, 120, 120, 40, 40, 40}, binc3},               // all three share
+        {{20, 30, 40}, 3, true, true, {80, 120, 160, 20, 30, 40}, binc3},                  // factor 40
+        {{160, 160, 160}, 3, true, true, {480, 480, 480, 160, 160, 160}, binc3},           // 40 to 30, B kept
         {{170, 170, 170}, 3, false, true, {432, 432, 432, 170, 170, 170}, binc3 + 10.0f},  // 25
         {{230, 230, 230}, 1, false, true, {486, 486, 486, 230, 230, 230}, binc3 + 20.0f},  // 21
         {{240, 240, 240}, 3, false, false, {}, 0},

@@ -48,7 +48,9 @@ double norm2(const std::vector<Complex>& z) {
 }
 
 /// Allowed error of a single-precision transform of n points of a sequence of norm `norm`.
-double tolerance(int n, double norm) { return 4.0e-7 * (1.0 + std::log2(static_cast<double>(n))) * norm; }
+double tolerance(int n, double norm) {
+    return 4.0e-7 * (1.0 + std::log2(static_cast<double>(n))) * norm;
+}
 
 /// Interleaved storage of a sequence and the one-line descriptor for it.
 std::vector<real> interleaved(const std::vector<Complex>& z) {
@@ -60,7 +62,9 @@ std::vector<real> interleaved(const std::vector<Complex>& z) {
     }
     return data;
 }
-StrideDescriptor one_line(int n) { return {2 * static_cast<std::ptrdiff_t>(n), 2, 2 * static_cast<std::ptrdiff_t>(n), 1, 1}; }
+StrideDescriptor one_line(int n) {
+    return {2 * static_cast<std::ptrdiff_t>(n), 2, 2 * static_cast<std::ptrdiff_t>(n), 1, 1};
+}
 
 /// Transforms one interleaved line and checks the frequencies `ks` (every one when empty).
 void check_against_naive(int n, std::vector<long long> ks = {}) {
@@ -95,8 +99,8 @@ TEST(Cmplft, MatchesTheNaiveSumForEveryAcceptedLengthUpTo64) {
 TEST(Cmplft, MatchesTheNaiveSumForMixedRadixAndPrimeLengths) {
     // 2^k with radices 8 and 4, products of all accepted primes, squares of primes (both ends of the
     // stage list) and several unpaired primes (the cycle-following part of the permutation).
-    for (int n : {96, 100, 120, 125, 128, 144, 180, 200, 210, 221, 243, 256, 289, 323, 343, 361, 512, 720, 1000,
-                  1024, 1155, 2310, 4096})
+    for (int n : {96,  100, 120, 125, 128, 144, 180,  200,  210,  221,  243, 256,
+                  289, 323, 343, 361, 512, 720, 1000, 1024, 1155, 2310, 4096})
         check_against_naive(n);
 }
 
@@ -190,9 +194,8 @@ TEST(Cmplft, EachLineOfADescriptorTransformsAsIfAlone) {
         const auto z = random_sequence(c.nx * c.ny * c.nz, 11u);
         const std::ptrdiff_t total = 2 * static_cast<std::ptrdiff_t>(c.nx) * c.ny * c.nz;
         const std::ptrdiff_t row = 2 * c.nx, plane = 2 * static_cast<std::ptrdiff_t>(c.nx) * c.ny;
-        const StrideDescriptor along[3] = {{total, 2, total, total, row},
-                                           {total, row, plane, row, 2},
-                                           {total, plane, total, plane, 2}};
+        const StrideDescriptor along[3] = {
+            {total, 2, total, total, row}, {total, row, plane, row, 2}, {total, plane, total, plane, 2}};
         const int lengths[3] = {c.nx, c.ny, c.nz};
         for (int axis = 0; axis < 3; ++axis) {
             Block block{c.nx, c.ny, c.nz, interleaved(z)};
@@ -209,7 +212,8 @@ TEST(Cmplft, EachLineOfADescriptorTransformsAsIfAlone) {
                                            : axis == 1 ? before.at(i, t, k)
                                                        : before.at(i, j, t));
                         const int f = axis == 0 ? i : axis == 1 ? j : k;
-                        EXPECT_LE(std::abs(block.at(i, j, k) - naive_frequency(line, f)), tolerance(n, norm2(line)))
+                        EXPECT_LE(std::abs(block.at(i, j, k) - naive_frequency(line, f)),
+                                  tolerance(n, norm2(line)))
                             << "axis " << axis << " at " << i << "," << j << "," << k;
                     }
         }
@@ -252,10 +256,21 @@ TEST(Srfp, FactorListsOfTable) {
         {36, {3, 1, 4, 3}, {3, 2, 2, 3}, 6, {}},
         {1001, {7, 11, 13}, {}, 1, {7, 11, 13}},
         {96, {1, 1, 8, 3, 1, 4}, {2, 2, 6, 2, 2}, 4, {2, 3}},
-        {16384, {1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 4}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 128, {}},
-        {73728, {3, 1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 1, 8, 2, 3}, {3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 192, {}},
-        {2 * 4782969, {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3},
-         {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3}, 2187, {}},
+        {16384,
+         {1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 4},
+         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         128,
+         {}},
+        {73728,
+         {3, 1, 1, 8, 1, 1, 8, 1, 1, 8, 1, 1, 8, 2, 3},
+         {3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3},
+         192,
+         {}},
+        {2 * 4782969,
+         {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3},
+         {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3},
+         2187,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("n = " + std::to_string(c.n));
@@ -275,13 +290,18 @@ TEST(Cmplft, RefusesLengthsItCannotFactor) {
         std::string second_line;
     };
     const Case cases[] = {
-        {23, "0LARGEST FACTOR EXCEEDS  19.  N =     23.", "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =        23"},
-        {46, "0LARGEST FACTOR EXCEEDS  19.  N =     46.", "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =        46"},
-        {32768, "0FACTOR COUNT EXCEEDS  14.  N =  32768.", "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =     32768"},
+        {23, "0LARGEST FACTOR EXCEEDS  19.  N =     23.",
+         "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =        23"},
+        {46, "0LARGEST FACTOR EXCEEDS  19.  N =     46.",
+         "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =        46"},
+        {32768, "0FACTOR COUNT EXCEEDS  14.  N =  32768.",
+         "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =     32768"},
         // fifteen factors taken, then a further one
-        {73728 * 5, "0FACTOR COUNT EXCEEDS  14.  N = 368640.", "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =    368640"},
+        {73728 * 5, "0FACTOR COUNT EXCEEDS  14.  N = 368640.",
+         "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =    368640"},
         // a number too large for its six columns keeps its place as asterisks
-        {1150000, "0LARGEST FACTOR EXCEEDS  19.  N = ******.", "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =   1150000"},
+        {1150000, "0LARGEST FACTOR EXCEEDS  19.  N = ******.",
+         "0INVALID NUMBER OF POINTS FOR CMPL FT.  N =   1150000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("n = " + std::to_string(c.n));
@@ -303,7 +323,8 @@ TEST(Cmplft, RefusesLengthsItCannotFactor) {
 TEST(Cmplft, AcceptsExactlyTheLengthsWithFewEnoughSmallFactors) {
     // Every length up to 5000: accepted exactly when its prime factors are at most 19 and the
     // count rule of the factorisation passes (only lengths of at least 2^14 can fail it).
-    for (int n = 2; n <= 5000; ++n) EXPECT_EQ(srfp(n, largest_prime_factor, largest_two_radix).error, !has_small_factors(n)) << n;
+    for (int n = 2; n <= 5000; ++n)
+        EXPECT_EQ(srfp(n, largest_prime_factor, largest_two_radix).error, !has_small_factors(n)) << n;
 }
 
 /// z(t) of a Hermitian sequence of 2n points given by its unique half, by the naive real sum.
@@ -311,15 +332,16 @@ double naive_hermitian(const std::vector<Complex>& half, double z0, double zn, i
     const int n = static_cast<int>(half.size());
     double sum = z0 + ((t % 2 == 0) ? zn : -zn);
     for (int k = 1; k < n; ++k) {
-        const double angle = -two_pi * static_cast<double>((static_cast<long long>(k) * t) % (2 * n)) / (2.0 * n);
+        const double angle =
+            -two_pi * static_cast<double>((static_cast<long long>(k) * t) % (2 * n)) / (2.0 * n);
         sum += 2.0 * (half[k] * Complex(std::cos(angle), std::sin(angle))).real();
     }
     return sum;
 }
 
 TEST(Hermft, MatchesTheNaiveRealSum) {
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20, 24, 25, 27, 30, 32, 36, 45, 48, 60,
-                  64, 75, 77, 96, 100, 128, 150, 361, 1000}) {
+    for (int n : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15,  16,  17,  19,  20,
+                  24, 25, 27, 30, 32, 36, 45, 48, 60, 64, 75, 77, 96, 100, 128, 150, 361, 1000}) {
         SCOPED_TRACE("n = " + std::to_string(n));
         auto half = random_sequence(n, 23u);
         const double z0 = half[0].real();
@@ -366,7 +388,8 @@ TEST(Hermft, TransformsEveryRowOfAGrid) {
     hermft(data.data(), data.data() + 1, n, {total, 2, plane, plane, row});
     for (int r = 0; r < rows * planes; ++r)
         for (int t = 0; t < 2 * n; ++t)
-            EXPECT_NEAR(data[r * row + t], naive_hermitian(halves[r], halves[r][0].real(), halves[r][0].imag(), t),
+            EXPECT_NEAR(data[r * row + t],
+                        naive_hermitian(halves[r], halves[r][0].real(), halves[r][0].imag(), t),
                         tolerance(2 * n, 2.0 * norm2(halves[r])))
                 << r << " " << t;
 }
