@@ -503,6 +503,12 @@ void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const In
 /// that one point of all their lines is a run of consecutive cache lines.
 constexpr int run_batches = 4;
 
+/// Longest lines transformed in batches, and several batches at a time: beyond these the buffer of
+/// a batch (8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
+/// through a buffer of one line.
+constexpr int longest_batched_line = 65536;
+constexpr int longest_run_line = 4096;
+
 /// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
 /// (the real part of point 0 of the first line), copying each point of all lines at once.
 template <int L>
@@ -538,7 +544,8 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
 }
 
 /// Carries every line of the descriptor through the transform: runs of neighbouring interleaved
-/// lines several batches at a time, other lines a batch at a time, a last single line alone.
+/// lines several batches at a time, other lines a batch at a time, a last single line and very
+/// long lines one by one.
 void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian) {
     constexpr int L = batch_lanes;
     const int n = plan.size();
@@ -549,28 +556,30 @@ void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescript
     Index offsets[run_batches * L];
     for (Index line = 0; line < walk.line_count;) {
         const Index left = walk.line_count - line;
-        if (left == 1) {
+        if (left == 1 || n > longest_batched_line) {
             if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
             offsets[0] = walk.offset(line);
             transform_batch<1>(x, y, plan, d.point_step, offsets, 1, narrow.data(), hermitian);
             line += 1;
             continue;
         }
-        if (wide.empty()) wide.resize(static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n));
         const int count = static_cast<int>(std::min<Index>(run_batches * L, left));
         offsets[0] = walk.offset(line);
         int neighbours = 1;
-        if (y == x + 1) {
+        if (y == x + 1 && n <= longest_run_line) {
             while (neighbours < count && walk.offset(line + neighbours) == offsets[0] + 2 * neighbours)
                 ++neighbours;
         }
         if (neighbours >= L) {
             const int batches = neighbours / L;
+            if (wide.size() < static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n))
+                wide.resize(static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n));
             transform_run<L>(x + offsets[0], plan, d.point_step, batches, wide.data(), hermitian);
             line += batches * L;
             continue;
         }
         const int batch = std::min(count, L);
+        if (wide.size() < static_cast<std::size_t>(n)) wide.resize(static_cast<std::size_t>(n));
         for (int l = 1; l < batch; ++l) offsets[l] = walk.offset(line + l);
         transform_batch<L>(x, y, plan, d.point_step, offsets, batch, wide.data(), hermitian);
         line += batch;

@@ -220,6 +220,34 @@ TEST(Cmplft, EachLineOfADescriptorTransformsAsIfAlone) {
     }
 }
 
+TEST(Cmplft, NeighbouringLongLinesTransformAsIfAlone) {
+    // Lines next to each other as interleaved complex numbers, long enough to be taken in plain
+    // batches (4800) or one by one (73728) rather than in runs of several batches.
+    struct Case {
+        int n, lines;
+    };
+    for (const Case c : {Case{4800, 9}, Case{73728, 3}}) {
+        SCOPED_TRACE("n = " + std::to_string(c.n));
+        const auto z = random_sequence(c.n * c.lines, 41u);
+        auto together = interleaved(z);  // point t of line j is element t*lines + j
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(together.size());
+        cmplft(together.data(), together.data() + 1, c.n, {size, 2 * c.lines, size, 2 * c.lines, 2});
+        const FftPlan plan(c.n);
+        for (int j = 0; j < c.lines; ++j) {
+            std::vector<Complex> line;
+            for (int t = 0; t < c.n; ++t) line.push_back(z[static_cast<std::size_t>(t) * c.lines + j]);
+            auto alone = interleaved(line);
+            cmplft(alone.data(), alone.data() + 1, plan, one_line(c.n));
+            const double allowed = tolerance(c.n, norm2(line));
+            for (int k = 0; k < c.n; ++k) {
+                const std::size_t p = 2 * (static_cast<std::size_t>(k) * c.lines + j);
+                ASSERT_NEAR(together[p], alone[2 * k], allowed) << j << " " << k;
+                ASSERT_NEAR(together[p + 1], alone[2 * k + 1], allowed) << j << " " << k;
+            }
+        }
+    }
+}
+
 TEST(Cmplft, LinesBeyondTheExtentAreLeftAlone) {
     // Blocks of one line of 4 points, 10 apart: an extent of 24 admits the lines at 1 and 11 (the
     // third would end at 27).
