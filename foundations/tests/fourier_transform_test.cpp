@@ -248,6 +248,31 @@ TEST(Cmplft, NeighbouringLongLinesTransformAsIfAlone) {
     }
 }
 
+TEST(Cmplft, SeparateArraysWithManyLines) {
+    // A 12 x 10 array of real parts and another of imaginary parts, transformed along both axes.
+    const int nx = 12, ny = 10;
+    const auto z = random_sequence(nx * ny, 9u);
+    std::vector<real> x, y;
+    for (const auto& v : z) {
+        x.push_back(static_cast<real>(v.real()));
+        y.push_back(static_cast<real>(v.imag()));
+    }
+    cmplft(x.data(), y.data(), nx, {nx * ny, 1, nx * ny, nx * ny, nx});  // along x: lines nx apart
+    cmplft(x.data(), y.data(), ny, {nx * ny, nx, nx * ny, nx, 1});       // along y: neighbouring lines
+    for (int k = 0; k < ny; ++k)
+        for (int h = 0; h < nx; ++h) {
+            Complex sum = 0;
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const double angle = -two_pi * (double(h * i) / nx + double(k * j) / ny);
+                    sum +=
+                        z[static_cast<std::size_t>(i + nx * j)] * Complex(std::cos(angle), std::sin(angle));
+                }
+            const std::size_t p = static_cast<std::size_t>(h + nx * k);
+            EXPECT_LE(std::abs(Complex(x[p], y[p]) - sum), tolerance(nx * ny, norm2(z))) << h << " " << k;
+        }
+}
+
 TEST(Cmplft, LinesBeyondTheExtentAreLeftAlone) {
     // Blocks of one line of 4 points, 10 apart: an extent of 24 admits the lines at 1 and 11 (the
     // third would end at 27).
@@ -378,6 +403,26 @@ TEST(Hermft, MatchesTheNaiveRealSum) {
         hermft(data.data(), data.data() + 1, n, one_line(n));
         const double allowed = tolerance(2 * n, 2.0 * norm2(half));
         for (int t = 0; t < 2 * n; ++t) EXPECT_NEAR(data[t], naive_hermitian(half, z0, zn, t), allowed) << t;
+    }
+}
+
+TEST(Hermft, NeighbouringLinesTransformAsIfAlone) {
+    // 19 lines next to each other as interleaved complex numbers: runs of several batches, a
+    // partial batch and a single line.
+    const int n = 12, lines = 19;
+    const auto z = random_sequence(n * lines, 77u);
+    auto together = interleaved(z);
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(together.size());
+    hermft(together.data(), together.data() + 1, n, {size, 2 * lines, size, 2 * lines, 2});
+    for (int j = 0; j < lines; ++j) {
+        std::vector<Complex> half;
+        for (int t = 0; t < n; ++t) half.push_back(z[static_cast<std::size_t>(t) * lines + j]);
+        for (int s = 0; s < n; ++s)
+            for (int odd = 0; odd < 2; ++odd)
+                EXPECT_NEAR(together[2 * (static_cast<std::size_t>(s) * lines + j) + odd],
+                            naive_hermitian(half, half[0].real(), half[0].imag(), 2 * s + odd),
+                            tolerance(2 * n, 2.0 * norm2(half)))
+                    << j << " " << s;
     }
 }
 
