@@ -55,7 +55,9 @@ void fft3di(std::span<real> grid, const GridFftPlan& plan);
 /// k + ny, z = l or l + nz; only h <= hmax and |k| <= kmax may be non-zero, and the plane h = 0
 /// holds both F(0, k, l) and its mate conj F(0, -k, -l). After: row (y, z) holds the map values
 /// rho(x, y, z), x = 0..nx-1, the sum over the full sphere (the other half by Friedel's law) of
-/// F(h, k, l) e^(-2 pi i (hx/nx + ky/ny + lz/nz)), unscaled. nx must be even.
+/// F(h, k, l) e^(-2 pi i (hx/nx + ky/ny + lz/nz)), unscaled. nx must be even. Largest indices
+/// beyond the grid are clamped: no column past h = nx/2 - 1 is touched and no row is transformed
+/// twice along z when the rows |k| <= kmax from both ends meet.
 void fft3dd(std::span<real> grid, const fft3do& sizes);
 /// fft3dd with the axis plans built beforehand.
 void fft3dd(std::span<real> grid, const GridFftPlan& plan);
