@@ -42,7 +42,8 @@ void open_print_file(State& state) {
     name.erase(name.find_last_not_of(' ') + 1);
     state.print.open(name, std::ios::out | std::ios::trunc);
     if (!state.print) {
-        static const Format failure("(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
+        static const Format failure(
+            "(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
         failure.write(state.terminal, {name});
         // Nothing can be listed without a print file: end here rather than through endgam.
         throw FatalError(FatalKind::number_reader, {});
@@ -61,21 +62,21 @@ void read_reflections(State& state) {
     const foundations::LargeTermSettings settings = large_term_settings(state);
     const std::string& title = state.lunits.title;
     if (c.iaobs) {
-        foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim, state.spgcym,
-                            settings, title, state.print, state.terminal);
+        foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
+                            state.spgcym, settings, title, state.print, state.terminal);
     }
     if (c.ibobs && c.iaobs) {
         if (c.ifast) {
             foundations::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
                                 state.spgcym, settings, title, state.print, state.terminal);
         } else {
-            foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, state.spgcym,
-                                settings, title, state.print, state.terminal);
+            foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
+                                state.spgcym, settings, title, state.print, state.terminal);
         }
     }
     if (c.icobs) {
-        foundations::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim, state.spgcym,
-                            settings, title, state.print, state.terminal);
+        foundations::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim,
+                            state.spgcym, settings, title, state.print, state.terminal);
     }
 }
 
@@ -120,7 +121,8 @@ void run_task(State& state) {
     if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
-    if (state.shouit.nlocr || state.shouit.nmatr) not_yet_available("LOCR or MATR (evaluation at given orientations)");
+    if (state.shouit.nlocr || state.shouit.nmatr)
+        not_yet_available("LOCR or MATR (evaluation at given orientations)");
     if (state.shosym.nsyms) return symsho(state);
     if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
     if (c.imapin) not_yet_available("PEAK with a map file (report stage on a stored map)");
@@ -158,8 +160,9 @@ void run_stages(State& state) {
 }  // namespace
 
 void not_yet_available(std::string_view what) {
-    static const Format message("(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
-                                "' PROGRAM ABORT')");
+    static const Format message(
+        "(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
+        "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({what})));
 }
 
@@ -184,10 +187,12 @@ void initss(State& state) {
     const std::string code(default_orientation_code);
     shouit& lists = state.shouit;
     ccryst& relations = state.ccryst;
-    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
+    for (auto* codes :
+         {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
         codes->fill(code);
     }
-    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
+    for (auto* angles :
+         {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
         angles->fill({0, 0, 0});
     }
     relations.rotmat.fill({});
@@ -218,7 +223,8 @@ void initss(State& state) {
 void read_commands(State& state, std::istream& input) {
     std::string line;
     bool cut = false;
-    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
+    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal,
+                                             &state.echo};
     while (foundations::read_command_line(input, line, cut)) {
         if (cut) {
             static const Format warning(
@@ -260,8 +266,8 @@ void endgam(State& state) {
         "10x, 'MAXBOX=', i1, ', MAXSHL=', i2, ', MAXSHO=', i2, ', MAXPKS=', i4, /, "
         "10x, 'MAXROW=', i3, ', MAXCOL=', i3, ', MAXPTS=', i4, ', MAXCVS=', i4, /, "
         "10x, 'MAXLVL=', i1, ', MAXLIN=', i1)");
-    limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO, MAXPKS,
-                         MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
+    limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO,
+                         MAXPKS, MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
     state.echo.str("");
     state.print.close();
 }

@@ -243,10 +243,10 @@ void stage_one(State& state) {
 void expand_and_scale(State& state) {
     cntrol& c = state.cntrol;
     const foundations::LargeTermSettings settings = large_term_settings(state);
-    foundations::expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
+    foundations::expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0,
+                        settings.phased, state.print, state.terminal);
+    foundations::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title,
                         state.print, state.terminal);
-    foundations::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title, state.print,
-                        state.terminal);
     if (c.icobs) {
         foundations::expanc(state.ccryst, state.memory, state.spgcym, state.lunits.title, state.print,
                             state.terminal);
@@ -308,8 +308,10 @@ void stage_two(State& state) {
     slimtz& limits = state.slimtz;
     const bool locked = state.loksym.nloc > 1;
     if (limits.rcutlo == 0) {
-        if (c.iself) limits.rcutlo = locked ? -100.0f : 25.0f;
-        else if (c.icros) limits.rcutlo = locked ? 0.0f : 500.0f;
+        if (c.iself)
+            limits.rcutlo = locked ? -100.0f : 25.0f;
+        else if (c.icros)
+            limits.rcutlo = locked ? 0.0f : 500.0f;
     }
     if (limits.rcuthi == 0) limits.rcuthi = 20.0f;
     if (c.ifast) return;
@@ -329,8 +331,12 @@ void stage_two(State& state) {
 
 }  // namespace
 
-bool has_a_source(const State& state) { return state.cntrol.iaobs || state.fitfit.afit; }
-bool has_b_source(const State& state) { return state.cntrol.ibobs || state.fitfit.bfit; }
+bool has_a_source(const State& state) {
+    return state.cntrol.iaobs || state.fitfit.afit;
+}
+bool has_b_source(const State& state) {
+    return state.cntrol.ibobs || state.fitfit.bfit;
+}
 
 foundations::LargeTermSettings large_term_settings(const State& state) {
     foundations::LargeTermSettings settings;

@@ -38,15 +38,31 @@ constexpr std::array<std::array<std::array<real, 3>, 10>, 10> unique_region_tabl
 }};
 // clang-format on
 
-constexpr std::array<const char*, 14> laue_class_names{
-    "1 (bar)",  "2/m (b-unique)", "2/m (c-unique)", "mmm",       "4/m",
-    "4/mmm",    "3 (bar)",        "3 (bar) m",      "6/m",       "6/mmm",
-    "m 3 (bar)", "m 3 (bar) m",   "3 (bar) (rhombohedral)", "3 (bar) m (rhombohedral)"};
+constexpr std::array<const char*, 14> laue_class_names{"1 (bar)",
+                                                       "2/m (b-unique)",
+                                                       "2/m (c-unique)",
+                                                       "mmm",
+                                                       "4/m",
+                                                       "4/mmm",
+                                                       "3 (bar)",
+                                                       "3 (bar) m",
+                                                       "6/m",
+                                                       "6/mmm",
+                                                       "m 3 (bar)",
+                                                       "m 3 (bar) m",
+                                                       "3 (bar) (rhombohedral)",
+                                                       "3 (bar) m (rhombohedral)"};
 
 /// Step, end and start of parameter k (0-based) of slim.
-real& start_of(slimtz& limits, std::size_t k) { return limits.slim[k][0]; }
-real& end_of(slimtz& limits, std::size_t k) { return limits.slim[k][1]; }
-real& step_of(slimtz& limits, std::size_t k) { return limits.slim[k][2]; }
+real& start_of(slimtz& limits, std::size_t k) {
+    return limits.slim[k][0];
+}
+real& end_of(slimtz& limits, std::size_t k) {
+    return limits.slim[k][1];
+}
+real& step_of(slimtz& limits, std::size_t k) {
+    return limits.slim[k][2];
+}
 
 /// A matrix's nine elements row by row, for listings.
 std::vector<FormatValue> rows_of(const Matrix3& m) {
@@ -279,8 +295,8 @@ void list_b_to_c(State& state) {
         "'Rotation Matrix : ', 3(3f8.4, 3x))");
     for (std::size_t k = 0; k < static_cast<std::size_t>(c.nbtoc); ++k) {
         const auto& code = c.angcod[k];
-        std::vector<FormatValue> values{static_cast<int>(k) + 1, c.angles[k][0], c.angles[k][1], c.angles[k][2],
-                                        code.substr(0, 1), code.substr(1)};
+        std::vector<FormatValue> values{static_cast<int>(k) + 1, c.angles[k][0],    c.angles[k][1],
+                                        c.angles[k][2],          code.substr(0, 1), code.substr(1)};
         for (const auto& v : rows_of(c.rotmat[k])) values.push_back(v);
         relationship.write(print, values);
     }

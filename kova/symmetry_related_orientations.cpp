@@ -25,7 +25,8 @@ Convert check_search_convention(const angtyp& angles) {
     static const Format unknown_convention(
         "(/, ' SYMSHO> *Fatal* Unknown ', a, ' angle type ', a, /, ' PROGRAM ABORT')");
     const auto fatal = [](const Format& f, std::initializer_list<FormatValue> values) {
-        foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(f.render(values)));
+        foundations::raise_fatal(foundations::FatalKind::terminate,
+                                 foundations::split_lines(f.render(values)));
     };
     if (angles.srchty == "E") {
         if (angles.eulcon == "ZYZ") return foundations::euler1;
@@ -82,7 +83,8 @@ void symsho(State& state) {
     for (std::size_t kb = 0; kb < count_b; ++kb)
         left[kb] = product(product(bortho, as_reals(symmetry.irot[1][kb])), bdeorth);
     for (std::size_t ka = 0; ka < count_a; ++ka)
-        right[ka] = product(product(aorth, as_reals(foundations::integer_inverse(symmetry.irot[0][ka]))), adeorth);
+        right[ka] =
+            product(product(aorth, as_reals(foundations::integer_inverse(symmetry.irot[0][ka]))), adeorth);
 
     std::ostream& print = state.print;
     const bool euler = state.angtyp.srchty == "E";
@@ -104,7 +106,8 @@ void symsho(State& state) {
         write_matrix(print, "Rotation (rho)                Matrix : ", list.rmsyms[n]);
         write_matrix(print, "A Crystal Orthogonalization   Matrix : ", aorth);
         write_matrix(print, "B Crystal Deorthogonalization Matrix : ", bdeorth);
-        columns.write(print, {euler ? "Eulerian" : "Polar", euler ? state.angtyp.eulcon : state.angtyp.polcon});
+        columns.write(print,
+                      {euler ? "Eulerian" : "Polar", euler ? state.angtyp.eulcon : state.angtyp.polcon});
         int number = 0;
         for (std::size_t ka = 0; ka < count_a; ++ka)
             for (std::size_t kb = 0; kb < count_b; ++kb) {
@@ -112,7 +115,8 @@ void symsho(State& state) {
                 real t1 = -9999.0f, t2 = 0, t3 = 0;
                 convert(t1, t2, t3, m);
                 ++number;
-                related.write(print, {number, static_cast<int>(ka) + 1, static_cast<int>(kb) + 1, t1, t2, t3});
+                related.write(print,
+                              {number, static_cast<int>(ka) + 1, static_cast<int>(kb) + 1, t1, t2, t3});
             }
     }
 }

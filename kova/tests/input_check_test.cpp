@@ -24,8 +24,9 @@ std::string plan(const State& s) {
     out << "self=" << c.iself << " cros=" << c.icros << " aobs=" << c.iaobs << " afit=" << s.fitfit.afit
         << " bobs=" << c.ibobs << " bfit=" << s.fitfit.bfit << " fast=" << c.ifast << " loca=" << c.iloca
         << " locf=" << c.ilocf << " tfun=" << c.itfun << " tftype=" << s.tfuncn.tftype << " prer=" << c.iprer
-        << " orig=" << c.iorig << " cobs=" << c.icobs << " pelo=" << s.fitfit.impmap << " rsrf="
-        << s.miscel.rsrfty << " locr=" << s.shouit.nlocr << " btoc=" << s.ccryst.nbtoc << " data=" << c.idata;
+        << " orig=" << c.iorig << " cobs=" << c.icobs << " pelo=" << s.fitfit.impmap
+        << " rsrf=" << s.miscel.rsrfty << " locr=" << s.shouit.nlocr << " btoc=" << s.ccryst.nbtoc
+        << " data=" << c.idata;
     return out.str();
 }
 
@@ -37,50 +38,71 @@ struct Case {
 
 // Cells of crystals B and C are given throughout so that the cell checks pass.
 const Case cases[] = {
-    {"defaults: a self search that needs data", {},
+    {"defaults: a self search that needs data",
+     {},
      "self=1 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"4: a reflection file replaces the fit data", {"AFIT model", "BFIT model", "AOBS a.hkl", "BOBS b.hkl", "CROS T"},
+    {"4: a reflection file replaces the fit data",
+     {"AFIT model", "BFIT model", "AOBS a.hkl", "BOBS b.hkl", "CROS T"},
      "self=0 cros=1 aobs=1 afit=0 bobs=1 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"5: no fast function without crystal A's data", {"FAST T"},
+    {"5: no fast function without crystal A's data",
+     {"FAST T"},
      "self=1 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
     {"6: B-to-C relationships make a cross search and stop LOCA, FAST and TFUN",
      {"AOBS a.hkl", "BOBS b.hkl", "FAST T", "LOCA", "TFUN 1 0 0 0", "CXTA BTOC 10 20 30", "CXTA FOBS c.hkl"},
      "self=0 cros=1 aobs=1 afit=0 bobs=1 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=1 pelo=0 rsrf=0 locr=0 btoc=1 data=1"},
-    {"6: LOCA is a self search without data", {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "PRER 1 0 0 0 1 0", "LOCA"},
+    {"6: LOCA is a self search without data",
+     {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "PRER 1 0 0 0 1 0", "LOCA"},
      "self=1 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=1 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"6 (mended): crystal C data without a relationship are not used", {"AOBS a.hkl", "CXTA FOBS c.hkl"},
+    {"6 (mended): crystal C data without a relationship are not used",
+     {"AOBS a.hkl", "CXTA FOBS c.hkl"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"7: an imported map needs no data", {"AOBS a.hkl", "CROS T", "PELO map.dat"},
+    {"7: an imported map needs no data",
+     {"AOBS a.hkl", "CROS T", "PELO map.dat"},
      "self=0 cros=1 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=1 rsrf=0 locr=0 btoc=0 data=1"},
-    {"7: with XCOR the imported map keeps the data", {"AOBS a.hkl", "BOBS b.hkl", "XCOR T", "PELO map.dat"},
+    {"7: with XCOR the imported map keeps the data",
+     {"AOBS a.hkl", "BOBS b.hkl", "XCOR T", "PELO map.dat"},
      "self=0 cros=1 aobs=1 afit=0 bobs=1 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=1 rsrf=0 locr=0 btoc=0 data=1"},
-    {"8: SYMS needs neither data nor the fast function", {"AOBS a.hkl", "BOBS b.hkl", "FAST T", "SYMS 10 20 30"},
+    {"8: SYMS needs neither data nor the fast function",
+     {"AOBS a.hkl", "BOBS b.hkl", "FAST T", "SYMS 10 20 30"},
      "self=1 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"9: LOCR in a cross search with crystal A's data only", {"AOBS a.hkl", "CROS T", "FAST T", "LOCR 10 20 30"},
+    {"9: LOCR in a cross search with crystal A's data only",
+     {"AOBS a.hkl", "CROS T", "FAST T", "LOCR 10 20 30"},
      "self=0 cros=1 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=1 btoc=0 data=1"},
-    {"9: MATR in a self search drops crystal B's data", {"AOBS a.hkl", "BOBS b.hkl", "MATR 10 20 30"},
+    {"9: MATR in a self search drops crystal B's data",
+     {"AOBS a.hkl", "BOBS b.hkl", "MATR 10 20 30"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"10: XCOR is a cross search", {"AOBS a.hkl", "XCOR T"},
+    {"10: XCOR is a cross search",
+     {"AOBS a.hkl", "XCOR T"},
      "self=0 cros=1 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"11: LOCF is a self search", {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "FAST T", "LOCF"},
+    {"11: LOCF is a self search",
+     {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "FAST T", "LOCF"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=1 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"12: TFUN type 1 is a self search and keeps ORIG", {"AOBS a.hkl", "CROS T", "TFUN 1 0 0 0"},
+    {"12: TFUN type 1 is a self search and keeps ORIG",
+     {"AOBS a.hkl", "CROS T", "TFUN 1 0 0 0"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=1 tftype=1 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"12: TFUN type 3 keeps SELF and CROS and drops ORIG", {"SELF F", "TFUN 3 0 0 0 0.1 0.2 0.3"},
+    {"12: TFUN type 3 keeps SELF and CROS and drops ORIG",
+     {"SELF F", "TFUN 3 0 0 0 0.1 0.2 0.3"},
      "self=0 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=1 tftype=3 prer=0 orig=0 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"13: a real-space search stops ORIG, TFUN, PELO and FAST", {"AOBS a.hkl", "FAST T", "TFUN 3 0 0 0 0 0 0", "RSRF A 0.1 0.2 0.3 S"},
+    {"13: a real-space search stops ORIG, TFUN, PELO and FAST",
+     {"AOBS a.hkl", "FAST T", "TFUN 3 0 0 0 0 0 0", "RSRF A 0.1 0.2 0.3 S"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=3 prer=0 orig=0 cobs=0 pelo=0 rsrf=2 locr=0 btoc=0 data=1"},
-    {"13: the fast function stops PRER", {"AOBS a.hkl", "FAST T", "PRER 1 0 0 0 1 0"},
+    {"13: the fast function stops PRER",
+     {"AOBS a.hkl", "FAST T", "PRER 1 0 0 0 1 0"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=1 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"14: CROS T makes the default SELF a cross search", {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "LOCA"},
+    {"14: CROS T makes the default SELF a cross search",
+     {"AOBS a.hkl", "BOBS b.hkl", "CROS T", "LOCA"},
      "self=1 cros=0 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=1 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"14: a cross search without crystal B's data drops crystal A's", {"AOBS a.hkl", "CROS T"},
+    {"14: a cross search without crystal B's data drops crystal A's",
+     {"AOBS a.hkl", "CROS T"},
      "self=0 cros=1 aobs=0 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"14: with XCOR crystal B's data stay", {"BOBS b.hkl", "XCOR T"},
+    {"14: with XCOR crystal B's data stay",
+     {"BOBS b.hkl", "XCOR T"},
      "self=0 cros=1 aobs=0 afit=0 bobs=1 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"15: a self search drops PRER", {"AOBS a.hkl", "PRER 1 0 0 0 1 0"},
+    {"15: a self search drops PRER",
+     {"AOBS a.hkl", "PRER 1 0 0 0 1 0"},
      "self=1 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=1"},
-    {"16: neither search reads no data", {"AOBS a.hkl", "SELF F"},
+    {"16: neither search reads no data",
+     {"AOBS a.hkl", "SELF F"},
      "self=0 cros=0 aobs=1 afit=0 bobs=0 bfit=0 fast=0 loca=0 locf=0 tfun=0 tftype=0 prer=0 orig=1 cobs=0 pelo=0 rsrf=0 locr=0 btoc=0 data=0"},
 };
 
@@ -149,8 +171,8 @@ TEST(InputCheckStageOne, OversizedBoxIsResetWithAWarning) {
 
 TEST(InputCheckStageOne, CrystalsBAndCInheritCrystalASettings) {
     Session run;
-    run.commands({"ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)", "AOBS data.hkl", "BCUT 0.5",
-                  "CXTA POWE 3"});
+    run.commands(
+        {"ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)", "AOBS data.hkl", "BCUT 0.5", "CXTA POWE 3"});
     chekin(run.state, 1);
     const State& s = run.state;
     EXPECT_FLOAT_EQ(s.bcryst.sigcut, 0.5f) << "given, kept";
@@ -178,20 +200,23 @@ TEST(InputCheckStageOne, CrossSearchWithoutCrystalBCellStopsBeforeReading) {
         FAIL() << "accepted";
     } catch (const foundations::FatalError& error) {
         EXPECT_EQ(error.lines(),
-                  (std::vector<std::string>{"", " CHEKIN> *Fatal* For cross-searches, cell dimension for Crystal B MUST be input",
-                                            " PROGRAM ABORT"}));
+                  (std::vector<std::string>{
+                      "", " CHEKIN> *Fatal* For cross-searches, cell dimension for Crystal B MUST be input",
+                      " PROGRAM ABORT"}));
     }
 }
 
 TEST(InputCheckStageOne, CrystalCDataWithoutCrystalCCellStopsBeforeReading) {
     Session run;
-    run.commands({"AOBS a.hkl", "BOBS b.hkl", "BCEL 40 50 60 90 90 90", "CXTA BTOC 10 20 30", "CXTA FOBS c.hkl"});
+    run.commands(
+        {"AOBS a.hkl", "BOBS b.hkl", "BCEL 40 50 60 90 90 90", "CXTA BTOC 10 20 30", "CXTA FOBS c.hkl"});
     try {
         chekin(run.state, 1);
         FAIL() << "accepted";
     } catch (const foundations::FatalError& error) {
         ASSERT_EQ(error.lines().size(), 3u);
-        EXPECT_EQ(error.lines()[1], " CHEKIN> *Fatal* For crystal C data, cell dimension for Crystal C MUST be input");
+        EXPECT_EQ(error.lines()[1],
+                  " CHEKIN> *Fatal* For crystal C data, cell dimension for Crystal C MUST be input");
     }
 }
 

@@ -53,12 +53,31 @@ TEST(SearchGrid, LimitsToPoints) {
         std::array<int, 3> ngrid;
     };
     const Case cases[] = {
-        {"0 to 10 in steps of 3: 4 points, end 9", {"SLIM 1 0 10 3"}, {0, 0, 0}, {9, 0, 0}, {3, 0, 0}, {4, 1, 1}},
+        {"0 to 10 in steps of 3: 4 points, end 9",
+         {"SLIM 1 0 10 3"},
+         {0, 0, 0},
+         {9, 0, 0},
+         {3, 0, 0},
+         {4, 1, 1}},
         {"reversed limits are exchanged", {"SLIM 1 40 10 10"}, {10, 0, 0}, {40, 0, 0}, {10, 0, 0}, {4, 1, 1}},
-        {"a step of 0.01 degrees is no step", {"SLIM 3 5 10 0.01"}, {0, 0, 5}, {0, 0, 5}, {0, 0, 0}, {1, 1, 1}},
+        {"a step of 0.01 degrees is no step",
+         {"SLIM 3 5 10 0.01"},
+         {0, 0, 5},
+         {0, 0, 5},
+         {0, 0, 0},
+         {1, 1, 1}},
         {"a centre search keeps a step of 0.01 Angstrom",
-         {"RSRF A 0 0 0 S", "SLIM 1 0 0.1 0.01"}, {0, 0, 0}, {0.1f, 0, 0}, {0.01f, 0, 0}, {11, 1, 1}},
-        {"a negative step counts by its size", {"SLIM 2 0 90 -30"}, {0, 0, 0}, {0, 90, 0}, {0, 30, 0}, {1, 4, 1}},
+         {"RSRF A 0 0 0 S", "SLIM 1 0 0.1 0.01"},
+         {0, 0, 0},
+         {0.1f, 0, 0},
+         {0.01f, 0, 0},
+         {11, 1, 1}},
+        {"a negative step counts by its size",
+         {"SLIM 2 0 90 -30"},
+         {0, 0, 0},
+         {0, 90, 0},
+         {0, 30, 0},
+         {1, 4, 1}},
     };
     for (const Case& c : cases) {
         Checked run(c.commands);
@@ -82,9 +101,10 @@ TEST(SearchGrid, StorageLimit) {
         cklmts(too_big.state, 2);
         FAIL() << "300 x 300 x 101 accepted";
     } catch (const foundations::FatalError& error) {
-        EXPECT_EQ(error.lines(), (std::vector<std::string>{
-                                     "", " CKLMTS> *Fatal* Number of points [ 9090000] exceeds the maximum [ 9000000]",
-                                     " PROGRAM ABORT"}));
+        EXPECT_EQ(error.lines(),
+                  (std::vector<std::string>{
+                      "", " CKLMTS> *Fatal* Number of points [ 9090000] exceeds the maximum [ 9000000]",
+                      " PROGRAM ABORT"}));
     }
 }
 
@@ -114,7 +134,8 @@ TEST(SearchGrid, SectioningAxes) {
         std::array<int, 3> ngrid;
         int sectax, across, down;
     };
-    const Case cases[] = {{{10, 10, 10}, 3, 1, 2}, {{5, 20, 20}, 1, 2, 3}, {{20, 5, 9}, 2, 1, 3}, {{4, 9, 2}, 3, 2, 1}};
+    const Case cases[] = {
+        {{10, 10, 10}, 3, 1, 2}, {{5, 20, 20}, 1, 2, 3}, {{20, 5, 9}, 2, 1, 3}, {{4, 9, 2}, 3, 2, 1}};
     for (const Case& c : cases) {
         Session run;
         run.state.slimtz.ngrid = c.ngrid;
@@ -130,7 +151,8 @@ TEST(SearchGrid, SectioningAxes) {
 }
 
 TEST(SearchGrid, PreRotationFixesTheAxisAndSearchesInPolarAngles) {
-    Checked run({"CROS T", "BCEL 50 50 50 90 90 90", "AOBS a", "BOBS b", "PRER 1 0 0 0 1 0", "SLIM 3 0 180 10"});
+    Checked run(
+        {"CROS T", "BCEL 50 50 50 90 90 90", "AOBS a", "BOBS b", "PRER 1 0 0 0 1 0", "SLIM 3 0 180 10"});
     ASSERT_TRUE(run.state.cntrol.iprer);
     run.state.proret.axphi = 30;
     run.state.proret.axpsi = 60;
@@ -152,12 +174,21 @@ TEST(UniqueRegion, AutomaticStepsAndClasses) {
     const Case cases[] = {
         {"P1/P1, all three steps automatic", {"SLIM 2 0 999 0"}, {360, 180, 360}, {4, 4, 4}},
         {"mmm/6mmm keeps its theta2 step",
-         {"CROS T", "ASYM 19", "BCEL 50 50 70 90 90 120", "BSYM 177", "SLIM 2 0 999 5"}, {90, 90, 90}, {3, 5, 3}},
-        {"cubic is 4/mmm", {"ACEL 50 50 50 90 90 90", "ASYM P432", "SLIM 2 0 999 0"}, {90, 90, 45}, {3, 3, 3}},
+         {"CROS T", "ASYM 19", "BCEL 50 50 70 90 90 120", "BSYM 177", "SLIM 2 0 999 5"},
+         {90, 90, 90},
+         {3, 5, 3}},
+        {"cubic is 4/mmm",
+         {"ACEL 50 50 50 90 90 90", "ASYM P432", "SLIM 2 0 999 0"},
+         {90, 90, 45},
+         {3, 3, 3}},
         {"CXCAZ orthogonalisation: the region of P1",
-         {"ORTH CXCAZ", "ACEL 50 60 70 90 90 90", "ASYM 19", "SLIM 2 0 999 0"}, {360, 180, 360}, {4, 4, 4}},
-        {"locked cross function", {"CROS T", "ASYM 19", "BCEL 50 60 70 90 90 90", "BSYM 19", "SLIM 2 0 999 7"},
-         {360, 180, 90}, {3, 3, 3}},
+         {"ORTH CXCAZ", "ACEL 50 60 70 90 90 90", "ASYM 19", "SLIM 2 0 999 0"},
+         {360, 180, 360},
+         {4, 4, 4}},
+        {"locked cross function",
+         {"CROS T", "ASYM 19", "BCEL 50 60 70 90 90 90", "BSYM 19", "SLIM 2 0 999 7"},
+         {360, 180, 90},
+         {3, 3, 3}},
         {"polar search", {"SANG P", "SLIM 2 0 999 7"}, {180, 180, 180}, {3, 3, 30}},
     };
     for (const Case& c : cases) {
@@ -178,22 +209,25 @@ TEST(UniqueRegion, SpecialOrthogonalisationWarns) {
 }
 
 TEST(UniqueRegion, RhombohedralAxesAndUnknownClassesStop) {
-    Checked rhombohedral({"ACEL 50 50 50 80 80 80", "ASYM X,Y,Z", "ASYM Z,X,Y", "ASYM Y,Z,X", "SLIM 2 0 999 0"});
+    Checked rhombohedral(
+        {"ACEL 50 50 50 80 80 80", "ASYM X,Y,Z", "ASYM Z,X,Y", "ASYM Y,Z,X", "SLIM 2 0 999 0"});
     try {
         cklmts(rhombohedral.state, 2);
         FAIL() << "accepted";
     } catch (const foundations::FatalError& error) {
-        EXPECT_EQ(error.lines(), (std::vector<std::string>{
-                                     " GTLMTS> *Fatal* Only hexagonal settings are supported for rhombohedral space groups",
-                                     " Program Abort"}));
+        EXPECT_EQ(error.lines(),
+                  (std::vector<std::string>{
+                      " GTLMTS> *Fatal* Only hexagonal settings are supported for rhombohedral space groups",
+                      " Program Abort"}));
     }
     Checked along_a({"ASYM X,Y,Z", "ASYM X,-Y,-Z", "SLIM 2 0 999 0"});
     try {
         cklmts(along_a.state, 2);
         FAIL() << "accepted";
     } catch (const foundations::FatalError& error) {
-        EXPECT_EQ(error.lines(), (std::vector<std::string>{" GTLMTS> *Fatal* Unknown Laue group for Crystal A    0",
-                                                           " Program Abort"}));
+        EXPECT_EQ(error.lines(),
+                  (std::vector<std::string>{" GTLMTS> *Fatal* Unknown Laue group for Crystal A    0",
+                                            " Program Abort"}));
     }
 }
 
@@ -257,9 +291,12 @@ TEST(UniqueRegion, EveryRotationHasAnEquivalentInsideTheRegion) {
     for (int a = 1; a <= 10; ++a)
         for (int b = 1; b <= 10; ++b) {
             std::vector<std::string> lines{"CROS T", std::string("ACEL ") + laue_crystals[a - 1].cell,
-                                           std::string("BCEL ") + laue_crystals[b - 1].cell, "SLIM 2 0 999 0"};
-            for (const char* card : laue_crystals[a - 1].symmetry) lines.push_back(std::string("ASYM ") + card);
-            for (const char* card : laue_crystals[b - 1].symmetry) lines.push_back(std::string("BSYM ") + card);
+                                           std::string("BCEL ") + laue_crystals[b - 1].cell,
+                                           "SLIM 2 0 999 0"};
+            for (const char* card : laue_crystals[a - 1].symmetry)
+                lines.push_back(std::string("ASYM ") + card);
+            for (const char* card : laue_crystals[b - 1].symmetry)
+                lines.push_back(std::string("BSYM ") + card);
             Checked run(lines);
             cklmts(run.state, 2);
             const auto ends = run.ends();
@@ -277,7 +314,8 @@ TEST(UniqueRegion, EveryRotationHasAnEquivalentInsideTheRegion) {
                 left.push_back(product(product(bortho, as_reals(s.spgcym.irot[1][kb])), s.miscel.bdeorth));
             for (std::size_t ka = 0; ka < static_cast<std::size_t>(s.spgcym.nsym[0]); ++ka)
                 right.push_back(product(
-                    product(s.miscel.aorth, as_reals(foundations::integer_inverse(s.spgcym.irot[0][ka]))), adeorth));
+                    product(s.miscel.aorth, as_reals(foundations::integer_inverse(s.spgcym.irot[0][ka]))),
+                    adeorth));
             int outside = 0;
             for (int trial = 0; trial < 200; ++trial) {
                 const Matrix3 r = random_rotation(random);
