@@ -44,7 +44,9 @@ constexpr long long generator_modulus = 714025;
 constexpr long long generator_multiplier = 1366;
 constexpr long long generator_increment = 150889;
 
-std::size_t at_index(int i) { return static_cast<std::size_t>(i); }
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 /// The rotation-function map over the current grid, 1-based points, i fastest.
 class MapView {
@@ -56,8 +58,10 @@ class MapView {
         }
     }
     real& operator()(int i, int j, int k) {
-        return map_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(j - 1) +
-                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]) * static_cast<std::size_t>(k - 1)];
+        return map_[static_cast<std::size_t>(i - 1) +
+                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(j - 1) +
+                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]) *
+                        static_cast<std::size_t>(k - 1)];
     }
     bool is_inside(int i, int j, int k) const {
         return i >= 1 && i <= n_[0] && j >= 1 && j <= n_[1] && k >= 1 && k <= n_[2];
@@ -94,9 +98,12 @@ MapView current_map(State& state) {
     return MapView(state.memory.rfmap, state.slimtz.ngrid);
 }
 
-bool is_locked_source_grid(const State& state) { return state.loksym.nloc > 0 && state.cntrol.iloci != 0; }
+bool is_locked_source_grid(const State& state) {
+    return state.loksym.nloc > 0 && state.cntrol.iloci != 0;
+}
 
-[[noreturn]] void raise_unknown_angles(std::string_view routine, std::string_view what, std::string_view name) {
+[[noreturn]] void raise_unknown_angles(std::string_view routine, std::string_view what,
+                                       std::string_view name) {
     static const Format f("(/, ' ', a6, '> *Fatal* ', 'Unknown ', a, a, /, ' PROGRAM ABORT')");
     raise_fatal(FatalKind::terminate, split_lines(f.render({routine, what, name})));
 }
@@ -198,7 +205,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
     static const Format no_file(
         "(/, ' SEARCH> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, ' PROGRAM ABORT')");
     const cntrol& flags = state.cntrol;
-    if (flags.iaobs == 0 && state.fitfit.afit == 0) raise_fatal(FatalKind::terminate, split_lines(no_file.render({"A"})));
+    if (flags.iaobs == 0 && state.fitfit.afit == 0)
+        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"A"})));
     if (flags.icros != 0 && flags.ibobs == 0 && state.fitfit.bfit == 0) {
         raise_fatal(FatalKind::terminate, split_lines(no_file.render({"B"})));
     }
@@ -227,7 +235,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
             for (int k = 1; k <= n[2]; ++k) {
                 visited += 1;
                 if (visited % interval == 0) {
-                    progress.write(state.terminal, {static_cast<real>(visited) * 100.0f / static_cast<real>(total)});
+                    progress.write(state.terminal,
+                                   {static_cast<real>(visited) * 100.0f / static_cast<real>(total)});
                 }
                 if (map(i, j, k) < computed_limit) continue;
                 const GridPoint point{i, j, k};
@@ -237,8 +246,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
                     foundations::matmpy(rotation, state.proret.prerot, pre_rotated);
                     rotation = pre_rotated;
                 }
-                const real value =
-                    locked ? locked_value(state, rotation) : full_pass_plain_value(state, map, point, rotation);
+                const real value = locked ? locked_value(state, rotation)
+                                          : full_pass_plain_value(state, map, point, rotation);
                 map(i, j, k) = value;
             }
         }
@@ -385,7 +394,8 @@ real rangen(slimtz& limits, int& seed) {
     }
     const long long j = 1 + (97LL * limits.ranlst) / generator_modulus;
     if (j < 1 || j > 97) {
-        static const Format f("(' RANGEN> *Fatal* ', 'Error in random number generator', /, ' Program Abort')");
+        static const Format f(
+            "(' RANGEN> *Fatal* ', 'Error in random number generator', /, ' Program Abort')");
         raise_fatal(FatalKind::terminate, split_lines(f.render()));
     }
     int& entry = limits.rantab[static_cast<std::size_t>(j - 1)];

@@ -37,7 +37,8 @@ real rangen(slimtz& limits, int& seed);
 
 /// The rotation (orthogonal frame, before any pre-rotation) of a grid point; `routine` names the
 /// caller in the fatal messages of an unknown angle type or convention ("SEARCH", "NCOSRF", ...).
-Matrix3 grid_point_rotation(const State& state, const foundations::GridPoint& point, std::string_view routine);
+Matrix3 grid_point_rotation(const State& state, const foundations::GridPoint& point,
+                            std::string_view routine);
 
 /// The value of one grid point without pre-rotation and product mode, as the coarse pass and the
 /// cut-off sampling compute it: the kernel value of the plain rotation.

@@ -30,7 +30,9 @@ constexpr int ggrid_plane = ggrid_points * ggrid_points;
 constexpr std::ptrdiff_t cube_row = foundations::cube_edge;
 constexpr std::ptrdiff_t cube_plane = cube_row * foundations::cube_edge;
 
-std::size_t at_index(int i) { return static_cast<std::size_t>(i); }
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 std::size_t ggrid_offset(int j1, int j2, int j3) {
     return static_cast<std::size_t>((j1 - 1) + ggrid_points * (j2 - 1) + ggrid_plane * (j3 - 1));
@@ -97,7 +99,8 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
     const std::array<int, 3>& boxs = state.slimtz.boxs;
     const std::array<int, 3> half{boxs[0] / 2, boxs[1] / 2, boxs[2] / 2};
     for (const int size : boxs) {
-        if (size < 1 || size > MAXBOX) throw std::logic_error("rotation-function kernel: box size outside 1..5");
+        if (size < 1 || size > MAXBOX)
+            throw std::logic_error("rotation-function kernel: box size outside 1..5");
     }
     const real* grid = nullptr;
     if constexpr (type == GType::grid) {
@@ -176,8 +179,9 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
         for (int m = 0; m < offsets; ++m) {
             const BoxOffset& o = box[at_index(m)];
             if constexpr (type == GType::table) {
-                const double h2 = h_squared(rmet, static_cast<double>(d[0]) + o.e[0],
-                                            static_cast<double>(d[1]) + o.e[1], static_cast<double>(d[2]) + o.e[2]);
+                const double h2 =
+                    h_squared(rmet, static_cast<double>(d[0]) + o.e[0], static_cast<double>(d[1]) + o.e[1],
+                              static_cast<double>(d[2]) + o.e[2]);
                 const double entry = h2 / gstep + 1.0;
                 if (!(entry < gtab_entries + 1)) continue;  // beyond H R = 2: skipped before the look-up
                 const real ia = value_at(o);
@@ -191,9 +195,9 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
                 } else if constexpr (type == GType::box) {
                     term_sum += static_cast<double>(ia) * o.box_value;
                 } else {
-                    const double h2 = h_squared(rmet, static_cast<double>(d[0]) + o.e[0],
-                                                static_cast<double>(d[1]) + o.e[1],
-                                                static_cast<double>(d[2]) + o.e[2]);
+                    const double h2 =
+                        h_squared(rmet, static_cast<double>(d[0]) + o.e[0],
+                                  static_cast<double>(d[1]) + o.e[1], static_cast<double>(d[2]) + o.e[2]);
                     const double x = two_pi_r * std::sqrt(h2);
                     term_sum += static_cast<double>(ia) * (x < 0.01 ? 1.0 : interference_function(x));
                 }
@@ -212,10 +216,16 @@ real g_of(double h2, double two_pi_r, double threshold) {
 
 }  // namespace
 
-double interference_function(double x) { return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x); }
+double interference_function(double x) {
+    return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+}
 
-real& ggrid_at(geegee& g, int j1, int j2, int j3) { return g.ggrid.at(ggrid_offset(j1, j2, j3)); }
-real ggrid_at(const geegee& g, int j1, int j2, int j3) { return g.ggrid.at(ggrid_offset(j1, j2, j3)); }
+real& ggrid_at(geegee& g, int j1, int j2, int j3) {
+    return g.ggrid.at(ggrid_offset(j1, j2, j3));
+}
+real ggrid_at(const geegee& g, int j1, int j2, int j3) {
+    return g.ggrid.at(ggrid_offset(j1, j2, j3));
+}
 
 real& gbox_at(geegee& g, int j1, int j2, int j3) {
     return g.gbox.at(at_index(j3 - 1)).at(at_index(j2 - 1)).at(at_index(j1 - 1));
@@ -306,7 +316,8 @@ void filbox(State& state) {
     for (int j3 = 1; j3 <= boxs[2]; ++j3) {
         for (int j2 = 1; j2 <= boxs[1]; ++j2) {
             for (int j1 = 1; j1 <= boxs[0]; ++j1) {
-                const double h2 = h_squared(rmet, j1 - boxs[0] / 2 - 1, j2 - boxs[1] / 2 - 1, j3 - boxs[2] / 2 - 1);
+                const double h2 =
+                    h_squared(rmet, j1 - boxs[0] / 2 - 1, j2 - boxs[1] / 2 - 1, j3 - boxs[2] / 2 - 1);
                 gbox_at(g, j1, j2, j3) = g_of(h2, two_pi_r, 0.01);
             }
         }
@@ -342,22 +353,37 @@ Matrix3 kernel_matrix(const Matrix3& deorth, const Matrix3& m, const Matrix3& or
     return k;
 }
 
-real rotfu1(const State& state, const Matrix3& k) { return sum_terms<GType::table>(state, k, b_terms(state)); }
-real rotfu2(const State& state, const Matrix3& k) { return sum_terms<GType::grid>(state, k, b_terms(state)); }
-real rotfu3(const State& state, const Matrix3& k) { return sum_terms<GType::box>(state, k, b_terms(state)); }
-real rotfu4(const State& state, const Matrix3& k) { return sum_terms<GType::formula>(state, k, b_terms(state)); }
+real rotfu1(const State& state, const Matrix3& k) {
+    return sum_terms<GType::table>(state, k, b_terms(state));
+}
+real rotfu2(const State& state, const Matrix3& k) {
+    return sum_terms<GType::grid>(state, k, b_terms(state));
+}
+real rotfu3(const State& state, const Matrix3& k) {
+    return sum_terms<GType::box>(state, k, b_terms(state));
+}
+real rotfu4(const State& state, const Matrix3& k) {
+    return sum_terms<GType::formula>(state, k, b_terms(state));
+}
 
 real kernel_value(const State& state, const Matrix3& k) {
     switch (state.geegee.gtype) {
-        case 1: return rotfu1(state, k);
-        case 2: return rotfu2(state, k);
-        case 3: return rotfu3(state, k);
-        case 4: return rotfu4(state, k);
-        default: throw std::logic_error("kernel_value: G type outside 1..4");
+        case 1:
+            return rotfu1(state, k);
+        case 2:
+            return rotfu2(state, k);
+        case 3:
+            return rotfu3(state, k);
+        case 4:
+            return rotfu4(state, k);
+        default:
+            throw std::logic_error("kernel_value: G type outside 1..4");
     }
 }
 
-real rotfu6(const State& state, const Matrix3& k) { return sum_terms<GType::grid>(state, k, c_terms(state)); }
+real rotfu6(const State& state, const Matrix3& k) {
+    return sum_terms<GType::grid>(state, k, c_terms(state));
+}
 
 real gtcsum(const State& state, const Matrix3& r) {
     double value = 0;

@@ -14,8 +14,8 @@
 namespace kova {
 namespace {
 
-using foundations::Matrix3;
 using foundations::Hkl;
+using foundations::Matrix3;
 using testing::HandMadeCrystals;
 
 constexpr double pi = 3.141592653589793;
@@ -97,7 +97,8 @@ TEST(InterferenceFunction, GridSamplesTheBoxInTenthsOfAnIndex) {
             const bool is_row = line.size() == static_cast<std::size_t>(13 + 7 * listed) &&
                                 line.find('.') != std::string::npos;
             if (is_row) rows += 1;
-            if (line.size() == static_cast<std::size_t>(13 + 7 * listed - 2) && header_line.empty()) header_line = line;
+            if (line.size() == static_cast<std::size_t>(13 + 7 * listed - 2) && header_line.empty())
+                header_line = line;
         }
         EXPECT_EQ(rows, listed) << listing;
         char expected_header_start[32];
@@ -157,8 +158,8 @@ struct KernelCase : HandMadeCrystals {
     KernelCase() : HandMadeCrystals({41, 47, 53, 90, 103, 90}, {44, 49, 58, 84, 96, 101}) {
         state.slimtz.radius = 18.0f;
         fill_a(9, 7);
-        const Hkl terms[] = {{1, 2, 3},  {-3, 1, 2}, {4, -2, 1}, {0, 0, 5}, {2, 5, 0},  {-4, -4, 3},
-                             {5, 1, 4},  {3, -5, 2}, {-1, 3, 0}, {2, 2, 2}, {-5, 0, 1}, {0, -3, 4}};
+        const Hkl terms[] = {{1, 2, 3}, {-3, 1, 2}, {4, -2, 1}, {0, 0, 5}, {2, 5, 0},  {-4, -4, 3},
+                             {5, 1, 4}, {3, -5, 2}, {-1, 3, 0}, {2, 2, 2}, {-5, 0, 1}, {0, -3, 4}};
         real value = 50.0f;
         for (const Hkl& t : terms) add_b(t, value -= 3.0f);
         k = kernel_matrix(state.miscel.bdeorth, rotation_zyz(23, 61, 137), state.miscel.aorth);
@@ -176,7 +177,8 @@ TEST(Kernels, AgreeWithAnIndependentSummation) {
     // Box: G at the integer offset only.
     filbox(run.state);
     const double box = run.independent_sum(run.k, [&](const std::array<double, 3>&, const Hkl& e) {
-        return run.g_of({static_cast<double>(e[0]), static_cast<double>(e[1]), static_cast<double>(e[2])}, 0.01);
+        return run.g_of({static_cast<double>(e[0]), static_cast<double>(e[1]), static_cast<double>(e[2])},
+                        0.01);
     });
     EXPECT_NEAR(rotfu3(run.state, run.k), box, 1e-4 * std::fabs(box));
     // Grid: G at the grid point (tenths of an index) nearest to d, plus e.
@@ -287,7 +289,8 @@ TEST(Kernels, CrystalCSumsOverTheRelationships) {
     gtggrd(run.state);
     // Crystal C the same as crystal B, two relationships: the identity and a rotation T.
     for (int n = 0; n < run.state.bcryst.nbig; ++n) {
-        run.add_c(run.state.memory.bhkl[static_cast<std::size_t>(n)], run.state.memory.bint[static_cast<std::size_t>(n)]);
+        run.add_c(run.state.memory.bhkl[static_cast<std::size_t>(n)],
+                  run.state.memory.bint[static_cast<std::size_t>(n)]);
     }
     run.state.ccryst.deorth = run.state.miscel.bdeorth;
     run.state.ccryst.nbtoc = 2;
@@ -296,8 +299,9 @@ TEST(Kernels, CrystalCSumsOverTheRelationships) {
     const Matrix3 r = rotation_zyz(23, 61, 137);
     Matrix3 tr{};
     foundations::matmpy(run.state.ccryst.rotmat[1], r, tr);
-    const double expected = rotfu2(run.state, kernel_matrix(run.state.miscel.bdeorth, r, run.state.miscel.aorth)) +
-                            rotfu2(run.state, kernel_matrix(run.state.miscel.bdeorth, tr, run.state.miscel.aorth));
+    const double expected =
+        rotfu2(run.state, kernel_matrix(run.state.miscel.bdeorth, r, run.state.miscel.aorth)) +
+        rotfu2(run.state, kernel_matrix(run.state.miscel.bdeorth, tr, run.state.miscel.aorth));
     EXPECT_NEAR(gtcsum(run.state, r), expected, 1e-5 * std::fabs(expected));
     EXPECT_EQ(rotfu6(run.state, run.k), rotfu2(run.state, run.k));
 }

@@ -48,7 +48,8 @@ struct HandMadeCrystals {
         state.celdim.cell[0] = cell_a;
         state.celdim.cell[1] = cell_b;
         std::ostringstream listing;
-        for (int crystal = 1; crystal <= 2; ++crystal) foundations::gtcell(crystal, state.celdim, listing, "T");
+        for (int crystal = 1; crystal <= 2; ++crystal)
+            foundations::gtcell(crystal, state.celdim, listing, "T");
         foundations::gtomdm(1, state.celdim, "AXABZ", state.miscel.aorth, listing, listing);
         foundations::gtomdm(2, state.celdim, "AXABZ", state.miscel.bdeorth, listing, listing);
         foundations::allocate_b_list(state.memory);
@@ -98,7 +99,8 @@ struct HandMadeCrystals {
     double h_squared(const std::array<double, 3>& v) const {
         const auto& c = state.celdim.cell[0];
         const double pi = 3.141592653589793;
-        const double ca = std::cos(c[3] * pi / 180), cb = std::cos(c[4] * pi / 180), cg = std::cos(c[5] * pi / 180);
+        const double ca = std::cos(c[3] * pi / 180), cb = std::cos(c[4] * pi / 180),
+                     cg = std::cos(c[5] * pi / 180);
         const double sg = std::sin(c[5] * pi / 180);
         // Direct basis: a along x, b in the xy plane.
         const std::array<double, 3> a{c[0], 0, 0};
@@ -107,7 +109,8 @@ struct HandMadeCrystals {
         const double cy = c[2] * (ca - cb * cg) / sg;
         const std::array<double, 3> cc{cx, cy, std::sqrt(c[2] * c[2] - cx * cx - cy * cy)};
         const auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& w) {
-            return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                         u[0] * w[1] - u[1] * w[0]};
         };
         const auto bc = cross(b, cc), ca_ = cross(cc, a), ab = cross(a, b);
         const double volume = a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
