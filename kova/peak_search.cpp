@@ -29,10 +29,13 @@ MapKind map_kind(const State& state) {
     return MapKind::rotation;
 }
 
-real value_at(std::span<const real> map, int index) { return map[static_cast<std::size_t>(index - 1)]; }
+real value_at(std::span<const real> map, int index) {
+    return map[static_cast<std::size_t>(index - 1)];
+}
 
 /// No neighbour in the 3 x 3 x 3 box about the point (inside the grid, no wrap-around) is higher.
-bool is_local_maximum(std::span<const real> map, const foundations::GridSizes& n, const GridPoint& p, real v) {
+bool is_local_maximum(std::span<const real> map, const foundations::GridSizes& n, const GridPoint& p,
+                      real v) {
     for (int k = std::max(1, p.k - 1); k <= std::min(n[2], p.k + 1); ++k) {
         for (int j = std::max(1, p.j - 1); j <= std::min(n[1], p.j + 1); ++j) {
             for (int i = std::max(1, p.i - 1); i <= std::min(n[0], p.i + 1); ++i) {
@@ -58,7 +61,8 @@ Triple output_angles(State& state, const Matrix3& rotation) {
         } else {
             static const Format unknown(
                 "(/, ' PKSEAR> *Fatal* Unknown Euler Angle Type : ', a, /, ' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(unknown.render({types.outcon})));
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(unknown.render({types.outcon})));
         }
     } else if (types.outcon == "XZK") {
         foundations::polar1(a1, a2, a3, r);
@@ -69,7 +73,8 @@ Triple output_angles(State& state, const Matrix3& rotation) {
     } else {
         static const Format unknown(
             "(/, ' PKSEAR> *Fatal* Unknown Polar Angle Type : ', a, /, ' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(unknown.render({types.outcon})));
+        foundations::raise_fatal(FatalKind::terminate,
+                                 foundations::split_lines(unknown.render({types.outcon})));
     }
     return {a1, a2, a3};
 }
@@ -113,8 +118,8 @@ void write_listing_head(State& state, MapKind kind, int listed) {
         "19x, 'O A N G L E', 11x, 'Height', 5x, 'Ht/Sigma', /, 39x, '(', a, ', ', a, ')', 18x, '(', a, ', ', a, "
         "')', /, 35x, a, 5x, a, 5x, a, 8x, a, 5x, a, 5x, a, /)");
     head.write(print, {listed, euler_first ? "Euler" : "polar", search_euler ? types.eulcon : types.polcon,
-                       euler_second ? "Euler" : "polar", types.outcon, first[0], first[1], first[2], second[0],
-                       second[1], second[2]});
+                       euler_second ? "Euler" : "polar", types.outcon, first[0], first[1], first[2],
+                       second[0], second[1], second[2]});
 }
 
 void write_peak(State& state, MapKind kind, int p, const GridPoint& point, real height, real avg, real sd) {
@@ -204,7 +209,8 @@ int smpeak(const State& state, const GridPoint& point) {
     if (peaks.npeak == 0 || state.loksym.nloc > 1 || state.miscel.rsrfty > 0 || state.cntrol.icobs) return 0;
     const Matrix3 r = search_rotation(state.angtyp, search_values(state.slimtz, point));
     for (int q = 1; q <= peaks.npeak; ++q) {
-        const GridPoint saved = foundations::pakind(peaks.ipeak[static_cast<std::size_t>(q - 1)], state.slimtz.ngrid);
+        const GridPoint saved =
+            foundations::pakind(peaks.ipeak[static_cast<std::size_t>(q - 1)], state.slimtz.ngrid);
         const Matrix3 rq = search_rotation(state.angtyp, search_values(state.slimtz, saved));
         int same = -1;
         foundations::smmatx(rq, r, same);

@@ -25,7 +25,9 @@ namespace {
 /// Values at or below this were skipped in the search (cut off, or removed as redundant).
 constexpr real skipped_below = -1.0e15f;
 
-bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
 
 std::int64_t grid_points(const foundations::GridSizes& n) {
     return static_cast<std::int64_t>(n[0]) * n[1] * n[2];
@@ -62,10 +64,12 @@ struct Totals {
 }  // namespace
 
 [[noreturn]] void stage_not_available(std::string_view routine, std::string_view stage) {
-    static const Format message("(/, 1x, a6, '> *Fatal* Not yet available in this version: ', a, /, "
-                                "' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate,
-                             foundations::split_lines(message.render({std::string(routine), std::string(stage)})));
+    static const Format message(
+        "(/, 1x, a6, '> *Fatal* Not yet available in this version: ', a, /, "
+        "' PROGRAM ABORT')");
+    foundations::raise_fatal(
+        FatalKind::terminate,
+        foundations::split_lines(message.render({std::string(routine), std::string(stage)})));
 }
 
 std::span<real> map_area(State& state) {
@@ -80,7 +84,8 @@ std::span<real> reported_map(State& state) {
     const foundations::GridSizes& n = state.slimtz.ngrid;
     const std::int64_t points = grid_points(n);
     if (points >= 1) {
-        foundations::check_grid_index(static_cast<int>(std::min<std::int64_t>(points, INT32_MAX)), n, map.size());
+        foundations::check_grid_index(static_cast<int>(std::min<std::int64_t>(points, INT32_MAX)), n,
+                                      map.size());
     }
     return map;
 }
@@ -117,13 +122,15 @@ void output(State& state) {
         ++counted;
     }
     if (counted == 0) {
-        foundations::raise_fatal(FatalKind::terminate, {"", " OUTPUT> *Fatal* No map points available for calculation.",
-                                                        " OUTPUT> Your RCUTLO value may be too high.", " PROGRAM ABORT"});
+        foundations::raise_fatal(FatalKind::terminate,
+                                 {"", " OUTPUT> *Fatal* No map points available for calculation.",
+                                  " OUTPUT> Your RCUTLO value may be too high.", " PROGRAM ABORT"});
     }
     if (low == 0 && high == 0) {
         // Nothing to scale and no peak to find: a map of zeros is a failed calculation.
-        foundations::raise_fatal(FatalKind::terminate,
-                                 {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"});
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"});
     }
 
     real scale = 1.0f;
@@ -138,20 +145,23 @@ void output(State& state) {
         static const Format contributed(
             "(10x, 'Out of the ', i10, ' search grid points,', i10, ' or ', f5.1, "
             "'%, contributed to the calculation', /)");
-        contributed.write(print, {static_cast<long long>(points), static_cast<long long>(counted),
-                                  static_cast<real>(100.0 * static_cast<double>(counted) / static_cast<double>(points))});
+        contributed.write(
+            print, {static_cast<long long>(points), static_cast<long long>(counted),
+                    static_cast<real>(100.0 * static_cast<double>(counted) / static_cast<double>(points))});
     }
 
     if (!is_self_map(state)) {
         if (high == 0) {
             foundations::raise_fatal(FatalKind::terminate,
-                                     {"", " OUTPUT> *Fatal* Maximum value of the search function is zero. "
-                                          "The map cannot be scaled.",
+                                     {"",
+                                      " OUTPUT> *Fatal* Maximum value of the search function is zero. "
+                                      "The map cannot be scaled.",
                                       " PROGRAM ABORT"});
         }
         scale = target / std::fabs(high);
         if (high < 0) {
-            static const Format negative("(' OUTPUT> *Warning* Maximum value of the search function is less than zero')");
+            static const Format negative(
+                "(' OUTPUT> *Warning* Maximum value of the search function is less than zero')");
             negative.write(state.terminal);
         }
         static const Format rescaled(

@@ -67,7 +67,9 @@ Sectioning sectioning_of(const State& state) {
     return s;
 }
 
-int count_along(const State& state, int axis) { return state.slimtz.ngrid[static_cast<std::size_t>(axis - 1)]; }
+int count_along(const State& state, int axis) {
+    return state.slimtz.ngrid[static_cast<std::size_t>(axis - 1)];
+}
 
 /// The text of one real in the F field `fixed` when it prints there with a blank before it;
 /// otherwise a blank and the value in E form (`wide` when the record stays readable, else
@@ -96,7 +98,8 @@ bool all_fit(const Format& fixed, std::span<const real> values) {
 std::string numbers_text(const NumberFields& fields, std::span<const real> values, std::size_t room) {
     for (const Format* exponent : {&fields.wide, &fields.narrow}) {
         std::string text;
-        for (const real v : values) text += one_line((fits_with_blank(fields.fixed, v) ? fields.fixed : *exponent).render({v}));
+        for (const real v : values)
+            text += one_line((fits_with_blank(fields.fixed, v) ? fields.fixed : *exponent).render({v}));
         if (text.size() <= room || exponent == &fields.narrow) return text;
     }
     return {};
@@ -120,7 +123,8 @@ void write_real_record(std::ostream& out, const std::string& label, std::span<co
 }
 
 /// A real-space record "(1x, a, 2x, 3f12.5, 2x, a)", with E-form values where F would overflow.
-void write_real_space_record(std::ostream& out, const std::string& label, const Triple& vector, bool searched) {
+void write_real_space_record(std::ostream& out, const std::string& label, const Triple& vector,
+                             bool searched) {
     const std::string tail = searched ? "Search" : "";
     static const Format fixed("(f12.5)");
     if (all_fit(fixed, vector)) {
@@ -202,7 +206,8 @@ void write_commands(State& state, std::ostream& out) {
     if (flags.icros) {
         write_real_record(out, "Bcell", state.celdim.cell[1]);
         foundations::symout(2, state.spgcym, out);
-        write_real_record(out, "Bcutoff", std::array{state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax});
+        write_real_record(out, "Bcutoff",
+                          std::array{state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax});
         if (state.fitfit.bfit) {
             write_name_record(out, "Bfitfile", state.fitfit.bfitnm);
         } else if (flags.ibobs) {
@@ -220,7 +225,8 @@ void write_commands(State& state, std::ostream& out) {
     write_real_record(out, "Rcutoff", std::array{state.slimtz.rcutlo, state.slimtz.rcuthi});
     if (flags.iprer) {
         const proret& p = state.proret;
-        write_real_record(out, "Prerot", std::array{p.dira[0], p.dira[1], p.dira[2], p.dirb[0], p.dirb[1], p.dirb[2]});
+        write_real_record(out, "Prerot",
+                          std::array{p.dira[0], p.dira[1], p.dira[2], p.dirb[0], p.dirb[1], p.dirb[2]});
     }
     const miscel& m = state.miscel;
     if (m.rsrfty > 0) {
@@ -252,8 +258,10 @@ void warn_map_file(std::ostream& terminal, const char* what, const std::string& 
 // ---- reading
 
 [[noreturn]] void reading_error(const std::string& name, std::string_view what) {
-    static const Format message("(/, ' MAPINP> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({name, std::string(what)})));
+    static const Format message(
+        "(/, ' MAPINP> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::terminate,
+                             foundations::split_lines(message.render({name, std::string(what)})));
 }
 
 /// The records of the map file, with the file name for the messages.
@@ -290,8 +298,12 @@ class MapFileReader {
     std::string name_;
 };
 
-int as_int(const foundations::FormatField& field) { return static_cast<int>(std::get<long long>(field)); }
-real as_real(const foundations::FormatField& field) { return static_cast<real>(std::get<double>(field)); }
+int as_int(const foundations::FormatField& field) {
+    return static_cast<int>(std::get<long long>(field));
+}
+real as_real(const foundations::FormatField& field) {
+    return static_cast<real>(std::get<double>(field));
+}
 
 /// A count record: the first word of the record as an integer (the writer widens the field for
 /// seven or more digits).
@@ -337,7 +349,8 @@ void read_header(State& state, MapFileReader& reader) {
 }
 
 void read_commands_of_file(State& state, MapFileReader& reader) {
-    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
+    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal,
+                                             &state.echo};
     int n = command_record_columns;
     while (n >= 0) {
         std::string line = reader.text(command_record_columns);
@@ -353,8 +366,9 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
     if (!is_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(
-                                                           illegal.render({file.across, file.down, file.section})));
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(illegal.render({file.across, file.down, file.section})));
     }
     if (count_along(state, file.across) > max_map_file_across) {
         static const Format too_wide(
@@ -367,10 +381,11 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
         static const Format too_large(
             "(/, ' MAPINP> *Fatal* The map grid ', 3i8, ' of file ', a, /, ' MAPINP> does not fit the map area of ', "
             "i8, ' points', /, ' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate,
-                                 foundations::split_lines(too_large.render(
-                                     {n[0], n[1], n[2], name, static_cast<long long>(std::min<std::size_t>(
-                                                                  area, static_cast<std::size_t>(MAXGRD)))})));
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(too_large.render(
+                {n[0], n[1], n[2], name,
+                 static_cast<long long>(std::min<std::size_t>(area, static_cast<std::size_t>(MAXGRD)))})));
     }
 }
 
@@ -496,7 +511,8 @@ void mapinp(State& state) {
     const std::string name = trimmed(state.lunits.mapfil);
     std::ifstream in(name);
     if (!in) {
-        static const Format failure("(/, ' MAPINP> *Fatal* ', 'Error opening map file ', a, /, ' PROGRAM ABORT')");
+        static const Format failure(
+            "(/, ' MAPINP> *Fatal* ', 'Error opening map file ', a, /, ' PROGRAM ABORT')");
         foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({name})));
     }
     MapFileReader reader(in, name);

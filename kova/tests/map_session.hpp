@@ -16,14 +16,15 @@
 
 namespace kova::test_support {
 
-/// A file name in the test's temporary folder, unique per test.
+/// A file name in the test's temporary folder, unique per test and short enough for a 72-column
+/// file-name field.
 inline std::string temporary_file(const std::string& suffix) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + suffix;
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return (std::filesystem::path(::testing::TempDir()) / name).string();
+    const std::size_t test =
+        std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
+    std::ostringstream name;
+    name << "kova_" << std::hex << (test & 0xffffffffu) << "_" << suffix;
+    return (std::filesystem::path(::testing::TempDir()) / name.str()).string();
 }
 
 inline std::string file_text(const std::string& path) {
@@ -42,9 +43,12 @@ inline std::vector<std::string> file_lines(const std::string& path) {
 }
 
 struct MapSession : Session {
-    std::string print_path = temporary_file("print.prt");
+    std::string print_path;
 
-    MapSession() { state.print.open(print_path); }
+    explicit MapSession(const std::string& print_name = "print.prt")
+        : print_path(temporary_file(print_name)) {
+        state.print.open(print_path);
+    }
 
     /// A grid of n1 x n2 x n3 points, each angle from `start` in steps of `step`, and its map, all
     /// values `fill`.
@@ -52,7 +56,9 @@ struct MapSession : Session {
         state.slimtz.ngrid = {n1, n2, n3};
         const std::array<int, 3> n{n1, n2, n3};
         for (std::size_t m = 0; m < 3; ++m) {
-            state.slimtz.slim[m] = {start[m], start[m] + static_cast<real>(n[m] - 1) * step[m], step[m]};
+            // A single point has step 0, as the grid set-up leaves it.
+            const real used = n[m] == 1 ? 0.0f : step[m];
+            state.slimtz.slim[m] = {start[m], start[m] + static_cast<real>(n[m] - 1) * used, used};
         }
         state.memory.rfmap.assign(static_cast<std::size_t>(n1) * n2 * n3, fill);
     }

@@ -15,9 +15,13 @@ namespace {
 using foundations::GridPoint;
 using test_support::MapSession;
 
-int index_of(const MapSession& run, GridPoint p) { return foundations::pakind(p, run.state.slimtz.ngrid); }
+int index_of(const MapSession& run, GridPoint p) {
+    return foundations::pakind(p, run.state.slimtz.ngrid);
+}
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 std::vector<int> saved_peaks(const State& state) {
     return {state.svpeak.ipeak.begin(), state.svpeak.ipeak.begin() + state.svpeak.npeak};
@@ -57,8 +61,8 @@ TEST(PeakSearch, RepeatsOfOneRotationAtThetaTwoZeroAreSavedOnce) {
     run.at(4, 1, 2) = 60;  // 90 + 30 = 120: another rotation
     run.at(4, 1, 4) = 70;  // 90 + 90 = 180: another rotation
     pksear(run.state, 0, 1);
-    EXPECT_EQ(saved_peaks(run.state),
-              (std::vector<int>{index_of(run, {1, 1, 3}), index_of(run, {4, 1, 4}), index_of(run, {4, 1, 2})}));
+    EXPECT_EQ(saved_peaks(run.state), (std::vector<int>{index_of(run, {1, 1, 3}), index_of(run, {4, 1, 4}),
+                                                        index_of(run, {4, 1, 2})}));
 
     // An equal later repeat keeps the first one's index.
     MapSession equal;
@@ -170,11 +174,12 @@ TEST(PeakSearch, RotationListingGivesBothAngleSets) {
     const std::string listing = run.listing();
     const std::string expected =
         blanks(5) + "Listing of the Top    1 Peaks --\n\n" + blanks(10) + "No." + blanks(4) + "   I   J   K" +
-        blanks(10) + "S A N G L E" + blanks(19) + "O A N G L E" + blanks(11) + "Height" + blanks(5) + "Ht/Sigma\n" +
-        blanks(39) + "(Euler, ZYZ)" + blanks(18) + "(polar, XZK)\n" + blanks(35) + "th_1" + blanks(5) + "th_2" +
-        blanks(5) + "th_3" + blanks(8) + "phi " + blanks(5) + "psi " + blanks(5) + "kap \n\n" + blanks(10) + "  1" +
-        blanks(4) + "   1   3   1" + blanks(3) + "    0.000   90.000    0.000" + blanks(3) +
-        "   90.000   90.000   90.000" + blanks(3) + "1000.00" + blanks(3) + "  3.00\n";
+        blanks(10) + "S A N G L E" + blanks(19) + "O A N G L E" + blanks(11) + "Height" + blanks(5) +
+        "Ht/Sigma\n" + blanks(39) + "(Euler, ZYZ)" + blanks(18) + "(polar, XZK)\n" + blanks(35) + "th_1" +
+        blanks(5) + "th_2" + blanks(5) + "th_3" + blanks(8) + "phi " + blanks(5) + "psi " + blanks(5) +
+        "kap \n\n" + blanks(10) + "  1" + blanks(4) + "   1   3   1" + blanks(3) +
+        "    0.000   90.000    0.000" + blanks(3) + "   90.000   90.000   90.000" + blanks(3) + "1000.00" +
+        blanks(3) + "  3.00\n";
     EXPECT_NE(listing.find(expected), std::string::npos) << listing;
     EXPECT_NE(listing.find("\n          Total number of peaks located     1\n"), std::string::npos);
 }
@@ -206,9 +211,9 @@ TEST(PeakSearch, HeaderNamesFollowTheSearchAndOutputTypes) {
         run.state.angtyp.outcon = c.convention;
         pksear(run.state, 0, 1);
         const std::string listing = run.listing();
-        const std::string head = "\n" + blanks(39) + c.first_type + blanks(18) + c.second_type + "\n" + blanks(35) +
-                                 (c.euler_first ? euler : polar) + blanks(8) + (c.euler_second ? euler : polar) +
-                                 "\n\n";
+        const std::string head = "\n" + blanks(39) + c.first_type + blanks(18) + c.second_type + "\n" +
+                                 blanks(35) + (c.euler_first ? euler : polar) + blanks(8) +
+                                 (c.euler_second ? euler : polar) + "\n\n";
         EXPECT_NE(listing.find(head), std::string::npos) << c.search << c.output << "\n" << listing;
     }
 }
@@ -252,10 +257,10 @@ TEST(PeakSearch, TranslationAndRealSpaceListings) {
     real_space.state.slimtz.pkcut = 1;
     pksear(real_space.state, 100, 200);
     const std::string real_space_rows =
-        blanks(10) + "No." + blanks(4) + "  I  J  K" + blanks(12) + "O F F S E T" + blanks(19) + " V A L U E " +
-        blanks(13) + "Height" + blanks(2) + "Ht/Sigma\n\n" + blanks(10) + "  1" + blanks(4) + "   3   1   1" +
-        blanks(3) + "    0.000    0.000    0.000" + blanks(3) + "    1.000    2.000    3.000" + blanks(3) +
-        " 500.00" + blanks(3) + "  2.00\n";
+        blanks(10) + "No." + blanks(4) + "  I  J  K" + blanks(12) + "O F F S E T" + blanks(19) +
+        " V A L U E " + blanks(13) + "Height" + blanks(2) + "Ht/Sigma\n\n" + blanks(10) + "  1" + blanks(4) +
+        "   3   1   1" + blanks(3) + "    0.000    0.000    0.000" + blanks(3) +
+        "    1.000    2.000    3.000" + blanks(3) + " 500.00" + blanks(3) + "  2.00\n";
     EXPECT_NE(real_space.listing().find(real_space_rows), std::string::npos) << real_space.listing();
 }
 

@@ -46,8 +46,9 @@ TEST(Output, SelfMapIsRescaledOnlyAboveTenOverTheTarget) {
         MapSession run;
         line_map(run, {c.maximum, 0, 0, 200});
         output(run.state);
-        const bool warned = run.log().find(" OUTPUT> *Warning* Maximum value of the self rotation function is > "
-                                           "1000    1010.10") != std::string::npos;
+        const bool warned = run.log().find(
+                                " OUTPUT> *Warning* Maximum value of the self rotation function is > "
+                                "1000    1010.10") != std::string::npos;
         EXPECT_EQ(warned, c.rescaled) << c.maximum;
         const real scale = c.rescaled ? 1000.0f / c.maximum : 1.0f;
         EXPECT_FLOAT_EQ(run.state.plotss.scale, scale);
@@ -76,10 +77,11 @@ TEST(Output, CrossMapIsRescaledToAThousandAndItsBackgroundEndsAtSixHundred) {
     EXPECT_FLOAT_EQ(run.state.miscel.mapmax, 1000.0f);
     EXPECT_FLOAT_EQ(run.state.miscel.mapmin, 100.0f);
     const std::string listing = run.listing();
-    EXPECT_NE(listing.find("          The maximum of the search function is  0.25000E+03\n"
-                           "          A constant of  0.40000E+01 will be multiplied to all grid points to make "
-                           "the maximum 1000.0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find("          The maximum of the search function is  0.25000E+03\n"
+                     "          A constant of  0.40000E+01 will be multiplied to all grid points to make "
+                     "the maximum 1000.0\n"),
+        std::string::npos)
         << listing;
     EXPECT_NE(listing.find("     Statistics of the Rotation Function Map -- \n"), std::string::npos);
 }
@@ -147,11 +149,15 @@ TEST(Output, MapWithoutUsableValuesEndsTheRun) {
     const std::vector<Case> cases{
         {{foundations::skipped_by_cutoff, -2.0e15f},
          true,
-         {"", " OUTPUT> *Fatal* No map points available for calculation.", " OUTPUT> Your RCUTLO value may be too high.",
-          " PROGRAM ABORT"}},
+         {"", " OUTPUT> *Fatal* No map points available for calculation.",
+          " OUTPUT> Your RCUTLO value may be too high.", " PROGRAM ABORT"}},
         // Regression: a map of zeros was divided by zero and the run still ended normally.
-        {{0, 0, foundations::skipped_by_cutoff}, true, {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"}},
-        {{0, 0, 0}, false, {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"}},
+        {{0, 0, foundations::skipped_by_cutoff},
+         true,
+         {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"}},
+        {{0, 0, 0},
+         false,
+         {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"}},
         {{0, -5, -7},
          true,
          {"", " OUTPUT> *Fatal* Maximum value of the search function is zero. The map cannot be scaled.",
@@ -227,7 +233,8 @@ TEST(Output, TranslationMapCountsEveryValueAndHasItsOwnThreshold) {
     const auto [mean, deviation] = mean_and_deviation(background);
     EXPECT_NEAR(run.state.miscel.mapavg, mean, 1e-2);
     EXPECT_NEAR(run.state.miscel.mapsd, deviation, 1e-2);
-    EXPECT_NE(run.listing().find("Statistics of the Specialized Translation Function Map -- "), std::string::npos);
+    EXPECT_NE(run.listing().find("Statistics of the Specialized Translation Function Map -- "),
+              std::string::npos);
 }
 
 TEST(Output, MapFileIsWrittenOnlyForAMapComputedInThisRun) {
@@ -242,10 +249,12 @@ TEST(Output, MapFileIsWrittenOnlyForAMapComputedInThisRun) {
         output(run.state);
         EXPECT_EQ(std::filesystem::exists(path), read_from_file == 0);
         const std::string listing = run.listing();
-        EXPECT_EQ(listing.find("     The search function values are written to file : " + path) != std::string::npos,
+        EXPECT_EQ(listing.find("     The search function values are written to file : " + path) !=
+                      std::string::npos,
                   read_from_file == 0);
-        EXPECT_EQ(listing.find("     Search function map values are read from file " + path) != std::string::npos,
-                  read_from_file == 1);
+        EXPECT_EQ(
+            listing.find("     Search function map values are read from file " + path) != std::string::npos,
+            read_from_file == 1);
     }
 }
 
@@ -257,11 +266,21 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
     };
     const std::vector<Case> cases{
         {{"PKFI 5"}, {9, 1, 1}, " PKSEAR> *Fatal* Not yet available in this version: PKFI (peak refinement)"},
-        {{"CNTF plot.ps"}, {1, 1, 37}, " PLOT2D> *Fatal* Not yet available in this version: CNTF (one-dimensional plot)"},
-        {{"CNTF plot.ps"}, {1, 5, 37}, " CONTUR> *Fatal* Not yet available in this version: CNTF (contour plots)"},
-        {{"XCOR T"}, {9, 1, 1}, " OUTPUT> *Fatal* Not yet available in this version: XCOR (cross- and self-rotation relations)"},
-        {{"P1PC", "GLTF"}, {3, 1, 1}, " OUTPUT> *Fatal* Not yet available in this version: P1PC (Patterson-correlation refinement)"},
-        {{"GLTF"}, {3, 1, 1}, " OUTPUT> *Fatal* Not yet available in this version: GLTF (generalized locked translation function)"},
+        {{"CNTF plot.ps"},
+         {1, 1, 37},
+         " PLOT2D> *Fatal* Not yet available in this version: CNTF (one-dimensional plot)"},
+        {{"CNTF plot.ps"},
+         {1, 5, 37},
+         " CONTUR> *Fatal* Not yet available in this version: CNTF (contour plots)"},
+        {{"XCOR T"},
+         {9, 1, 1},
+         " OUTPUT> *Fatal* Not yet available in this version: XCOR (cross- and self-rotation relations)"},
+        {{"P1PC", "GLTF"},
+         {3, 1, 1},
+         " OUTPUT> *Fatal* Not yet available in this version: P1PC (Patterson-correlation refinement)"},
+        {{"GLTF"},
+         {3, 1, 1},
+         " OUTPUT> *Fatal* Not yet available in this version: GLTF (generalized locked translation function)"},
     };
     for (const Case& c : cases) {
         MapSession run;
