@@ -16,9 +16,12 @@
 #include "foundations/resolution_shells.hpp"
 #include "foundations/space_groups.hpp"
 #include "kova/commands.hpp"
+#include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_symmetry.hpp"
 #include "kova/plots/contour_defaults.hpp"
+#include "kova/plots/map_file.hpp"
+#include "kova/report.hpp"
 #include "kova/search_region.hpp"
 #include "kova/symmetry_related_orientations.hpp"
 
@@ -125,17 +128,18 @@ void run_task(State& state) {
         not_yet_available("LOCR or MATR (evaluation at given orientations)");
     if (state.shosym.nsyms) return symsho(state);
     if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
-    if (c.imapin) not_yet_available("PEAK with a map file (report stage on a stored map)");
+    if (c.imapin) return output(state);
     if (!c.iself && !c.icros) return;
     if (c.ifast) not_yet_available("FAST (fast rotation function)");
-    not_yet_available("the direct rotation function");
+    search(state, [](State& s) { cklmts(s, 1); });
+    output(state);
 }
 
 /// What runs after the commands: the checks, the readers, the set-up steps and the one task.
 void run_stages(State& state) {
     cntrol& c = state.cntrol;
     open_print_file(state);
-    if (c.imapin) not_yet_available("PEAK with a map file (reading a stored map)");
+    if (c.imapin) mapinp(state);
     chekin(state, 1);
     loksym& local = state.loksym;
     locsym(state.locaxs, c.iloce, state.angtyp.polcon, local.nloc, local.locang, local.locrot, state.print,

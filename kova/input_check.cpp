@@ -1,6 +1,8 @@
 // The input check (chekin, in three stages) and the self-search set-up (gtself).
 #include "kova/input_check.hpp"
 
+#include "kova/interference_function.hpp"
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -258,8 +260,12 @@ void expand_and_scale(State& state) {
             "(//, 5x, 'G Function values will be calculated from the ', 'formula', //, 5x, "
             "'The radius of integration is ', f6.2, ' Angstroms.')");
         formula.write(state.print, {limits.radius});
+    } else if (state.geegee.gtype == 1) {
+        gtgfun(state);
+    } else if (state.geegee.gtype == 2) {
+        gtggrd(state);
     } else {
-        not_yet_available("the interference function (G function tables)");
+        filbox(state);
     }
 
     // Scale factors of crystal A (s) and crystal C (sC).
@@ -281,7 +287,9 @@ void expand_and_scale(State& state) {
     }
 
     if (c.iself && !c.itfun && rsrfty == 0) {
-        not_yet_available("the rotation function at the identity (self normalisation)");
+        const Matrix3 identity_kernel =
+            kernel_matrix(state.miscel.bdeorth, foundations::identity_matrix, state.miscel.aorth);
+        normalise_self_rotation(state, kernel_value(state, identity_kernel));
     }
 
     if (state.shouit.nlocr != 0 || state.shouit.nmatr != 0 || c.ilocf) {
