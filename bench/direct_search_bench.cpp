@@ -16,7 +16,7 @@ namespace {
 testing::CrossRotationRun& one_cbs_run() {
     static testing::CrossRotationRun run(
         {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_fobs.hkl",
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
          {45.65f, 47.56f, 77.61f, 90, 90, 90},
          "P212121"},
         10.0f, 3.5f, 25.0f);
