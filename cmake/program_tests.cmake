@@ -3,6 +3,7 @@
 #
 # For each CASE.com in DIR:
 #   CASE.inputs/    (optional) files copied into the run folder first
+#   CASE.inputs.list (optional) shared data files: "source name" a line, source relative to DIR
 #   CASE.expected/  terminal.log (expected standard output), status (expected exit status,
 #                   0 when absent), mask (optional: one regular expression per line; what they
 #                   match is blanked in both texts before comparing, e.g. dates), and any other

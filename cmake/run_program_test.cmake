@@ -5,6 +5,18 @@ if(IS_DIRECTORY ${CASE}.inputs)
   file(GLOB inputs ${CASE}.inputs/*)
   file(COPY ${inputs} DESTINATION ${WORK})
 endif()
+# CASE.inputs.list: shared data files, one "source name" pair a line (source relative to the
+# case's folder), copied into the run folder under that name.
+if(EXISTS ${CASE}.inputs.list)
+  get_filename_component(case_folder ${CASE} DIRECTORY)
+  file(STRINGS ${CASE}.inputs.list shared_inputs)
+  foreach(entry IN LISTS shared_inputs)
+    separate_arguments(pair UNIX_COMMAND "${entry}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    configure_file(${case_folder}/${source} ${WORK}/${name} COPYONLY)
+  endforeach()
+endif()
 
 execute_process(COMMAND ${PROGRAM}
   WORKING_DIRECTORY ${WORK}

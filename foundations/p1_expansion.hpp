@@ -38,6 +38,9 @@ struct xxpand {
     /// The value and phase cells of (h, k, l), which must lie inside the cube; 0 before allocation.
     real xpval(int h, int k, int l) const;
     real xpphs(int h, int k, int l) const;
+    /// The value cube itself, cell (h, k, l) at (h + 249) + 501 (k + 249) + 251001 l, for loops
+    /// that look up many cells; nullptr before allocation (every cell 0).
+    const real* value_cells() const { return words_.get(); }
     /// Sets the value cell (and the phase cell, when `phase` is given) of an index inside the cube.
     void set(int h, int k, int l, real value, const real* phase);
 

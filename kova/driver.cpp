@@ -5,12 +5,25 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/cell.hpp"
 #include "foundations/command_input.hpp"
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
 #include "foundations/pages.hpp"
+#include "foundations/pre_rotation.hpp"
+#include "foundations/redundant_orientations.hpp"
+#include "foundations/reflections.hpp"
+#include "foundations/resolution_shells.hpp"
+#include "foundations/space_groups.hpp"
 #include "kova/commands.hpp"
+#include "kova/direct_search.hpp"
+#include "kova/input_check.hpp"
+#include "kova/local_symmetry.hpp"
 #include "kova/plots/contour_defaults.hpp"
+#include "kova/plots/map_file.hpp"
+#include "kova/report.hpp"
+#include "kova/search_region.hpp"
+#include "kova/symmetry_related_orientations.hpp"
 
 namespace kova {
 
@@ -26,40 +39,14 @@ std::string fixed_text(std::string_view text, std::size_t length) {
 
 namespace {
 
-/// The task the dispatch selects from the flags, in its order of precedence.
-struct Task {
-    const char* name;  // what the user asked for, for the not-yet-available message
-};
-
-Task select_task(const State& state) {
-    const cntrol& c = state.cntrol;
-    if (c.iloca) return {"LOCA (related orientations in the locked self-rotation function)"};
-    if (c.ilocf) return {"LOCF (local-symmetry fit maps)"};
-    if (c.itfun) return {"TFUN (translation along the local-symmetry axis)"};
-    if (state.miscel.rsrfty > 0) return {"RSRF (real-space rotation function)"};
-    if (state.fitfit.impmap) return {"PELO (import of a rotation-function map)"};
-    if (state.shouit.nlocr || state.shouit.nmatr) return {"LOCR or MATR (evaluation at given orientations)"};
-    if (state.shosym.nsyms) return {"SYMS (symmetry-related orientations)"};
-    if (c.ixcor && state.shouit.nangl > 0) return {"XCOR (cross- and self-rotation relations)"};
-    if (c.imapin) return {"PEAK with a map file (report stage on a stored map)"};
-    if (!c.iself && !c.icros) return {"the input check"};
-    if (c.ifast) return {"FAST (fast rotation function)"};
-    return {"the direct rotation function"};
-}
-
-[[noreturn]] void task_not_available(const Task& task) {
-    static const Format message("(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
-                                "' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task.name})));
-}
-
 void open_print_file(State& state) {
     if (state.print.is_open()) return;
     std::string name = state.lunits.prtfil;
     name.erase(name.find_last_not_of(' ') + 1);
     state.print.open(name, std::ios::out | std::ios::trunc);
     if (!state.print) {
-        static const Format failure("(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
+        static const Format failure(
+            "(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
         failure.write(state.terminal, {name});
         // Nothing can be listed without a print file: end here rather than through endgam.
         throw FatalError(FatalKind::number_reader, {});
@@ -71,9 +58,120 @@ void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
     terminal.flush();
 }
 
+/// The reflection files the task needs: crystal A, crystal B (its large terms only, unless the
+/// fast function reads it whole) and crystal C.
+void read_reflections(State& state) {
+    const cntrol& c = state.cntrol;
+    const foundations::LargeTermSettings settings = large_term_settings(state);
+    const std::string& title = state.lunits.title;
+    if (c.iaobs) {
+        foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
+                            state.spgcym, settings, title, state.print, state.terminal);
+    }
+    if (c.ibobs && c.iaobs) {
+        if (c.ifast) {
+            foundations::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
+                                state.spgcym, settings, title, state.print, state.terminal);
+        } else {
+            foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
+                                state.spgcym, settings, title, state.print, state.terminal);
+        }
+    }
+    if (c.icobs) {
+        foundations::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim,
+                            state.spgcym, settings, title, state.print, state.terminal);
+    }
+}
+
+/// The PRER pre-rotation; directions that are co-linear switch it off.
+void prepare_pre_rotation(State& state) {
+    proret& pre = state.proret;
+    const foundations::PreRotation result =
+        foundations::rotpre(pre.dira, pre.dirb, state.miscel.aorth, state.miscel.bdeorth, state.angtyp.polcon,
+                            state.angtyp.orthcd, state.print, state.terminal, state.lunits.title);
+    if (!result.done) {
+        state.cntrol.iprer = 0;
+        return;
+    }
+    pre.axphi = result.axphi;
+    pre.axpsi = result.axpsi;
+    pre.unita = result.unita;
+    pre.unitb = result.unitb;
+    pre.prerot = result.prerot;
+}
+
+/// The LOCA task: the grid orientations related to the test orientation.
+void run_locasu(State& state) {
+    if (state.loksym.nloc < 2) return;
+    foundations::celdim& cells = state.celdim;
+    if (cells.cell[1][0] == 1.0f && cells.cell[0][0] != 1.0f) {
+        // Crystal B takes crystal A's cell when it has none of its own.
+        cells.cell[1] = cells.cell[0];
+        foundations::gtcell(2, cells, state.print, state.lunits.title);
+        foundations::gtomdm(2, cells, state.angtyp.orthcd, state.miscel.bdeorth, state.print, state.terminal);
+    }
+    cklmts(state, 2);
+    foundations::locasu(state.loksym.tstang, search_grid(state), state.miscel.aorth, state.miscel.bdeorth,
+                        state.spgcym, state.loksym.nloc, state.loksym.locrot, state.print, state.terminal,
+                        state.lunits.title);
+}
+
+/// The one task of the run, the first whose condition holds.
+void run_task(State& state) {
+    const cntrol& c = state.cntrol;
+    if (c.iloca) return run_locasu(state);
+    if (c.ilocf) not_yet_available("LOCF (local-symmetry fit maps)");
+    if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
+    if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
+    if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
+    if (state.shouit.nlocr || state.shouit.nmatr)
+        not_yet_available("LOCR or MATR (evaluation at given orientations)");
+    if (state.shosym.nsyms) return symsho(state);
+    if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
+    if (c.imapin) return output(state);
+    if (!c.iself && !c.icros) return;
+    if (c.ifast) not_yet_available("FAST (fast rotation function)");
+    search(state, [](State& s) { cklmts(s, 1); });
+    output(state);
+}
+
+/// What runs after the commands: the checks, the readers, the set-up steps and the one task.
+void run_stages(State& state) {
+    cntrol& c = state.cntrol;
+    open_print_file(state);
+    if (c.imapin) mapinp(state);
+    chekin(state, 1);
+    loksym& local = state.loksym;
+    locsym(state.locaxs, c.iloce, state.angtyp.polcon, local.nloc, local.locang, local.locrot, state.print,
+           state.terminal, state.lunits.title);
+    if (c.ifast) not_yet_available("FAST (fast rotation function set-up)");
+    if (c.idata) {
+        foundations::gtdgrd(state.dshell, state.acryst.dmax, state.acryst.dmin);
+        if (!c.imapin) read_reflections(state);
+        if (c.itfun) state.geegee.gtype = 4;
+        if (state.miscel.rsrfty >= 1 || state.shouit.nmatr >= 1) state.geegee.gtype = 2;
+        chekin(state, 2);
+    }
+    if (c.ilocu) {
+        const updati& update = state.updati;
+        foundations::locupd(update.cdlocu, update.anlocu, update.rmlocu, state.angtyp.polcon, local.nloc,
+                            local.locang, local.locrot, state.print, state.lunits.title);
+    }
+    if (c.iprer) prepare_pre_rotation(state);
+    run_task(state);
+}
+
 }  // namespace
 
+void not_yet_available(std::string_view what) {
+    static const Format message(
+        "(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
+        "' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({what})));
+}
+
 void initss(State& state) {
+    foundations::inispg(state.symspg);
     lunits& units = state.lunits;
     units.title = std::string(41, ' ') + "PROGRAM KOVA";
     units.title.resize(110, ' ');
@@ -93,10 +191,12 @@ void initss(State& state) {
     const std::string code(default_orientation_code);
     shouit& lists = state.shouit;
     ccryst& relations = state.ccryst;
-    for (auto* codes : {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
+    for (auto* codes :
+         {&lists.cdlocr, &lists.cdmatr, &lists.cdangl, &state.shosym.cdsyms, &relations.angcod}) {
         codes->fill(code);
     }
-    for (auto* angles : {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
+    for (auto* angles :
+         {&lists.anlocr, &lists.anmatr, &lists.anangl, &state.shosym.ansyms, &relations.angles}) {
         angles->fill({0, 0, 0});
     }
     relations.rotmat.fill({});
@@ -148,8 +248,8 @@ void endgam(State& state) {
         "10x, 'MAXBOX=', i1, ', MAXSHL=', i2, ', MAXSHO=', i2, ', MAXPKS=', i4, /, "
         "10x, 'MAXROW=', i3, ', MAXCOL=', i3, ', MAXPTS=', i4, ', MAXCVS=', i4, /, "
         "10x, 'MAXLVL=', i1, ', MAXLIN=', i1)");
-    limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO, MAXPKS,
-                         MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
+    limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO,
+                         MAXPKS, MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
     state.echo.str("");
     state.print.close();
 }
@@ -162,8 +262,7 @@ int run_kova(State& state, std::istream& input) {
         banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
 
         read_commands(state, input);
-        open_print_file(state);
-        task_not_available(select_task(state));
+        run_stages(state);
     } catch (const FatalError& error) {
         write_fatal_lines(state.terminal, error);
         if (error.kind() == FatalKind::terminate) {

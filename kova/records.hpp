@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "foundations/command_line.hpp"
 #include "foundations/constants.hpp"
@@ -266,11 +267,17 @@ struct frfdat {
     real ecap = 8.0f;
 };
 
+/// Points per axis of the interference function's interpolation grid: 10 per box step and one.
+inline constexpr int ggrid_points = 10 * MAXBOX + 1;
+
 /// geegee: the interference-function type (1 table in H squared, 2 grid, 3 box, 4 formula) and
-/// its small tables (the interpolation grid joins with its routine).
+/// its tables.
 struct geegee {
     int gtype = 2;
     Triple gorig{};
+    /// G on the interpolation grid, 51 points per axis, the first index (along h) fastest;
+    /// allocated by gtggrd (about half a megabyte).
+    std::vector<real> ggrid;
     std::array<std::array<std::array<real, 5>, 5>, 5> gbox{};
     real gstep = 0;
     std::array<real, 400> gtab{};

@@ -7,6 +7,7 @@
 
 #include "foundations/cell.hpp"
 #include "foundations/command_line.hpp"
+#include "foundations/space_groups.hpp"
 #include "foundations/symmetry.hpp"
 #include "kova/records.hpp"
 
@@ -33,6 +34,8 @@ struct State {
     kova::dshell dshell;
     foundations::celdim celdim;
     foundations::spgcym spgcym;
+    /// The space-group table, filled at start-up.
+    foundations::symspg symspg;
     kova::slimtz slimtz;
     kova::miscel miscel;
     kova::fitfit fitfit;

@@ -1,0 +1,67 @@
+// Speed of the direct rotation-function search: the cross-rotation function of the real 1CBS data
+// (crystal B) against the model's calculated data in a P1 box (crystal A), 3.5 Angstrom, radius
+// 25 Angstrom, G from the grid, over a 5-degree Eulerian grid; times per grid point and per term.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "foundations/rotation.hpp"
+#include "kova/direct_search.hpp"
+#include "kova/interference_function.hpp"
+#include "kova/tests/cross_rotation_setup.hpp"
+
+namespace kova {
+namespace {
+
+testing::CrossRotationRun& one_cbs_run() {
+    static testing::CrossRotationRun run(
+        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
+         {45.65f, 47.56f, 77.61f, 90, 90, 90},
+         "P212121"},
+        10.0f, 3.5f, 25.0f);
+    return run;
+}
+
+/// The whole search (coarse pass, automatic cut-off, full pass) over the unique region
+/// of P1 against mmm: theta1 0..180, theta2 0..90, theta3 0..355 in 5-degree steps.
+void BM_CrossRotationSearch(benchmark::State& bench) {
+    testing::CrossRotationRun& run = one_cbs_run();
+    int points = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        run.state.memory.rfmap.assign(run.state.memory.rfmap.size(), foundations::not_computed);
+        run.state.slimtz.rcutlo = 500.0f;
+        run.state.slimtz.ranlst = 0;
+        run.state.slimtz.rantab = {};
+        run.terminal.str("");
+        bench.ResumeTiming();
+        search(run.state, [](State& state) {
+            state.slimtz.slim = {{{0, 180, 5}, {0, 90, 5}, {0, 355, 5}}};
+            testing::set_grid_from_limits(state);
+        });
+        points = run.state.slimtz.ngrid[0] * run.state.slimtz.ngrid[1] * run.state.slimtz.ngrid[2];
+    }
+    bench.counters["grid_points"] = points;
+    bench.counters["terms"] = run.state.bcryst.nbig;
+    bench.counters["per_grid_point"] = benchmark::Counter(
+        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrossRotationSearch)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// One kernel evaluation (every large term of B, 27 box points each).
+void BM_KernelAtOneOrientation(benchmark::State& bench) {
+    testing::CrossRotationRun& run = one_cbs_run();
+    Matrix3 r{};
+    real t1 = 20, t2 = 50, t3 = 110;
+    foundations::euler1(t1, t2, t3, r);
+    const Matrix3 k = kernel_matrix(run.state.miscel.bdeorth, r, run.state.miscel.aorth);
+    for (auto _ : bench) benchmark::DoNotOptimize(rotfu2(run.state, k));
+    bench.counters["terms"] = run.state.bcryst.nbig;
+    bench.counters["per_term"] = benchmark::Counter(
+        run.state.bcryst.nbig, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KernelAtOneOrientation)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kova

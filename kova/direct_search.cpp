@@ -1,0 +1,410 @@
+// The direct rotation-function search: the kernel value at every point of the three-angle grid,
+// plain, locked over the local symmetry or multiplied by crystal C's relationship sum, after a
+// coarse first pass that skips the neighbours of low values and sets the low cut-off from random
+// samples.
+#include "kova/direct_search.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
+#include "foundations/rotation.hpp"
+#include "foundations/symmetry.hpp"
+#include "kova/interference_function.hpp"
+
+namespace kova {
+
+namespace {
+
+using foundations::FatalKind;
+using foundations::Format;
+using foundations::GridPoint;
+using foundations::GridSizes;
+using foundations::not_computed;
+using foundations::raise_fatal;
+using foundations::skipped_by_cutoff;
+using foundations::split_lines;
+
+/// Map values at or above this are not computed; at or below its negative, skipped.
+constexpr real computed_limit = 1.0e15f;
+
+/// Grid of the ordinary map from which a locked map is derived: 2.8125 degrees in theta1 and
+/// theta3, 3 degrees in theta2 (Eulerian "ZYZ").
+constexpr GridSizes locked_source_grid{128, 61, 128};
+constexpr real locked_source_step_1_3 = 2.8125f;
+constexpr real locked_source_step_2 = 3.0f;
+
+/// The shuffled linear congruential generator (Numerical Recipes, first edition, "ran1" form).
+constexpr long long generator_modulus = 714025;
+constexpr long long generator_multiplier = 1366;
+constexpr long long generator_increment = 150889;
+
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+/// The rotation-function map over the current grid, 1-based points, i fastest.
+class MapView {
+  public:
+    MapView(std::vector<real>& map, const GridSizes& ngrid) : map_(map), n_(ngrid) {
+        const long long total = static_cast<long long>(n_[0]) * n_[1] * n_[2];
+        if (n_[0] < 1 || n_[1] < 1 || n_[2] < 1 || total > static_cast<long long>(map_.size())) {
+            throw std::logic_error("direct search: the grid is not set up or exceeds the map area");
+        }
+    }
+    real& operator()(int i, int j, int k) {
+        return map_[static_cast<std::size_t>(i - 1) +
+                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(j - 1) +
+                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]) *
+                        static_cast<std::size_t>(k - 1)];
+    }
+    bool is_inside(int i, int j, int k) const {
+        return i >= 1 && i <= n_[0] && j >= 1 && j <= n_[1] && k >= 1 && k <= n_[2];
+    }
+    int total() const { return n_[0] * n_[1] * n_[2]; }
+    const GridSizes& sizes() const { return n_; }
+
+    /// Marks the not-computed points of the 3x3x3 block around (i, j, k) inside the grid as
+    /// skipped (no wrap-around); returns how many it marked.
+    int mark_neighbours(int i, int j, int k) {
+        int marked = 0;
+        for (int kk = k - 1; kk <= k + 1; ++kk) {
+            for (int jj = j - 1; jj <= j + 1; ++jj) {
+                for (int ii = i - 1; ii <= i + 1; ++ii) {
+                    if (!is_inside(ii, jj, kk)) continue;
+                    real& value = (*this)(ii, jj, kk);
+                    if (value >= computed_limit) {
+                        value = skipped_by_cutoff;
+                        marked += 1;
+                    }
+                }
+            }
+        }
+        return marked;
+    }
+
+  private:
+    std::vector<real>& map_;
+    GridSizes n_;
+};
+
+MapView current_map(State& state) {
+    foundations::allocate_map(state.memory);
+    return MapView(state.memory.rfmap, state.slimtz.ngrid);
+}
+
+bool is_locked_source_grid(const State& state) {
+    return state.loksym.nloc > 0 && state.cntrol.iloci != 0;
+}
+
+[[noreturn]] void raise_unknown_angles(std::string_view routine, std::string_view what,
+                                       std::string_view name) {
+    static const Format f("(/, ' ', a6, '> *Fatal* ', 'Unknown ', a, a, /, ' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines(f.render({routine, what, name})));
+}
+
+/// The value of a point by the plain path of the full pass; marks the neighbours of a low value.
+real full_pass_plain_value(State& state, MapView& map, const GridPoint& p, const Matrix3& rotation) {
+    const Matrix3 k = kernel_matrix(state.miscel.bdeorth, rotation, state.miscel.aorth);
+    real value = kernel_value(state, k);
+    if (value <= state.slimtz.rcutlo) map.mark_neighbours(p.i, p.j, p.k);
+    if (state.cntrol.icobs != 0) {
+        const real c = gtcsum(state, rotation);
+        value = (value < 0 && c < 0) ? -(value * c) : value * c;
+    }
+    return value;
+}
+
+/// The value of a point averaged over the local-symmetry operators: self search R L R', left out
+/// when within RCUTHI of crystal A's symmetry; cross search L R. A value below RCUTLO skips the
+/// point at once.
+real locked_value(const State& state, const Matrix3& rotation) {
+    const bool cross = state.cntrol.icros != 0;
+    const int first = cross ? 1 : 2;
+    Matrix3 transposed{};
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) foundations::at(transposed, i, j) = foundations::at(rotation, j, i);
+    }
+    double sum = 0;
+    int counted = 0;
+    for (int op = first; op <= state.loksym.nloc; ++op) {
+        const Matrix3& local = state.loksym.locrot.at(at_index(op - 1));
+        Matrix3 m{};
+        if (cross) {
+            foundations::matmpy(local, rotation, m);
+        } else {
+            Matrix3 left{};
+            foundations::matmpy(rotation, local, left);
+            foundations::matmpy(left, transposed, m);
+            if (foundations::cksymm(m, state.spgcym, state.slimtz.rcuthi)) continue;
+        }
+        const real value = kernel_value(state, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
+        if (value < state.slimtz.rcutlo) return skipped_by_cutoff;
+        sum += value;
+        counted += 1;
+    }
+    return counted == 0 ? skipped_by_cutoff : static_cast<real>(sum / counted);
+}
+
+/// Whether RCUTLO still holds the default the input check gave it for this kind of search.
+bool is_default_cutoff(const State& state) {
+    const int r = static_cast<int>(std::lround(state.slimtz.rcutlo));
+    const bool local = state.loksym.nloc > 1;
+    if (state.cntrol.icros == 0) return r == (local ? -100 : 25);
+    return local ? r <= 0 : r == 500;
+}
+
+}  // namespace
+
+Matrix3 grid_point_rotation(const State& state, const GridPoint& point, std::string_view routine) {
+    Matrix3 r{};
+    if (is_locked_source_grid(state)) {
+        real t1 = static_cast<real>(point.i - 1) * locked_source_step_1_3;
+        real t2 = static_cast<real>(point.j - 1) * locked_source_step_2;
+        real t3 = static_cast<real>(point.k - 1) * locked_source_step_1_3;
+        foundations::euler1(t1, t2, t3, r);
+        return r;
+    }
+    const auto& slim = state.slimtz.slim;
+    const std::array<int, 3> index{point.i, point.j, point.k};
+    std::array<real, 3> angle{};
+    for (std::size_t m = 0; m < 3; ++m) angle[m] = slim[m][0] + static_cast<real>(index[m] - 1) * slim[m][2];
+    const angtyp& types = state.angtyp;
+    if (types.srchty == "E") {
+        if (types.eulcon == "ZYZ") {
+            foundations::euler1(angle[0], angle[1], angle[2], r);
+        } else if (types.eulcon == "ZXZ") {
+            foundations::euler2(angle[0], angle[1], angle[2], r);
+        } else {
+            raise_unknown_angles(routine, "Euler angle type ", types.eulcon);
+        }
+    } else if (types.srchty == "P") {
+        if (types.polcon == "XZK") {
+            foundations::polar1(angle[0], angle[1], angle[2], r);
+        } else if (types.polcon == "XYK") {
+            foundations::polar2(angle[0], angle[1], angle[2], r);
+        } else {
+            raise_unknown_angles(routine, "Polar angle type ", types.polcon);
+        }
+    } else {
+        raise_unknown_angles(routine, "search angle ", types.srchty);
+    }
+    return r;
+}
+
+real plain_point_value(const State& state, const Matrix3& rotation) {
+    return kernel_value(state, kernel_matrix(state.miscel.bdeorth, rotation, state.miscel.aorth));
+}
+
+void search(State& state, const GridSetUp& set_up_grid) {
+    static const Format no_file(
+        "(/, ' SEARCH> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, ' PROGRAM ABORT')");
+    const cntrol& flags = state.cntrol;
+    if (flags.iaobs == 0 && state.fitfit.afit == 0)
+        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"A"})));
+    if (flags.icros != 0 && flags.ibobs == 0 && state.fitfit.bfit == 0) {
+        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"B"})));
+    }
+    if (is_locked_source_grid(state)) {
+        state.slimtz.ngrid = locked_source_grid;
+        // The locked map is derived from this ordinary map by a stage that is not built yet: stop
+        // before the work rather than after it.
+        static const Format not_available(
+            "(/, ' SEARCH> *Fatal* ', 'The locked rotation function from a stored map (LOCI) ', "
+            "'is not yet available', /, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines(not_available.render()));
+    }
+    set_up_grid(state);
+    MapView map = current_map(state);
+
+    ncosrf(state);
+
+    const bool locked = state.loksym.nloc > 1 && flags.iloci == 0;
+    const GridSizes& n = map.sizes();
+    const int total = map.total();
+    const int interval = std::max(1, static_cast<int>(static_cast<double>(total) / 10.0 + 0.5));
+    static const Format progress("(' SEARCH> ', 'Completed ', f5.1, '% of the search.')");
+    int visited = 0;
+    for (int i = 1; i <= n[0]; ++i) {
+        for (int j = 1; j <= n[1]; ++j) {
+            for (int k = 1; k <= n[2]; ++k) {
+                visited += 1;
+                if (visited % interval == 0) {
+                    progress.write(state.terminal,
+                                   {static_cast<real>(visited) * 100.0f / static_cast<real>(total)});
+                }
+                if (map(i, j, k) < computed_limit) continue;
+                const GridPoint point{i, j, k};
+                Matrix3 rotation = grid_point_rotation(state, point, "SEARCH");
+                if (flags.iprer != 0) {
+                    Matrix3 pre_rotated{};
+                    foundations::matmpy(rotation, state.proret.prerot, pre_rotated);
+                    rotation = pre_rotated;
+                }
+                const real value = locked ? locked_value(state, rotation)
+                                          : full_pass_plain_value(state, map, point, rotation);
+                map(i, j, k) = value;
+            }
+        }
+    }
+}
+
+void ncosrf(State& state) {
+    const cntrol& flags = state.cntrol;
+    if (state.miscel.rsrfty > 0 || (state.loksym.nloc > 0 && flags.iloci == 0) || flags.iprer != 0 ||
+        flags.icobs != 0) {
+        return;
+    }
+    MapView map = current_map(state);
+    const int total = map.total();
+    if (total < coarse_pass_minimum_points) return;
+
+    if (is_default_cutoff(state)) gtrcut(state, cutoff_samples);
+
+    const GridSizes& n = map.sizes();
+    const int sections = n[2] <= 2 ? 1 : n[2] / 3;
+    const int first_section = n[2] <= 2 ? 1 : 2;
+    const int first_row = n[1] <= 2 ? 1 : 2;
+    const int last_row = n[1] <= 2 ? 1 : n[1] - 1;
+    const int first_column = n[0] <= 2 ? 1 : 2;
+    const int last_column = n[0] <= 2 ? 1 : n[0] - 1;
+    int computed = 0;
+    int marked = 0;
+    for (int s = 0; s < sections; ++s) {
+        const int k = first_section + 3 * s;
+        for (int j = first_row; j <= last_row; j += 3) {
+            int i = first_column;
+            while (i <= last_column) {
+                real& value = map(i, j, k);
+                if (value < computed_limit) {
+                    i += value < -computed_limit ? 2 : 1;
+                    continue;
+                }
+                const real v = plain_point_value(state, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
+                value = v;
+                computed += 1;
+                if (v <= state.slimtz.rcutlo) {
+                    marked += map.mark_neighbours(i, j, k);
+                    i += 3;
+                } else {
+                    i += 1;
+                }
+            }
+        }
+    }
+    static const Format f(
+        "(' NCOSRF> ', 'After first round through the search ', 'grid points', /, ' NCOSRF> ', i4, "
+        "'% of the grid points were calculated', /, ' NCOSRF> ', i4, '% of the grid points were skipped', "
+        "/, ' NCOSRF> ', 'Beginning the second round')");
+    const auto percent = [total](int count) {
+        return static_cast<int>(100.0 * static_cast<double>(count) / static_cast<double>(total));
+    };
+    f.write(state.terminal, {percent(computed), percent(marked)});
+}
+
+void gtrcut(State& state, int samples) {
+    // Seed: the first seven digits met in title columns 26 down to 2, read as one number, added to
+    // crystal A's reflection count, negated.
+    std::string digits;
+    const std::string& title = state.lunits.title;
+    for (std::size_t column = 26; column >= 2 && digits.size() < 7; --column) {
+        if (column > title.size()) continue;
+        const char c = title[column - 1];
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    const int title_number = digits.empty() ? 0 : std::stoi(digits);
+    int seed = -(state.acryst.nrefin + title_number);
+
+    MapView map = current_map(state);
+    const GridSizes& n = map.sizes();
+    const auto draw = [&state, &seed](int size) {
+        const real r = rangen(state.slimtz, seed);
+        const int index = static_cast<int>(static_cast<real>(size) * r + 0.5f);
+        return std::min(std::max(index, 1), size);
+    };
+    std::vector<real> values;
+    values.reserve(at_index(std::max(samples, 0)));
+    while (static_cast<int>(values.size()) < samples) {
+        const int i = draw(n[0]);
+        const int j = draw(n[1]);
+        const int k = draw(n[2]);
+        real& value = map(i, j, k);
+        if (value < computed_limit) continue;
+        value = plain_point_value(state, grid_point_rotation(state, {i, j, k}, "GTRCUT"));
+        values.push_back(value);
+    }
+    if (values.empty()) return;
+
+    const auto statistics = [](const std::vector<real>& list, double centre, double limit, int& count) {
+        double sum = 0;
+        double squares = 0;
+        count = 0;
+        for (const real v : list) {
+            if (std::fabs(static_cast<double>(v) - centre) > limit) continue;
+            sum += v;
+            squares += static_cast<double>(v) * v;
+            count += 1;
+        }
+        const double average = count > 0 ? sum / count : 0.0;
+        const double spread = count > 0 ? std::sqrt(std::max(squares / count - average * average, 0.0)) : 0.0;
+        return std::array<double, 2>{average, spread};
+    };
+    int count = 0;
+    auto [average, spread] = statistics(values, 0.0, HUGE_VAL, count);
+    static const Format first(
+        "(' GTRCUT> ', 'Avg. and SD of rotation function values (', i4, ' grid points) ', 2f10.1)");
+    first.write(state.terminal, {samples, static_cast<real>(average), static_cast<real>(spread)});
+    if (spread > 5.0) {
+        int kept = 0;
+        const auto [trimmed_average, trimmed_spread] = statistics(values, average, 4.0 * spread, kept);
+        if (kept > 100) {
+            average = trimmed_average;
+            spread = trimmed_spread;
+        } else {
+            spread = 4.0 * spread;
+        }
+    }
+    const double cut = state.loksym.nloc > 0 ? average - spread : average - 0.5 * spread;
+    state.slimtz.rcutlo = static_cast<real>(cut);
+    static const Format terminal("(' GTRCUT> ', 'Rotation function value cut-off', f10.1)");
+    static const Format print(
+        "(/, 10x, 'Rotation function value cut-off for ', 'neighborhood correlation (RCUTLO) ', f10.1)");
+    terminal.write(state.terminal, {state.slimtz.rcutlo});
+    print.write(state.print, {state.slimtz.rcutlo});
+}
+
+real rangen(slimtz& limits, int& seed) {
+    const auto step = [](long long value) {
+        return (generator_multiplier * value + generator_increment) % generator_modulus;
+    };
+    long long s = seed;
+    if (s < 0) {
+        s = (generator_increment - s) % generator_modulus;
+        for (int& entry : limits.rantab) {
+            s = step(s);
+            entry = static_cast<int>(s);
+        }
+        s = step(s);
+        limits.ranlst = static_cast<int>(s);
+    }
+    const long long j = 1 + (97LL * limits.ranlst) / generator_modulus;
+    if (j < 1 || j > 97) {
+        static const Format f(
+            "(' RANGEN> *Fatal* ', 'Error in random number generator', /, ' Program Abort')");
+        raise_fatal(FatalKind::terminate, split_lines(f.render()));
+    }
+    int& entry = limits.rantab[static_cast<std::size_t>(j - 1)];
+    limits.ranlst = entry;
+    const real result = static_cast<real>(limits.ranlst) / static_cast<real>(generator_modulus);
+    s = step(s);
+    entry = static_cast<int>(s);
+    seed = static_cast<int>(s);
+    return result;
+}
+
+}  // namespace kova

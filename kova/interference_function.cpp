@@ -1,0 +1,399 @@
+// The interference function G of the spherical integration volume (its table, grid and box, with
+// their listings), the kernel matrix, and the rotation-function kernels that sum crystal B's (or
+// C's) large terms against crystal A's look-up cube for one rotation.
+#include "kova/interference_function.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "foundations/cell.hpp"
+#include "foundations/format.hpp"
+#include "foundations/p1_expansion.hpp"
+#include "foundations/pages.hpp"
+
+namespace kova {
+
+namespace {
+
+using foundations::Format;
+using foundations::FormatValue;
+using foundations::Hkl;
+
+constexpr double two_pi = 6.283185307179586;
+/// The step of the interpolation grid in index units.
+constexpr real grid_step = 0.1f;
+constexpr int ggrid_plane = ggrid_points * ggrid_points;
+/// Strides of the look-up cube along k and l.
+constexpr std::ptrdiff_t cube_row = foundations::cube_edge;
+constexpr std::ptrdiff_t cube_plane = cube_row * foundations::cube_edge;
+
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+std::size_t ggrid_offset(int j1, int j2, int j3) {
+    return static_cast<std::size_t>((j1 - 1) + ggrid_points * (j2 - 1) + ggrid_plane * (j3 - 1));
+}
+
+/// H squared of a real index vector by crystal A's reciprocal metric (a*2, b*2, c*2, 2b*c* cos
+/// alpha*, 2a*c* cos beta*, 2a*b* cos gamma*).
+double h_squared(const std::array<double, 6>& rmet, double x, double y, double z) {
+    return x * x * rmet[0] + y * y * rmet[1] + z * z * rmet[2] + y * z * rmet[3] + x * z * rmet[4] +
+           x * y * rmet[5];
+}
+
+std::array<double, 6> crystal_a_metric(const State& state) {
+    std::array<double, 6> rmet{};
+    for (std::size_t i = 0; i < 6; ++i) rmet[i] = state.celdim.rmet[0][i];
+    return rmet;
+}
+
+/// A large-term list: indices and (pre-scaled) intensities.
+struct TermList {
+    const Hkl* hkl = nullptr;
+    const real* value = nullptr;
+    int count = 0;
+};
+
+TermList b_terms(const State& state) {
+    const int count = std::min(state.bcryst.nbig, static_cast<int>(state.memory.bint.size()));
+    return {state.memory.bhkl.data(), state.memory.bint.data(), count};
+}
+
+TermList c_terms(const State& state) {
+    const int count = std::min(state.ccryst.nbig, static_cast<int>(state.memory.cint.size()));
+    return {state.memory.chkl.data(), state.memory.cint.data(), count};
+}
+
+/// One offset e of the integration box with what the kernels need of it, computed once per call.
+struct BoxOffset {
+    std::array<int, 3> e{};
+    std::ptrdiff_t cube = 0;  ///< e1 + 501 e2 + 251001 e3
+    int grid = 0;             ///< 10 (e1 + 51 e2 + 2601 e3): the same offset on the G grid
+    real box_value = 0;       ///< G at the integer offset (box type)
+};
+
+enum class GType { table = 1, grid = 2, box = 3, formula = 4 };
+
+/// The crystal-A value at hkl, folded to l >= 0; an index outside the cube ends the run with the
+/// look-up's message.
+real checked_look_up(const State& state, const real* cube, const Hkl& hkl) {
+    const Hkl index = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
+    if (!foundations::xxpand::is_inside(index[0], index[1], index[2])) {
+        return foundations::ckbhkl(state.xxpand, hkl);
+    }
+    return cube[(index[0] + 249) + cube_row * (index[1] + 249) + cube_plane * index[2]];
+}
+
+/// The kernel sum over a term list for kernel matrix k, G by `type`. For each term: rotate its
+/// index by k transposed, take the nearest crystal-A lattice point c and the remainder d, and add
+/// I_A(c + e) I_term G(d + e) over the box offsets e (e1 outermost).
+template <GType type>
+real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
+    const real* cube = state.xxpand.value_cells();
+    if (cube == nullptr || terms.count <= 0) return 0;
+    const geegee& g = state.geegee;
+    const std::array<int, 3>& boxs = state.slimtz.boxs;
+    const std::array<int, 3> half{boxs[0] / 2, boxs[1] / 2, boxs[2] / 2};
+    for (const int size : boxs) {
+        if (size < 1 || size > MAXBOX)
+            throw std::logic_error("rotation-function kernel: box size outside 1..5");
+    }
+    const real* grid = nullptr;
+    if constexpr (type == GType::grid) {
+        if (g.ggrid.size() != static_cast<std::size_t>(ggrid_plane) * ggrid_points) {
+            throw std::logic_error("rotation-function kernel: the G grid is not set up");
+        }
+        grid = g.ggrid.data();
+    }
+
+    std::array<BoxOffset, MAXBOX * MAXBOX * MAXBOX> box{};
+    int offsets = 0;
+    for (int e1 = -half[0]; e1 <= half[0]; ++e1) {
+        for (int e2 = -half[1]; e2 <= half[1]; ++e2) {
+            for (int e3 = -half[2]; e3 <= half[2]; ++e3) {
+                BoxOffset& o = box[at_index(offsets++)];
+                o.e = {e1, e2, e3};
+                o.cube = e1 + cube_row * e2 + cube_plane * e3;
+                o.grid = 10 * (e1 + ggrid_points * e2 + ggrid_plane * e3);
+                if constexpr (type == GType::box) {
+                    o.box_value = gbox_at(g, e1 + half[0] + 1, e2 + half[1] + 1, e3 + half[2] + 1);
+                }
+            }
+        }
+    }
+    const std::array<double, 6> rmet = crystal_a_metric(state);
+    const double gstep = g.gstep;
+    const double two_pi_r = two_pi * static_cast<double>(state.slimtz.radius);
+
+    double total = 0;
+    for (int n = 0; n < terms.count; ++n) {
+        const Hkl& hb = terms.hkl[n];
+        const real hb1 = static_cast<real>(hb[0]);
+        const real hb2 = static_cast<real>(hb[1]);
+        const real hb3 = static_cast<real>(hb[2]);
+        Hkl c{};
+        std::array<real, 3> d{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            // h'_i = sum over j of hB_j K(j, i): column i of K.
+            const real rotated = hb1 * k[3 * i] + hb2 * k[3 * i + 1] + hb3 * k[3 * i + 2];
+            c[i] = static_cast<int>(std::lround(-rotated));  // halves away from zero
+            d[i] = static_cast<real>(c[i]) + rotated;
+        }
+        int grid_base = 0;
+        if constexpr (type == GType::grid) {
+            std::array<int, 3> nearest{};
+            for (std::size_t i = 0; i < 3; ++i) {
+                nearest[i] = static_cast<int>((d[i] - g.gorig[i]) / grid_step + 1.5f);
+            }
+            grid_base = static_cast<int>(ggrid_offset(nearest[0], nearest[1], nearest[2]));
+        }
+        // A box wholly on one side of l = 0 and inside the cube is read with fixed strides (its
+        // Friedel mates' cells when l < 0); any other box cell by cell with the range test.
+        int sign = 0;
+        if (c[2] - half[2] >= 0) {
+            sign = 1;
+        } else if (c[2] + half[2] < 0) {
+            sign = -1;
+        }
+        std::ptrdiff_t base = 0;
+        if (sign != 0) {
+            const int h = sign * c[0], kk = sign * c[1], l = sign * c[2];
+            const bool inside = h - half[0] >= -249 && h + half[0] <= 251 && kk - half[1] >= -249 &&
+                                kk + half[1] <= 251 && l + half[2] <= 500;
+            if (inside) {
+                base = (h + 249) + cube_row * (kk + 249) + cube_plane * l;
+            } else {
+                sign = 0;
+            }
+        }
+        auto value_at = [&](const BoxOffset& o) -> real {
+            if (sign != 0) return cube[base + sign * o.cube];
+            return checked_look_up(state, cube, Hkl{c[0] + o.e[0], c[1] + o.e[1], c[2] + o.e[2]});
+        };
+
+        double term_sum = 0;
+        for (int m = 0; m < offsets; ++m) {
+            const BoxOffset& o = box[at_index(m)];
+            if constexpr (type == GType::table) {
+                const double h2 =
+                    h_squared(rmet, static_cast<double>(d[0]) + o.e[0], static_cast<double>(d[1]) + o.e[1],
+                              static_cast<double>(d[2]) + o.e[2]);
+                const double entry = h2 / gstep + 1.0;
+                if (!(entry < gtab_entries + 1)) continue;  // beyond H R = 2: skipped before the look-up
+                const real ia = value_at(o);
+                if (ia == 0.0f) continue;
+                term_sum += static_cast<double>(ia) * g.gtab[static_cast<std::size_t>(entry) - 1];
+            } else {
+                const real ia = value_at(o);
+                if (ia == 0.0f) continue;
+                if constexpr (type == GType::grid) {
+                    term_sum += static_cast<double>(ia) * grid[grid_base + o.grid];
+                } else if constexpr (type == GType::box) {
+                    term_sum += static_cast<double>(ia) * o.box_value;
+                } else {
+                    const double h2 =
+                        h_squared(rmet, static_cast<double>(d[0]) + o.e[0],
+                                  static_cast<double>(d[1]) + o.e[1], static_cast<double>(d[2]) + o.e[2]);
+                    const double x = two_pi_r * std::sqrt(h2);
+                    term_sum += static_cast<double>(ia) * (x < 0.01 ? 1.0 : interference_function(x));
+                }
+            }
+        }
+        total += static_cast<double>(terms.value[n]) * term_sum;
+    }
+    return static_cast<real>(total);
+}
+
+/// G of a vector with H squared h2, 1 below the given x threshold.
+real g_of(double h2, double two_pi_r, double threshold) {
+    const double x = two_pi_r * std::sqrt(h2);
+    return static_cast<real>(x < threshold ? 1.0 : interference_function(x));
+}
+
+}  // namespace
+
+double interference_function(double x) {
+    return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+}
+
+real& ggrid_at(geegee& g, int j1, int j2, int j3) {
+    return g.ggrid.at(ggrid_offset(j1, j2, j3));
+}
+real ggrid_at(const geegee& g, int j1, int j2, int j3) {
+    return g.ggrid.at(ggrid_offset(j1, j2, j3));
+}
+
+real& gbox_at(geegee& g, int j1, int j2, int j3) {
+    return g.gbox.at(at_index(j3 - 1)).at(at_index(j2 - 1)).at(at_index(j1 - 1));
+}
+real gbox_at(const geegee& g, int j1, int j2, int j3) {
+    return g.gbox.at(at_index(j3 - 1)).at(at_index(j2 - 1)).at(at_index(j1 - 1));
+}
+
+void gtgfun(State& state) {
+    geegee& g = state.geegee;
+    const double radius = state.slimtz.radius;
+    g.gstep = static_cast<real>((2.0 / radius) * (2.0 / radius) / 399.0);
+    g.gtab[0] = 1.0f;
+    for (int j = 2; j <= gtab_entries; ++j) {
+        g.gtab[at_index(j - 1)] = g_of(static_cast<double>(j - 1) * g.gstep, two_pi * radius, 0.0);
+    }
+    std::ostream& print = state.print;
+    foundations::nupage(print, state.lunits.title);
+    static const Format heading("(//, 5x, 'The G function values are obtained by table ', 'look-up', /)");
+    static const Format sampling(
+        "(10x, 'The G function is sampled on a grid of ', e12.4, ' in H**2,  for a total of ', i4, "
+        "' grid points', /)");
+    static const Format reach(
+        "(10x, 'This, coupled with a search radius of ', f5.1, ' Angstroms, produces a maximum value "
+        "of H*radius of ', f5.2, //)");
+    static const Format first("(10x, 'The first', i5, ' G function table values ', 'follow', //)");
+    static const Format values("(10x, 10f8.4)");
+    heading.write(print);
+    sampling.write(print, {g.gstep, gtab_entries});
+    reach.write(print, {state.slimtz.radius, 2.0f});
+    first.write(print, {100});
+    std::vector<FormatValue> listed(g.gtab.begin(), g.gtab.begin() + 100);
+    values.write(print, listed);
+}
+
+void gtggrd(State& state) {
+    geegee& g = state.geegee;
+    const std::array<int, 3>& boxs = state.slimtz.boxs;
+    g.ggrid.assign(static_cast<std::size_t>(ggrid_plane) * ggrid_points, 0.0f);
+    for (std::size_t i = 0; i < 3; ++i) g.gorig[i] = -(static_cast<real>(boxs[i]) * 0.5f);
+    const std::array<double, 6> rmet = crystal_a_metric(state);
+    const double two_pi_r = two_pi * static_cast<double>(state.slimtz.radius);
+    for (int j3 = 1; j3 <= 10 * boxs[2] + 1; ++j3) {
+        const real z = g.gorig[2] + static_cast<real>(j3 - 1) * grid_step;
+        for (int j2 = 1; j2 <= 10 * boxs[1] + 1; ++j2) {
+            const real y = g.gorig[1] + static_cast<real>(j2 - 1) * grid_step;
+            for (int j1 = 1; j1 <= 10 * boxs[0] + 1; ++j1) {
+                const real x = g.gorig[0] + static_cast<real>(j1 - 1) * grid_step;
+                ggrid_at(g, j1, j2, j3) = g_of(h_squared(rmet, x, y, z), two_pi_r, 0.001);
+            }
+        }
+    }
+    std::ostream& print = state.print;
+    foundations::nupage(print, state.lunits.title);
+    static const Format heading("(/, 5x, 'Calculation of the G Function Values ', //)");
+    static const Format sampling(
+        "(10x, 'The G function values are sampled on a grid of ', f5.2, ' in h, k, and l within the "
+        "interpolation box', //, 10x, 'The radius of ', 'integration is ', f8.2, ' Angstroms.')");
+    static const Format dump(
+        "(//, 10x, 'Dumping of a Box around the Central Section ', '(l = ', i2, ' with k across and h "
+        "down)', /)");
+    static const Format columns("(13x, 15(i5, 2x))");
+    static const Format row("(10x, i3, 15f7.3)");
+    heading.write(print);
+    sampling.write(print, {grid_step, state.slimtz.radius});
+    const int central = 5 * boxs[2] + 1;
+    dump.write(print, {central});
+    const int k_first = std::max(5 * boxs[1] - 6, 1);
+    const int k_last = std::min(10 * boxs[1] + 1, 5 * boxs[1] + 8);
+    const int h_first = std::max(5 * boxs[0] - 6, 1);
+    const int h_last = std::min(10 * boxs[0] + 1, 5 * boxs[0] + 8);
+    std::vector<FormatValue> line;
+    for (int j2 = k_first; j2 <= k_last; ++j2) line.emplace_back(j2);
+    columns.write(print, line);
+    for (int j1 = h_first; j1 <= h_last; ++j1) {
+        line.clear();
+        line.emplace_back(j1);
+        for (int j2 = k_first; j2 <= k_last; ++j2) line.emplace_back(ggrid_at(g, j1, j2, central));
+        row.write(print, line);
+    }
+}
+
+void filbox(State& state) {
+    geegee& g = state.geegee;
+    const std::array<int, 3>& boxs = state.slimtz.boxs;
+    const std::array<double, 6> rmet = crystal_a_metric(state);
+    const double two_pi_r = two_pi * static_cast<double>(state.slimtz.radius);
+    for (int j3 = 1; j3 <= boxs[2]; ++j3) {
+        for (int j2 = 1; j2 <= boxs[1]; ++j2) {
+            for (int j1 = 1; j1 <= boxs[0]; ++j1) {
+                const double h2 =
+                    h_squared(rmet, j1 - boxs[0] / 2 - 1, j2 - boxs[1] / 2 - 1, j3 - boxs[2] / 2 - 1);
+                gbox_at(g, j1, j2, j3) = g_of(h2, two_pi_r, 0.01);
+            }
+        }
+    }
+    std::ostream& print = state.print;
+    foundations::nupage(print, state.lunits.title);
+    static const Format heading(
+        "(//, 5x, 'The G function Values in the Integration Box ', '(Radius= ', f7.2, ') --', // 12x, "
+        "'L sections, with H across')");
+    static const Format section("(/, 15x, 'Section L = ', i2, /)");
+    static const Format row("(15x, 15f10.5)");
+    heading.write(print, {state.slimtz.radius});
+    std::vector<FormatValue> line;
+    for (int j3 = 1; j3 <= boxs[2]; ++j3) {
+        section.write(print, {j3});
+        for (int j2 = 1; j2 <= boxs[1]; ++j2) {
+            line.clear();
+            for (int j1 = 1; j1 <= boxs[0]; ++j1) line.emplace_back(gbox_at(g, j1, j2, j3));
+            row.write(print, line);
+        }
+    }
+}
+
+Matrix3 kernel_matrix(const Matrix3& deorth, const Matrix3& m, const Matrix3& orth) {
+    Matrix3 left{};
+    Matrix3 k{};
+    foundations::matmpy(deorth, m, left);
+    foundations::matmpy(left, orth, k);
+    for (real& x : k) {
+        if (std::fabs(x) < 0.0001f) x = 0.0f;
+        if (std::fabs(std::fabs(x) - 1.0f) < 0.0001f) x = std::copysign(1.0f, x);
+    }
+    return k;
+}
+
+real rotfu1(const State& state, const Matrix3& k) {
+    return sum_terms<GType::table>(state, k, b_terms(state));
+}
+real rotfu2(const State& state, const Matrix3& k) {
+    return sum_terms<GType::grid>(state, k, b_terms(state));
+}
+real rotfu3(const State& state, const Matrix3& k) {
+    return sum_terms<GType::box>(state, k, b_terms(state));
+}
+real rotfu4(const State& state, const Matrix3& k) {
+    return sum_terms<GType::formula>(state, k, b_terms(state));
+}
+
+real kernel_value(const State& state, const Matrix3& k) {
+    switch (state.geegee.gtype) {
+        case 1:
+            return rotfu1(state, k);
+        case 2:
+            return rotfu2(state, k);
+        case 3:
+            return rotfu3(state, k);
+        case 4:
+            return rotfu4(state, k);
+        default:
+            throw std::logic_error("kernel_value: G type outside 1..4");
+    }
+}
+
+real rotfu6(const State& state, const Matrix3& k) {
+    return sum_terms<GType::grid>(state, k, c_terms(state));
+}
+
+real gtcsum(const State& state, const Matrix3& r) {
+    double value = 0;
+    const int relationships = std::min(state.ccryst.nbtoc, foundations::max_b_to_c);
+    for (int m = 0; m < relationships; ++m) {
+        Matrix3 tr{};
+        foundations::matmpy(state.ccryst.rotmat[at_index(m)], r, tr);
+        value += rotfu6(state, kernel_matrix(state.ccryst.deorth, tr, state.miscel.aorth));
+    }
+    return static_cast<real>(value);
+}
+
+}  // namespace kova

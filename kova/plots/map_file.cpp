@@ -1,0 +1,541 @@
+// The search-function map file: writer and reader.
+#include "kova/plots/map_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "foundations/command_line.hpp"
+#include "foundations/fatal.hpp"
+#include "foundations/format.hpp"
+#include "foundations/symmetry.hpp"
+#include "kova/command_words.hpp"
+#include "kova/commands.hpp"
+#include "kova/report.hpp"
+
+namespace kova {
+
+using foundations::FatalKind;
+using foundations::Format;
+using foundations::GridPoint;
+
+namespace {
+
+/// Values per line of a map row.
+constexpr int values_per_line = 31;
+/// Columns of a stored command record that are read back.
+constexpr int command_record_columns = 70;
+/// The longest record a reader takes a command from: column 1 blank, then the command columns.
+constexpr std::size_t command_record_length = command_record_columns + 1;
+
+std::string trimmed(const std::string& text) {
+    const auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+/// The search angles across, down and numbering the sections: the run's own when they are 1, 2, 3
+/// in some order, else chosen from the grid as the search set-up chooses them.
+struct Sectioning {
+    int across = 0;
+    int down = 0;
+    int section = 0;
+};
+
+bool is_permutation(int a, int b, int c) {
+    return a >= 1 && a <= 3 && b >= 1 && b <= 3 && c >= 1 && c <= 3 && a != b && b != c && a != c;
+}
+
+Sectioning sectioning_of(const State& state) {
+    const miscel& m = state.miscel;
+    if (is_permutation(m.across, m.down, m.sectax)) return {m.across, m.down, m.sectax};
+    const auto& n = state.slimtz.ngrid;
+    Sectioning s;
+    s.section = n[2] <= std::min(n[0], n[1]) ? 3 : (n[1] <= n[0] ? 2 : 1);
+    s.across = 1;
+    for (int a = 2; a <= 3; ++a) {
+        if (n[static_cast<std::size_t>(a - 1)] > n[static_cast<std::size_t>(s.across - 1)]) s.across = a;
+    }
+    if (s.across == s.section) s.across = s.section == 1 ? 2 : 1;
+    s.down = 6 - s.across - s.section;
+    return s;
+}
+
+int count_along(const State& state, int axis) {
+    return state.slimtz.ngrid[static_cast<std::size_t>(axis - 1)];
+}
+
+/// The text of one real in the F field `fixed` when it prints there with a blank before it;
+/// otherwise a blank and the value in E form (`wide` when the record stays readable, else
+/// `narrow`), so that the record still reads back word by word.
+struct NumberFields {
+    const Format& fixed;
+    const Format& wide;
+    const Format& narrow;
+};
+
+std::string one_line(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool fits_with_blank(const Format& fixed, real value) {
+    const std::string text = fixed.render({value});
+    return text.front() == ' ' && text.find('*') == std::string::npos;
+}
+
+bool all_fit(const Format& fixed, std::span<const real> values) {
+    return std::all_of(values.begin(), values.end(), [&](real v) { return fits_with_blank(fixed, v); });
+}
+
+/// The numbers of a command record whose values do not all fit their F fields.
+std::string numbers_text(const NumberFields& fields, std::span<const real> values, std::size_t room) {
+    for (const Format* exponent : {&fields.wide, &fields.narrow}) {
+        std::string text;
+        for (const real v : values)
+            text += one_line((fits_with_blank(fields.fixed, v) ? fields.fixed : *exponent).render({v}));
+        if (text.size() <= room || exponent == &fields.narrow) return text;
+    }
+    return {};
+}
+
+/// A command record of reals "(1x, a, 2x, nf9.3)", with E-form values where F would overflow.
+void write_real_record(std::ostream& out, const std::string& label, std::span<const real> values) {
+    static const Format fixed("(f9.3)");
+    if (all_fit(fixed, values)) {
+        static const Format record("(1x, a, 2x, 6f9.3)");
+        std::vector<foundations::FormatValue> list{label};
+        for (const real v : values) list.emplace_back(v);
+        record.write(out, list);
+        return;
+    }
+    static const Format wide("(1x, e13.7)");
+    static const Format narrow("(1x, e9.3)");
+    static const Format record("(1x, a, 2x, a)");
+    const std::size_t room = command_record_length - 3 - label.size();
+    record.write(out, {label, numbers_text({fixed, wide, narrow}, values, room)});
+}
+
+/// A real-space record "(1x, a, 2x, 3f12.5, 2x, a)", with E-form values where F would overflow.
+void write_real_space_record(std::ostream& out, const std::string& label, const Triple& vector,
+                             bool searched) {
+    const std::string tail = searched ? "Search" : "";
+    static const Format fixed("(f12.5)");
+    if (all_fit(fixed, vector)) {
+        static const Format record("(1x, a, 2x, 3f12.5, 2x, a)");
+        record.write(out, {label, vector[0], vector[1], vector[2], tail});
+        return;
+    }
+    static const Format wide("(1x, e13.7)");
+    static const Format narrow("(1x, e11.5)");
+    static const Format record("(1x, a, 2x, a, 2x, a)");
+    const std::size_t room = command_record_length - 5 - label.size() - tail.size();
+    record.write(out, {label, numbers_text({fixed, wide, narrow}, vector, room), tail});
+}
+
+void write_name_record(std::ostream& out, const std::string& label, const std::string& name) {
+    static const Format record("(1x, a, 2x, a)");
+    record.write(out, {label, name});
+}
+
+/// A count record "(1x, i6, 2x, a)"; a count of seven or more digits widens the field (the reader
+/// takes the first word).
+void write_count_record(std::ostream& out, int count, const std::string& label) {
+    if (count >= -99999 && count <= 999999) {
+        static const Format record("(1x, i6, 2x, a)");
+        record.write(out, {count, label});
+    } else {
+        static const Format wide("(1x, i11, 2x, a)");
+        wide.write(out, {count, label});
+    }
+}
+
+void write_header(State& state, std::ostream& out) {
+    const cntrol& flags = state.cntrol;
+    const angtyp& types = state.angtyp;
+    static const Format text("(1x, a)");
+    text.write(out, {state.lunits.title.substr(0, 131)});
+
+    // Exactly one search-kind record, so that the records after it stay in place.
+    if (flags.icros) {
+        text.write(out, {"Cross-rotation Search"});
+    } else if (flags.iself) {
+        text.write(out, {"Self-rotation Search"});
+    } else {
+        text.write(out, {"Neither self- nor cross-rotation Search"});
+    }
+    static const Format angles("(1x, a, ' Angles', /, 1x, a, ' Convention')");
+    if (types.srchty == "E") angles.write(out, {"Euler", types.eulcon});
+    if (types.srchty == "P") angles.write(out, {"Polar", types.polcon});
+    static const Format orthogonalisation("(1x, a, 2x, a)");
+    orthogonalisation.write(out, {types.orthcd, "Orthogonalization"});
+
+    // The point count is i6 where two blanks and i4 stood: the same columns, and room for more
+    // than 9999 points.
+    static const Format limit("(1x, 'Angle', i2, 2x, 3f9.4, i6)");
+    for (int n = 1; n <= 3; ++n) {
+        const auto& s = state.slimtz.slim[static_cast<std::size_t>(n - 1)];
+        limit.write(out, {n, s[0], s[1], s[2], state.slimtz.ngrid[static_cast<std::size_t>(n - 1)]});
+    }
+    write_count_record(out, state.acryst.nrefin, "A crystal reflections");
+    write_count_record(out, state.bcryst.nbigin, "Large terms");
+}
+
+void write_commands(State& state, std::ostream& out) {
+    const cntrol& flags = state.cntrol;
+    static const Format word("(1x, a)");
+    static const Format integers("(1x, a, 2x, 3i6)");
+    write_real_record(out, "Radius", std::array{state.slimtz.radius});
+    integers.write(out, {"Gevaluate", state.geegee.gtype});
+    write_real_record(out, "Resolution", std::array{state.acryst.dmax, state.acryst.dmin});
+    word.write(out, {flags.iorig ? "Origin true" : "Origin false"});
+    write_real_record(out, "Acell", state.celdim.cell[0]);
+    foundations::symout(1, state.spgcym, out);
+    write_real_record(out, "Acutoff", std::array{state.acryst.sigcut, state.acryst.fmin, state.acryst.fmax});
+    if (state.fitfit.afit) {
+        write_name_record(out, "Afitfile", state.fitfit.afitnm);
+    } else if (flags.iaobs) {
+        write_name_record(out, "Aobsfile", state.acryst.file);
+    }
+    if (flags.icros) {
+        write_real_record(out, "Bcell", state.celdim.cell[1]);
+        foundations::symout(2, state.spgcym, out);
+        write_real_record(out, "Bcutoff",
+                          std::array{state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax});
+        if (state.fitfit.bfit) {
+            write_name_record(out, "Bfitfile", state.fitfit.bfitnm);
+        } else if (flags.ibobs) {
+            write_name_record(out, "Bobsfile", state.bcryst.file);
+        }
+    }
+    if (flags.icobs) {
+        write_real_record(out, "Cxtal Cell", state.celdim.cell[2]);
+        foundations::symout(3, state.spgcym, out);
+        write_real_record(out, "Cxtal Rejection",
+                          std::array{state.ccryst.sigcut, state.ccryst.fmin, state.ccryst.fmax});
+        write_name_record(out, "Cxtal Fobsfile", state.ccryst.file);
+    }
+    write_real_record(out, "Cutoff", std::array{state.slimtz.bigcut});
+    write_real_record(out, "Rcutoff", std::array{state.slimtz.rcutlo, state.slimtz.rcuthi});
+    if (flags.iprer) {
+        const proret& p = state.proret;
+        write_real_record(out, "Prerot",
+                          std::array{p.dira[0], p.dira[1], p.dira[2], p.dirb[0], p.dirb[1], p.dirb[2]});
+    }
+    const miscel& m = state.miscel;
+    if (m.rsrfty > 0) {
+        static constexpr std::array<const char*, 3> labels{"Rsrf Rotation", "Rsrf Acenter", "Rsrf Bcenter"};
+        for (int v = 1; v <= 3; ++v) {
+            write_real_space_record(out, labels[static_cast<std::size_t>(v - 1)],
+                                    m.rsrfv[static_cast<std::size_t>(v - 1)], v == m.rsrfty);
+        }
+    }
+    if (state.tfuncn.tftype > 0) {
+        static const Format type("(1x, a, i3)");
+        type.write(out, {"TFUNction", state.tfuncn.tftype});
+    }
+    word.write(out, {"Stop"});
+}
+
+/// A map value as written: the nearest integer, halves away from zero, kept within the four
+/// columns (the report stage leaves every value in -999..1010).
+int written_value(real value) {
+    const double rounded = std::round(static_cast<double>(value));
+    return static_cast<int>(std::clamp(rounded, -999.0, 9999.0));
+}
+
+void warn_map_file(std::ostream& terminal, const char* what, const std::string& name) {
+    static const Format warning("(' MAPOUT> *Warning* ', 'Error ', a, ' map file : ', a)");
+    warning.write(terminal, {what, name});
+}
+
+// ---- reading
+
+[[noreturn]] void reading_error(const std::string& name, std::string_view what) {
+    static const Format message(
+        "(/, ' MAPINP> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::terminate,
+                             foundations::split_lines(message.render({name, std::string(what)})));
+}
+
+/// The records of the map file, with the file name for the messages.
+class MapFileReader {
+  public:
+    MapFileReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+
+    std::string next() {
+        std::string record;
+        if (!std::getline(in_, record)) reading_error(name_, "the file ends too early");
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+        return record;
+    }
+    /// Columns 2.. of the next record, `length` characters, padded with blanks.
+    std::string text(std::size_t length) {
+        std::string record = next();
+        record = record.size() > 1 ? record.substr(1) : std::string();
+        return fixed_text(record, length);
+    }
+    std::vector<foundations::FormatField> fields(const Format& format, std::size_t count) {
+        const std::string record = next();
+        try {
+            return format.read_record(record, count);
+        } catch (const foundations::FormatReadError&) {
+            reading_error(name_, "a number does not read in the record \"" + record + "\"");
+        } catch (const foundations::FormatEndOfInput&) {
+            reading_error(name_, "a record is too short: \"" + record + "\"");
+        }
+    }
+    const std::string& name() const { return name_; }
+
+  private:
+    std::istream& in_;
+    std::string name_;
+};
+
+int as_int(const foundations::FormatField& field) {
+    return static_cast<int>(std::get<long long>(field));
+}
+real as_real(const foundations::FormatField& field) {
+    return static_cast<real>(std::get<double>(field));
+}
+
+/// A count record: the first word of the record as an integer (the writer widens the field for
+/// seven or more digits).
+int read_count(MapFileReader& reader) {
+    const std::string record = reader.next();
+    const auto start = record.find_first_not_of(' ');
+    const auto end = start == std::string::npos ? std::string::npos : record.find(' ', start);
+    const std::string number = record.substr(0, end);
+    if (number.size() > 12) reading_error(reader.name(), "a count does not read: \"" + record + "\"");
+    static const Format count("(i12)");
+    try {
+        return static_cast<int>(std::get<long long>(count.read_record(number, 1)[0]));
+    } catch (const foundations::FormatReadError&) {
+        reading_error(reader.name(), "a count does not read: \"" + record + "\"");
+    }
+}
+
+void read_header(State& state, MapFileReader& reader) {
+    lunits& units = state.lunits;
+    units.title = reader.text(131) + " ";
+
+    const char kind = reader.text(1)[0];
+    if (kind == 'S') state.cntrol.iself = 1;
+    if (kind == 'C') state.cntrol.icros = 1;
+    if (kind == 'N') {
+        state.cntrol.iself = 0;
+        state.cntrol.icros = 0;
+    }
+    angtyp& types = state.angtyp;
+    types.srchty = reader.text(1);
+    if (types.srchty == "P") types.polcon = reader.text(3);
+    if (types.srchty == "E") types.eulcon = reader.text(3);
+    types.orthcd = reader.text(5);
+
+    static const Format limit("(10x, 3f9.4, i6)");
+    for (std::size_t n = 0; n < 3; ++n) {
+        const auto values = reader.fields(limit, 4);
+        for (std::size_t m = 0; m < 3; ++m) state.slimtz.slim[n][m] = as_real(values[m]);
+        state.slimtz.ngrid[n] = as_int(values[3]);
+    }
+    state.acryst.nrefin = read_count(reader);
+    state.bcryst.nbigin = read_count(reader);
+}
+
+void read_commands_of_file(State& state, MapFileReader& reader) {
+    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal,
+                                             &state.echo};
+    int n = command_record_columns;
+    while (n >= 0) {
+        std::string line = reader.text(command_record_columns);
+        const std::string copy = line;
+        foundations::parser(line, copy, command_record_columns, state.parsin, options);
+        interpret_map_file_command(state, line, copy, n);
+    }
+}
+
+/// The declared grid fits the map area and the file's section layout is usable: checked before any
+/// value is stored.
+void check_declared_grid(State& state, const Sectioning& file, std::size_t area, const std::string& name) {
+    if (!is_permutation(file.across, file.down, file.section)) {
+        static const Format illegal(
+            "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(illegal.render({file.across, file.down, file.section})));
+    }
+    if (count_along(state, file.across) > max_map_file_across) {
+        static const Format too_wide(
+            "(/, ' MAPINP> *Fatal* ', 'Too many points per line. Map ', 'will not be read in', /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(too_wide.render()));
+    }
+    const auto& n = state.slimtz.ngrid;
+    const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    if (n[0] < 1 || n[1] < 1 || n[2] < 1 || points > MAXGRD || points > static_cast<std::int64_t>(area)) {
+        static const Format too_large(
+            "(/, ' MAPINP> *Fatal* The map grid ', 3i8, ' of file ', a, /, ' MAPINP> does not fit the map area of ', "
+            "i8, ' points', /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(too_large.render(
+                {n[0], n[1], n[2], name,
+                 static_cast<long long>(std::min<std::size_t>(area, static_cast<std::size_t>(MAXGRD)))})));
+    }
+}
+
+void read_sections(State& state, MapFileReader& reader, const Sectioning& file, std::span<real> map) {
+    const int across = count_along(state, file.across);
+    const int down = count_along(state, file.down);
+    const int sections = count_along(state, file.section);
+    static const Format line("(6x, 31i4)");
+    for (int s = 1; s <= sections; ++s) {
+        for (int r = 1; r <= down; ++r) {
+            for (int first = 1; first <= across; first += values_per_line) {
+                const int count = std::min(values_per_line, across - first + 1);
+                const auto values = reader.fields(line, static_cast<std::size_t>(count));
+                for (int c = first; c < first + count; ++c) {
+                    GridPoint point{c, r, s};
+                    foundations::cvindx(point, file.across, file.down, state.slimtz.ngrid);
+                    const int index = foundations::pakind(point, state.slimtz.ngrid);
+                    const int value = as_int(values[static_cast<std::size_t>(c - first)]);
+                    map[static_cast<std::size_t>(index - 1)] =
+                        value <= -999 ? foundations::skipped_by_cutoff : static_cast<real>(value);
+                }
+            }
+        }
+        if (s < sections) {
+            for (int skip = 0; skip < 4; ++skip) reader.next();
+        }
+    }
+}
+
+/// The commands a map file holds: what the writer produces, nothing else.
+constexpr std::array<std::string_view, 21> map_file_keywords{
+    "RADI", "GEVA", "RESO", "ORIG", "ACEL", "ASYM", "ACUT", "AFIT", "AOBS", "BCEL", "BSYM",
+    "BCUT", "BFIT", "BOBS", "CXTA", "CUTO", "RCUT", "PRER", "RSRF", "TFUN", "STOP"};
+constexpr std::array<std::string_view, 4> map_file_crystal_c_options{"CELL", "SYMM", "REJE", "FOBS"};
+
+template <std::size_t size>
+bool is_listed(const std::array<std::string_view, size>& list, std::string_view word) {
+    return word.size() >= 4 && std::find(list.begin(), list.end(), word.substr(0, 4)) != list.end();
+}
+
+}  // namespace
+
+void interpret_map_file_command(State& state, const std::string& line, const std::string& copy, int& n) {
+    const CommandWords words(state.parsin, line, copy);
+    if (words.count() == 0) return;
+    const std::string_view keyword = words.word(1);
+    const bool accepted = is_listed(map_file_keywords, keyword) &&
+                          (keyword.substr(0, 4) != "CXTA" ||
+                           (words.count() >= 2 && is_listed(map_file_crystal_c_options, words.word(2))));
+    if (!accepted) {
+        static const Format refused(
+            "(' MAPINP> *Warning* Not a map file record, refused  > ', a, '   IGNORED')");
+        refused.write(state.terminal, {std::string(words.typed_from(1))});
+        return;
+    }
+    if (keyword.substr(0, 4) == "TFUN") {
+        // The record of the map of a translation search along an axis: its type, which decides
+        // how the map is reported.
+        if (words.count() >= 2) {
+            const int type = words.integer_value(2);
+            if (type >= 1 && type <= 3) state.tfuncn.tftype = type;
+        }
+        return;
+    }
+    intprt(state, line, copy, n);
+}
+
+void mapout(State& state) {
+    const Sectioning axes = sectioning_of(state);
+    const int across = count_along(state, axes.across);
+    if (across > max_map_file_across) {
+        static const Format too_wide(
+            "(' MAPOUT> *Warning* ', 'Too many points across the ', 'page [', i4, ']. Map will not be output')");
+        too_wide.write(state.terminal, {across});
+        return;
+    }
+    const std::span<const real> map = reported_map(state);
+    const std::string name = trimmed(state.lunits.mapfil);
+    std::ofstream out(name, std::ios::out | std::ios::trunc);
+    if (!out) {
+        warn_map_file(state.terminal, "Opening", name);
+        return;
+    }
+    write_header(state, out);
+    write_commands(state, out);
+    if (!out) {
+        warn_map_file(state.terminal, "Writing", name);
+        return;
+    }
+
+    const int down = count_along(state, axes.down);
+    const int sections = count_along(state, axes.section);
+    static const Format header(
+        "(//, 2x, 'Section (in Angle ', i1, ') = ', i4, ' (with Angle ', i1, ' across and Angle ', i1, "
+        "' down the page)', /)");
+    static const Format first_line("(1x, i5, 31i4)");
+    static const Format next_line("(6x, 31i4)");
+    std::vector<foundations::FormatValue> values;
+    values.reserve(values_per_line + 1);
+    for (int s = 1; s <= sections; ++s) {
+        header.write(out, {axes.section, s, axes.across, axes.down});
+        for (int r = 1; r <= down; ++r) {
+            for (int first = 1; first <= across; first += values_per_line) {
+                values.clear();
+                if (first == 1) values.emplace_back(r);
+                for (int c = first; c < std::min(first + values_per_line, across + 1); ++c) {
+                    GridPoint point{c, r, s};
+                    foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
+                    const int index = foundations::pakind(point, state.slimtz.ngrid);
+                    values.emplace_back(written_value(map[static_cast<std::size_t>(index - 1)]));
+                }
+                (first == 1 ? first_line : next_line).write(out, values);
+            }
+        }
+        if (!out) {
+            warn_map_file(state.terminal, "Writing", name);
+            return;
+        }
+    }
+}
+
+void mapinp(State& state) {
+    const std::string name = trimmed(state.lunits.mapfil);
+    std::ifstream in(name);
+    if (!in) {
+        static const Format failure(
+            "(/, ' MAPINP> *Fatal* ', 'Error opening map file ', a, /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({name})));
+    }
+    MapFileReader reader(in, name);
+    read_header(state, reader);
+    read_commands_of_file(state, reader);
+
+    reader.next();
+    reader.next();
+    static const Format section_header("(20x, i1, 21x, i1, 18x, i1)");
+    const auto numbers = reader.fields(section_header, 3);
+    reader.next();
+    const Sectioning file{as_int(numbers[1]), as_int(numbers[2]), as_int(numbers[0])};
+
+    // The map area is known only now: the TFUN record decides which map the file fills.
+    const std::span<real> area = map_area(state);
+    check_declared_grid(state, file, area.size(), name);
+    miscel& m = state.miscel;
+    if (m.across < 1 || m.across > 3) {
+        m.across = file.across;
+        m.down = file.down;
+        m.sectax = file.section;
+    }
+    read_sections(state, reader, file, area);
+}
+
+}  // namespace kova

@@ -1,0 +1,35 @@
+// The report stage of a search-function map: symmetry reduction, statistics, rescaling and the
+// markers of skipped and background points, then the map file, the peaks and the later stages.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "kova/state.hpp"
+
+namespace kova {
+
+/// The target maximum of a rescaled map.
+inline constexpr real rescaled_maximum = 1000.0f;
+/// What a point skipped in the search holds after the report stage.
+inline constexpr real skipped_after_report = -999.0f;
+/// The floor of a computed background value after the report stage.
+inline constexpr real background_floor = -998.0f;
+
+/// The area of the map being reported: the translation map of a TFUN task (the look-up record from
+/// its second word on) or the rotation-function map (allocated when first needed), in packed-index
+/// order (index p at element p - 1).
+std::span<real> map_area(State& state);
+
+/// The map that the report stage, the peak search and the map file work on (map_area); fatal when
+/// the grid does not fit the area.
+std::span<real> reported_map(State& state);
+
+/// output: the report stage: statistics and rescaling of the map, markers, the map file, the peak
+/// search, and the stages that work on the peaks.
+void output(State& state);
+
+/// Ends the run with a fatal message from `routine` naming `stage` as not yet available.
+[[noreturn]] void stage_not_available(std::string_view routine, std::string_view stage);
+
+}  // namespace kova
