@@ -509,6 +509,10 @@ constexpr int run_batches = 4;
 constexpr int longest_batched_line = 65536;
 constexpr int longest_run_line = 4096;
 
+/// Shortest length at which a line transformed alone is split in two (when both parts have at
+/// least `batch_lanes` points).
+constexpr int shortest_split_line = 256;
+
 /// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
 /// (the real part of point 0 of the first line), copying each point of all lines at once.
 template <int L>
@@ -543,6 +547,53 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
     }
 }
 
+void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian);
+
+/// Transforms one line alone in four steps through a contiguous copy of it: with n = n1 n2 and
+/// t = n2 t1 + t2, the n2 transforms over t1 (interleaved lines side by side), the twiddles
+/// e^(-2 pi i k1 t2 / n), the n1 transforms over t2 (consecutive points), and the copy back of
+/// frequency k1 + n1 k2. The copy keeps its rows of n2 points a little more than n2 apart, so that
+/// the points of one column do not all fall into the same few cache sets.
+void transform_split_line(real* x, real* y, const FftPlan& plan, Index step, Index offset) {
+    const FftPlan& first = *plan.split_first();
+    const FftPlan& second = *plan.split_second();
+    const int n1 = first.size();
+    const int n2 = second.size();
+    const Index row = 2 * (static_cast<Index>(n2) + batch_lanes);  // reals from one row to the next
+    const Index total = row * n1;
+    std::vector<real> rows(static_cast<std::size_t>(total));
+    const auto at = [row](int i, int j) {
+        return static_cast<std::size_t>(i * row + 2 * static_cast<Index>(j));
+    };
+    for (int t1 = 0; t1 < n1; ++t1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            const Index from = offset + (static_cast<Index>(n2) * t1 + t2) * step;
+            rows[at(t1, t2)] = x[from];
+            rows[at(t1, t2) + 1] = y[from];
+        }
+    }
+    transform_lines(rows.data(), rows.data() + 1, first, {total, row, total, 2 * n2, 2}, false);
+    const real* w = plan.split_twiddles().data();
+    for (int k1 = 0; k1 < n1; ++k1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            real* value = rows.data() + at(k1, t2);
+            const real* twiddle = w + 2 * (static_cast<std::size_t>(k1) * n2 + t2);
+            const real re = value[0];
+            const real im = value[1];
+            value[0] = re * twiddle[0] - im * twiddle[1];
+            value[1] = re * twiddle[1] + im * twiddle[0];
+        }
+    }
+    transform_lines(rows.data(), rows.data() + 1, second, {total, 2, row, 1, 1}, false);
+    for (int k2 = 0; k2 < n2; ++k2) {
+        for (int k1 = 0; k1 < n1; ++k1) {
+            const Index to = offset + (k1 + static_cast<Index>(n1) * k2) * step;
+            x[to] = rows[at(k1, k2)];
+            y[to] = rows[at(k1, k2) + 1];
+        }
+    }
+}
+
 /// Carries every line of the descriptor through the transform: runs of neighbouring interleaved
 /// lines several batches at a time, other lines a batch at a time, a last single line and very
 /// long lines one by one.
@@ -557,8 +608,13 @@ void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescript
     for (Index line = 0; line < walk.line_count;) {
         const Index left = walk.line_count - line;
         if (left == 1 || n > longest_batched_line) {
-            if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
             offsets[0] = walk.offset(line);
+            if (!hermitian && plan.split_first() != nullptr) {
+                transform_split_line(x, y, plan, d.point_step, offsets[0]);
+                line += 1;
+                continue;
+            }
+            if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
             transform_batch<1>(x, y, plan, d.point_step, offsets, 1, narrow.data(), hermitian);
             line += 1;
             continue;
@@ -645,7 +701,9 @@ FactorLists srfp(int n, int pmax, int twogrp) {
     return lists;
 }
 
-FftPlan::FftPlan(int n) : n_(n) {
+FftPlan::FftPlan(int n) : FftPlan(n, true) {}
+
+FftPlan::FftPlan(int n, bool may_split) : n_(n) {
     if (n < 1) return;
     const TurnTable half_turns(2LL * n);
     half_twiddles_.reserve(2 * static_cast<std::size_t>(n / 2 + 1));
@@ -723,6 +781,31 @@ FftPlan::FftPlan(int n) : n_(n) {
             if (++digit[i] < stages_[i].radix) break;
             point -= stages_[i].radix * place[i];
             digit[i] = 0;
+        }
+    }
+
+    // Lengths with a prime factor of 7 or more stay whole: their general odd kernel gains little
+    // from batches.
+    if (!may_split || n < shortest_split_line) return;
+    std::vector<int> primes;
+    int rest = n;
+    for (int f = 2; f <= 5; ++f) {
+        for (; rest % f == 0; rest /= f) primes.push_back(f);
+    }
+    if (rest != 1) return;
+    // n1 and n2 as near sqrt(n) as the prime factors allow, the larger factors placed first.
+    int n1 = 1;
+    int n2 = 1;
+    for (auto prime = primes.rbegin(); prime != primes.rend(); ++prime) (n1 <= n2 ? n1 : n2) *= *prime;
+    if (std::min(n1, n2) < batch_lanes) return;
+    split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
+    split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
+    split_twiddles_.reserve(2 * static_cast<std::size_t>(n));
+    for (int k1 = 0; k1 < n1; ++k1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            const auto [c, sine] = turns(static_cast<long long>(k1) * t2);
+            split_twiddles_.push_back(static_cast<real>(c));
+            split_twiddles_.push_back(static_cast<real>(-sine));
         }
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,27 @@ class FftPlan {
     /// Hermitian transform: cos and sin of pi j / n, j = 0..n/2, as pairs.
     const std::vector<real>& half_twiddles() const { return half_twiddles_; }
 
+    // A line transformed alone is split, for longer lengths, as n = n1 n2 into n2 interleaved lines
+    // of n1 points and then n1 lines of n2 points, so that it too runs through the batched kernels.
+    /// Plan of the n1-point transforms, or nothing when a lone line is not split.
+    const FftPlan* split_first() const { return split_first_.get(); }
+    /// Plan of the n2-point transforms.
+    const FftPlan* split_second() const { return split_second_.get(); }
+    /// e^(-2 pi i k1 t2 / n) at k1 n2 + t2, as (real, imaginary) pairs.
+    const std::vector<real>& split_twiddles() const { return split_twiddles_; }
+
   private:
+    FftPlan(int n, bool may_split);
+
     int n_ = 0;
     std::vector<FftStage> stages_;
     std::vector<real> twiddles_;
     std::vector<real> roots_;
     std::vector<int> order_;
     std::vector<real> half_twiddles_;
+    std::shared_ptr<const FftPlan> split_first_;
+    std::shared_ptr<const FftPlan> split_second_;
+    std::vector<real> split_twiddles_;
 };
 
 // Transforms of the lines of a descriptor. x holds the real parts and y the imaginary parts; for

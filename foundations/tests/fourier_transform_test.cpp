@@ -157,18 +157,23 @@ TEST(Cmplft, HandValues) {
 }
 
 TEST(Cmplft, SeparateRealAndImaginaryArrays) {
-    const int n = 45;
-    const auto z = random_sequence(n, 3u);
-    std::vector<real> x, y;
-    for (const auto& v : z) {
-        x.push_back(static_cast<real>(v.real()));
-        y.push_back(static_cast<real>(v.imag()));
-    }
-    cmplft(x.data(), y.data(), n, {n, 1, n, 1, 1});
-    for (int k = 0; k < n; ++k) {
-        const Complex expected = naive_frequency(z, k);
-        EXPECT_NEAR(x[k], expected.real(), tolerance(n, norm2(z)));
-        EXPECT_NEAR(y[k], expected.imag(), tolerance(n, norm2(z)));
+    // One line of each length, read with a spacing of 3 (45 whole; 300 split in two as a lone line).
+    for (int n : {45, 300}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const auto z = random_sequence(n, 3u);
+        std::vector<real> x(3 * static_cast<std::size_t>(n), 7.0f), y = x;
+        for (int t = 0; t < n; ++t) {
+            x[3 * static_cast<std::size_t>(t)] = static_cast<real>(z[static_cast<std::size_t>(t)].real());
+            y[3 * static_cast<std::size_t>(t)] = static_cast<real>(z[static_cast<std::size_t>(t)].imag());
+        }
+        cmplft(x.data(), y.data(), n, {3 * n, 3, 3 * n, 1, 1});
+        for (int k = 0; k < n; ++k) {
+            const Complex expected = naive_frequency(z, k);
+            EXPECT_NEAR(x[3 * k], expected.real(), tolerance(n, norm2(z)));
+            EXPECT_NEAR(y[3 * k], expected.imag(), tolerance(n, norm2(z)));
+            EXPECT_EQ(x[3 * k + 1], 7.0f);  // between the points: untouched
+            EXPECT_EQ(y[3 * k + 2], 7.0f);
+        }
     }
 }
 
