@@ -30,7 +30,7 @@ struct TableCase {
 };
 
 std::vector<TableCase> table_cases() {
-    std::ifstream table(std::string(MERIDO_TEST_DATA) + "/rotation_cases.txt");
+    std::ifstream table(std::string(SHARED_TEST_DATA) + "/rotation_cases.txt");
     const std::string number = R"(\s*(-?[0-9.]+(?:e-?[0-9]+)?)\s*)";
     const std::regex line_pattern("^(ZYZ|ZXZ|XZK|XYK) \\(" + number + "," + number + "," + number +
                                   "\\)\\s*-> rows \\[\\[" + number + "," + number + "," + number +

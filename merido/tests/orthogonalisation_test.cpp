@@ -23,7 +23,7 @@ using testing::Session;
 /// cctbx for the cell 50 60 70 80 95 105 and checked there against a Gram-Schmidt construction):
 /// the three row lines after the line "CODE det ...".
 std::array<std::array<double, 3>, 3> fixture_matrix(const std::string& code) {
-    std::ifstream table(std::string(MERIDO_TEST_DATA) + "/cell_50_60_70_80_95_105.txt");
+    std::ifstream table(std::string(SHARED_TEST_DATA) + "/cell_50_60_70_80_95_105.txt");
     std::string line;
     while (std::getline(table, line)) {
         if (line.rfind(code + " det", 0) == 0) break;
