@@ -7,6 +7,7 @@
 
 #include "foundations/cell.hpp"
 #include "foundations/command_line.hpp"
+#include "foundations/fourier_grid.hpp"
 #include "foundations/space_groups.hpp"
 #include "foundations/symmetry.hpp"
 #include "kova/records.hpp"
@@ -54,6 +55,8 @@ struct State {
     kova::glpctf glpctf;
     kova::contor contor;
     kova::plotss plotss;
+    /// The grid of the model density or of the coefficient map, chosen by inifft or chkfft.
+    foundations::fft3do fft3do;
     /// Work storage: the reflection lists and the map, and the look-up cube; each area is
     /// allocated when the run first needs it.
     kova::memory memory;
