@@ -4,25 +4,12 @@
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
-# The lines of the block: from the line after the opening fence to the closing fence.
-manual_read_lines(${PAGE} lines)
-list(LENGTH lines count)
-set(job "")
-set(closed FALSE)
-set(index ${LINE})
-while(index LESS count)
-  list(GET lines ${index} line)
-  string(STRIP "${line}" stripped)
-  if(stripped MATCHES "^```")
-    set(closed TRUE)
-    break()
-  endif()
-  manual_decode_line("${line}" line)
-  string(APPEND job "${line}\n")
-  math(EXPR index "${index} + 1")
-endwhile()
-if(NOT closed)
-  message(FATAL_ERROR "${PAGE}:${LINE}: the example block is not closed")
+manual_example_text(${PAGE} ${LINE} job)
+
+# The programs read 80 columns of a command line: an example must fit them.
+string(REPEAT "[^\n]" 81 longer_than_80)
+if(job MATCHES "${longer_than_80}[^\n]*")
+  message(FATAL_ERROR "${PAGE}:${LINE}: a command line longer than 80 columns:\n${CMAKE_MATCH_0}")
 endif()
 
 # A fresh folder of its own, with a random part so that no earlier run's files remain in it.
