@@ -1,5 +1,6 @@
-! Cross-rotation function: the search model's calculated data in a P1 box (crystal A) against the
-! real observed data of 1CBS (crystal B, P212121). The true rotation is ZYZ (74.9, 77.5, 183.7).
+! Cross-rotation function: the search model's calculated data in a P1 box
+! (crystal A) against the real observed data of 1CBS (crystal B, P212121).
+! The true rotation is ZYZ (74.9, 77.5, 183.7).
 TITL 1CBS: model box against the observed data
 CROS T
 ACEL 80 80 80 90 90 90

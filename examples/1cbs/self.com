@@ -1,5 +1,6 @@
-! Self-rotation function of the real 1CBS data (P212121, one molecule in the asymmetric unit):
-! the two-fold section shows the three crystal two-folds and nothing else.
+! Self-rotation function of the real 1CBS data (P212121, one molecule in the
+! asymmetric unit): the two-fold section shows the three crystal two-folds
+! and nothing else.
 TITL 1CBS: self-rotation function, two-fold section
 ACEL 45.65 47.56 77.61 90 90 90
 ASYM P212121

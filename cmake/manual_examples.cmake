@@ -1,0 +1,33 @@
+# The manual's command examples as tests: every fenced block in DOCS/*.md whose info string is
+# kova, zu or merido becomes one test, manual.PAGE.LINE (PAGE the file name without ".md", LINE the
+# line of the opening fence). The test runs the block as the program's standard input in a fresh
+# folder holding copies of every file in examples/data/ and expects exit status 0, or the status
+# written as "<!-- expect status N -->" on the line just before the block.
+include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
+
+function(add_manual_example_tests docs)
+  file(GLOB pages CONFIGURE_DEPENDS ${docs}/*.md)
+  foreach(page IN LISTS pages)
+    # A changed page is read again at the next build, so new examples become tests.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+    get_filename_component(page_name ${page} NAME_WE)
+    manual_example_blocks(${page} blocks)
+    foreach(block IN LISTS blocks)
+      string(REPLACE ":" ";" fields "${block}")
+      list(GET fields 0 line)
+      list(GET fields 1 program)
+      list(GET fields 2 status)
+      set(name manual.${page_name}.${line})
+      add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND}
+          -DPROGRAM=$<TARGET_FILE:${program}>
+          -DPAGE=${page}
+          -DLINE=${line}
+          -DSTATUS=${status}
+          -DDATA=${PROJECT_SOURCE_DIR}/examples/data
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/manual_runs/${page_name}.${line}
+          -P ${PROJECT_SOURCE_DIR}/cmake/run_manual_example.cmake)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS manual)
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,41 @@
+# Runs one command example of the manual (see manual_examples.cmake). Invoked with -DPROGRAM,
+# -DPAGE, -DLINE (the line of the opening fence), -DSTATUS (the expected exit status), -DDATA
+# (the folder of shipped data) and -DWORK (the prefix of the run folder).
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
+
+manual_example_text(${PAGE} ${LINE} job)
+
+# The programs read 80 columns of a command line: an example must fit them.
+string(REPEAT "[^\n]" 81 longer_than_80)
+if(job MATCHES "${longer_than_80}[^\n]*")
+  message(FATAL_ERROR "${PAGE}:${LINE}: a command line longer than 80 columns:\n${CMAKE_MATCH_0}")
+endif()
+
+# A fresh folder of its own, with a random part so that no earlier run's files remain in it.
+string(RANDOM LENGTH 8 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
+set(folder ${WORK}-${suffix})
+file(REMOVE_RECURSE ${folder})
+file(MAKE_DIRECTORY ${folder})
+file(GLOB data_files ${DATA}/*)
+if(data_files)
+  file(COPY ${data_files} DESTINATION ${folder})
+endif()
+file(WRITE ${folder}/job.com "${job}")
+
+execute_process(COMMAND ${PROGRAM}
+  WORKING_DIRECTORY ${folder}
+  INPUT_FILE ${folder}/job.com
+  OUTPUT_FILE ${folder}/job.log
+  ERROR_FILE ${folder}/job.err
+  RESULT_VARIABLE status
+  TIMEOUT 280)
+
+if(NOT "${status}" STREQUAL "${STATUS}")
+  file(READ ${folder}/job.log log)
+  file(READ ${folder}/job.err errors)
+  message(FATAL_ERROR "${PAGE}:${LINE}: exit status ${status}, expected ${STATUS}\n"
+                      "--- job.com\n${job}--- standard output\n${log}--- standard error\n${errors}"
+                      "(run folder kept: ${folder})")
+endif()
+file(REMOVE_RECURSE ${folder})

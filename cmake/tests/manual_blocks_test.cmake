@@ -1,0 +1,66 @@
+# Tests the harness that runs the manual's examples: which blocks become tests, with which
+# program and expected status, the exact text handed to the program, and the failures of a block
+# that is not closed, of a line longer than 80 columns and of an unexpected exit status.
+# Invoked with -DWORK (a folder prefix of its own).
+cmake_minimum_required(VERSION 3.20)
+set(here ${CMAKE_CURRENT_LIST_DIR})
+include(${here}/../manual_blocks.cmake)
+
+set(failures "")
+function(expect_equal what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    set(failures "${failures}\n  ${what}: got [${actual}], expected [${expected}]" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Blocks: line of the fence, program, status. The text block is no example, the status comment
+# counts only on the line just before the fence, and an indented fence is a fence.
+manual_example_blocks(${here}/manual_blocks_fixture.md blocks)
+expect_equal("blocks of the fixture" "${blocks}" "3:kova:0;14:zu:1;20:merido:0;24:kova:0")
+
+# The text of a block, with the characters that CMake lists treat specially and its empty line.
+manual_example_text(${here}/manual_blocks_fixture.md 3 text)
+expect_equal("text of the first block" "${text}"
+             "TITL first; with [brackets] and a \\backslash\n\nSTOP\n")
+manual_example_text(${here}/manual_blocks_fixture.md 24 text)
+expect_equal("text of the indented block" "${text}" "COMM indented fence\n")
+
+# Whole runs of run_manual_example.cmake, with `cat` (status 0) and `false` (status 1) standing
+# in for a program.
+find_program(cat_program cat REQUIRED)
+find_program(false_program false REQUIRED)
+file(MAKE_DIRECTORY ${WORK}-data)
+function(run_example page line program status out)
+  execute_process(COMMAND ${CMAKE_COMMAND}
+      -DPROGRAM=${program} -DPAGE=${here}/${page} -DLINE=${line} -DSTATUS=${status}
+      -DDATA=${WORK}-data -DWORK=${WORK}-run
+      -P ${here}/../run_manual_example.cmake
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(${out} "${result}" PARENT_SCOPE)
+  set(run_output "${output}" PARENT_SCOPE)
+endfunction()
+
+run_example(manual_blocks_fixture.md 3 ${cat_program} 0 result)
+expect_equal("a block that ends with the expected status" "${result}" "0")
+run_example(manual_blocks_fixture.md 14 ${false_program} 1 result)
+expect_equal("a block expected to end with status 1" "${result}" "0")
+run_example(manual_blocks_fixture.md 3 ${false_program} 0 result)
+if(result EQUAL 0 OR NOT run_output MATCHES "exit status 1")
+  set(failures "${failures}\n  an unexpected status passed: ${run_output}")
+endif()
+run_example(manual_blocks_unclosed.md 3 ${cat_program} 0 result)
+if(result EQUAL 0 OR NOT run_output MATCHES "not closed")
+  set(failures "${failures}\n  an unclosed block passed: ${run_output}")
+endif()
+run_example(manual_blocks_long_line.md 3 ${cat_program} 0 result)
+if(result EQUAL 0 OR NOT run_output MATCHES "longer than 80")
+  set(failures "${failures}\n  a line of 81 columns passed: ${run_output}")
+endif()
+
+# The run folders of the failed runs are kept for inspection; this test removes its own.
+file(GLOB leftovers ${WORK}-*)
+file(REMOVE_RECURSE ${leftovers})
+
+if(failures)
+  message(FATAL_ERROR "manual example harness:${failures}")
+endif()
