@@ -24,6 +24,7 @@
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 #include "kova/symmetry_related_orientations.hpp"
+#include "kova/translation_functions.hpp"
 
 namespace kova {
 
@@ -121,7 +122,10 @@ void run_task(State& state) {
     const cntrol& c = state.cntrol;
     if (c.iloca) return run_locasu(state);
     if (c.ilocf) not_yet_available("LOCF (local-symmetry fit maps)");
-    if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
+    if (c.itfun) {
+        state.task_produced_nothing = !tserch(state);
+        return;
+    }
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
     if (state.shouit.nlocr || state.shouit.nmatr)
@@ -277,7 +281,7 @@ int run_kova(State& state, std::istream& input) {
     static const Format finished("(' KOVA  > Program finished successfully.')");
     finished.write(state.terminal);
     endgam(state);
-    return 0;
+    return state.task_produced_nothing ? 1 : 0;
 }
 
 }  // namespace kova
