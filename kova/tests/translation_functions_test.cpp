@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundations/cell.hpp"
 #include "foundations/p1_expansion.hpp"
 #include "foundations/packed_indices.hpp"
 #include "foundations/reflections.hpp"
@@ -24,6 +27,7 @@ namespace {
 using foundations::Hkl;
 using test_support::fatal_lines_of;
 using test_support::file_lines;
+using test_support::file_text;
 using test_support::MapSession;
 
 /// A folder of its own for one test, made the working folder (the coefficient files have fixed
@@ -287,6 +291,325 @@ TEST(CoefficientList, OverflowsWhenMergingAFullListFreesNothing) {
     const auto lines = fatal_lines_of([&] { run.run(identity); });
     EXPECT_EQ(lines, (std::vector<std::string>{"", " TFUNC1> *Fatal* Number of reflections exceeds MAXREF",
                                                " PROGRAM ABORT"}));
+}
+
+/// A run ready for tserch: crystal B's de-orthogonalisation as the self search sets it, polar
+/// angles "XZK", the B terms and A terms of a two-fold along z (boxs 1 1 1).
+struct AxisRun : TranslationRun {
+    explicit AxisRun(int type) : TranslationRun(type) {
+        foundations::gtomdm(2, state.celdim, state.angtyp.orthcd, state.miscel.bdeorth, state.print,
+                            terminal);
+        state.angtyp.srchty = "P";
+        state.angtyp.polcon = "XZK";
+        state.slimtz.boxs = {1, 1, 1};
+        b_terms({{{1, 2, 3}, 2.0f, 30.0f}, {{2, -1, 1}, 3.0f, 40.0f}, {{0, 1, 2}, 1.0f, 50.0f}});
+        a_terms({{{-1, -2, 3}, 5.0f, 10.0f}, {{-2, 1, 1}, 5.0f, 20.0f}, {{0, -1, 2}, 5.0f, 60.0f}});
+        terminal.str("");
+    }
+};
+
+TEST(Tserch, ListsTheSetUpOfEachType) {
+    struct Case {
+        int type;
+        Triple angles;
+        real tfpar;
+        std::array<real, 2> tfpar2;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1,
+         {0, 0, 180},
+         0,
+         {0, 0},
+         {"     Translation Search along Local Symmetry Axis --",
+          "          Local Symmetry Axis Angles :      0.000     0.000   180.000, Type : Polar, Convention : XZK",
+          "          Rotation (C) Matrix :    -1.0000  0.0000  0.0000    0.0000 -1.0000  0.0000    0.0000  0.0000  "
+          "1.0000",
+          "          The size of the integration box is    1   1   1",
+          "     Searching for Translation Element along the Local Symmetry Axis"}},
+        // 10.8 A along z is 0.15 of c = 72.
+        {2,
+         {0, 0, 180},
+         10.8f,
+         {0, 0},
+         {"          Translation Elements :   10.800 Angs. Converted to Fractional :     0.0000    0.0000    0.1500",
+          "     Searching for the Location of the Local Symmetry Axis",
+          "          Scale factor to make the maximum coefficient 1400 --        93.33334"}},
+        // Type 3 states the target it scales to, 1400, as types 1 and 2 do.
+        {3,
+         {0, 0, 180},
+         0.1f,
+         {0.45f, 0.2778f},
+         {"          Location for the first molecule (fractional) :     0.1000    0.4500    0.2778",
+          "     Searching for the Location of the Local Symmetry Axis",
+          "          Scale factor to make the maximum coefficient 1400 -- "}},
+    };
+    for (const Case& c : cases) {
+        AxisRun run(c.type);
+        run.state.tfuncn.tfang = c.angles;
+        run.state.tfuncn.tfpar = c.tfpar;
+        run.state.tfuncn.tfpar2 = c.tfpar2;
+        ASSERT_TRUE(tserch(run.state)) << c.type << run.log();
+        const std::string listing = run.listing();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(listing.find(line), std::string::npos) << c.type << ": " << line << "\n" << listing;
+        if (c.type != 2) {
+            EXPECT_EQ(listing.find("Translation Elements"), std::string::npos);
+        }
+        if (c.type != 3) {
+            EXPECT_EQ(listing.find("Location for the first molecule"), std::string::npos);
+        }
+    }
+}
+
+TEST(Tserch, TypeTwoWithOperatorsPassesOverThemWithoutTranslation) {
+    // Operators 1 and a two-fold along z about R = 1 give the same single pass as R = the two-fold
+    // without operators, with no translation: the same file. The translation given is unused.
+    AxisRun plain(2);
+    plain.state.tfuncn.tfang = {0, 0, 180};
+    ASSERT_TRUE(tserch(plain.state)) << plain.log();
+    const auto expected = file_lines("tfun2.dat");
+    ASSERT_EQ(expected.size(), 3u);
+
+    AxisRun locked(2);
+    locked.state.tfuncn.tfang = {0, 0, 0};
+    locked.state.tfuncn.tfpar = 10.8f;
+    locked.state.loksym.nloc = 2;
+    locked.state.loksym.locrot[0] = identity;
+    locked.state.loksym.locrot[1] = twofold_z;
+    ASSERT_TRUE(tserch(locked.state)) << locked.log();
+    EXPECT_EQ(file_lines("tfun2.dat"), expected);
+    EXPECT_NE(locked.log().find(
+                  " TSERCH> *Warning* The translation element is not used with local symmetry operators\n"),
+              std::string::npos)
+        << locked.log();
+    EXPECT_NE(
+        locked.listing().find("          Translation Elements :    0.000 Angs. Converted to Fractional :     "
+                              "0.0000    0.0000    0.0000\n"),
+        std::string::npos)
+        << locked.listing();
+}
+
+TEST(Tserch, UnknownConventionsAndSearchTypesAreFatal) {
+    struct Case {
+        const char* srchty;
+        const char* eulcon;
+        const char* polcon;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"E", "ZZZ", "XZK", " TSERCH> *Fatal* Unknown Euler angle type ZZZ"},
+        {"P", "ZYZ", "XXK", " TSERCH> *Fatal* Unknown Polar angle type XXK"},
+        {"Q", "ZYZ", "XZK", " TSERCH> *Fatal* Unknown search angle Q"},
+    };
+    for (const Case& c : cases) {
+        AxisRun run(1);
+        run.state.angtyp.srchty = c.srchty;
+        run.state.angtyp.eulcon = c.eulcon;
+        run.state.angtyp.polcon = c.polcon;
+        EXPECT_EQ(fatal_lines_of([&] { tserch(run.state); }),
+                  (std::vector<std::string>{"", c.message, " PROGRAM ABORT"}));
+    }
+}
+
+/// A hand-made search with its coefficient files computed independently (make_tfun_formulas.py).
+struct FormulaFixture {
+    std::string cell;
+    real radius = 0;
+    std::array<int, 3> boxs{};
+    Matrix3 c{};
+    Triple t{}, x0{};
+    std::vector<Term> b, a;
+    std::map<int, std::vector<Record>> expected;
+
+    FormulaFixture() {
+        std::ifstream in(std::string(KOVA_TEST_DATA) + "/tfun_formulas.txt");
+        std::string word;
+        auto terms = [&in](std::vector<Term>& list) {
+            std::size_t n = 0;
+            in >> n;
+            for (std::size_t i = 0; i < n; ++i) {
+                Term term{};
+                in >> term.hkl[0] >> term.hkl[1] >> term.hkl[2] >> term.value >> term.phase;
+                list.push_back(term);
+            }
+        };
+        while (in >> word) {
+            if (word == "cell") {
+                std::getline(in, cell);
+            } else if (word == "radius") {
+                in >> radius;
+            } else if (word == "boxs") {
+                in >> boxs[0] >> boxs[1] >> boxs[2];
+            } else if (word == "c") {
+                for (real& v : c) in >> v;
+            } else if (word == "t") {
+                in >> t[0] >> t[1] >> t[2];
+            } else if (word == "x0") {
+                in >> x0[0] >> x0[1] >> x0[2];
+            } else if (word == "b") {
+                terms(b);
+            } else if (word == "a") {
+                terms(a);
+            } else if (word == "expect") {
+                int type = 0;
+                std::size_t n = 0;
+                in >> type >> n;
+                for (std::size_t i = 0; i < n; ++i) {
+                    Record r{};
+                    in >> r.hkl[0] >> r.hkl[1] >> r.hkl[2] >> r.amplitude >> r.phase;
+                    expected[type].push_back(r);
+                }
+            }
+        }
+    }
+};
+
+TEST(CoefficientList, FilesOfEachTypeAgreeWithAnIndependentComputation) {
+    const FormulaFixture fixture;
+    ASSERT_EQ(fixture.expected.size(), 3u);
+    for (int type = 1; type <= 3; ++type) {
+        TranslationRun run(type, {"ACEL" + fixture.cell, "ASYM P1"});
+        run.state.slimtz.radius = fixture.radius;
+        run.state.slimtz.boxs = fixture.boxs;
+        run.state.tfuncn.tfpar = fixture.x0[0];
+        run.state.tfuncn.tfpar2 = {fixture.x0[1], fixture.x0[2]};
+        run.b_terms(fixture.b);
+        run.a_terms(fixture.a);
+        ASSERT_TRUE(run.run(fixture.c, fixture.t)) << type << run.log();
+        const auto records = run.records();
+        const auto& expected = fixture.expected.at(type);
+        ASSERT_EQ(records.size(), expected.size()) << type;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            ASSERT_EQ(records[r].hkl, expected[r].hkl) << type << " record " << r;
+            EXPECT_NEAR(records[r].amplitude, expected[r].amplitude, 0.02) << type << " record " << r;
+            // A phase is known as well as the amplitude allows.
+            const double tolerance = 0.02 + 2.0 / std::max(expected[r].amplitude, 1.0);
+            const double difference = std::remainder(records[r].phase - expected[r].phase, 360.0);
+            EXPECT_NEAR(difference, 0.0, tolerance) << type << " record " << r;
+        }
+    }
+}
+
+// ---- The whole-program runs of the science table (kova/tests/programs/tfun*.com) ----
+
+std::string program_expected(const std::string& run, const std::string& file) {
+    return std::string(KOVA_TEST_DATA) + "/../programs/" + run + ".expected/" + file;
+}
+
+struct Peak {
+    std::array<double, 3> x;
+    double height;
+    double sigmas;
+};
+
+/// The peaks listed in a run's print file, in listed order.
+std::vector<Peak> listed_peaks(const std::string& run) {
+    std::vector<Peak> peaks;
+    bool in_table = false;
+    for (const std::string& line : file_lines(program_expected(run, "kova.prt"))) {
+        if (line.find("Listing of the Top") != std::string::npos &&
+            line.find("Peaks --") != std::string::npos)
+            in_table = true;
+        if (!in_table) continue;
+        std::istringstream fields(line);
+        int number = 0, i = 0, j = 0, k = 0;
+        Peak peak{};
+        if (fields >> number >> i >> j >> k >> peak.x[0] >> peak.x[1] >> peak.x[2] >> peak.height >>
+            peak.sigmas)
+            peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+/// The grid of a run's map, from its terminal log.
+std::array<int, 3> map_grid(const std::string& run) {
+    for (const std::string& line : file_lines(program_expected(run, "terminal.log"))) {
+        const std::string prefix = " CHKFFT> Number of grid points in the Fourier transform ";
+        if (line.rfind(prefix, 0) == 0) {
+            std::istringstream fields(line.substr(prefix.size()));
+            std::array<int, 3> n{};
+            fields >> n[0] >> n[1] >> n[2];
+            return n;
+        }
+    }
+    ADD_FAILURE() << run << ": no grid";
+    return {1, 1, 1};
+}
+
+/// Whether a and b are within one grid step of each other modulo `period`.
+bool within_step(double a, double b, int n, double period = 1.0) {
+    return std::fabs(std::remainder(a - b, period)) <= 1.0 / n + 1e-6;
+}
+
+TEST(TranslationScience, EachMapPeaksAtTheAnswerKnownByConstruction) {
+    // P1, two copies related by a two-fold along c through (0.35, 0.45) with a screw of 0.15 c;
+    // P21, two copies related by a local two-fold, the second at (0.55, 0.25, 0.55).
+    {
+        // Type 1: the highest peak off the plane z = 0 lies at the screw, z = 0.15 or 0.85.
+        const auto n = map_grid("tfun1_p1_twofold");
+        const auto peaks = listed_peaks("tfun1_p1_twofold");
+        const auto off = std::find_if(peaks.begin(), peaks.end(),
+                                      [&](const Peak& p) { return !within_step(p.x[2], 0.0, n[2]); });
+        ASSERT_NE(off, peaks.end());
+        EXPECT_TRUE(within_step(off->x[2], 0.15, n[2]) || within_step(off->x[2], 0.85, n[2])) << off->x[2];
+    }
+    {
+        // Type 2: the top peak at x, y = 0.35, 0.45 modulo 1/2.
+        const auto n = map_grid("tfun2_p1_twofold");
+        const auto peaks = listed_peaks("tfun2_p1_twofold");
+        ASSERT_FALSE(peaks.empty());
+        EXPECT_TRUE(within_step(peaks[0].x[0], 0.35, n[0], 0.5)) << peaks[0].x[0];
+        EXPECT_TRUE(within_step(peaks[0].x[1], 0.45, n[1], 0.5)) << peaks[0].x[1];
+    }
+    struct Case {
+        const char* run;
+        std::array<double, 3> second;
+    };
+    for (const Case& c :
+         {Case{"tfun3_p1_twofold", {0.60, 0.45, 0.4278}}, Case{"tfun3_p21_ncs2", {0.55, 0.25, 0.55}}}) {
+        // Type 3: the top peak at the second copy.
+        const auto n = map_grid(c.run);
+        const auto peaks = listed_peaks(c.run);
+        ASSERT_FALSE(peaks.empty()) << c.run;
+        for (std::size_t m = 0; m < 3; ++m)
+            EXPECT_TRUE(within_step(peaks[0].x[m], c.second[m], n[m])) << c.run << " axis " << m;
+    }
+}
+
+TEST(TranslationScience, EachFileHoldsHalfSpaceIndicesOnceWithTheCountAndExtremesListed) {
+    for (const char* run : {"tfun1_p1_twofold", "tfun2_p1_twofold", "tfun3_p1_twofold", "tfun3_p21_ncs2"}) {
+        const std::string name = std::string("tfun") + run[4] + ".dat";
+        const auto records = read_records(program_expected(run, name));
+        ASSERT_FALSE(records.empty()) << run;
+        std::map<Hkl, int> seen;
+        Hkl low{9999, 9999, 9999}, high{-999, -999, -999};
+        double largest = 0;
+        for (const Record& r : records) {
+            const auto [h, k, l] = r.hkl;
+            EXPECT_TRUE(l > 0 || (l == 0 && k > 0) || (l == 0 && k == 0 && h > 0))
+                << run << " " << h << " " << k << " " << l;
+            EXPECT_EQ(++seen[r.hkl], 1) << run << " " << h << " " << k << " " << l;
+            // A value that is not exactly 0 is written, even when it rounds to 0.00.
+            EXPECT_GE(r.amplitude, 0.0) << run;
+            EXPECT_TRUE(r.phase >= 0.0 && r.phase < 360.0) << run;
+            largest = std::max(largest, r.amplitude);
+            for (std::size_t m = 0; m < 3; ++m) {
+                low[m] = std::min(low[m], r.hkl[m]);
+                high[m] = std::max(high[m], r.hkl[m]);
+            }
+        }
+        EXPECT_LE(largest, 1400.0) << run;
+        const std::string listing = file_text(program_expected(run, "kova.prt"));
+        std::ostringstream count, extremes;
+        count << std::setw(16) << records.size() << " reflections are written to file : " << name;
+        EXPECT_NE(listing.find(count.str()), std::string::npos) << run << ": " << count.str();
+        extremes << "Minimum and Maximum Indices : ";
+        for (int v : low) extremes << std::setw(4) << v;
+        extremes << "  ";
+        for (int v : high) extremes << std::setw(4) << v;
+        EXPECT_NE(listing.find(extremes.str()), std::string::npos) << run << ": " << extremes.str();
+    }
 }
 
 }  // namespace
