@@ -19,6 +19,7 @@
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_symmetry.hpp"
+#include "kova/pelo_import.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
 #include "kova/report.hpp"
@@ -127,7 +128,7 @@ void run_task(State& state) {
         return;
     }
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
-    if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
+    if (state.fitfit.impmap) return peloin(state);
     if (state.shouit.nlocr || state.shouit.nmatr)
         not_yet_available("LOCR or MATR (evaluation at given orientations)");
     if (state.shosym.nsyms) return symsho(state);

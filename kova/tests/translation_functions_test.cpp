@@ -1,7 +1,6 @@
 #include "kova/translation_functions.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "foundations/reflections.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
+#include "kova/tests/scratch_folder.hpp"
 
 namespace kova {
 namespace {
@@ -29,22 +29,7 @@ using test_support::fatal_lines_of;
 using test_support::file_lines;
 using test_support::file_text;
 using test_support::MapSession;
-
-/// A folder of its own for one test, made the working folder (the coefficient files have fixed
-/// names); the previous working folder comes back and the folder is removed at the end.
-struct ScratchFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kova_tfun_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        std::filesystem::current_path(path);
-    }
-    ~ScratchFolder() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
-    }
-};
+using test_support::ScratchFolder;
 
 struct Term {
     Hkl hkl;
