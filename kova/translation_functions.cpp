@@ -42,82 +42,6 @@ std::string file_name(int type) {
     return "tfun" + std::to_string(type) + ".dat";
 }
 
-/// The coefficient list being filled: one slot per distinct packed index, its two values summed
-/// in double. The count the list would hold if every contribution were appended and the list
-/// merged only when full is kept beside it: that count is listed, and the list overflows exactly
-/// when a merge of a full list would free nothing.
-class CoefficientAccumulator {
-  public:
-    explicit CoefficientAccumulator(int type) : type_(type), keys_(table_size, 0), slots_(table_size, 0) {
-        index_.reserve(MAXREF);
-        first_.reserve(MAXREF);
-        second_.reserve(MAXREF);
-    }
-
-    void add(int packed, double first, double second) {
-        if (appended_ == MAXREF) {
-            // The full list is merged: it holds one entry per distinct index.
-            appended_ = static_cast<std::int64_t>(index_.size());
-            if (appended_ == MAXREF) overflow();
-        }
-        appended_ += 1;
-        contributions_ += 1;
-        std::size_t at = (static_cast<std::uint32_t>(packed) * 2654435761u) >> (32 - table_bits);
-        while (keys_[at] != 0) {
-            if (keys_[at] == packed) {
-                const std::size_t slot = slots_[at];
-                first_[slot] += first;
-                second_[slot] += second;
-                return;
-            }
-            at = (at + 1) & (table_size - 1);
-        }
-        keys_[at] = packed;
-        slots_[at] = static_cast<int>(index_.size());
-        index_.push_back(packed);
-        first_.push_back(first);
-        second_.push_back(second);
-    }
-
-    /// Entries the list holds before its last merge, as listed.
-    std::int64_t appended() const { return appended_; }
-    std::int64_t contributions() const { return contributions_; }
-
-    /// Moves the sums into crystal A's list (type 1 with second value 0), merged and sorted by
-    /// packed index; sets ntfref.
-    void store(memory& work, int& ntfref) const {
-        foundations::allocate_a_list(work);
-        for (std::size_t e = 0; e < index_.size(); ++e) {
-            work.apack[e] = index_[e];
-            work.aint[e] = static_cast<real>(first_[e]);
-            work.aphase[e] = type_ >= 2 ? static_cast<real>(second_[e]) : 0.0f;
-        }
-        ntfref = static_cast<int>(index_.size());
-        foundations::refsum(work, ntfref, type_);
-    }
-
-  private:
-    static constexpr int table_bits = 21;
-    static constexpr std::size_t table_size = std::size_t{1} << table_bits;
-    static_assert(table_size >= 2 * static_cast<std::size_t>(MAXREF), "the index table stays half empty");
-
-    [[noreturn]] void overflow() const {
-        static const Format message(
-            "(/, 1x, a6, '> *Fatal* ', 'Number of reflections exceeds ', 'MAXREF', /, ' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate,
-                                 foundations::split_lines(message.render({routine_name(type_)})));
-    }
-
-    int type_;
-    std::vector<int> keys_;
-    std::vector<int> slots_;
-    std::vector<int> index_;
-    std::vector<double> first_;
-    std::vector<double> second_;
-    std::int64_t appended_ = 0;
-    std::int64_t contributions_ = 0;
-};
-
 /// (h, k, l) turned into the half of reciprocal space the list keeps: l > 0, or l = 0 and k > 0,
 /// or k = l = 0 and h >= 0. True when it was turned.
 bool turn_to_kept_half(Hkl& q) {
@@ -385,6 +309,66 @@ Matrix3 transposed(const Matrix3& m) {
 }
 
 }  // namespace
+
+[[noreturn]] void CoefficientAccumulator::overflow() const {
+    static const Format message(
+        "(/, 1x, a6, '> *Fatal* ', 'Number of reflections exceeds ', 'MAXREF', /, ' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::terminate,
+                             foundations::split_lines(message.render({routine_name(type_)})));
+}
+
+CoefficientAccumulator::CoefficientAccumulator(int type)
+    : type_(type), keys_(initial_table_size, 0), slots_(initial_table_size, 0) {}
+
+void CoefficientAccumulator::grow_table() {
+    const std::size_t size = keys_.size() * 2;
+    keys_.assign(size, 0);
+    slots_.assign(size, 0);
+    for (std::size_t slot = 0; slot < index_.size(); ++slot) {
+        std::size_t at = table_position(index_[slot]);
+        while (keys_[at] != 0) at = (at + 1) & (size - 1);
+        keys_[at] = index_[slot];
+        slots_[at] = static_cast<int>(slot);
+    }
+}
+
+void CoefficientAccumulator::add(int packed, double first, double second) {
+    if (appended_ == MAXREF) {
+        // The full list is merged: it holds one entry per distinct index.
+        appended_ = static_cast<std::int64_t>(index_.size());
+        if (appended_ == MAXREF) overflow();
+    }
+    appended_ += 1;
+    contributions_ += 1;
+    std::size_t at = table_position(packed);
+    while (keys_[at] != 0) {
+        if (keys_[at] == packed) {
+            const auto slot = static_cast<std::size_t>(slots_[at]);
+            first_[slot] += first;
+            second_[slot] += second;
+            return;
+        }
+        at = (at + 1) & (keys_.size() - 1);
+    }
+    keys_[at] = packed;
+    slots_[at] = static_cast<int>(index_.size());
+    index_.push_back(packed);
+    first_.push_back(first);
+    second_.push_back(second);
+    // The table is kept at most half full.
+    if (2 * index_.size() > keys_.size()) grow_table();
+}
+
+void CoefficientAccumulator::store(memory& work, int& ntfref) const {
+    foundations::allocate_a_list(work);
+    for (std::size_t e = 0; e < index_.size(); ++e) {
+        work.apack[e] = index_[e];
+        work.aint[e] = static_cast<real>(first_[e]);
+        work.aphase[e] = type_ >= 2 ? static_cast<real>(second_[e]) : 0.0f;
+    }
+    ntfref = static_cast<int>(index_.size());
+    foundations::refsum(work, ntfref, type_);
+}
 
 bool build_coefficient_list(State& state, int type, const Matrix3& c, const Triple& t,
                             CoefficientCounts* counts) {
