@@ -52,16 +52,20 @@ bool turn_to_kept_half(Hkl& q) {
     return turn;
 }
 
-/// The interference function of a sphere of radius r at the distance y = 2 pi r |x - p|.
+/// The interference function of a sphere of radius r at y = 2 pi r |x - p|:
+/// G = 3 (sin y - y cos y) / y^3, 1 below 0.01. Below 0.5 the difference cancels and is taken in
+/// double; above it single precision is as exact as the single-precision weight it makes.
 double interference(double y) {
     if (y < 0.01) return 1.0;
-    return 3.0 * (std::sin(y) - y * std::cos(y)) / (y * y * y);
+    if (y < 0.5) return 3.0 * (std::sin(y) - y * std::cos(y)) / (y * y * y);
+    const auto single = static_cast<real>(y);
+    return 3.0 * double{std::sin(single) - single * std::cos(single)} / (y * y * y);
 }
 
 /// An angle in degrees reduced to [0, 360).
 double reduced_degrees(double phi) {
-    phi = std::fmod(phi, 360.0);
-    return phi < 0 ? phi + 360.0 : phi;
+    phi -= 360.0 * std::floor(phi / 360.0);
+    return phi >= 360.0 ? 0.0 : phi;
 }
 
 /// What one pass over crystal B's large terms needs besides its rotation.
@@ -136,9 +140,11 @@ void add_pass(const State& state, const Matrix3& c, const PassSettings& pass, Co
                     if (pass.type == 1) {
                         list.add(packed, static_cast<real>(w), 0.0);
                     } else {
-                        const double radians = phi * radians_per_degree;
-                        list.add(packed, static_cast<real>(w * std::cos(radians)),
-                                 static_cast<real>(w * std::sin(radians)));
+                        // The phase is reduced to [0, 360) in double; its sine and cosine in single
+                        // precision are as exact as the single-precision values they scale.
+                        const auto radians = static_cast<real>(phi * radians_per_degree);
+                        list.add(packed, static_cast<real>(w * double{std::cos(radians)}),
+                                 static_cast<real>(w * double{std::sin(radians)}));
                     }
                 }
             }
