@@ -375,6 +375,15 @@ TEST(Tserch, TypeTwoWithOperatorsPassesOverThemWithoutTranslation) {
         << locked.listing();
 }
 
+TEST(Tserch, ATypeOtherThanOneToThreeSearchesNothing) {
+    // TFUN 5 ... sets the task but keeps type 0.
+    AxisRun run(0);
+    run.state.tfuncn.tfang = {0, 0, 180};
+    EXPECT_FALSE(tserch(run.state));
+    EXPECT_EQ(run.log(), " TSERCH> *Warning* TFUN type    0 is not 1, 2 or 3: no search\n");
+    EXPECT_FALSE(std::filesystem::exists("tfun0.dat"));
+}
+
 TEST(Tserch, UnknownConventionsAndSearchTypesAreFatal) {
     struct Case {
         const char* srchty;
