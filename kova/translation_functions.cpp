@@ -94,7 +94,8 @@ void add_pass(const State& state, const Matrix3& c, const PassSettings& pass, Co
             for (int j = 1; j <= 3; ++j)
                 sum += double{foundations::at(c, j, i)} * h[static_cast<std::size_t>(j - 1)];
             x[static_cast<std::size_t>(i - 1)] = static_cast<real>(-sum);
-            m[static_cast<std::size_t>(i - 1)] = static_cast<int>(std::lround(-sum));
+            m[static_cast<std::size_t>(i - 1)] =
+                static_cast<int>(std::lround(double{x[static_cast<std::size_t>(i - 1)]}));
         }
         const double shift_b =
             pass.type == 2
