@@ -48,7 +48,42 @@ std::optional<int> grid_index(double angle, real start, real step) {
     return static_cast<int>(position);
 }
 
+/// Grid points per block of the passes over an imported map.
+constexpr std::int64_t points_per_block = 65536;
+
 }  // namespace
+
+PlacedValues find_placed_values(std::span<const real> map, const std::vector<char>& placed,
+                                const foundations::ParallelLoop& loop) {
+    const auto points = static_cast<std::int64_t>(placed.size());
+    const std::int64_t blocks = (points + loop.block_size - 1) / loop.block_size;
+    std::vector<PlacedValues> per_block(static_cast<std::size_t>(std::max<std::int64_t>(blocks, 0)));
+    foundations::parallel_for(points, loop, [&](std::int64_t first, std::int64_t last, int) {
+        PlacedValues& block = per_block[static_cast<std::size_t>(first / loop.block_size)];
+        for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p) {
+            if (placed[p]) {
+                block.maximum = std::max(block.maximum, map[p]);
+            } else {
+                block.missing += 1;
+            }
+        }
+    });
+    PlacedValues all;
+    for (const PlacedValues& block : per_block) {
+        all.maximum = std::max(all.maximum, block.maximum);
+        all.missing += block.missing;
+    }
+    return all;
+}
+
+void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, real factor,
+                          const foundations::ParallelLoop& loop) {
+    foundations::parallel_for(
+        static_cast<std::int64_t>(placed.size()), loop, [&](std::int64_t first, std::int64_t last, int) {
+            for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p)
+                map[p] = placed[p] ? map[p] * factor : foundations::skipped_by_cutoff;
+        });
+}
 
 PeloRecords read_pelo_records(std::istream& input, const std::string& name, const ImportGrid& grid,
                               std::span<real> map, std::vector<char>& placed) {
@@ -142,15 +177,12 @@ void peloin(State& state) {
     file.close();
 
     // The maximum of the values the map holds (a later record of a point replaced the earlier).
-    real maximum = -99999.0f;
-    std::int64_t missing = 0;
-    for (std::size_t p = 0; p < placed.size(); ++p) {
-        if (placed[p]) {
-            maximum = std::max(maximum, map[p]);
-        } else {
-            missing += 1;
-        }
-    }
+    foundations::ParallelLoop loop;
+    loop.threads = foundations::thread_count_from_environment("KOVA_THREADS").threads;
+    loop.block_size = points_per_block;
+    const PlacedValues values = find_placed_values(map, placed, loop);
+    const real maximum = values.maximum;
+    const std::int64_t missing = values.missing;
     if (std::fabs(maximum) < 0.001f) {
         foundations::raise_fatal(FatalKind::terminate,
                                  {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"});
@@ -164,8 +196,7 @@ void peloin(State& state) {
         negative.write(state.terminal);
     }
     const real factor = imported_maximum / std::fabs(maximum);
-    for (std::size_t p = 0; p < placed.size(); ++p)
-        map[p] = placed[p] ? map[p] * factor : foundations::skipped_by_cutoff;
+    rescale_imported_map(map, placed, factor, loop);
     if (missing > 0) {
         static const Format skipped(
             "(' PELOIN> *Warning* ', i10, ' grid points have no value in the PELO file and are skipped')");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundations/packed_indices.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
@@ -37,6 +38,22 @@ struct PeloRecords {
 /// less (pakind), a point outside the grid (the record number named).
 PeloRecords read_pelo_records(std::istream& input, const std::string& name, const ImportGrid& grid,
                               std::span<real> map, std::vector<char>& placed);
+
+/// The largest placed value and the count of points without a record.
+struct PlacedValues {
+    real maximum = -99999.0f;  ///< -99999.0 when no point was placed
+    std::int64_t missing = 0;
+};
+
+/// The largest value of the placed points of the map and the points without a record, in
+/// blocks of points on `loop.threads` threads (the same result for any thread count).
+PlacedValues find_placed_values(std::span<const real> map, const std::vector<char>& placed,
+                                const foundations::ParallelLoop& loop);
+
+/// Multiplies every placed point by `factor` and marks the others skipped (-1.0E20), in blocks
+/// of points on `loop.threads` threads.
+void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, real factor,
+                          const foundations::ParallelLoop& loop);
 
 /// peloin: the PELO task: conventions of the imported map, the listing, the search grid (cklmts),
 /// the file opened (as typed, then under its upper-cased 8-character name), read and placed,

@@ -10,6 +10,7 @@
 
 #include "foundations/constants.hpp"
 #include "foundations/format.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 #include "kova/tests/scratch_folder.hpp"
@@ -142,6 +143,31 @@ TEST(PeloRecords, RecordsOutsideTheGridOrUnreadableEndTheRun) {
     for (const Case& c : cases) {
         EXPECT_EQ(fatal_lines_of([&] { place(c.lines, grid_of(8)); }), c.message) << c.what;
     }
+}
+
+TEST(PeloRecords, TheMaximumAndTheRescaledMapAreTheSameOnOneAndThreeThreads) {
+    // 100003 points in blocks of 1000: the last block is short; every seventh point, from 0, has no record: 14287.
+    const std::size_t points = 100003;
+    std::vector<real> values(points);
+    std::vector<char> placed(points);
+    for (std::size_t p = 0; p < points; ++p) {
+        values[p] = static_cast<real>(std::sin(0.001 * static_cast<double>(p)) * 100.0);
+        placed[p] = p % 7 != 0;
+    }
+    std::vector<std::vector<real>> maps;
+    for (int threads : {1, 3}) {
+        const foundations::ParallelLoop loop{threads, 1000};
+        const PlacedValues found = find_placed_values(values, placed, loop);
+        // 100 sin(0.001 p) is largest at p = 1571 (placed): 100 sin(1.571).
+        EXPECT_EQ(found.maximum, static_cast<real>(std::sin(1.571) * 100.0)) << threads;
+        EXPECT_EQ(found.missing, 14287) << threads;
+        std::vector<real> map = values;
+        rescale_imported_map(map, placed, 2.0f, loop);
+        EXPECT_EQ(map[0], foundations::skipped_by_cutoff);
+        EXPECT_EQ(map[1], values[1] * 2.0f);
+        maps.push_back(map);
+    }
+    EXPECT_EQ(maps[0], maps[1]);
 }
 
 /// A PELO run: the grid 0..40 in steps of 5 on every angle, the file written in a folder of its
