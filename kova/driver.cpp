@@ -19,11 +19,13 @@
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_symmetry.hpp"
+#include "kova/pelo_import.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 #include "kova/symmetry_related_orientations.hpp"
+#include "kova/translation_functions.hpp"
 
 namespace kova {
 
@@ -121,9 +123,12 @@ void run_task(State& state) {
     const cntrol& c = state.cntrol;
     if (c.iloca) return run_locasu(state);
     if (c.ilocf) not_yet_available("LOCF (local-symmetry fit maps)");
-    if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
+    if (c.itfun) {
+        state.task_produced_nothing = !tserch(state);
+        return;
+    }
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
-    if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
+    if (state.fitfit.impmap) return peloin(state);
     if (state.shouit.nlocr || state.shouit.nmatr)
         not_yet_available("LOCR or MATR (evaluation at given orientations)");
     if (state.shosym.nsyms) return symsho(state);
@@ -277,7 +282,7 @@ int run_kova(State& state, std::istream& input) {
     static const Format finished("(' KOVA  > Program finished successfully.')");
     finished.write(state.terminal);
     endgam(state);
-    return 0;
+    return state.task_produced_nothing ? 1 : 0;
 }
 
 }  // namespace kova

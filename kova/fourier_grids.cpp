@@ -154,8 +154,8 @@ bool compute_coefficient_map(State& state) {
     return true;
 }
 
-void chkfft(State& state) {
-    if (!compute_coefficient_map(state)) return;
+bool chkfft(State& state) {
+    if (!compute_coefficient_map(state)) return false;
     const fft3do& grid = state.fft3do;
     slimtz& limits = state.slimtz;
     limits.ngrid = {grid.nx, grid.ny, grid.nz};
@@ -165,6 +165,7 @@ void chkfft(State& state) {
     }
     cklmts(state, 3);
     output(state);
+    return true;
 }
 
 }  // namespace kova

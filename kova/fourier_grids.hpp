@@ -26,6 +26,7 @@ bool compute_coefficient_map(State& state);
 
 /// chkfft: the coefficient map of a translation search (compute_coefficient_map), taken as the
 /// search grid (fractions of the cell edges, from 0 in steps of 1/n) and passed to the report stage.
-void chkfft(State& state);
+/// False when no map was made (too many grid points).
+bool chkfft(State& state);
 
 }  // namespace kova

@@ -61,6 +61,9 @@ struct State {
     /// allocated when the run first needs it.
     kova::memory memory;
     kova::xxpand xxpand;
+    /// Set when the requested task ended without a result (after its warning): the run then ends
+    /// normally but with exit status 1.
+    bool task_produced_nothing = false;
 };
 
 }  // namespace kova
