@@ -23,6 +23,8 @@ struct State {
     std::ofstream print;
     /// The command echo "file": one line per command line that had a word, kept in memory.
     std::stringstream echo;
+    /// Threads of the searches over many points (the deterministic parallel loop).
+    int threads = 1;
 
     kova::lunits lunits;
     kova::cntrol cntrol;

@@ -265,7 +265,6 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"PKFI 5"}, {9, 1, 1}, " PKSEAR> *Fatal* Not yet available in this version: PKFI (peak refinement)"},
         {{"CNTF plot.ps"},
          {1, 1, 37},
          " PLOT2D> *Fatal* Not yet available in this version: CNTF (one-dimensional plot)"},
