@@ -19,6 +19,7 @@
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_symmetry.hpp"
+#include "kova/orientation_evaluation.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
 #include "kova/report.hpp"
@@ -124,8 +125,7 @@ void run_task(State& state) {
     if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
-    if (state.shouit.nlocr || state.shouit.nmatr)
-        not_yet_available("LOCR or MATR (evaluation at given orientations)");
+    if (state.shouit.nlocr || state.shouit.nmatr) return showit(state);
     if (state.shosym.nsyms) return symsho(state);
     if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
     if (c.imapin) return output(state);
@@ -187,6 +187,7 @@ void initss(State& state) {
     state.miscel.aorth = foundations::identity_matrix;
     state.ccryst.deorth = foundations::identity_matrix;
     state.updati.rmloco = foundations::identity_matrix;
+    state.updati.rmlocu = foundations::identity_matrix;
 
     const std::string code(default_orientation_code);
     shouit& lists = state.shouit;
@@ -272,6 +273,10 @@ int run_kova(State& state, std::istream& input) {
                 write_fatal_lines(state.terminal, again);
             }
         }
+        return 1;
+    }
+    if (state.task_produced_nothing) {
+        endgam(state);
         return 1;
     }
     static const Format finished("(' KOVA  > Program finished successfully.')");

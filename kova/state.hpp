@@ -25,6 +25,8 @@ struct State {
     std::stringstream echo;
     /// Threads of the searches over many points (the deterministic parallel loop).
     int threads = 1;
+    /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
+    bool task_produced_nothing = false;
 
     kova::lunits lunits;
     kova::cntrol cntrol;
