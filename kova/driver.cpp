@@ -16,6 +16,7 @@
 #include "foundations/resolution_shells.hpp"
 #include "foundations/space_groups.hpp"
 #include "kova/commands.hpp"
+#include "kova/cross_solutions.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_symmetry.hpp"
@@ -127,7 +128,7 @@ void run_task(State& state) {
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
     if (state.shouit.nlocr || state.shouit.nmatr) return showit(state);
     if (state.shosym.nsyms) return symsho(state);
-    if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
+    if (c.ixcor && state.shouit.nangl > 0) return xscorr(state);
     if (c.imapin) return output(state);
     if (!c.iself && !c.icros) return;
     if (c.ifast) not_yet_available("FAST (fast rotation function)");
