@@ -19,6 +19,7 @@
 #include "kova/cross_solutions.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
+#include "kova/local_axis_fit.hpp"
 #include "kova/local_symmetry.hpp"
 #include "kova/orientation_evaluation.hpp"
 #include "kova/plots/contour_defaults.hpp"
@@ -122,7 +123,7 @@ void run_locasu(State& state) {
 void run_task(State& state) {
     const cntrol& c = state.cntrol;
     if (c.iloca) return run_locasu(state);
-    if (c.ilocf) not_yet_available("LOCF (local-symmetry fit maps)");
+    if (c.ilocf) return locfit(state);
     if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
     if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
