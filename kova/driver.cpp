@@ -24,6 +24,7 @@
 #include "kova/orientation_evaluation.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
+#include "kova/real_space_rotation.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 #include "kova/symmetry_related_orientations.hpp"
@@ -125,7 +126,10 @@ void run_task(State& state) {
     if (c.iloca) return run_locasu(state);
     if (c.ilocf) return locfit(state);
     if (c.itfun) not_yet_available("TFUN (translation along the local-symmetry axis)");
-    if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
+    if (state.miscel.rsrfty > 0) {
+        realrf(state);
+        return output(state);
+    }
     if (state.fitfit.impmap) not_yet_available("PELO (import of a rotation-function map)");
     if (state.shouit.nlocr || state.shouit.nmatr) return showit(state);
     if (state.shosym.nsyms) return symsho(state);
