@@ -88,6 +88,27 @@ PhasedTerms::PhasedTerms(const State& state, int reach) : state_(state) {
             }
         }
     }
+    const int count = std::min({state.bcryst.nbig, static_cast<int>(state.memory.bhkl.size()),
+                                static_cast<int>(state.memory.bphase.size())});
+    b_phases_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int n = 0; n < count; ++n) {
+        const auto e = static_cast<std::size_t>(n);
+        b_phases_[e] = std::polar(1.0, double{state.memory.bphase[e]} * (two_pi / 360.0));
+        for (const int index : state.memory.bhkl[e]) b_reach_ = std::max(b_reach_, std::abs(index));
+    }
+}
+
+/// The product of two complex numbers written out (std::complex's operator* guards against
+/// infinities at a cost per call).
+std::complex<double> times(const std::complex<double>& a, const std::complex<double>& b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+/// exp(-2 pi i j x) for j = -reach..reach (entry j + reach).
+std::vector<std::complex<double>> shift_factors(int reach, double x) {
+    std::vector<std::complex<double>> factors(static_cast<std::size_t>(2 * reach + 1));
+    for (int j = -reach; j <= reach; ++j) factors[static_cast<std::size_t>(j + reach)] = std::polar(1.0, -two_pi * j * x);
+    return factors;
 }
 
 std::complex<float> PhasedTerms::at(int h, int k, int l) const {
@@ -120,7 +141,8 @@ real rsrf02(const State& state, const PhasedTerms& a_terms, const Matrix3& k, co
     struct Offset {
         std::array<int, 3> e;
         int grid;
-        std::complex<float> shift;
+        std::ptrdiff_t table;  ///< the offset in the table of crystal A's terms
+        float shift_re, shift_im;
     };
     std::array<Offset, MAXBOX * MAXBOX * MAXBOX> box{};
     int offsets = 0;
@@ -130,17 +152,29 @@ real rsrf02(const State& state, const PhasedTerms& a_terms, const Matrix3& k, co
                 Offset& o = box[static_cast<std::size_t>(offsets++)];
                 o.e = {e1, e2, e3};
                 o.grid = 10 * (e1 + points * e2 + points * points * e3);
-                o.shift = axis_factor[0][static_cast<std::size_t>(e1 + half[0])] *
-                          axis_factor[1][static_cast<std::size_t>(e2 + half[1])] *
-                          axis_factor[2][static_cast<std::size_t>(e3 + half[2])];
+                const int side = a_terms.side();
+                o.table = e1 + static_cast<std::ptrdiff_t>(side) * (e2 + static_cast<std::ptrdiff_t>(side) * e3);
+                const std::complex<float> shift = axis_factor[0][static_cast<std::size_t>(e1 + half[0])] *
+                                                  axis_factor[1][static_cast<std::size_t>(e2 + half[1])] *
+                                                  axis_factor[2][static_cast<std::size_t>(e3 + half[2])];
+                o.shift_re = shift.real();
+                o.shift_im = shift.imag();
             }
         }
     }
 
     const auto& hkl = state.memory.bhkl;
     const auto& intensity = state.memory.bint;
-    const auto& phase = state.memory.bphase;
-    const int count = std::min({state.bcryst.nbig, static_cast<int>(hkl.size()), static_cast<int>(phase.size())});
+    const int count = std::min(state.bcryst.nbig, a_terms.b_count());
+    // The centre shifts factorise per index: exp(-2 pi i c . cA) and exp(-2 pi i hB . cB) from
+    // one table per axis, once per call.
+    const int a_reach = a_terms.reach();
+    const int b_reach = a_terms.b_reach();
+    std::array<std::vector<std::complex<double>>, 3> a_shift, b_shift;
+    for (std::size_t m = 0; m < 3; ++m) {
+        a_shift[m] = shift_factors(a_reach, double{ca[m]});
+        b_shift[m] = shift_factors(b_reach, double{cb[m]});
+    }
     const real* grid = g.ggrid.data();
     double value = 0;
     for (int n = 0; n < count; ++n) {
@@ -155,21 +189,47 @@ real rsrf02(const State& state, const PhasedTerms& a_terms, const Matrix3& k, co
             nearest[i] = static_cast<int>((d - g.gorig[i]) / g_grid_step + 1.5f);
         }
         const int base = (nearest[0] - 1) + points * (nearest[1] - 1) + points * points * (nearest[2] - 1);
-        std::complex<float> sum{0.0f, 0.0f};
-        for (int m = 0; m < offsets; ++m) {
-            const Offset& o = box[static_cast<std::size_t>(m)];
-            const std::complex<float> fa = a_terms.at(c[0] + o.e[0], c[1] + o.e[1], c[2] + o.e[2]);
-            sum += (grid[base + o.grid] * fa) * o.shift;
+        // The complex products written out: std::complex's operator* guards against infinities.
+        float sum_re = 0.0f, sum_im = 0.0f;
+        const auto add = [&](const Offset& o, float fa_re, float fa_im) {
+            const float g_value = grid[base + o.grid];
+            const float t_re = g_value * fa_re, t_im = g_value * fa_im;
+            sum_re += t_re * o.shift_re - t_im * o.shift_im;
+            sum_im += t_re * o.shift_im + t_im * o.shift_re;
+        };
+        const int reach = a_terms.reach();
+        const bool inside = std::abs(c[0]) + half[0] <= reach && std::abs(c[1]) + half[1] <= reach &&
+                            std::abs(c[2]) + half[2] <= reach;
+        if (inside) {
+            const float* centre = a_terms.parts() + 2 * a_terms.slot(c[0], c[1], c[2]);
+            for (int m = 0; m < offsets; ++m) {
+                const Offset& o = box[static_cast<std::size_t>(m)];
+                add(o, centre[2 * o.table], centre[2 * o.table + 1]);
+            }
+        } else {
+            for (int m = 0; m < offsets; ++m) {
+                const Offset& o = box[static_cast<std::size_t>(m)];
+                const std::complex<float> fa = a_terms.at(c[0] + o.e[0], c[1] + o.e[1], c[2] + o.e[2]);
+                add(o, fa.real(), fa.imag());
+            }
         }
-        const double c_shift = -two_pi * (c[0] * double{ca[0]} + c[1] * double{ca[1]} + c[2] * double{ca[2]});
-        const std::complex<double> shifted =
-            std::complex<double>(sum.real(), sum.imag()) * std::complex<double>(std::cos(c_shift), std::sin(c_shift));
+        const std::complex<float> sum{sum_re, sum_im};
+        std::complex<double> c_factor;
+        if (std::abs(c[0]) <= a_reach && std::abs(c[1]) <= a_reach && std::abs(c[2]) <= a_reach) {
+            c_factor = times(times(a_shift[0][static_cast<std::size_t>(c[0] + a_reach)],
+                                   a_shift[1][static_cast<std::size_t>(c[1] + a_reach)]),
+                             a_shift[2][static_cast<std::size_t>(c[2] + a_reach)]);
+        } else {
+            c_factor = std::polar(1.0, -two_pi * (c[0] * double{ca[0]} + c[1] * double{ca[1]} + c[2] * double{ca[2]}));
+        }
+        const std::complex<double> shifted = times(std::complex<double>(sum.real(), sum.imag()), c_factor);
         if (std::norm(shifted) <= 0.01) continue;
-        // |F| cos(psi + phiB - 360 hB . cB) = Re((C + iS) exp(i beta)).
-        const double beta = double{phase[static_cast<std::size_t>(n)]} * (two_pi / 360.0) -
-                            two_pi * (hb[0] * double{cb[0]} + hb[1] * double{cb[1]} + hb[2] * double{cb[2]});
-        value += double{intensity[static_cast<std::size_t>(n)]} *
-                 (shifted.real() * std::cos(beta) - shifted.imag() * std::sin(beta));
+        // |F| cos(psi + phiB - 360 hB . cB) = Re((C + iS) exp(i phiB) exp(-2 pi i hB . cB)).
+        const std::complex<double> b_factor =
+            times(times(a_terms.b_phase(n), b_shift[0][static_cast<std::size_t>(hb[0] + b_reach)]),
+                  times(b_shift[1][static_cast<std::size_t>(hb[1] + b_reach)],
+                        b_shift[2][static_cast<std::size_t>(hb[2] + b_reach)]));
+        value += double{intensity[static_cast<std::size_t>(n)]} * times(shifted, b_factor).real();
     }
     return static_cast<real>(value);
 }
