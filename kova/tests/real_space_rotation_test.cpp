@@ -164,7 +164,8 @@ TEST(Rsrf02, RotatedIndicesBeyondTheCubeContributeNothing) {
     // Inside the cube but beyond the table, the cube itself is read.
     c.add_phased_b({249, 0, 0}, 1.0f, 0.0f);
     c.state.slimtz.boxs = {1, 1, 1};
-    EXPECT_NEAR(rsrf02(c.state, a, foundations::identity_matrix, {0, 0, 0}, {0, 0, 0}), 50.0f, 1e-3f);
+    const PhasedTerms both(c.state, 4);  // B's phases are gathered with crystal A's terms
+    EXPECT_NEAR(rsrf02(c.state, both, foundations::identity_matrix, {0, 0, 0}, {0, 0, 0}), 50.0f, 1e-3f);
 }
 
 /// The two P1 crystals of the fixture (truth: kova/tests/data/real_space_truth.txt).
