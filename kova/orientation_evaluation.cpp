@@ -299,7 +299,8 @@ void showit(State& state) {
             static const Format nothing(
                 "(' SHOWIT> *Warning* LOCR orientations given without local symmetry: nothing to list')");
             nothing.write(state.terminal);
-            state.task_produced_nothing = true;
+            // With MATR entries listed the run still showed something.
+            if (state.shouit.nmatr == 0) state.task_produced_nothing = true;
         } else {
             list_locr(state);
             const bool self = state.cntrol.icros == 0;

@@ -229,6 +229,24 @@ TEST(Showit, LocrWithoutLocalSymmetryWarnsAndMarksTheRunAsProducingNothing) {
               std::string::npos);
 }
 
+TEST(Showit, LocrWithoutLocalSymmetryEndsWithStatusOneUnlessMatrListedSomething) {
+    struct Case {
+        std::vector<std::string> entries;
+        int status;
+    };
+    const Case cases[] = {{{"LOCR 40 60 100 E"}, 1}, {{"MATR 0 0 0 E", "LOCR 40 60 100 E"}, 0}};
+    for (const Case& c : cases) {
+        auto owned = std::make_unique<test_support::WholeRun>();
+        std::vector<std::string> job{"TITL LOCR without local symmetry", "ACEL 64 64 64 90 90 90"};
+        job.insert(job.end(), c.entries.begin(), c.entries.end());
+        job.push_back("STOP");
+        EXPECT_EQ(owned->run(job), c.status) << c.entries.size();
+        EXPECT_NE(owned->terminal.str().find(" SHOWIT> *Warning* LOCR orientations given without local symmetry"),
+                  std::string::npos);
+        EXPECT_EQ(owned->terminal.str().find("Program finished successfully") != std::string::npos, c.status == 0);
+    }
+}
+
 /// The two-copy P21 crystal of kova/tests/data (NCS two-fold at polar XZK (30, 60, 180)).
 std::vector<std::string> ncs_job(const std::vector<std::string>& task) {
     std::vector<std::string> job{"TITL Evaluation on the two-copy P21 crystal", "ACEL 60 80 70 90 100 90",
