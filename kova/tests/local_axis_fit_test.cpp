@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/fatal.hpp"
 #include "kova/tests/whole_run.hpp"
 
 namespace kova {
@@ -104,6 +105,21 @@ TEST(Locfit, WithoutLocalSymmetryWarnsAndEndsWithStatusOne) {
     EXPECT_EQ(run->status, 1);
     EXPECT_NE(run->terminal.str().find(" LOCFIT> *Warning* No local-symmetry operator besides the identity"),
               std::string::npos);
+}
+
+TEST(Locfit, AnUnknownPolarConventionEndsTheRunBeforeAnyMap) {
+    std::ostringstream terminal;
+    auto state = std::make_unique<State>(terminal);
+    state->loksym.nloc = 2;
+    state->angtyp.polcon = "ABC";
+    try {
+        locfit(*state);
+        ADD_FAILURE() << "no fatal error";
+    } catch (const foundations::FatalError& error) {
+        ASSERT_EQ(error.lines().size(), 3u);
+        EXPECT_EQ(error.lines()[1], " LOCFIT> *Fatal* Unrecognized Polar angle convention : ABC");
+    }
+    EXPECT_FLOAT_EQ(state->miscel.lfrang, 2.5f);  // the defaults give n = 5
 }
 
 TEST(Locfit, OneAndThreeThreadsGiveTheSameMaps) {

@@ -250,6 +250,27 @@ TEST(Realrf, OneAndThreeThreadsGiveTheSameMapListingAndProgress) {
     EXPECT_EQ(after_commands(one->terminal.str()), after_commands(three->terminal.str()));
 }
 
+TEST(Realrf, UnknownAngleTypesAndConventionsEndTheRun) {
+    struct Case {
+        std::vector<std::string> settings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"EULE XYZ"}, " REALRF> *Fatal* Unknown Euler angle type XYZ"},
+        {{"SANG Q"}, " REALRF> *Fatal* Unknown search angle Q"},
+        {{"SANG P", "POLA ABC"}, " REALRF> *Fatal* Unknown Polar angle type ABC"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> search = c.settings;
+        for (const char* line : {"RSRF R 0 0 0 S", "SLIM 1 0 20 10", "SLIM 2 0 20 10", "SLIM 3 0 20 10"})
+            search.emplace_back(line);
+        const auto run = real_space_run(search);
+        EXPECT_EQ(run->status, 1) << c.message;
+        EXPECT_NE(run->terminal.str().find(std::string(c.message) + "\n PROGRAM ABORT\n"), std::string::npos)
+            << run->terminal.str();
+    }
+}
+
 TEST(Realrf, WithoutCrystalAsDataTheRunEndsWithTheFatal) {
     auto run = std::make_unique<test_support::WholeRun>();
     run->copy_in(test_support::kova_test_data() / "real_space_b.hkl", "b.hkl");
