@@ -122,6 +122,26 @@ TEST(Rotfn2, ListsFiftyEachWayOfALongList) {
     EXPECT_TRUE(lines[first + 3 + 50].find_first_not_of(' ') == std::string::npos);
 }
 
+TEST(Showit, MatrWithBToCRelationshipsListsTheRotationOfEachCrystal) {
+    // Crystal C related to B by a two-fold about z: its rotation is that two-fold times R.
+    CubicCrystals c;
+    c.state.ccryst.nbtoc = 1;
+    c.state.ccryst.rotmat[0] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    c.state.shouit.nmatr = 1;
+    c.state.shouit.cdmatr[0] = "EZYZ";
+    c.state.shouit.anmatr[0] = {30, 40, 50};
+    c.state.shouit.rmmatr[0] = c.euler_zyz(30, 40, 50);
+    showit(c.state);
+    const std::string listing = c.print.str();
+    EXPECT_NE(listing.find("Listing of the B crystal rho matrix and the  1 C crystal matrices (Angle type : E, "
+                           "Convention : ZYZ)"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("               B crystal :    30.00   40.00   50.00"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("               C crystal :   210.00   40.00   50.00"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Listing of the top and the bottom"), std::string::npos);
+}
+
 /// The local-symmetry set-up: the identity and a two-fold about z.
 void two_operators(State& state) {
     state.loksym.nloc = 2;
