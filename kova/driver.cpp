@@ -16,12 +16,16 @@
 #include "foundations/resolution_shells.hpp"
 #include "foundations/space_groups.hpp"
 #include "kova/commands.hpp"
+#include "kova/cross_solutions.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/input_check.hpp"
+#include "kova/local_axis_fit.hpp"
 #include "kova/local_symmetry.hpp"
+#include "kova/orientation_evaluation.hpp"
 #include "kova/pelo_import.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
+#include "kova/real_space_rotation.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 #include "kova/symmetry_related_orientations.hpp"
@@ -122,17 +126,19 @@ void run_locasu(State& state) {
 void run_task(State& state) {
     const cntrol& c = state.cntrol;
     if (c.iloca) return run_locasu(state);
-    if (c.ilocf) not_yet_available("LOCF (local-symmetry fit maps)");
+    if (c.ilocf) return locfit(state);
     if (c.itfun) {
         state.task_produced_nothing = !tserch(state);
         return;
     }
-    if (state.miscel.rsrfty > 0) not_yet_available("RSRF (real-space rotation function)");
+    if (state.miscel.rsrfty > 0) {
+        realrf(state);
+        return output(state);
+    }
     if (state.fitfit.impmap) return peloin(state);
-    if (state.shouit.nlocr || state.shouit.nmatr)
-        not_yet_available("LOCR or MATR (evaluation at given orientations)");
+    if (state.shouit.nlocr || state.shouit.nmatr) return showit(state);
     if (state.shosym.nsyms) return symsho(state);
-    if (c.ixcor && state.shouit.nangl > 0) not_yet_available("XCOR (cross- and self-rotation relations)");
+    if (c.ixcor && state.shouit.nangl > 0) return xscorr(state);
     if (c.imapin) return output(state);
     if (!c.iself && !c.icros) return;
     if (c.ifast) not_yet_available("FAST (fast rotation function)");
@@ -192,6 +198,7 @@ void initss(State& state) {
     state.miscel.aorth = foundations::identity_matrix;
     state.ccryst.deorth = foundations::identity_matrix;
     state.updati.rmloco = foundations::identity_matrix;
+    state.updati.rmlocu = foundations::identity_matrix;
 
     const std::string code(default_orientation_code);
     shouit& lists = state.shouit;
@@ -279,10 +286,14 @@ int run_kova(State& state, std::istream& input) {
         }
         return 1;
     }
+    if (state.task_produced_nothing) {
+        endgam(state);
+        return 1;
+    }
     static const Format finished("(' KOVA  > Program finished successfully.')");
     finished.write(state.terminal);
     endgam(state);
-    return state.task_produced_nothing ? 1 : 0;
+    return 0;
 }
 
 }  // namespace kova

@@ -10,6 +10,7 @@
 #include "foundations/format.hpp"
 #include "foundations/pages.hpp"
 #include "foundations/rotation.hpp"
+#include "kova/peak_refinement.hpp"
 #include "kova/report.hpp"
 
 namespace kova {
@@ -46,39 +47,6 @@ bool is_local_maximum(std::span<const real> map, const foundations::GridSizes& n
     return true;
 }
 
-/// The output angles of rotation r in the output type and convention, checked by rebuilding r.
-Triple output_angles(State& state, const Matrix3& rotation) {
-    const angtyp& types = state.angtyp;
-    Matrix3 r = rotation;
-    real a1 = -1000.0f, a2 = 0, a3 = 0;
-    if (types.outty == "E") {
-        if (types.outcon == "ZYZ") {
-            foundations::euler1(a1, a2, a3, r);
-            foundations::ckeul1(a1, a2, a3, r, state.terminal);
-        } else if (types.outcon == "ZXZ") {
-            foundations::euler2(a1, a2, a3, r);
-            foundations::ckeul2(a1, a2, a3, r, state.terminal);
-        } else {
-            static const Format unknown(
-                "(/, ' PKSEAR> *Fatal* Unknown Euler Angle Type : ', a, /, ' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(unknown.render({types.outcon})));
-        }
-    } else if (types.outcon == "XZK") {
-        foundations::polar1(a1, a2, a3, r);
-        foundations::ckpol1(a1, a2, a3, r, state.terminal);
-    } else if (types.outcon == "XYK") {
-        foundations::polar2(a1, a2, a3, r);
-        foundations::ckpol2(a1, a2, a3, r, state.terminal);
-    } else {
-        static const Format unknown(
-            "(/, ' PKSEAR> *Fatal* Unknown Polar Angle Type : ', a, /, ' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate,
-                                 foundations::split_lines(unknown.render({types.outcon})));
-    }
-    return {a1, a2, a3};
-}
-
 void write_threshold(std::ostream& print, real pkcut, real threshold) {
     static const Format head(
         "(//, 5x, 'Search Function Map Peak Search --', //, 10x, 'Peaks are selected above ', f5.2, "
@@ -102,29 +70,22 @@ void write_listing_head(State& state, MapKind kind, int listed) {
         head.write(print, {listed});
         return;
     }
-    const angtyp& types = state.angtyp;
-    const bool search_euler = types.srchty == "E";
-    const bool output_euler = types.outty == "E";
-    const bool output_polar = types.outty == "P";
-    // Any pair other than E/E, E/P and P/E is named polar/polar.
-    const bool euler_first = search_euler && (output_euler || output_polar);
-    const bool euler_second = output_euler && (search_euler || types.srchty == "P");
-    static constexpr std::array<const char*, 3> euler_names{"th_1", "th_2", "th_3"};
-    static constexpr std::array<const char*, 3> polar_names{"phi ", "psi ", "kap "};
-    const auto& first = euler_first ? euler_names : polar_names;
-    const auto& second = euler_second ? euler_names : polar_names;
+    const ListingColumnNames names = listing_column_names(state.angtyp);
+    const auto& first = names.first;
+    const auto& second = names.second;
     static const Format head(
         "(5x, 'Listing of the Top ', i4, ' Peaks --', //, 10x, 'No.', 4x, '   I   J   K', 10x, 'S A N G L E', "
         "19x, 'O A N G L E', 11x, 'Height', 5x, 'Ht/Sigma', /, 39x, '(', a, ', ', a, ')', 18x, '(', a, ', ', a, "
         "')', /, 35x, a, 5x, a, 5x, a, 8x, a, 5x, a, 5x, a, /)");
-    head.write(print, {listed, euler_first ? "Euler" : "polar", search_euler ? types.eulcon : types.polcon,
-                       euler_second ? "Euler" : "polar", types.outcon, first[0], first[1], first[2],
+    head.write(print, {listed, names.first_type, names.first_convention, names.second_type,
+                       names.second_convention, first[0], first[1], first[2],
                        second[0], second[1], second[2]});
 }
 
 void write_peak(State& state, MapKind kind, int p, const GridPoint& point, real height, real avg, real sd) {
     const Triple a = search_values(state.slimtz, point);
-    const real ratio = (height - avg) / sd;
+    // A flat background (sd 0) gives no ratio: 0, as the other peak listings print it.
+    const real ratio = sd > 0 ? (height - avg) / sd : 0.0f;
     if (kind == MapKind::translation) {
         static const Format row("(10x, i3, 4x, 3i4, 3x, 3f9.3, 3x, 2f9.3)");
         row.write(state.print, {p, point.i, point.j, point.k, a[0], a[1], a[2], height, ratio});
@@ -177,6 +138,52 @@ bool scan_peaks(State& state, std::span<const real> map, MapKind kind, real thre
 }
 
 }  // namespace
+
+Triple output_angles(State& state, const Matrix3& rotation) {
+    const angtyp& types = state.angtyp;
+    Matrix3 r = rotation;
+    real a1 = -1000.0f, a2 = 0, a3 = 0;
+    if (types.outty == "E") {
+        if (types.outcon == "ZYZ") {
+            foundations::euler1(a1, a2, a3, r);
+            foundations::ckeul1(a1, a2, a3, r, state.terminal);
+        } else if (types.outcon == "ZXZ") {
+            foundations::euler2(a1, a2, a3, r);
+            foundations::ckeul2(a1, a2, a3, r, state.terminal);
+        } else {
+            static const Format unknown(
+                "(/, ' PKSEAR> *Fatal* Unknown Euler Angle Type : ', a, /, ' PROGRAM ABORT')");
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(unknown.render({types.outcon})));
+        }
+    } else if (types.outcon == "XZK") {
+        foundations::polar1(a1, a2, a3, r);
+        foundations::ckpol1(a1, a2, a3, r, state.terminal);
+    } else if (types.outcon == "XYK") {
+        foundations::polar2(a1, a2, a3, r);
+        foundations::ckpol2(a1, a2, a3, r, state.terminal);
+    } else {
+        static const Format unknown(
+            "(/, ' PKSEAR> *Fatal* Unknown Polar Angle Type : ', a, /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate,
+                                 foundations::split_lines(unknown.render({types.outcon})));
+    }
+    return {a1, a2, a3};
+}
+
+ListingColumnNames listing_column_names(const angtyp& types) {
+    const bool search_euler = types.srchty == "E";
+    const bool output_euler = types.outty == "E";
+    const bool output_polar = types.outty == "P";
+    // Any pair other than E/E, E/P and P/E is named polar/polar.
+    const bool euler_first = search_euler && (output_euler || output_polar);
+    const bool euler_second = output_euler && (search_euler || types.srchty == "P");
+    static constexpr std::array<const char*, 3> euler_names{"th_1", "th_2", "th_3"};
+    static constexpr std::array<const char*, 3> polar_names{"phi ", "psi ", "kap "};
+    return {euler_first ? "Euler" : "polar", search_euler ? types.eulcon : types.polcon,
+            euler_second ? "Euler" : "polar", types.outcon,
+            euler_first ? euler_names : polar_names, euler_second ? euler_names : polar_names};
+}
 
 Triple search_values(const slimtz& limits, const GridPoint& point) {
     const std::array<int, 3> index{point.i, point.j, point.k};
@@ -254,7 +261,7 @@ void pksear(State& state, real avg, real sd) {
         const int index = peaks.ipeak[static_cast<std::size_t>(p - 1)];
         write_peak(state, kind, p, foundations::pakind(index, n), value_at(map, index), avg, sd);
     }
-    if (state.cntrol.ipkfi) stage_not_available("PKSEAR", "PKFI (peak refinement)");
+    if (state.cntrol.ipkfi) fitpks(state);
 }
 
 }  // namespace kova

@@ -2,6 +2,9 @@
 // rotation, sorted by height, saved in svpeak and listed with their angles in both conventions.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "foundations/packed_indices.hpp"
 #include "kova/state.hpp"
 
@@ -19,5 +22,20 @@ Triple search_values(const slimtz& limits, const foundations::GridPoint& point);
 
 /// The rotation matrix of three search angles in the search type and its convention.
 Matrix3 search_rotation(const angtyp& types, const Triple& angles);
+
+/// The output angles of rotation r in the output type and convention, checked by rebuilding r.
+Triple output_angles(State& state, const Matrix3& rotation);
+
+/// The names over the two angle columns of a rotation listing: the type and convention of the
+/// search angles and of the output angles, and the three angle names of each.
+struct ListingColumnNames {
+    std::string first_type;
+    std::string first_convention;
+    std::string second_type;
+    std::string second_convention;
+    std::array<const char*, 3> first{};
+    std::array<const char*, 3> second{};
+};
+ListingColumnNames listing_column_names(const angtyp& types);
 
 }  // namespace kova

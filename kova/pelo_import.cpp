@@ -178,7 +178,7 @@ void peloin(State& state) {
 
     // The maximum of the values the map holds (a later record of a point replaced the earlier).
     foundations::ParallelLoop loop;
-    loop.threads = foundations::thread_count_from_environment("KOVA_THREADS").threads;
+    loop.threads = state.threads;
     loop.block_size = points_per_block;
     const PlacedValues values = find_placed_values(map, placed, loop);
     const real maximum = values.maximum;

@@ -202,7 +202,7 @@ struct shosym {
 /// orientation) entries.
 struct updati {
     Triple anlocu{};
-    Matrix3 rmlocu{};
+    Matrix3 rmlocu = foundations::identity_matrix;
     Triple anloco{};
     Matrix3 rmloco = foundations::identity_matrix;
     std::string cdlocu = std::string(default_orientation_code);

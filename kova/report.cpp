@@ -12,6 +12,7 @@
 #include "foundations/format.hpp"
 #include "foundations/pages.hpp"
 #include "foundations/redundant_orientations.hpp"
+#include "kova/cross_solutions.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/map_file.hpp"
 
@@ -228,7 +229,7 @@ void output(State& state) {
         if (single >= 2) stage_not_available("PLOT2D", "CNTF (one-dimensional plot)");
         stage_not_available("CONTUR", "CNTF (contour plots)");
     }
-    if (state.cntrol.ixcor) stage_not_available("OUTPUT", "XCOR (cross- and self-rotation relations)");
+    if (state.cntrol.ixcor) xscorr(state);
     if (state.cntrol.ip1pc) stage_not_available("OUTPUT", "P1PC (Patterson-correlation refinement)");
     if (state.cntrol.igltf) stage_not_available("OUTPUT", "GLTF (generalized locked translation function)");
 }

@@ -23,6 +23,10 @@ struct State {
     std::ofstream print;
     /// The command echo "file": one line per command line that had a word, kept in memory.
     std::stringstream echo;
+    /// Threads of the searches over many points (the deterministic parallel loop).
+    int threads = 1;
+    /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
+    bool task_produced_nothing = false;
 
     kova::lunits lunits;
     kova::cntrol cntrol;
@@ -61,9 +65,6 @@ struct State {
     /// allocated when the run first needs it.
     kova::memory memory;
     kova::xxpand xxpand;
-    /// Set when the requested task ended without a result (after its warning): the run then ends
-    /// normally but with exit status 1.
-    bool task_produced_nothing = false;
 };
 
 }  // namespace kova

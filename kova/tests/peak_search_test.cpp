@@ -184,6 +184,18 @@ TEST(PeakSearch, RotationListingGivesBothAngleSets) {
     EXPECT_NE(listing.find("\n          Total number of peaks located     1\n"), std::string::npos);
 }
 
+TEST(PeakSearch, AFlatBackgroundGivesAHeightOverSigmaOfZeroNotInfinity) {
+    // Regression: a background deviation of 0 printed Ht/Sigma as Inf.
+    MapSession run;
+    run.grid(1, 3, 1, 0, {0, 0, 0}, {10, 45, 10});
+    run.at(1, 3, 1) = 1000;
+    run.state.slimtz.pkcut = 2;
+    pksear(run.state, 0, 0);
+    const std::string listing = run.listing();
+    EXPECT_NE(listing.find("1000.00" + blanks(3) + "  0.00\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Inf"), std::string::npos);
+}
+
 TEST(PeakSearch, HeaderNamesFollowTheSearchAndOutputTypes) {
     struct Case {
         const char* search;

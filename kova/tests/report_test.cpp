@@ -265,16 +265,12 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"PKFI 5"}, {9, 1, 1}, " PKSEAR> *Fatal* Not yet available in this version: PKFI (peak refinement)"},
         {{"CNTF plot.ps"},
          {1, 1, 37},
          " PLOT2D> *Fatal* Not yet available in this version: CNTF (one-dimensional plot)"},
         {{"CNTF plot.ps"},
          {1, 5, 37},
          " CONTUR> *Fatal* Not yet available in this version: CNTF (contour plots)"},
-        {{"XCOR T"},
-         {9, 1, 1},
-         " OUTPUT> *Fatal* Not yet available in this version: XCOR (cross- and self-rotation relations)"},
         {{"P1PC", "GLTF"},
          {3, 1, 1},
          " OUTPUT> *Fatal* Not yet available in this version: P1PC (Patterson-correlation refinement)"},
