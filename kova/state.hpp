@@ -18,6 +18,8 @@ struct State {
     explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
 
     std::ostream& terminal;
+    /// Threads of the searches over grid points and sections (at least 1).
+    int threads = 1;
     /// The print file; opened after the commands (or by the termination routine when a fatal
     /// error comes first).
     std::ofstream print;
