@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,21 +185,48 @@ void chkfrf(State& state) {
     symmetry_line.write(print, {fast.nzsym[0], fast.nzsym[1]});
 }
 
-void normalised_legendre(int order, double cotangent, double sine, std::vector<double>& values) {
-    const auto size = static_cast<std::size_t>(order + 2);
-    values.assign(size + 1, 0.0);
-    if (sine > 1.0e-4) {
+LegendreTables::LegendreTables(int lbmax) : lbmax_(lbmax) {
+    const auto size = static_cast<std::size_t>(lbmax + 1);
+    top_.assign(size, 0.0);
+    back_.assign(size * size, 0.0);
+    divide_.assign(size * size, 0.0);
+    for (int order = 0; order <= lbmax; ++order) {
+        // The factors of sin^L theta / 2^L, kept apart so that the product does not underflow.
         double top = std::sqrt(order + 0.5);
-        for (int i = 1; i <= order; ++i) top *= std::sqrt(static_cast<double>(order + i) / i) * sine / 2.0;
-        values[static_cast<std::size_t>(order)] = top;
+        for (int i = 1; i <= order; ++i) top *= std::sqrt(static_cast<double>(order + i) / i);
+        top_[static_cast<std::size_t>(order)] = top;
+        for (int m = 0; m < order; ++m) {
+            const std::size_t at = static_cast<std::size_t>(order) * size + static_cast<std::size_t>(m);
+            back_[at] = std::sqrt(static_cast<double>(order + m + 2) * (order - m - 1));
+            divide_[at] = 1.0 / std::sqrt(static_cast<double>(order - m) * (order + m + 1));
+        }
     }
+}
+
+void LegendreTables::evaluate(int order, double cotangent, double sine, double* values) const {
+    if (order < 0 || order > lbmax_) throw std::invalid_argument("normalised Legendre values: order out of range");
+    const auto size = static_cast<std::size_t>(lbmax_ + 1);
+    values[order + 1] = 0.0;
+    values[order + 2] = 0.0;
+    double top = 0;
+    if (sine > 1.0e-4) {
+        top = top_[static_cast<std::size_t>(order)];
+        const double half_sine = sine / 2.0;
+        for (int i = 1; i <= order; ++i) top *= half_sine;
+    }
+    values[order] = top;
+    const double* back = &back_[static_cast<std::size_t>(order) * size];
+    const double* divide = &divide_[static_cast<std::size_t>(order) * size];
     for (int m = order - 1; m >= 0; --m) {
-        const auto um = static_cast<std::size_t>(m);
-        values[um] = (2.0 * (m + 1) * cotangent * values[um + 1] -
-                      std::sqrt(static_cast<double>(order + m + 2) * (order - m - 1)) * values[um + 2]) /
-                     std::sqrt(static_cast<double>(order - m) * (order + m + 1));
+        values[m] = (2.0 * (m + 1) * cotangent * values[m + 1] - back[m] * values[m + 2]) * divide[m];
     }
     if (sine <= 1.0e-4) values[0] = std::sqrt(order + 0.5);
+}
+
+void normalised_legendre(int order, double cotangent, double sine, std::vector<double>& values) {
+    const LegendreTables tables(order);
+    values.assign(static_cast<std::size_t>(order + 3), 0.0);
+    tables.evaluate(order, cotangent, sine, values.data());
     values.resize(static_cast<std::size_t>(order + 1));
 }
 
@@ -226,7 +254,8 @@ void gtalmn(State& state, int crystal) {
     const int lbmax = fast.lbmax;
     const int nsamp_limit = bessel_samples - 1;
 
-    std::vector<double> legendre;
+    const LegendreTables legendre_tables(lbmax);
+    std::vector<double> legendre(static_cast<std::size_t>(lbmax + 3), 0.0);
     std::vector<double> bessel(static_cast<std::size_t>(fast_orders + 1), 0.0);
     std::vector<double> weight(static_cast<std::size_t>(fast_orders), 0.0);
     std::vector<double> cos_m(static_cast<std::size_t>(lbmax + 1), 0.0);
@@ -290,7 +319,7 @@ void gtalmn(State& state, int crystal) {
                     const double q = k_squared_reference - k * k;
                     weight[static_cast<std::size_t>(n - 1)] = std::fabs(q) >= 1.0e-4 ? k * j / q : 0.0;
                 }
-                normalised_legendre(order, cotangent, sine, legendre);
+                legendre_tables.evaluate(order, cotangent, sine, legendre.data());
                 // e^(i L pi / 2) = (-1)^(L/2) for even L.
                 const double sign = (half % 2 == 0) ? 1.0 : -1.0;
                 for (int m = 0; m <= order; m += symmetry_order) {

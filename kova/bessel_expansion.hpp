@@ -23,9 +23,25 @@ void sphbes(State& state, double xmax);
 /// zeros used, the listing, the Bessel table and the orders of the z axes.
 void chkfrf(State& state);
 
-/// The normalised associated Legendre values P(M), M = 0..L, of cos(theta) given as cot(theta)
-/// and sin(theta), without the Condon-Shortley sign, so that the integral of P^2 over cos(theta)
-/// from -1 to 1 is 1; computed downward in M from M = L in double precision.
+/// The factors of the downward recursion in M of the normalised associated Legendre values, for
+/// every even order up to lbmax, computed once.
+class LegendreTables {
+  public:
+    explicit LegendreTables(int lbmax);
+    /// P(M), M = 0..L, of cos(theta) given as cot(theta) and sin(theta), without the
+    /// Condon-Shortley sign, so that the integral of P^2 over cos(theta) from -1 to 1 is 1;
+    /// values must hold at least L + 3 entries.
+    void evaluate(int order, double cotangent, double sine, double* values) const;
+
+  private:
+    int lbmax_;
+    std::vector<double> top_;     // sqrt(L + 1/2) prod sqrt((L + i)/i) / 2, i = 1..L
+    std::vector<double> back_;    // sqrt((L + M + 2)(L - M - 1)), by L and M
+    std::vector<double> divide_;  // 1 / sqrt((L - M)(L + M + 1)), by L and M
+};
+
+/// The normalised associated Legendre values P(M), M = 0..L (see LegendreTables), in double
+/// precision.
 void normalised_legendre(int order, double cotangent, double sine, std::vector<double>& values);
 
 /// gtalmn: the coefficients a_LMn of crystal 1 (A) or 2 (B) from its large terms, listed for one

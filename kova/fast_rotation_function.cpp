@@ -20,88 +20,21 @@ using foundations::Format;
 using Complex = std::complex<real>;
 using ComplexDouble = std::complex<double>;
 
-namespace {
-
-/// One radix-2 butterfly: a <- a + w b, b <- a - w b, the product formed in double.
-inline void butterfly(Complex& a, Complex& b, const ComplexDouble& w) {
-    const double br = b.real();
-    const double bi = b.imag();
-    const double tr = w.real() * br - w.imag() * bi;
-    const double ti = w.real() * bi + w.imag() * br;
-    const double ar = a.real();
-    const double ai = a.imag();
-    b = Complex(static_cast<real>(ar - tr), static_cast<real>(ai - ti));
-    a = Complex(static_cast<real>(ar + tr), static_cast<real>(ai + ti));
-}
-
-}  // namespace
-
-SectionTransform::SectionTransform(int n) : n_(n) {
-    if (n < 2 || (n & (n - 1)) != 0) throw std::invalid_argument("frffft: the edge must be a power of two");
-    reversed_.resize(static_cast<std::size_t>(n));
-    int bits = 0;
-    while ((1 << bits) < n) ++bits;
-    for (int i = 0; i < n; ++i) {
-        int r = 0;
-        for (int b = 0; b < bits; ++b)
-            if (i & (1 << b)) r |= 1 << (bits - 1 - b);
-        reversed_[static_cast<std::size_t>(i)] = r;
-    }
-    twiddles_.assign(static_cast<std::size_t>(n), ComplexDouble(1, 0));
-    constexpr double two_pi = 6.283185307179586;
-    for (int m = 2; m <= n; m *= 2) {
-        const double theta = -two_pi / m;
-        const double wpr = -2.0 * std::sin(0.5 * theta) * std::sin(0.5 * theta);
-        const double wpi = std::sin(theta);
-        ComplexDouble w(1, 0);
-        for (int r = 0; r < m / 2; ++r) {
-            twiddles_[static_cast<std::size_t>(m / 2 - 1 + r)] = w;
-            w += w * ComplexDouble(wpr, wpi);
-        }
-    }
-}
-
-void SectionTransform::transform_lines(Complex* a) const {
-    const int n = n_;
-    for (int i = 0; i < n; ++i) {
-        const int r = reversed_[static_cast<std::size_t>(i)];
-        if (r > i) std::swap(a[i], a[r]);
-    }
-    for (int m = 2; m <= n; m *= 2) {
-        const int half = m / 2;
-        for (int r = 0; r < half; ++r) {
-            const ComplexDouble w = twiddles_[static_cast<std::size_t>(half - 1 + r)];
-            for (int start = r; start < n; start += m) butterfly(a[start], a[start + half], w);
-        }
-    }
+SectionTransform::SectionTransform(int n) : n_(n), plan_(n) {
+    if (n < 2) throw std::invalid_argument("frffft: the edge must be at least 2");
 }
 
 void SectionTransform::frffft(std::vector<Complex>& a) const {
-    const int n = n_;
-    if (a.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
-        throw std::invalid_argument("frffft: the array is not n x n");
-    }
-    const auto line = [n](int q) { return static_cast<std::size_t>(q) * static_cast<std::size_t>(n); };
-    // Along the first index: each column of n contiguous points.
-    for (int q = 0; q < n; ++q) transform_lines(&a[line(q)]);
-    // Along the second index: whole lines combined at once.
-    for (int q = 0; q < n; ++q) {
-        const int r = reversed_[static_cast<std::size_t>(q)];
-        if (r > q) std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(line(q)),
-                                    a.begin() + static_cast<std::ptrdiff_t>(line(q + 1)),
-                                    a.begin() + static_cast<std::ptrdiff_t>(line(r)));
-    }
-    for (int m = 2; m <= n; m *= 2) {
-        const int half = m / 2;
-        for (int r = 0; r < half; ++r) {
-            const ComplexDouble w = twiddles_[static_cast<std::size_t>(half - 1 + r)];
-            for (int start = r; start < n; start += m) {
-                Complex* x = &a[line(start)];
-                Complex* y = &a[line(start + half)];
-                for (int p = 0; p < n; ++p) butterfly(x[p], y[p], w);
-            }
-        }
-    }
+    const std::ptrdiff_t n = n_;
+    if (a.size() != static_cast<std::size_t>(n * n)) throw std::invalid_argument("frffft: the array is not n x n");
+    // Real and imaginary parts interleaved: positions count reals from 1 at the first real part.
+    real* x = reinterpret_cast<real*>(a.data());
+    real* y = x + 1;
+    const std::ptrdiff_t extent = 2 * n * n - 1;
+    // Along the first index: n lines of n contiguous points.
+    foundations::cmplft(x, y, plan_, foundations::StrideDescriptor{extent, 2, 2 * n * n, 2 * n * n, 2 * n});
+    // Along the second index: n lines whose points lie n apart.
+    foundations::cmplft(x, y, plan_, foundations::StrideDescriptor{extent, 2 * n, 2 * n * n, 2 * n, 2});
 }
 
 void gtclmm(State& state, const RunningOrder& order) {

@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include "foundations/fourier_transform.hpp"
 #include "kova/state.hpp"
 #include "kova/wigner_matrices.hpp"
 
@@ -15,23 +16,18 @@ inline constexpr int fast_section_edge = 128;
 /// theta2 sections of the full fast map: 0, 3, ..., 180 degrees.
 inline constexpr int fast_full_sections = 61;
 
-/// The plan of frffft: n x n points (n a power of two), bit reversal and the twiddles of every
-/// pass, computed once.
+/// The plan of frffft: n x n points, the library's mixed-radix plan of length n built once.
 class SectionTransform {
   public:
     explicit SectionTransform(int n);
     int size() const { return n_; }
     /// frffft: in place, result(k1, k2) = sum over j1, j2 of a(j1, j2) e^(-2 pi i (j1 k1 + j2 k2)/n),
-    /// element (p, q) at p + n q; products in double, stored in single precision.
+    /// element (p, q) at p + n q.
     void frffft(std::vector<std::complex<real>>& a) const;
 
   private:
     int n_;
-    std::vector<int> reversed_;
-    // Twiddles of the pass of length m at [m/2 - 1 + r], r = 0..m/2 - 1 (as the recurrence
-    // w <- w + w (wpr + i wpi) gives them).
-    std::vector<std::complex<double>> twiddles_;
-    void transform_lines(std::complex<real>* a) const;
+    foundations::FftPlan plan_;
 };
 
 /// gtclmm: c_LMM' = sum over n of a_LMn(A) conj(a_LM'n(B)) in running order (crystal A's
