@@ -239,9 +239,22 @@ void gtalmn(State& state, int crystal) {
     fast.almnre.resize(2 * slice, 0.0f);
     fast.almnim.resize(2 * slice, 0.0f);
     const std::size_t offset = static_cast<std::size_t>(crystal - 1) * slice;
-    // The sums run in double; the record keeps single precision.
-    std::vector<double> sum_re(slice, 0.0);
-    std::vector<double> sum_im(slice, 0.0);
+    std::fill_n(fast.almnre.begin() + static_cast<std::ptrdiff_t>(offset), slice, 0.0f);
+    std::fill_n(fast.almnim.begin() + static_cast<std::ptrdiff_t>(offset), slice, 0.0f);
+    // The sums run in double, laid out by order, zero and allowed M (M fastest, so that each
+    // term's contribution to one (L, n) is one contiguous run); the record keeps single precision.
+    const int symmetry_order = std::max(1, fast.nzsym[static_cast<std::size_t>(crystal - 1)]);
+    // Allowed M of the highest order held.
+    const int width = 2 * fast_orders / symmetry_order + 1;
+    const auto sum_at = [width](int half, int zero, int m_index) {
+        return (static_cast<std::size_t>(half - 1) * fast_orders + static_cast<std::size_t>(zero - 1)) *
+                   static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(m_index);
+    };
+    std::vector<double> sum_re(static_cast<std::size_t>(fast_orders) * fast_orders * static_cast<std::size_t>(width), 0.0);
+    std::vector<double> sum_im(sum_re.size(), 0.0);
+    std::vector<double> harmonic_re(static_cast<std::size_t>(width), 0.0);
+    std::vector<double> harmonic_im(static_cast<std::size_t>(width), 0.0);
 
     Matrix3 d{};
     if (crystal == 1) {
@@ -249,7 +262,6 @@ void gtalmn(State& state, int crystal) {
     } else {
         d = state.miscel.bdeorth;
     }
-    const int symmetry_order = std::max(1, fast.nzsym[static_cast<std::size_t>(crystal - 1)]);
     const double radius = state.slimtz.radius;
     const int lbmax = fast.lbmax;
     const int nsamp_limit = bessel_samples - 1;
@@ -322,25 +334,36 @@ void gtalmn(State& state, int crystal) {
                 legendre_tables.evaluate(order, cotangent, sine, legendre.data());
                 // e^(i L pi / 2) = (-1)^(L/2) for even L.
                 const double sign = (half % 2 == 0) ? 1.0 : -1.0;
-                for (int m = 0; m <= order; m += symmetry_order) {
+                int allowed = 0;
+                for (int m = 0; m <= order; m += symmetry_order, ++allowed) {
                     const auto um = static_cast<std::size_t>(m);
                     const double p = legendre[um] * sign;
-                    const double re = p * cos_m[um];
-                    const double im = -p * sin_m[um];
-                    const std::size_t at = almn_index(1, order, m, 1);
-                    double* out_re = &sum_re[at];
-                    double* out_im = &sum_im[at];
-                    for (int n = 0; n < zeros; ++n) out_re[n] += weight[static_cast<std::size_t>(n)] * re;
-                    if (m > 0) {
-                        for (int n = 0; n < zeros; ++n) out_im[n] += weight[static_cast<std::size_t>(n)] * im;
+                    harmonic_re[static_cast<std::size_t>(allowed)] = p * cos_m[um];
+                    harmonic_im[static_cast<std::size_t>(allowed)] = -p * sin_m[um];
+                }
+                for (int n = 1; n <= zeros; ++n) {
+                    const double w = weight[static_cast<std::size_t>(n - 1)];
+                    double* out_re = &sum_re[sum_at(half, n, 0)];
+                    double* out_im = &sum_im[sum_at(half, n, 0)];
+                    for (int a = 0; a < allowed; ++a) {
+                        out_re[a] += w * harmonic_re[static_cast<std::size_t>(a)];
+                        out_im[a] += w * harmonic_im[static_cast<std::size_t>(a)];
                     }
                 }
             }
         }
     }
-    for (std::size_t k = 0; k < slice; ++k) {
-        fast.almnre[offset + k] = static_cast<real>(sum_re[k]);
-        fast.almnim[offset + k] = static_cast<real>(sum_im[k]);
+    for (int order = 2; order <= lbmax; order += 2) {
+        const int half = order / 2;
+        for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(half - 1)]; ++n) {
+            int allowed = 0;
+            for (int m = 0; m <= order; m += symmetry_order, ++allowed) {
+                const std::size_t at = almn_index(crystal, order, m, n);
+                fast.almnre[at] = static_cast<real>(sum_re[sum_at(half, n, allowed)]);
+                // The imaginary part of M = 0 stays 0.
+                fast.almnim[at] = m > 0 ? static_cast<real>(sum_im[sum_at(half, n, allowed)]) : 0.0f;
+            }
+        }
     }
 
     std::ostream& print = state.print;
