@@ -12,8 +12,14 @@
 #include <sstream>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "foundations/rotation.hpp"
 #include "kova/bessel_expansion.hpp"
+#include "kova/driver.hpp"
 
 namespace kova {
 namespace {
@@ -183,6 +189,61 @@ TEST(FastRotationFunction, SameMapAndLinesForOneAndThreeThreads) {
                                       " FRFSUM> Completed 10 sections\n"),
               std::string::npos);
     EXPECT_NE(one.terminal.str().find(" FRFSUM> Completed 60 sections\n"), std::string::npos);
+}
+
+/// What a whole run wrote: the terminal, the print file and the map file.
+struct RunOutput {
+    std::string terminal;
+    std::string print;
+    std::string map;
+    int status = 0;
+};
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The job run in a fresh folder of its own (removed afterwards) with the two-copy P21 data.
+RunOutput run_job(const std::string& job, int threads) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kova_fast_XXXXXX").string();
+    const std::filesystem::path folder = mkdtemp(pattern.data());
+    std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "p21_2mol_ncs2.hkl", folder / "ncs.hkl");
+    const auto back = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::ostringstream terminal;
+    RunOutput output;
+    {
+        State state(terminal);
+        state.threads = threads;
+        std::istringstream input(job);
+        output.status = run_kova(state, input);
+    }
+    std::filesystem::current_path(back);
+    output.terminal = terminal.str();
+    output.print = file_text(folder / "kova.prt");
+    output.map = file_text(folder / "polar.map");
+    std::filesystem::remove_all(folder);
+    return output;
+}
+
+TEST(FastRotationFunction, WholeRunWritesTheSameListingAndFilesForOneAndThreeThreads) {
+    // The polar map is interpolated from the full fast map: both parallel loops run.
+    const std::string job =
+        "FAST T\nACEL 60 80 70 90 100 90\nASYM P21\nRESO 10 3\nRADI 20\nAOBS ncs.hkl\nAFOR (3I4, 2F8.2)\n"
+        "SANG P\nSLIM 1 0 355 5\nSLIM 2 0 90 5\nSLIM 3 180 180 5\nPEAK 3 10\nMAPF polar.map\nSTOP\n";
+    const RunOutput one = run_job(job, 1);
+    const RunOutput three = run_job(job, 3);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(three.status, 0);
+    EXPECT_NE(one.terminal.find(" FRFSUM> Completed 60 sections"), std::string::npos);
+    EXPECT_NE(one.terminal.find(" ORFLRF> Completed  90.1% of the search."), std::string::npos);
+    EXPECT_GT(one.map.size(), 1000u);
+    EXPECT_EQ(one.terminal, three.terminal);
+    EXPECT_EQ(one.print, three.print);
+    EXPECT_EQ(one.map, three.map);
 }
 
 }  // namespace
