@@ -4,13 +4,13 @@
 // (Wigner matrices, sum, transform) at this order and at order 60, the 128 x 128 transform (beside
 // FFTW's single-precision one when installed) and the whole map per grid point and thread count.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 #include "foundations/p1_expansion.hpp"
 #include "kova/bessel_expansion.hpp"
@@ -39,8 +39,10 @@ struct FastRun {
     FastRun() {
         char pattern[] = "/tmp/kova_fast_bench_XXXXXX";
         const std::filesystem::path folder = mkdtemp(pattern);
-        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", folder / "box.hkl");
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", folder / "1cbs.hkl");
+        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl",
+                                   folder / "box.hkl");
+        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
+                                   folder / "1cbs.hkl");
         const auto back = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         std::istringstream input(job);
@@ -73,17 +75,19 @@ void BM_CoefficientsOfCrystalB(benchmark::State& bench) {
     State& state = run.state;
     double units = 0;
     for (int t = 0; t < state.bcryst.nbig; ++t) {
-        const auto e = foundations::expan1(state.memory.bhkl[static_cast<std::size_t>(t)], 2, state.spgcym, true);
+        const auto e =
+            foundations::expan1(state.memory.bhkl[static_cast<std::size_t>(t)], 2, state.spgcym, true);
         for (int l = 2; l <= state.frfdat.lbmax; l += 2) {
             const int ms = l / std::max(1, state.frfdat.nzsym[1]) + 1;
-            units += static_cast<double>(e.count) * ms * state.frfdat.nbzero[static_cast<std::size_t>(l / 2 - 1)];
+            units +=
+                static_cast<double>(e.count) * ms * state.frfdat.nbzero[static_cast<std::size_t>(l / 2 - 1)];
         }
     }
     for (auto _ : bench) gtalmn(state, 2);
     bench.counters["lbmax"] = state.frfdat.lbmax;
     bench.counters["terms"] = state.bcryst.nbig;
-    bench.counters["per_unit"] =
-        benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench.counters["per_unit"] = benchmark::Counter(
+        units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CoefficientsOfCrystalB)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +128,8 @@ BENCHMARK(BM_WignerMatricesOrder60)->Unit(benchmark::kMillisecond);
 
 void BM_SectionTransform(benchmark::State& bench) {
     const SectionTransform transform(fast_section_edge);
-    std::vector<std::complex<real>> a(fast_section_edge * fast_section_edge, std::complex<real>(0.5f, -0.25f));
+    std::vector<std::complex<real>> a(fast_section_edge * fast_section_edge,
+                                      std::complex<real>(0.5f, -0.25f));
     for (auto _ : bench) {
         transform.frffft(a);
         benchmark::DoNotOptimize(a.data());
@@ -134,8 +139,10 @@ BENCHMARK(BM_SectionTransform)->Unit(benchmark::kMicrosecond);
 
 #ifdef KOVA_BENCH_WITH_FFTW
 void BM_SectionTransformFftwSingle(benchmark::State& bench) {
-    auto* a = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * fast_section_edge * fast_section_edge));
-    const fftwf_plan plan = fftwf_plan_dft_2d(fast_section_edge, fast_section_edge, a, a, FFTW_FORWARD, FFTW_MEASURE);
+    auto* a = static_cast<fftwf_complex*>(
+        fftwf_malloc(sizeof(fftwf_complex) * fast_section_edge * fast_section_edge));
+    const fftwf_plan plan =
+        fftwf_plan_dft_2d(fast_section_edge, fast_section_edge, a, a, FFTW_FORWARD, FFTW_MEASURE);
     for (int i = 0; i < fast_section_edge * fast_section_edge; ++i) {
         a[i][0] = 0.5f;
         a[i][1] = -0.25f;
@@ -159,10 +166,11 @@ void BM_WholeFastMap(benchmark::State& bench) {
         state.slimtz.slim = {{{0, 360, 0}, {0, 180, 3}, {0, 360, 0}}};
         frfsum(state);
     }
-    const double points = static_cast<double>(state.slimtz.ngrid[0]) * state.slimtz.ngrid[1] * state.slimtz.ngrid[2];
+    const double points =
+        static_cast<double>(state.slimtz.ngrid[0]) * state.slimtz.ngrid[1] * state.slimtz.ngrid[2];
     bench.counters["grid_points"] = points;
-    bench.counters["per_grid_point"] =
-        benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench.counters["per_grid_point"] = benchmark::Counter(
+        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WholeFastMap)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -68,7 +68,9 @@ void gtzero(State& state) {
         const int order = 2 * half;
         // x grows from L by 0.01 before every evaluation; counting steps keeps x free of drift.
         long step = 0;
-        const auto x_at = [order](long s) { return static_cast<double>(order) + 0.01 * static_cast<double>(s); };
+        const auto x_at = [order](long s) {
+            return static_cast<double>(order) + 0.01 * static_cast<double>(s);
+        };
         step += 1;
         bool positive = gtbess(order, x_at(step)) >= 0;
         int found = 0;
@@ -146,7 +148,8 @@ void chkfrf(State& state) {
     }
 
     foundations::nupage(print, state.lunits.title);
-    static const Format heading("(5x, 'The fast rotation function will be used in the calculation -- ', ///)");
+    static const Format heading(
+        "(5x, 'The fast rotation function will be used in the calculation -- ', ///)");
     heading.write(print);
     static const Format radius_line("(10x, 'The integration radius ', f5.1)");
     radius_line.write(print, {radius});
@@ -169,12 +172,14 @@ void chkfrf(State& state) {
     static const Format zeros_line("(/, 13x, 10f9.3)");
     for (std::size_t start = 0; start < first_zeros.size(); start += 10) {
         const std::size_t end = std::min(first_zeros.size(), start + 10);
-        zeros_line.write(print, std::vector<FormatValue>(first_zeros.begin() + static_cast<std::ptrdiff_t>(start),
-                                                         first_zeros.begin() + static_cast<std::ptrdiff_t>(end)));
+        zeros_line.write(print,
+                         std::vector<FormatValue>(first_zeros.begin() + static_cast<std::ptrdiff_t>(start),
+                                                  first_zeros.begin() + static_cast<std::ptrdiff_t>(end)));
     }
 
     for (int half = 1; half <= orders; ++half) {
-        for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(half - 1)]; ++n) fast.besszr_at(half, n) /= radius;
+        for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(half - 1)]; ++n)
+            fast.besszr_at(half, n) /= radius;
     }
     sphbes(state, static_cast<double>(two_pi_single * radius / dmin) + 1.0);
 
@@ -204,7 +209,8 @@ LegendreTables::LegendreTables(int lbmax) : lbmax_(lbmax) {
 }
 
 void LegendreTables::evaluate(int order, double cotangent, double sine, double* values) const {
-    if (order < 0 || order > lbmax_) throw std::invalid_argument("normalised Legendre values: order out of range");
+    if (order < 0 || order > lbmax_)
+        throw std::invalid_argument("normalised Legendre values: order out of range");
     const auto size = static_cast<std::size_t>(lbmax_ + 1);
     values[order + 1] = 0.0;
     values[order + 2] = 0.0;
@@ -251,7 +257,8 @@ void gtalmn(State& state, int crystal) {
                    static_cast<std::size_t>(width) +
                static_cast<std::size_t>(m_index);
     };
-    std::vector<double> sum_re(static_cast<std::size_t>(fast_orders) * fast_orders * static_cast<std::size_t>(width), 0.0);
+    std::vector<double> sum_re(
+        static_cast<std::size_t>(fast_orders) * fast_orders * static_cast<std::size_t>(width), 0.0);
     std::vector<double> sum_im(sum_re.size(), 0.0);
     std::vector<double> harmonic_re(static_cast<std::size_t>(width), 0.0);
     std::vector<double> harmonic_im(static_cast<std::size_t>(width), 0.0);
@@ -285,7 +292,8 @@ void gtalmn(State& state, int crystal) {
             std::array<double, 3> s{};
             for (int i = 1; i <= 3; ++i) {
                 double v = 0;
-                for (int j = 1; j <= 3; ++j) v += static_cast<double>(h[static_cast<std::size_t>(j - 1)]) * foundations::at(d, j, i);
+                for (int j = 1; j <= 3; ++j)
+                    v += static_cast<double>(h[static_cast<std::size_t>(j - 1)]) * foundations::at(d, j, i);
                 s[static_cast<std::size_t>(i - 1)] = v;
             }
             const double s2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
@@ -367,7 +375,8 @@ void gtalmn(State& state, int crystal) {
     }
 
     std::ostream& print = state.print;
-    static const Format heading("(//, 5x, 'The Spherical Bessel Function Coefficients for Crystal ', a, ' --')");
+    static const Format heading(
+        "(//, 5x, 'The Spherical Bessel Function Coefficients for Crystal ', a, ' --')");
     heading.write(print, {letter});
     int listed = lbmax / 2;
     if (listed % 2 != 0) listed += 1;

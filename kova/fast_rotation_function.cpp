@@ -26,7 +26,8 @@ SectionTransform::SectionTransform(int n) : n_(n), plan_(n) {
 
 void SectionTransform::frffft(std::vector<Complex>& a) const {
     const std::ptrdiff_t n = n_;
-    if (a.size() != static_cast<std::size_t>(n * n)) throw std::invalid_argument("frffft: the array is not n x n");
+    if (a.size() != static_cast<std::size_t>(n * n))
+        throw std::invalid_argument("frffft: the array is not n x n");
     // Real and imaginary parts interleaved: positions count reals from 1 at the first real part.
     real* x = reinterpret_cast<real*>(a.data());
     real* y = x + 1;
@@ -92,8 +93,7 @@ void fill_section(const RunningOrder& order, const std::vector<real>& clmm, cons
 }
 
 void frfsum(State& state) {
-    const bool direct =
-        state.loksym.nloc < 2 && state.angtyp.srchty == "E" && state.angtyp.eulcon == "ZYZ";
+    const bool direct = state.loksym.nloc < 2 && state.angtyp.srchty == "E" && state.angtyp.eulcon == "ZYZ";
     int sections = fast_full_sections;
     std::vector<real> theta2;
     if (direct) {
@@ -115,9 +115,9 @@ void frfsum(State& state) {
 
     foundations::allocate_map(state.memory);
     std::vector<real>& map = state.memory.rfmap;
-    const std::array<int, 3> ngrid = direct ? state.slimtz.ngrid
-                                            : std::array<int, 3>{fast_section_edge, fast_full_sections,
-                                                                 fast_section_edge};
+    const std::array<int, 3> ngrid =
+        direct ? state.slimtz.ngrid
+               : std::array<int, 3>{fast_section_edge, fast_full_sections, fast_section_edge};
     const std::size_t needed = static_cast<std::size_t>(ngrid[0]) * ngrid[1] * ngrid[2];
     if (needed > map.size() || ngrid[0] > fast_section_edge || ngrid[2] > fast_section_edge) {
         throw std::logic_error("frfsum: the map does not fit the map area");
@@ -141,10 +141,9 @@ void frfsum(State& state) {
             const auto section = static_cast<std::size_t>(s);
             for (int j3 = 1; j3 <= ngrid[2]; ++j3) {
                 for (int j1 = 1; j1 <= ngrid[0]; ++j1) {
-                    const std::size_t point = static_cast<std::size_t>(j1 - 1) +
-                                              static_cast<std::size_t>(ngrid[0]) * section +
-                                              static_cast<std::size_t>(ngrid[0]) * ngrid[1] *
-                                                  static_cast<std::size_t>(j3 - 1);
+                    const std::size_t point =
+                        static_cast<std::size_t>(j1 - 1) + static_cast<std::size_t>(ngrid[0]) * section +
+                        static_cast<std::size_t>(ngrid[0]) * ngrid[1] * static_cast<std::size_t>(j3 - 1);
                     map[point] = own.fmm[static_cast<std::size_t>(j1 - 1) +
                                          static_cast<std::size_t>(fast_section_edge) *
                                              static_cast<std::size_t>(j3 - 1)]

@@ -48,10 +48,18 @@ GridAngles check_grid_angles(const angtyp& types) {
 Matrix3 rotation_of(GridAngles kind, std::array<real, 3> a) {
     Matrix3 r{};
     switch (kind) {
-        case GridAngles::euler_zyz: foundations::euler1(a[0], a[1], a[2], r); break;
-        case GridAngles::euler_zxz: foundations::euler2(a[0], a[1], a[2], r); break;
-        case GridAngles::polar_xzk: foundations::polar1(a[0], a[1], a[2], r); break;
-        case GridAngles::polar_xyk: foundations::polar2(a[0], a[1], a[2], r); break;
+        case GridAngles::euler_zyz:
+            foundations::euler1(a[0], a[1], a[2], r);
+            break;
+        case GridAngles::euler_zxz:
+            foundations::euler2(a[0], a[1], a[2], r);
+            break;
+        case GridAngles::polar_xzk:
+            foundations::polar1(a[0], a[1], a[2], r);
+            break;
+        case GridAngles::polar_xyk:
+            foundations::polar2(a[0], a[1], a[2], r);
+            break;
     }
     return r;
 }
@@ -78,7 +86,8 @@ void orfsto(State& state, std::vector<real>& copy) {
         throw std::logic_error("orfsto: the map area is smaller than the fixed grid");
     }
     real largest = -1.0e15f;
-    for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p) largest = std::max(largest, map[p]);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p)
+        largest = std::max(largest, map[p]);
     if (!(largest > 0)) {
         static const Format not_positive(
             "(' ORFSTO> *Fatal* Rotation function maximum is not greater than 0', /, ' Program Abort')");
@@ -115,17 +124,20 @@ void orfsto(State& state, std::vector<real>& copy) {
     static const Format statistics_terminal(
         "(' ORFSTO> ', 'Rotation function maximum ', f8.2, ', minimum ', f8.2, /, ' ORFSTO> ', 'Rotation ', "
         "'function average ', f8.2, ', standard ', 'deviation ', f8.2)");
-    statistics_terminal.write(state.terminal, {high, low, static_cast<real>(average), static_cast<real>(spread)});
+    statistics_terminal.write(state.terminal,
+                              {high, low, static_cast<real>(average), static_cast<real>(spread)});
     static const Format statistics_print(
         "(/, 10x, 'Statistics of the ordinary rotation ', 'function', /, 15x, 'Rotation function maximum ', "
         "f8.2, /, 15x, '                  minimum ', f8.2, /, 15x, '                  average ', f8.2, /, 15x, "
         "'                  S.  D.  ', f8.2)");
     statistics_print.write(state.print, {high, low, static_cast<real>(average), static_cast<real>(spread)});
-    static const Format scale_print("(/, 15x, 'Scale factor applied to rotation ', 'function values ', e12.4)");
+    static const Format scale_print(
+        "(/, 15x, 'Scale factor applied to rotation ', 'function values ', e12.4)");
     scale_print.write(state.print, {scale});
 
     state.slimtz.rcutlo = static_cast<real>(average - spread);
-    static const Format cutoff_terminal("(' ORFSTO> ', 'Rotation function value cut-off ', '(RCUTLO) ', f8.2)");
+    static const Format cutoff_terminal(
+        "(' ORFSTO> ', 'Rotation function value cut-off ', '(RCUTLO) ', f8.2)");
     static const Format cutoff_print("(/, 10x, 'Rotation function value cut-off ', '(RCUTLO) ', f8.2)");
     cutoff_terminal.write(state.terminal, {state.slimtz.rcutlo});
     cutoff_print.write(state.print, {state.slimtz.rcutlo});
@@ -162,8 +174,8 @@ std::optional<real> interpolate_stored_map(const std::vector<real>& copy, const 
         if (i < 1 || i > stored_edge || j < 1 || j > stored_sections || k < 1 || k > stored_edge) {
             throw std::logic_error("interpolation outside the stored rotation-function map");
         }
-        const real v = copy.at(static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(stored_edge) *
-                                                                    static_cast<std::size_t>(j - 1) +
+        const real v = copy.at(static_cast<std::size_t>(i - 1) +
+                               static_cast<std::size_t>(stored_edge) * static_cast<std::size_t>(j - 1) +
                                static_cast<std::size_t>(stored_edge) * stored_sections *
                                    static_cast<std::size_t>(k - 1));
         if (v < -computed_limit) return std::nullopt;
@@ -185,7 +197,8 @@ void orflrf(State& state) {
     const auto& n = limits.ngrid;
     const std::int64_t total = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
     std::vector<real>& map = state.memory.rfmap;
-    if (total > static_cast<std::int64_t>(map.size())) throw std::logic_error("orflrf: the grid exceeds the map area");
+    if (total > static_cast<std::int64_t>(map.size()))
+        throw std::logic_error("orflrf: the grid exceeds the map area");
     const real rcutlo = limits.rcutlo;
 
     const auto value_at = [&](const Matrix3& r) -> real {
@@ -221,13 +234,15 @@ void orflrf(State& state) {
                               static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1]) *
                                   static_cast<std::size_t>(k - 1)];
             if (point < computed_limit) continue;
-            const std::array<real, 3> angles{limits.slim[0][0] + static_cast<real>(i - 1) * limits.slim[0][2],
-                                             limits.slim[1][0] + static_cast<real>(j - 1) * limits.slim[1][2],
-                                             limits.slim[2][0] + static_cast<real>(k - 1) * limits.slim[2][2]};
+            const std::array<real, 3> angles{
+                limits.slim[0][0] + static_cast<real>(i - 1) * limits.slim[0][2],
+                limits.slim[1][0] + static_cast<real>(j - 1) * limits.slim[1][2],
+                limits.slim[2][0] + static_cast<real>(k - 1) * limits.slim[2][2]};
             point = value_at(rotation_of(kind, angles));
         }
     };
-    const std::int64_t interval = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(total) / 10.0 + 0.5));
+    const std::int64_t interval =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(total) / 10.0 + 0.5));
     static const Format progress("(' ORFLRF> ', 'Completed ', f5.1, '% of the search.')");
     const auto done = [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t visited = first + 1; visited <= last; ++visited) {

@@ -283,8 +283,10 @@ struct frfdat {
     /// [(c - 1) * fast_order_pairs * fast_orders + p * fast_orders + n - 1].
     std::vector<real> almnre;
     std::vector<real> almnim;
-    /// c_LMM' (real, imaginary) and d^L_MM'(theta2) in running order (see the summation).
+    /// c_LMM' as (real, imaginary) pairs in running order (see the summation).
     std::vector<real> clmm;
+    /// d^L_MM'(theta2) of one section in running order; the summation keeps one such array per
+    /// thread, so that sections run side by side.
     std::vector<real> dlmm;
 
     real& besszr_at(int half_order, int zero) {

@@ -76,7 +76,8 @@ WignerTables::WignerTables(const RunningOrder& order) : order_(order), size_(ord
             const int m2 = m_prime;
             const int k_low = std::max(0, m2 - m1);
             const int k_high = std::min(j + m2, j - m1);
-            if (k_low != k_high) throw std::logic_error("Wigner matrices: the first order has more than one term");
+            if (k_low != k_high)
+                throw std::logic_error("Wigner matrices: the first order has more than one term");
             const int k = k_low;
             p.sign = ((m1 - m2 + k) % 2 == 0) ? 1.0 : -1.0;
             p.log_coefficient = 0.5 * (log_factorial(j + m1) + log_factorial(j - m1) + log_factorial(j + m2) +

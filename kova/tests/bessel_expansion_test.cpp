@@ -74,8 +74,9 @@ TEST(BesselExpansion, TableMatchesIndependentSphericalBesselFunctions) {
             double j = 0;
             in >> order >> x >> j;
             const int sample = static_cast<int>(std::lround(x / 0.2)) + 1;
-            const real table = run.state.frfdat.bestbl[static_cast<std::size_t>(order / 2 - 1) * bessel_samples +
-                                                       static_cast<std::size_t>(sample - 1)];
+            const real table =
+                run.state.frfdat.bestbl[static_cast<std::size_t>(order / 2 - 1) * bessel_samples +
+                                        static_cast<std::size_t>(sample - 1)];
             // Below the cut of 1.0e-7 the table holds zeros.
             EXPECT_NEAR(table, j, 1.0e-4 * std::fabs(j) + 1.2e-7) << order << " " << x;
             // The upward recurrence holds from x = L up (below, only the table's cut protects it).
@@ -101,7 +102,12 @@ TEST(BesselExpansion, SetUpChoosesRadiusOrdersAndZeros) {
         bool warned;
     };
     const Case cases[] = {
-        {30.0f, 3.5f, 30.0f, 46, {16, 15, 14, 13, 12, 11, 10, 9, 9, 8, 7, 6, 6, 5, 4, 4, 3, 3, 2, 2, 1, 1, 1}, false},
+        {30.0f,
+         3.5f,
+         30.0f,
+         46,
+         {16, 15, 14, 13, 12, 11, 10, 9, 9, 8, 7, 6, 6, 5, 4, 4, 3, 3, 2, 2, 1, 1, 1},
+         false},
         {50.0f, 3.5f, 37.0f, 58, {}, true},
     };
     for (const Case& c : cases) {
@@ -158,8 +164,9 @@ TEST(BesselExpansion, OrdersAboutZAreOneWithSpecialOrthogonalisation) {
         const char* orthcd;
         const char* line;
     };
-    for (const Case& c : {Case{"AXABZ", "Rotational symmetry around Z for crystal A is 4-fold, for crystal B is 4-fold"},
-                          Case{"CXCAZ", "Rotational symmetry around Z for crystal A is 1-fold, for crystal B is 1-fold"}}) {
+    for (const Case& c :
+         {Case{"AXABZ", "Rotational symmetry around Z for crystal A is 4-fold, for crystal B is 4-fold"},
+          Case{"CXCAZ", "Rotational symmetry around Z for crystal A is 1-fold, for crystal B is 1-fold"}}) {
         FastState run;
         run.state.acryst.dmin = 3.5f;
         run.state.angtyp.orthcd = c.orthcd;
@@ -198,7 +205,8 @@ TEST(BesselExpansion, LegendreValuesMatchAnIndependentEvaluation) {
 
 /// A P1 crystal A with a cubic 40 Angstrom cell and the given large terms, the fast set-up done.
 struct CoefficientRun : FastState {
-    explicit CoefficientRun(const std::vector<std::pair<foundations::Hkl, real>>& terms, real radius = 20.0f) {
+    explicit CoefficientRun(const std::vector<std::pair<foundations::Hkl, real>>& terms,
+                            real radius = 20.0f) {
         state.slimtz.radius = radius;
         state.acryst.dmin = 3.0f;
         state.spgcym.nsym = {1, 1, 1};
@@ -226,10 +234,11 @@ TEST(BesselExpansion, TermAlongZFeedsOnlyMZeroWithItsClosedForm) {
         for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(order / 2 - 1)]; ++n) {
             const double k = fast.besszr_at(order / 2, n);
             // Both (0, 0, 5) and its Friedel mate (0, 0, -5) folded to the same index: one term.
-            const double factor = 2.0 * k / (4 * M_PI * M_PI * length * length - k * k) * std::sqrt(order + 0.5) *
-                                  ((order / 2) % 2 == 0 ? 1.0 : -1.0);
+            const double factor = 2.0 * k / (4 * M_PI * M_PI * length * length - k * k) *
+                                  std::sqrt(order + 0.5) * ((order / 2) % 2 == 0 ? 1.0 : -1.0);
             // Linear interpolation in the table 0.2 apart: within 0.2^2/8 max|j''| <= 0.005.
-            EXPECT_NEAR(run.re(order, 0, n), factor * gtbess(order, x), 0.005 * std::fabs(factor)) << order << " " << n;
+            EXPECT_NEAR(run.re(order, 0, n), factor * gtbess(order, x), 0.005 * std::fabs(factor))
+                << order << " " << n;
             for (int m = 1; m <= order; ++m) {
                 EXPECT_EQ(run.re(order, m, n), 0.0) << order << " " << m;
                 EXPECT_EQ(run.im(order, m, n), 0.0) << order << " " << m;
@@ -265,14 +274,18 @@ TEST(BesselExpansion, CoefficientListingShowsOneOrder) {
     };
     // With dmin 3: R = 18 gives lbmax 30 (listed L 16), R = 17 lbmax 28 (listed L 14, 28/2 raised
     // to the next even order).
-    for (const Case& c : {Case{18.0f, 30, "          L=16, M= 0, N=1, 5"}, Case{17.0f, 28, "          L=14, M= 0, N=1, 5"}}) {
+    for (const Case& c :
+         {Case{18.0f, 30, "          L=16, M= 0, N=1, 5"}, Case{17.0f, 28, "          L=14, M= 0, N=1, 5"}}) {
         CoefficientRun run({{{3, 1, 2}, 1.0f}}, c.radius);
         ASSERT_EQ(run.state.frfdat.lbmax, c.lbmax);
         run.print.str("");
         gtalmn(run.state, 1);
         const std::string print = run.print.str();
-        EXPECT_EQ(print.rfind("\n\n     The Spherical Bessel Function Coefficients for Crystal A --\n", 0), 0u) << print;
-        EXPECT_NE(print.find(std::string("\n") + c.first_line + "\n\n             "), std::string::npos) << print;
+        EXPECT_EQ(print.rfind("\n\n     The Spherical Bessel Function Coefficients for Crystal A --\n", 0),
+                  0u)
+            << print;
+        EXPECT_NE(print.find(std::string("\n") + c.first_line + "\n\n             "), std::string::npos)
+            << print;
         EXPECT_EQ(run.terminal.str().substr(run.terminal.str().rfind(" GTALMN>")),
                   " GTALMN> Calculating Almn coefficients for crystal A\n");
     }

@@ -4,18 +4,17 @@
 #include "kova/fast_rotation_function.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <random>
-#include <sstream>
-#include <vector>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
+#include <sstream>
+#include <vector>
 
 #include "foundations/rotation.hpp"
 #include "kova/bessel_expansion.hpp"
@@ -84,8 +83,8 @@ TEST(FastRotationFunction, TwoFoldAboutZInCrystalBHalvesTheThetaOnePeriod) {
     ASSERT_GT(largest, 1.0f);
     for (int q = 0; q < 128; ++q) {
         for (int p = 0; p < 64; ++p) {
-            EXPECT_NEAR(fmm[static_cast<std::size_t>(p + 128 * q)].real(), fmm[static_cast<std::size_t>(p + 64 + 128 * q)].real(),
-                        1.0e-5f * largest);
+            EXPECT_NEAR(fmm[static_cast<std::size_t>(p + 128 * q)].real(),
+                        fmm[static_cast<std::size_t>(p + 64 + 128 * q)].real(), 1.0e-5f * largest);
         }
     }
 }
@@ -113,7 +112,8 @@ struct RotatedPair {
         Matrix3 r{};
         foundations::euler1(t1, t2, t3, r);
         for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) foundations::at(state.miscel.bdeorth, i, j) = foundations::at(r, j, i) / 40.0f;
+            for (int j = 1; j <= 3; ++j)
+                foundations::at(state.miscel.bdeorth, i, j) = foundations::at(r, j, i) / 40.0f;
         chkfrf(state);
         foundations::allocate_b_list(state.memory);
         std::mt19937 generator(11);
@@ -210,7 +210,8 @@ std::string file_text(const std::filesystem::path& path) {
 RunOutput run_job(const std::string& job, int threads) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kova_fast_XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
-    std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "p21_2mol_ncs2.hkl", folder / "ncs.hkl");
+    std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "p21_2mol_ncs2.hkl",
+                               folder / "ncs.hkl");
     const auto back = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     std::ostringstream terminal;

@@ -66,7 +66,8 @@ TEST(LockedInterpolation, StoredMapStatisticsScaleAndCutoff) {
         EXPECT_NEAR(run.state.slimtz.rcutlo, 2.0 * c.scale - spread, 1.0e-3 * c.scale);
         for (const real v : run.state.memory.rfmap) ASSERT_EQ(v, foundations::not_computed);
         std::ostringstream expected;
-        if (c.scale != 1.0f) expected << " ORFSTO> Scale factor applied to rotation function values   0.2500E+03\n";
+        if (c.scale != 1.0f)
+            expected << " ORFSTO> Scale factor applied to rotation function values   0.2500E+03\n";
         char line[200];
         std::snprintf(line, sizeof line,
                       " ORFSTO> Rotation function maximum %8.2f, minimum %8.2f\n"
@@ -75,7 +76,8 @@ TEST(LockedInterpolation, StoredMapStatisticsScaleAndCutoff) {
                       4.0 * c.scale, 0.0, 2.0 * c.scale, spread, 2.0 * c.scale - spread);
         expected << line;
         EXPECT_EQ(run.messages(), expected.str());
-        EXPECT_NE(run.print.str().find("          Statistics of the ordinary rotation function\n"), std::string::npos);
+        EXPECT_NE(run.print.str().find("          Statistics of the ordinary rotation function\n"),
+                  std::string::npos);
     }
 }
 
@@ -134,7 +136,8 @@ TEST(LockedInterpolation, PolarMapOfAKnownStoredFunction) {
         const double theta2 = std::acos(2 * std::cos(psi) * std::cos(psi) - 1) * 180.0 / M_PI;
         const double expected = (1.0 + theta2 / 3.0) * 1000.0 / 61.0;
         for (int i = 1; i <= n[0]; ++i) {
-            EXPECT_NEAR(run.state.memory.rfmap[static_cast<std::size_t>(i - 1 + n[0] * (j - 1))], expected, 0.2)
+            EXPECT_NEAR(run.state.memory.rfmap[static_cast<std::size_t>(i - 1 + n[0] * (j - 1))], expected,
+                        0.2)
                 << i << " " << j;
         }
     }
@@ -187,7 +190,8 @@ TEST(LockedInterpolation, UnknownAnglesEndTheRun) {
         run.state.angtyp.eulcon = c.euler;
         run.state.angtyp.polcon = c.polar;
         run.state.slimtz.slim = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
-        EXPECT_EQ(fatal_lines([&] { orflrf(run.state); }), (std::vector<std::string>{"", c.line, " PROGRAM ABORT"}))
+        EXPECT_EQ(fatal_lines([&] { orflrf(run.state); }),
+                  (std::vector<std::string>{"", c.line, " PROGRAM ABORT"}))
             << c.type;
     }
 }

@@ -16,7 +16,8 @@ TEST(TrilinearInterpolation, ReproducesAnyTrilinearFunction) {
         std::array<float, 8> a{};
         for (float& x : a) x = coefficient(generator);
         const auto g = [&a](float x, float y, float z) {
-            return a[0] + a[1] * x + a[2] * y + a[3] * z + a[4] * x * y + a[5] * x * z + a[6] * y * z + a[7] * x * y * z;
+            return a[0] + a[1] * x + a[2] * y + a[3] * z + a[4] * x * y + a[5] * x * z + a[6] * y * z +
+                   a[7] * x * y * z;
         };
         const CellCorners corners{g(0, 0, 0), g(1, 0, 0), g(0, 1, 0), g(0, 0, 1),
                                   g(1, 1, 0), g(1, 0, 1), g(0, 1, 1), g(1, 1, 1)};

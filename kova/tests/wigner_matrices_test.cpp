@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kova/records.hpp"
+
+#include "kova/records.hpp"
+
 namespace kova {
 namespace {
 
@@ -53,8 +57,10 @@ TEST(WignerMatrices, RowsAreOrthonormal) {
             for (int a = 0; a <= order; a += (order > 20 ? 7 : 1)) {
                 for (int b = a; b <= order; ++b) {
                     double sum = 0;
-                    for (int m = -order; m <= order; ++m) sum += element(matrix, order, a, m) * element(matrix, order, b, m);
-                    EXPECT_NEAR(sum, a == b ? 1.0 : 0.0, 1.0e-12) << order << " " << theta << " " << a << " " << b;
+                    for (int m = -order; m <= order; ++m)
+                        sum += element(matrix, order, a, m) * element(matrix, order, b, m);
+                    EXPECT_NEAR(sum, a == b ? 1.0 : 0.0, 1.0e-12)
+                        << order << " " << theta << " " << a << " " << b;
                 }
             }
         }
@@ -91,7 +97,8 @@ TEST(WignerMatrices, ExactAtBothEnds) {
     const double half = 50.0 * M_PI / 360.0;
     const std::vector<double> matrix = wigner_matrix(order, 50.0f);
     for (int m = -order; m <= order; ++m) {
-        const double closed = std::sqrt(std::tgamma(2 * order + 1.0) / (std::tgamma(order + m + 1.0) * std::tgamma(order - m + 1.0))) *
+        const double closed = std::sqrt(std::tgamma(2 * order + 1.0) /
+                                        (std::tgamma(order + m + 1.0) * std::tgamma(order - m + 1.0))) *
                               std::pow(std::cos(half), order + m) * std::pow(std::sin(half), order - m);
         EXPECT_NEAR(element(matrix, order, order, m), closed, 1.0e-14) << m;
     }
@@ -121,7 +128,7 @@ TEST(WignerMatrices, RunningOrderKeepsTheAllowedIndices) {
     }
     EXPECT_EQ(next, order.size());
     // The full running order holds exactly the 78460 triples of the record.
-    EXPECT_EQ(RunningOrder(60, 1, 1).size(), 78460u);
+    EXPECT_EQ(RunningOrder(60, 1, 1).size(), static_cast<std::size_t>(fast_triples));
 }
 
 }  // namespace
