@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "foundations/rotation.hpp"
+#include "kova/direct_search.hpp"
+#include "kova/interference_function.hpp"
+#include "kova/search_region.hpp"
 #include "kova/tests/command_session.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 
@@ -194,6 +197,64 @@ TEST(LockedInterpolation, UnknownAnglesEndTheRun) {
                   (std::vector<std::string>{"", c.line, " PROGRAM ABORT"}))
             << c.type;
     }
+}
+
+/// A locked self search on hand-made data (a triclinic cell, one two-fold along z), by the
+/// direct search at every point or (LOCI) from the ordinary map on the fixed grid.
+struct LockedSearch : testing::HandMadeCrystals {
+    explicit LockedSearch(bool from_stored_map)
+        : HandMadeCrystals({31, 37, 43, 84, 96, 101}, {31, 37, 43, 84, 96, 101}) {
+        state.slimtz.radius = 15.0f;
+        fill_a(6, 11);
+        const foundations::Hkl terms[] = {{1, 2, 3}, {-3, 1, 2}, {4, -2, 1},
+                                          {0, 0, 5}, {2, 5, 0},  {-4, -4, 3}};
+        for (const foundations::Hkl& t : terms) add_b(t, static_cast<real>(a_value(t)) * 0.001f);
+        gtggrd(state);
+        state.slimtz.rcutlo = -1.0e9f;
+        state.slimtz.rcuthi = 20.0f;
+        state.spgcym.nsym[0] = 1;
+        state.spgcym.irot[0][0] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        state.cntrol.iself = 1;
+        state.cntrol.iloci = from_stored_map ? 1 : 0;
+        state.loksym.nloc = 2;
+        state.loksym.locrot[0] = foundations::identity_matrix;
+        state.loksym.locrot[1] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+        state.slimtz.slim = {{{0, 350, 10}, {10, 170, 20}, {0, 0, 0}}};
+        search(state, [](State& s) { cklmts(s, 1); });
+    }
+    real map(int i, int j) const {
+        return state.memory.rfmap[static_cast<std::size_t>(i - 1 + 36 * (j - 1))];
+    }
+};
+
+TEST(LockedInterpolation, LockedMapFromTheStoredMapAgreesWithTheDirectSearch) {
+    const LockedSearch direct(false);
+    const LockedSearch stored(true);
+    ASSERT_EQ(stored.state.slimtz.ngrid, (std::array<int, 3>{36, 9, 1}));
+    real low = 1.0e30f;
+    real high = -1.0e30f;
+    std::array<int, 2> best_direct{1, 1};
+    for (int j = 1; j <= 9; ++j) {
+        for (int i = 1; i <= 36; ++i) {
+            low = std::min(low, direct.map(i, j));
+            high = std::max(high, direct.map(i, j));
+            if (direct.map(i, j) > direct.map(best_direct[0], best_direct[1])) best_direct = {i, j};
+        }
+    }
+    int compared = 0;
+    for (int j = 1; j <= 9; ++j) {
+        for (int i = 1; i <= 36; ++i) {
+            const real v = stored.map(i, j);
+            // A value below the stored map's average less its s.d. is skipped.
+            if (v == foundations::skipped_by_cutoff) continue;
+            EXPECT_NEAR(v, direct.map(i, j), 0.05f * (high - low)) << i << " " << j;
+            compared += 1;
+        }
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_NEAR(stored.map(best_direct[0], best_direct[1]), high, 0.05f * (high - low));
+    EXPECT_NE(stored.terminal.str().find(" ORFSTO> Rotation function value cut-off (RCUTLO)"),
+              std::string::npos);
 }
 
 }  // namespace
