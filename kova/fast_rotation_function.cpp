@@ -130,6 +130,11 @@ void frfsum(State& state) {
     };
     const int threads = std::max(1, state.threads);
     std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    for (Scratch& own : scratch) {
+        own.values.resize(order.size());
+        own.dlmm.resize(order.size());
+        own.fmm.resize(static_cast<std::size_t>(fast_section_edge) * fast_section_edge);
+    }
     const std::vector<real>& clmm = fast.clmm;
     const auto body = [&](std::int64_t first, std::int64_t last, int worker) {
         Scratch& own = scratch[static_cast<std::size_t>(worker)];
