@@ -192,48 +192,63 @@ void chkfrf(State& state) {
 
 LegendreTables::LegendreTables(int lbmax) : lbmax_(lbmax) {
     const auto size = static_cast<std::size_t>(lbmax + 1);
-    top_.assign(size, 0.0);
+    diagonal_.assign(size, 0.0);
+    lead_.assign(size * size, 0.0);
     back_.assign(size * size, 0.0);
-    divide_.assign(size * size, 0.0);
-    for (int order = 0; order <= lbmax; ++order) {
-        // The factors of sin^L theta / 2^L, kept apart so that the product does not underflow.
-        double top = std::sqrt(order + 0.5);
-        for (int i = 1; i <= order; ++i) top *= std::sqrt(static_cast<double>(order + i) / i);
-        top_[static_cast<std::size_t>(order)] = top;
-        for (int m = 0; m < order; ++m) {
-            const std::size_t at = static_cast<std::size_t>(order) * size + static_cast<std::size_t>(m);
-            back_[at] = std::sqrt(static_cast<double>(order + m + 2) * (order - m - 1));
-            divide_[at] = 1.0 / std::sqrt(static_cast<double>(order - m) * (order + m + 1));
+    double product = 1.0;
+    for (int m = 0; m <= lbmax; ++m) {
+        if (m > 0) product *= (2.0 * m - 1.0) / (2.0 * m);
+        diagonal_[static_cast<std::size_t>(m)] = std::sqrt((2.0 * m + 1.0) / 2.0 * product);
+    }
+    // P_L(M) = lead (cos theta P_(L-1)(M) - back P_(L-2)(M)), the normalised form of the
+    // three-term recursion in the degree (Abramowitz and Stegun 8.5.3).
+    for (int l = 1; l <= lbmax; ++l) {
+        for (int m = 0; m < l; ++m) {
+            const std::size_t at = static_cast<std::size_t>(l) * size + static_cast<std::size_t>(m);
+            const double l2 = static_cast<double>(l) * l;
+            const double lm2 = static_cast<double>(l - 1) * (l - 1);
+            lead_[at] = std::sqrt((4.0 * l2 - 1.0) / (l2 - static_cast<double>(m) * m));
+            back_[at] = std::sqrt((lm2 - static_cast<double>(m) * m) / (4.0 * lm2 - 1.0));
         }
     }
 }
 
-void LegendreTables::evaluate(int order, double cotangent, double sine, double* values) const {
-    if (order < 0 || order > lbmax_)
-        throw std::invalid_argument("normalised Legendre values: order out of range");
-    const auto size = static_cast<std::size_t>(lbmax_ + 1);
-    values[order + 1] = 0.0;
-    values[order + 2] = 0.0;
-    double top = 0;
-    if (sine > 1.0e-4) {
-        top = top_[static_cast<std::size_t>(order)];
-        const double half_sine = sine / 2.0;
-        for (int i = 1; i <= order; ++i) top *= half_sine;
+void LegendreTables::evaluate(double cotangent, double sine, double* values) const {
+    const int lbmax = lbmax_;
+    const auto size = static_cast<std::size_t>(lbmax + 1);
+    if (sine <= 1.0e-4) {
+        std::fill(values, values + size * size, 0.0);
+        for (int l = 0; l <= lbmax; ++l) values[static_cast<std::size_t>(l) * size] = std::sqrt(l + 0.5);
+        return;
     }
-    values[order] = top;
-    const double* back = &back_[static_cast<std::size_t>(order) * size];
-    const double* divide = &divide_[static_cast<std::size_t>(order) * size];
-    for (int m = order - 1; m >= 0; --m) {
-        values[m] = (2.0 * (m + 1) * cotangent * values[m + 1] - back[m] * values[m + 2]) * divide[m];
+    const double cosine = cotangent * sine;
+    // The diagonal P_M(M) and the first step P_(M+1)(M) = sqrt(2M + 3) cos theta P_M(M).
+    double power = 1.0;
+    for (int m = 0; m <= lbmax; ++m) {
+        const double diagonal = diagonal_[static_cast<std::size_t>(m)] * power;
+        values[static_cast<std::size_t>(m) * size + static_cast<std::size_t>(m)] = diagonal;
+        if (m < lbmax) {
+            values[static_cast<std::size_t>(m + 1) * size + static_cast<std::size_t>(m)] =
+                std::sqrt(2.0 * m + 3.0) * cosine * diagonal;
+        }
+        power *= sine;
     }
-    if (sine <= 1.0e-4) values[0] = std::sqrt(order + 0.5);
+    for (int l = 2; l <= lbmax; ++l) {
+        double* row = values + static_cast<std::size_t>(l) * size;
+        const double* before = row - size;
+        const double* twice_before = before - size;
+        const double* lead = &lead_[static_cast<std::size_t>(l) * size];
+        const double* back = &back_[static_cast<std::size_t>(l) * size];
+        for (int m = 0; m <= l - 2; ++m) row[m] = lead[m] * (cosine * before[m] - back[m] * twice_before[m]);
+    }
 }
 
 void normalised_legendre(int order, double cotangent, double sine, std::vector<double>& values) {
     const LegendreTables tables(order);
-    values.assign(static_cast<std::size_t>(order + 3), 0.0);
-    tables.evaluate(order, cotangent, sine, values.data());
-    values.resize(static_cast<std::size_t>(order + 1));
+    std::vector<double> all(static_cast<std::size_t>(order + 1) * static_cast<std::size_t>(order + 1));
+    tables.evaluate(cotangent, sine, all.data());
+    const auto row = all.begin() + static_cast<std::ptrdiff_t>(order) * (order + 1);
+    values.assign(row, row + order + 1);
 }
 
 void gtalmn(State& state, int crystal) {
@@ -274,7 +289,8 @@ void gtalmn(State& state, int crystal) {
     const int nsamp_limit = bessel_samples - 1;
 
     const LegendreTables legendre_tables(lbmax);
-    std::vector<double> legendre(static_cast<std::size_t>(lbmax + 3), 0.0);
+    const auto legendre_row = static_cast<std::size_t>(lbmax + 1);
+    std::vector<double> legendre_all(legendre_row * legendre_row, 0.0);
     std::vector<double> bessel(static_cast<std::size_t>(fast_orders + 1), 0.0);
     std::vector<double> weight(static_cast<std::size_t>(fast_orders), 0.0);
     std::vector<double> cos_m(static_cast<std::size_t>(lbmax + 1), 0.0);
@@ -329,6 +345,7 @@ void gtalmn(State& state, int crystal) {
                 sin_m[um] = sin_m[um - 1] * c1 + cos_m[um - 1] * s1;
             }
             const double k_squared_reference = 4.0 * M_PI * M_PI * s2;
+            legendre_tables.evaluate(cotangent, sine, legendre_all.data());
 
             for (int order = 2; order <= lbmax; order += 2) {
                 const int half = order / 2;
@@ -339,7 +356,7 @@ void gtalmn(State& state, int crystal) {
                     const double q = k_squared_reference - k * k;
                     weight[static_cast<std::size_t>(n - 1)] = std::fabs(q) >= 1.0e-4 ? k * j / q : 0.0;
                 }
-                legendre_tables.evaluate(order, cotangent, sine, legendre.data());
+                const double* legendre = &legendre_all[static_cast<std::size_t>(order) * legendre_row];
                 // e^(i L pi / 2) = (-1)^(L/2) for even L.
                 const double sign = (half % 2 == 0) ? 1.0 : -1.0;
                 int allowed = 0;

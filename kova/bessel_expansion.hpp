@@ -23,21 +23,23 @@ void sphbes(State& state, double xmax);
 /// zeros used, the listing, the Bessel table and the orders of the z axes.
 void chkfrf(State& state);
 
-/// The factors of the downward recursion in M of the normalised associated Legendre values, for
-/// every even order up to lbmax, computed once.
+/// The normalised associated Legendre values of every order up to lbmax at once, by the recursion
+/// upward in L for each M (independent across M), with its factors computed once.
 class LegendreTables {
   public:
     explicit LegendreTables(int lbmax);
-    /// P(M), M = 0..L, of cos(theta) given as cot(theta) and sin(theta), without the
-    /// Condon-Shortley sign, so that the integral of P^2 over cos(theta) from -1 to 1 is 1;
-    /// values must hold at least L + 3 entries.
-    void evaluate(int order, double cotangent, double sine, double* values) const;
+    int lbmax() const { return lbmax_; }
+    /// P_L(M) for L = 0..lbmax, M = 0..L, at values[L (lbmax + 1) + M], of cos(theta) given as
+    /// cot(theta) and sin(theta), without the Condon-Shortley sign, so that the integral of P^2
+    /// over cos(theta) from -1 to 1 is 1. Along z (sin(theta) <= 1.0e-4) P_L(0) = sqrt(L + 1/2)
+    /// and the others are 0. values holds (lbmax + 1)^2 entries; those with M > L are not written.
+    void evaluate(double cotangent, double sine, double* values) const;
 
   private:
     int lbmax_;
-    std::vector<double> top_;     // sqrt(L + 1/2) prod sqrt((L + i)/i) / 2, i = 1..L
-    std::vector<double> back_;    // sqrt((L + M + 2)(L - M - 1)), by L and M
-    std::vector<double> divide_;  // 1 / sqrt((L - M)(L + M + 1)), by L and M
+    std::vector<double> diagonal_;  // P_M(M) / sin^M theta = sqrt((2M + 1)/2 prod (2i - 1)/(2i))
+    std::vector<double> lead_;      // sqrt((4L^2 - 1)/(L^2 - M^2)), by L and M
+    std::vector<double> back_;      // sqrt(((L - 1)^2 - M^2)/(4(L - 1)^2 - 1)), by L and M
 };
 
 /// The normalised associated Legendre values P(M), M = 0..L (see LegendreTables), in double
