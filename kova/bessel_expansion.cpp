@@ -322,7 +322,9 @@ void gtalmn(State& state, int crystal) {
                 phi = std::atan2(s[1], s[0]);
                 cotangent = s[2] / rho;
             }
-            const double sine = rho / length;
+            // A vector within 1.0e-4 of the z axis is taken as lying along it (its cotangent is
+            // set to 0 above, which alone would put it on the equator).
+            const double sine = rho > 1.0e-4 ? rho / length : 0.0;
 
             const double x = 2.0 * M_PI * length * radius;
             const double position = 5.0 * x + 1.0;

@@ -225,25 +225,30 @@ struct CoefficientRun : FastState {
 };
 
 TEST(BesselExpansion, TermAlongZFeedsOnlyMZeroWithItsClosedForm) {
-    CoefficientRun run({{{0, 0, 5}, 2.0f}});
-    gtalmn(run.state, 1);
-    const frfdat& fast = run.state.frfdat;
-    const double length = 5.0 / 40.0;
-    const double x = 2 * M_PI * length * 20.0;
-    for (int order = 2; order <= fast.lbmax; order += 2) {
-        for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(order / 2 - 1)]; ++n) {
-            const double k = fast.besszr_at(order / 2, n);
-            // Both (0, 0, 5) and its Friedel mate (0, 0, -5) folded to the same index: one term.
-            const double factor = 2.0 * k / (4 * M_PI * M_PI * length * length - k * k) *
-                                  std::sqrt(order + 0.5) * ((order / 2) % 2 == 0 ? 1.0 : -1.0);
-            // Linear interpolation in the table 0.2 apart: within 0.2^2/8 max|j''| <= 0.005.
-            EXPECT_NEAR(run.re(order, 0, n), factor * gtbess(order, x), 0.005 * std::fabs(factor))
-                << order << " " << n;
-            for (int m = 1; m <= order; ++m) {
-                EXPECT_EQ(run.re(order, m, n), 0.0) << order << " " << m;
-                EXPECT_EQ(run.im(order, m, n), 0.0) << order << " " << m;
+    // Exactly along z, and 5.0e-5 / Angstrom off it (a sheared orthogonalisation): the second
+    // once fed every M as if it lay on the equator.
+    for (const real shear : {0.0f, 0.016f}) {
+        CoefficientRun run({{{0, 0, 5}, 2.0f}});
+        run.state.miscel.aorth = {40, 0, shear, 0, 40, 0, 0, 0, 40};
+        gtalmn(run.state, 1);
+        const frfdat& fast = run.state.frfdat;
+        const double length = 5.0 / 40.0;
+        const double x = 2 * M_PI * length * 20.0;
+        for (int order = 2; order <= fast.lbmax; order += 2) {
+            for (int n = 1; n <= fast.nbzero[static_cast<std::size_t>(order / 2 - 1)]; ++n) {
+                const double k = fast.besszr_at(order / 2, n);
+                // Both (0, 0, 5) and its Friedel mate (0, 0, -5) fold to the same index: one term.
+                const double factor = 2.0 * k / (4 * M_PI * M_PI * length * length - k * k) *
+                                      std::sqrt(order + 0.5) * ((order / 2) % 2 == 0 ? 1.0 : -1.0);
+                // Linear interpolation in the table 0.2 apart: within 0.2^2/8 max|j''| <= 0.005.
+                EXPECT_NEAR(run.re(order, 0, n), factor * gtbess(order, x), 0.005 * std::fabs(factor))
+                    << shear << " " << order << " " << n;
+                for (int m = 1; m <= order; ++m) {
+                    EXPECT_EQ(run.re(order, m, n), 0.0) << shear << " " << order << " " << m;
+                    EXPECT_EQ(run.im(order, m, n), 0.0) << shear << " " << order << " " << m;
+                }
+                EXPECT_EQ(run.im(order, 0, n), 0.0);
             }
-            EXPECT_EQ(run.im(order, 0, n), 0.0);
         }
     }
 }
