@@ -310,7 +310,9 @@ std::array<int, 2> gtlaue(const spgcym& symmetry, bool self) {
     return {a, self ? a : laue_code(symmetry, 1)};
 }
 
-std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self) {
+std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self, std::string_view orthcd) {
+    // With these codes the c axis is not the orthogonal z axis: no rotation about z is known.
+    if (orthcd == "CXCAZ" || orthcd == "Y3XYC") return {1, 1};
     const int a = z_rotation_order(symmetry, 0);
     return {a, self ? a : z_rotation_order(symmetry, 1)};
 }

@@ -58,8 +58,9 @@ void symout(int crystal, const spgcym& symmetry, std::ostream& data);
 std::array<int, 2> gtlaue(const spgcym& symmetry, bool self);
 
 /// gtnzsy: order of the rotation symmetry about z of crystals A and B; in a self-rotation run
-/// crystal B takes crystal A's.
-std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self);
+/// crystal B takes crystal A's. With the orthogonalisation codes "CXCAZ" and "Y3XYC" the c axis
+/// is not along z and both orders are 1.
+std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self, std::string_view orthcd = "AXABZ");
 
 /// cksymm: whether the orthogonal rotation r lies within the angular tolerance rcuthi (degrees)
 /// of one of crystal A's operators held in rsym.

@@ -16,6 +16,7 @@
 #include "foundations/rotation.hpp"
 #include "foundations/symmetry.hpp"
 #include "kova/interference_function.hpp"
+#include "kova/locked_interpolation.hpp"
 
 namespace kova {
 
@@ -212,14 +213,9 @@ void search(State& state, const GridSetUp& set_up_grid) {
     }
     if (is_locked_source_grid(state)) {
         state.slimtz.ngrid = locked_source_grid;
-        // The locked map is derived from this ordinary map by a stage that is not built yet: stop
-        // before the work rather than after it.
-        static const Format not_available(
-            "(/, ' SEARCH> *Fatal* ', 'The locked rotation function from a stored map (LOCI) ', "
-            "'is not yet available', /, ' PROGRAM ABORT')");
-        raise_fatal(FatalKind::terminate, split_lines(not_available.render()));
+    } else {
+        set_up_grid(state);
     }
-    set_up_grid(state);
     MapView map = current_map(state);
 
     ncosrf(state);
@@ -252,6 +248,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
             }
         }
     }
+    // The locked map is derived from the ordinary one on the fixed grid.
+    if (is_locked_source_grid(state)) orflrf(state);
 }
 
 void ncosrf(State& state) {

@@ -15,9 +15,11 @@
 #include "foundations/reflections.hpp"
 #include "foundations/resolution_shells.hpp"
 #include "foundations/space_groups.hpp"
+#include "kova/bessel_expansion.hpp"
 #include "kova/commands.hpp"
 #include "kova/cross_solutions.hpp"
 #include "kova/direct_search.hpp"
+#include "kova/fast_rotation_function.hpp"
 #include "kova/input_check.hpp"
 #include "kova/local_axis_fit.hpp"
 #include "kova/local_symmetry.hpp"
@@ -73,11 +75,13 @@ void read_reflections(State& state) {
     if (c.iaobs) {
         foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
                             state.spgcym, settings, title, state.print, state.terminal);
+        if (c.ifast) gtalmn(state, 1);
     }
     if (c.ibobs && c.iaobs) {
         if (c.ifast) {
             foundations::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
                                 state.spgcym, settings, title, state.print, state.terminal);
+            gtalmn(state, 2);
         } else {
             foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
                                 state.spgcym, settings, title, state.print, state.terminal);
@@ -141,7 +145,10 @@ void run_task(State& state) {
     if (c.ixcor && state.shouit.nangl > 0) return xscorr(state);
     if (c.imapin) return output(state);
     if (!c.iself && !c.icros) return;
-    if (c.ifast) not_yet_available("FAST (fast rotation function)");
+    if (c.ifast) {
+        frfsum(state);
+        return output(state);
+    }
     search(state, [](State& s) { cklmts(s, 1); });
     output(state);
 }
@@ -155,7 +162,7 @@ void run_stages(State& state) {
     loksym& local = state.loksym;
     locsym(state.locaxs, c.iloce, state.angtyp.polcon, local.nloc, local.locang, local.locrot, state.print,
            state.terminal, state.lunits.title);
-    if (c.ifast) not_yet_available("FAST (fast rotation function set-up)");
+    if (c.ifast) chkfrf(state);
     if (c.idata) {
         foundations::gtdgrd(state.dshell, state.acryst.dmax, state.acryst.dmin);
         if (!c.imapin) read_reflections(state);

@@ -256,7 +256,17 @@ struct svpeak {
     std::array<Triple, MAXPKS> pkang{};
 };
 
-/// frfdat: fast rotation function settings (the coefficient tables join with their routines).
+/// Even orders held by the fast rotation function (L = 2, 4, ..., 60), and zeros held per order.
+inline constexpr int fast_orders = 30;
+/// Samples of each spherical Bessel function in the table (0.2 apart from x = 0).
+inline constexpr int bessel_samples = 1000;
+/// (L, M) pairs of the coefficient tables: M = 0..L for L = 2, 4, ..., 60.
+inline constexpr int fast_order_pairs = 960;
+/// Triples (L, M', M) for even L = 2..60, M' = 0..L, M = -L..L: the sum of (L + 1)(2L + 1).
+inline constexpr int fast_triples = 78460;
+
+/// frfdat: fast rotation function settings, Bessel zeros and table, the coefficients of both
+/// crystals and the work arrays of the summation. The large tables are allocated by chkfrf.
 struct frfdat {
     int maxord = 0;
     real frstep = 0;
@@ -265,6 +275,26 @@ struct frfdat {
     std::array<int, 30> nbzero{};
     /// Cap on the normalised amplitudes E.
     real ecap = 8.0f;
+    /// Zero n of j_L at entry (L/2, n), divided by the radius after set-up (1/Angstrom).
+    std::array<std::array<real, fast_orders>, fast_orders> besszr{};
+    /// j_L(0.2 (i - 1)) at entry (L/2, i): bestbl[(L/2 - 1) * bessel_samples + i - 1].
+    std::vector<real> bestbl;
+    /// a_LMn of crystal c (1 A, 2 B), pair p = (L/2)^2 - 1 + M, zero n, at
+    /// [(c - 1) * fast_order_pairs * fast_orders + p * fast_orders + n - 1].
+    std::vector<real> almnre;
+    std::vector<real> almnim;
+    /// c_LMM' as (real, imaginary) pairs in running order (see the summation).
+    std::vector<real> clmm;
+    /// d^L_MM'(theta2) of one section in running order; the summation keeps one such array per
+    /// thread, so that sections run side by side.
+    std::vector<real> dlmm;
+
+    real& besszr_at(int half_order, int zero) {
+        return besszr.at(static_cast<std::size_t>(half_order - 1)).at(static_cast<std::size_t>(zero - 1));
+    }
+    real besszr_at(int half_order, int zero) const {
+        return besszr.at(static_cast<std::size_t>(half_order - 1)).at(static_cast<std::size_t>(zero - 1));
+    }
 };
 
 /// Points per axis of the interference function's interpolation grid: 10 per box step and one.

@@ -348,6 +348,21 @@ TEST(GtlaueGtnzsy, TableGroupsAndOrdersAboutZ) {
     }
 }
 
+TEST(GtlaueGtnzsy, OrdersAreOneWhenTheCAxisIsNotAlongZ) {
+    // Regression: with CXCAZ and Y3XYC the four-fold of P4 lies along x or y, not z; an order of 4
+    // dropped the coefficients with M not a multiple of 4 that the data need.
+    spgcym symmetry;
+    read_cards(symmetry, 1, {"X,Y,Z", "-Y,X,Z", "-X,-Y,Z", "Y,-X,Z"});
+    struct Case {
+        const char* orthcd;
+        int order;
+    };
+    for (const Case& c : {Case{"AXABZ", 4}, Case{"BYBCX", 4}, Case{"CZBCX", 4}, Case{"CXCAZ", 1},
+                          Case{"Y3XYC", 1}}) {
+        EXPECT_EQ(gtnzsy(symmetry, true, c.orthcd), (std::array<int, 2>{c.order, c.order})) << c.orthcd;
+    }
+}
+
 TEST(GtlaueGtnzsy, SelfRunGivesCrystalBTheValuesOfA) {
     spgcym symmetry;
     read_cards(symmetry, 1, {"X,Y,Z", "-Y,X,Z", "-X,-Y,Z", "Y,-X,Z"});

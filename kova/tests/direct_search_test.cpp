@@ -266,13 +266,6 @@ TEST(Search, FatalEnds) {
              r.state.angtyp.polcon = "XXK";
          },
          {"", " SEARCH> *Fatal* Unknown Polar angle type XXK", " PROGRAM ABORT"}},
-        {"locked map from a stored map",
-         [](SmallSearch& r) {
-             r.state.loksym.nloc = 2;
-             r.state.cntrol.iloci = 1;
-         },
-         {"", " SEARCH> *Fatal* The locked rotation function from a stored map (LOCI) is not yet available",
-          " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         SmallSearch run;
