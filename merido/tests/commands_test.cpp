@@ -287,21 +287,18 @@ TEST(RotationByVector, KappaMadePositive) {
 }
 
 TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50Characters) {
-    const auto folder = std::filesystem::temp_directory_path() / "merido_case";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "Mixed.Com";
+    // In the test's own working folder: the names are as short as a user types them.
+    const std::string file = "Mixed.Com";
     std::ofstream(file) << "PM 1\n";
     Session run;
-    run.command("@@ " + file.string());
+    run.command("@@ " + file);
     EXPECT_EQ(run.state.lunits.depth, 2);
 
     // A name of 51 characters opens the file named by its first 50.
-    std::string long_name = (folder / "").string();
-    long_name += std::string(50 - long_name.size(), 'x');
+    const std::string long_name(50, 'x');
     std::ofstream(long_name) << "PM 1\n";
     run.command("@@ " + long_name + "y");
     EXPECT_EQ(run.state.lunits.depth, 3);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Help, BothPagesAndNoPauseFromAPipe) {

@@ -18,32 +18,15 @@ using testing::Session;
 
 const std::string bye = " MERIDO> Bye! Hope to see you soon.\n";
 
-/// Command files of one test, in a folder of their own that is the working folder meanwhile, so
-/// that the files are named as a user names them (a name has at most 50 characters).
+/// Command files of one test, in the test's own working folder, so that the files are named as a
+/// user names them (a name has at most 50 characters).
 class Files {
   public:
-    Files() : previous_(std::filesystem::current_path()) {
-        folder_ =
-            std::filesystem::temp_directory_path() /
-            (std::string("merido_loop_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-    }
-    ~Files() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-
     /// Writes a command file and returns its name.
     std::string write(const std::string& name, const std::string& content) const {
         std::ofstream(name) << content;
         return name;
     }
-
-  private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
 };
 
 TEST(Loop, PromptBeforeEveryLineOfStandardInputAndFarewellAtItsEnd) {
@@ -111,7 +94,6 @@ TEST(CommandFiles, EndCommandInAFileEndsTheRun) {
 }
 
 TEST(CommandFiles, MissingFileIsIgnored) {
-    Files files;
     Session run("@@ missing.com\n");
     EXPECT_EQ(run_merido(run.state), 0);
     EXPECT_EQ(run.take(), " MERIDO>  MERIDO> " + bye);
@@ -144,7 +126,6 @@ TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
 }
 
 TEST(CommandFiles, UnreadableFileIsGivenUpOnce) {
-    Files files;
     std::filesystem::create_directory("folder");
     const std::string directory = "folder";
     Session run("@@ " + directory + "\nPA 1\n");
