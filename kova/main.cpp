@@ -13,8 +13,8 @@ constexpr const char* usage =
     "\n"
     "kova computes rotation functions. It reads its commands from standard input, one\n"
     "command a line, until STOP or the end of the input, and writes its log on standard\n"
-    "output; the print file (kova.prt unless PRIN names another) and any map file are\n"
-    "written in the working folder. The run ends with status 0, or 1 after a fatal error.\n"
+    "output; the print file is kova.prt in the working folder unless PRIN names another.\n"
+    "Exit status: 0 after a normal end, 1 after a fatal error or a run that produced nothing.\n"
     "KOVA_THREADS sets the number of threads of the searches (default: every core).\n"
     "The manual: docs/kova.md.\n";
 

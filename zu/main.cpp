@@ -13,9 +13,9 @@ constexpr const char* usage =
     "\n"
     "zu computes translation functions and structure factors. It reads its commands from\n"
     "standard input, one command a line, until STOP or the end of the input, and writes its\n"
-    "log on standard output; the print file (zu.prt unless PRIN names another) and any map\n"
-    "file are written in the working folder. The run ends with status 0, or 1 after a fatal\n"
-    "error.\n"
+    "log on standard output; the print file is zu.prt in the working folder unless PRIN\n"
+    "names another.\n"
+    "Exit status: 0 after a normal end, 1 after a fatal error or a run that produced nothing.\n"
     "The manual: docs/zu.md.\n";
 
 }  // namespace
