@@ -47,6 +47,12 @@ void set_true_or_false(int& flag, const CommandWords& words, int k) {
     if (c == 'F') flag = 0;
 }
 
+/// A file name as typed from word k, into a field of file_name_length characters (cut with a
+/// warning naming `command`).
+void store_file_name(State& state, std::string& field, const CommandWords& words, int k, std::string_view command) {
+    store_text(field, words.typed(k), file_name_length, command, state.terminal);
+}
+
 /// The first `length` characters of word k, when it has that many.
 void store_code(std::string& field, const CommandWords& words, int k, std::size_t length) {
     if (words.count() < k || words.word(k).size() < length) return;
@@ -115,7 +121,7 @@ void command_peak(State& state, const CommandWords& words) {
         if (n >= 1 && n <= MAXPKS) limits.npklst = n;
     }
     if (words.count() >= 4) {
-        state.lunits.mapfil = fixed_text(words.typed(4), 72);
+        store_file_name(state, state.lunits.mapfil, words, 4, "PEAK");
         state.cntrol.imapin = 1;
     }
 }
@@ -353,7 +359,7 @@ void command_import_map(State& state, const CommandWords& words) {
     if (words.count() < 2) return;
     fitfit& import = state.fitfit;
     import.impnam = fixed_text(words.word(2), 8);
-    import.import_file_as_typed = fixed_text(words.typed(2), 72);
+    store_file_name(state, import.import_file_as_typed, words, 2, "PELO");
     import.impmap = 1;
     if (words.count() >= 3) {
         const int count = words.integer_value(3);
@@ -405,9 +411,9 @@ void command_coordinates(State& state, const CommandWords& words) {
         const real b = words.real_value(3);
         if (b > 2 && b < 50) (option == "BO" ? model.bover : model.bzero) = b;
     } else if (option == "IN") {
-        state.pcrefi.pdbinp = fixed_text(words.typed(3), 72);
+        store_file_name(state, state.pcrefi.pdbinp, words, 3, "COOR IN");
     } else if (option == "OU") {
-        state.pcrefi.pdbout = fixed_text(words.typed(3), 72);
+        store_file_name(state, state.pcrefi.pdbout, words, 3, "COOR OU");
     }
 }
 
@@ -467,7 +473,7 @@ void command_locked_translation(State& state, const CommandWords& words) {
     } else if (option == "DIRE") {
         set_true_or_false(state.cntrol.idire, words, 3);
     } else if (option == "MAPF") {
-        locked.gmapf = fixed_text(words.typed(3), 72);
+        store_file_name(state, locked.gmapf, words, 3, "GLTF MAPF");
     } else if (option == "OUTP") {
         const int kind = words.integer_value(3);
         if (kind >= 1 && kind <= 2) locked.ioutp = kind;
@@ -576,15 +582,15 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             break;
         case 8: break;                                                   // COMM
         case 9:                                                          // PRIN
-            if (count >= 2) state.lunits.prtfil = fixed_text(words.typed(2), 72);
+            if (count >= 2) store_file_name(state, state.lunits.prtfil, words, 2, keyword);
             break;
         case 10:                                                         // AOBS
             state.cntrol.iaobs = state.cntrol.iaobs ? 0 : 1;
-            if (state.cntrol.iaobs && count >= 2) state.acryst.file = fixed_text(words.typed(2), 72);
+            if (state.cntrol.iaobs && count >= 2) store_file_name(state, state.acryst.file, words, 2, keyword);
             break;
         case 11: store_code(state.angtyp.polcon, words, 2, 3); break;    // POLA
         case 12: store_code(state.angtyp.eulcon, words, 2, 3); break;    // EULE
-        case 13: store_format(state.acryst.format, words, 2); break;        // AFOR
+        case 13: store_format(state.acryst.format, words, 2, keyword, state.terminal); break;        // AFOR
         case 14: command_local_axis(state, words); break;                // LOCS
         case 15: store_power(state.acryst.power, words, 2); break;          // APOW
         case 16: store_code(state.angtyp.orthcd, words, 2, 5); break;    // ORTH
@@ -610,7 +616,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 22: set_or_toggle(state.cntrol.icros, words); break;        // CROS
         case 23: command_peak(state, words); break;                      // PEAK
         case 24:                                                         // MAPF
-            if (count >= 2) state.lunits.mapfil = fixed_text(words.typed(2), 72);
+            if (count >= 2) store_file_name(state, state.lunits.mapfil, words, 2, keyword);
             break;
         case 25:                                                         // OANG
             if (count >= 2) state.angtyp.outty = std::string(1, words.letter(2));
@@ -619,9 +625,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 26: command_box(state, words); break;                       // BOXS
         case 28:                                                         // BOBS
             state.cntrol.ibobs = state.cntrol.ibobs ? 0 : 1;
-            if (state.cntrol.ibobs && count >= 2) state.bcryst.file = fixed_text(words.typed(2), 72);
+            if (state.cntrol.ibobs && count >= 2) store_file_name(state, state.bcryst.file, words, 2, keyword);
             break;
-        case 29: store_format(state.bcryst.format, words, 2); break;        // BFOR
+        case 29: store_format(state.bcryst.format, words, 2, keyword, state.terminal); break;        // BFOR
         case 30: store_power(state.bcryst.power, words, 2); break;          // BPOW
         case 31:                                                         // BCUT
             store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);
@@ -652,7 +658,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 44: command_cutoffs(state, words); break;                   // RCUT
         case 45: command_sections(state, words); break;                  // SECT
         case 46:                                                         // CNTF
-            if (count >= 2) state.plotss.psfil = fixed_text(words.typed(2), 60);
+            if (count >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
             break;
         case 47: command_contour_levels(state, words); break;            // CNTL
         case 48: command_prerotation(state, words); break;               // PRER

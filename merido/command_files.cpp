@@ -1,7 +1,6 @@
 // The command-file stack and the reading of command lines.
 #include "merido/command_files.hpp"
 
-#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -62,12 +61,10 @@ void open_command_file(State& state, std::string_view name) {
     if (!stream->is_open()) {
         --units.depth;
         set_current_unit(units);
-        std::error_code ignored;
-        if (std::filesystem::exists(file_name, ignored)) {
-            static const Format unreadable(
-                "(' MERIDO> *Warning* ','Command file ',A,' cannot be opened; it is ignored')");
-            unreadable.write(state.out, {file_name});
-        }
+        // Missing or not readable alike: the user learns that the commands were not read.
+        static const Format unreadable(
+            "(' MERIDO> *Warning* ','Command file ',A,' cannot be opened; it is ignored')");
+        unreadable.write(state.out, {file_name});
         return;
     }
     state.files.streams[level] = std::move(stream);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -575,6 +576,53 @@ TEST(Stop, EndsTheCommandInput) {
     run.commands({"RADI 20", "STOP", "RADI 40"});
     EXPECT_FLOAT_EQ(run.state.slimtz.radius, 20.0f);
     EXPECT_EQ(run.log().find("RADI 40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(TextFields, NamesLongerThanTheirFieldAreCutWithAWarningNamingTheCommand) {
+    // Every command whose text can outgrow its field within an 80-column line. A text of the
+    // field's width fits without a word; one character more is cut, and the warning names the
+    // command and shows what was kept.
+    struct Case {
+        std::string keyword;
+        std::size_t width;
+        std::function<std::string&(State&)> field;
+        std::string start;  // the typed text starts so ("(": a format typed in parentheses)
+        bool enclosed;      // the interpreter encloses the typed text in parentheses
+    };
+    const Case cases[] = {
+        {"PRIN", 72, [](State& s) -> std::string& { return s.lunits.prtfil; }, "", false},
+        {"MAPF", 72, [](State& s) -> std::string& { return s.lunits.mapfil; }, "", false},
+        {"AOBS", 72, [](State& s) -> std::string& { return s.acryst.file; }, "", false},
+        {"BOBS", 72, [](State& s) -> std::string& { return s.bcryst.file; }, "", false},
+        {"PELO", 72, [](State& s) -> std::string& { return s.fitfit.import_file_as_typed; }, "", false},
+        {"CNTF", 60, [](State& s) -> std::string& { return s.plotss.psfil; }, "", false},
+        {"AFOR", 72, [](State& s) -> std::string& { return s.acryst.format; }, "(", false},
+        {"BFOR", 72, [](State& s) -> std::string& { return s.bcryst.format; }, "", true},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t extra : {0, 1, 3}) {
+            const std::size_t typed = c.width + extra - (c.enclosed ? 2 : 0);
+            const std::string text = c.start + std::string(typed - c.start.size(), 'x');
+            const std::string line = c.keyword + " " + text;
+            ASSERT_LE(line.size(), 80u) << line;
+            Session run;
+            run.commands({line});
+            const std::string stored = c.enclosed ? "(" + text + ")" : text;
+            const std::string kept = stored.substr(0, c.width);
+            EXPECT_EQ(c.field(run.state), kept) << line;
+            const std::string warning =
+                extra == 0 ? ""
+                           : " INTPRT> *Warning* " + c.keyword + " text longer than " + std::to_string(c.width) +
+                                 " characters is cut  > " + kept + "\n";
+            EXPECT_EQ(run.messages(), warning) << line;
+        }
+    }
 }
 
 }  // namespace
