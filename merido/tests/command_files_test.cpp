@@ -73,13 +73,14 @@ TEST(Stack, OpensReturnsAndKeepsTheUnitsOfTheLevels) {
     EXPECT_EQ(run.take(), "");
 }
 
-TEST(Stack, MissingFileIsIgnoredSilently) {
+TEST(Stack, MissingFileIsIgnoredWithAWarningOnTheTerminal) {
     TemporaryFolder folder;
     Session run;
-    open_command_file(run.state, folder.file("no_such.com"));
+    const std::string missing = folder.file("no_such.com");
+    open_command_file(run.state, missing);
     EXPECT_EQ(run.state.lunits.depth, 1);
     EXPECT_EQ(run.state.lunits.current, 5);
-    EXPECT_EQ(run.take(), "");
+    EXPECT_EQ(run.take(), " MERIDO> *Warning* Command file " + missing + " cannot be opened; it is ignored\n");
     EXPECT_EQ(run.error.str(), "");
 }
 

@@ -93,10 +93,21 @@ TEST(CommandFiles, EndCommandInAFileEndsTheRun) {
     EXPECT_EQ(run.take(), " MERIDO>  PARSER> EN\n MERIDO> Bye! Hope to see you soon!\n");
 }
 
-TEST(CommandFiles, MissingFileIsIgnored) {
-    Session run("@@ missing.com\n");
+TEST(CommandFiles, MissingFileIsIgnoredWithAWarning) {
+    // Typed at the terminal or read from a command file: the warning, and reading goes on at the
+    // same level.
+    Files files;
+    files.write("outer.com", "@@ nosuch.com\nPA 1\n");
+    Session run("@@ nosuch.com\n@@ outer.com\n");
     EXPECT_EQ(run_merido(run.state), 0);
-    EXPECT_EQ(run.take(), " MERIDO>  MERIDO> " + bye);
+    EXPECT_EQ(run.take(), " MERIDO>  MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+                          " MERIDO>  PARSER> @@ nosuch.com\n"
+                          " MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+                          " PARSER> PA 1\n"
+                          " PMPAPV> Dumping angle # 1\n"
+                          " PMPAPV> # 1     0.00   0.00   0.00        \n"
+                          " MERIDO> " +
+                              bye);
 }
 
 TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
