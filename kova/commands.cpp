@@ -1,6 +1,7 @@
 // The command interpreter of kova.
 #include "kova/commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string_view>
@@ -24,6 +25,31 @@ namespace {
     foundations::raise_fatal(
         FatalKind::terminate,
         {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword), " PROGRAM ABORT"});
+}
+
+/// The commands that do nothing with fewer words than these (the keyword counted): they are ignored,
+/// with a warning. Commands missing here either work alone (toggles, LOCA, LOCF, P1PC, GLTF) or end
+/// the run when their values are missing.
+struct FewestWords {
+    std::string_view keyword;
+    int words;
+};
+constexpr FewestWords fewest_words[] = {
+    {"TITL", 2}, {"RESO", 2}, {"RADI", 2}, {"ASYM", 2}, {"BSYM", 2}, {"PRIN", 2}, {"POLA", 2}, {"EULE", 2},
+    {"AFOR", 2}, {"APOW", 2}, {"ORTH", 2}, {"ACUT", 2}, {"CUTO", 2}, {"NSHE", 2}, {"SANG", 2}, {"PEAK", 2},
+    {"MAPF", 2}, {"OANG", 2}, {"BOXS", 2}, {"BFOR", 2}, {"BPOW", 2}, {"BCUT", 2}, {"GEVA", 2}, {"TFUN", 5},
+    {"RCUT", 2}, {"SECT", 2}, {"CNTF", 2}, {"CNTL", 4}, {"PRER", 7}, {"PELO", 2}, {"CNTS", 3}, {"CXTA", 3},
+    {"RSRF", 5}, {"FAST", 2}, {"COOR", 3}, {"GROU", 4}, {"PKFI", 2}, {"LOCI", 2}, {"NORM", 2}, {"XCOR", 2},
+    {"SYMR", 2},
+};
+
+/// Whether a command (or a command and its option, e.g. "GLTF SLIM") has too few words to do
+/// anything; if so, the warning that it is ignored.
+bool is_ignored_for_too_few_words(State& state, std::string_view command, int count, int fewest) {
+    if (count >= fewest) return false;
+    static const Format warning("(' INTPRT> *Warning* Not enough arguments  > ', a, '   IGNORED')");
+    warning.write(state.terminal, {command});
+    return true;
 }
 
 /// ORIG, SELF and CROS: "T" sets, "F" clears, anything else (or no word) toggles.
@@ -462,10 +488,15 @@ void command_rigid_group(State& state, const CommandWords& words) {
 
 void command_locked_translation(State& state, const CommandWords& words) {
     state.cntrol.igltf = 1;
-    if (words.count() < 3 || words.word(2).size() < 4) return;
+    if (words.count() < 2 || words.word(2).size() < 4) return;
     const std::string option(words.word(2).substr(0, 4));
     glpctf& locked = state.glpctf;
     const int count = words.count();
+    // Every known option but 0000 takes a value, SLIM four; an unknown one gets its own warning.
+    constexpr std::string_view with_value[] = {"CUTO", "DIRE", "MAPF", "OUTP", "OVER", "PACK", "RADI", "RFPE"};
+    const bool takes_value = std::find(std::begin(with_value), std::end(with_value), option) != std::end(with_value);
+    const int fewest = option == "SLIM" ? 6 : takes_value ? 3 : 2;
+    if (is_ignored_for_too_few_words(state, "GLTF " + option, count, fewest)) return;
     if (option == "0000") {
     } else if (option == "CUTO") {
         const real cut = words.real_value(3);
@@ -503,7 +534,6 @@ void command_locked_translation(State& state, const CommandWords& words) {
         // A height fraction h is coded as 2000 + 100 (h + 2).
         if (x > -1.01f && x < 0.999f) locked.nrfpe = static_cast<int>((x + 2.0f) * 100.0f) + 2000;
     } else if (option == "SLIM") {
-        if (count < 6) return;
         const int axis = words.integer_value(3);
         if (axis < 1 || axis > 3) return;
         for (int j = 0; j < 3; ++j) {
@@ -558,6 +588,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     }
 
     const int count = words.count();
+    for (const FewestWords& f : fewest_words) {
+        if (f.keyword == keyword && is_ignored_for_too_few_words(state, keyword, count, f.words)) return;
+    }
     // clang-format off
     switch (command) {
         case 1: command_title(state, words); break;                      // TITL
