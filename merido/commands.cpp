@@ -370,8 +370,14 @@ Outcome intprt(State& state, std::string& line, std::string_view copy, int /*n*/
             break;
         case command_file:
             if (nword >= 2) {
-                std::string_view name = foundations::word_text(copy, state.parsin, 2);
-                open_command_file(state, name.substr(0, max_file_name));
+                const std::string_view name = foundations::word_text(copy, state.parsin, 2);
+                const std::string_view kept = name.substr(0, max_file_name);
+                if (name.size() > kept.size()) {
+                    static const Format cut(
+                        "(' INTPRT> *Warning* ','@@ text longer than ',I2,' characters is cut  > ',A)");
+                    cut.write(state.out, {max_file_name, kept});
+                }
+                open_command_file(state, kept);
             }
             break;
         case ce:

@@ -291,7 +291,7 @@ TEST(RotationByVector, KappaMadePositive) {
               " VECMAT> VM input     0.0000    0.0000    1.0000  270.0000 is converted to a rotation matrix");
 }
 
-TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50Characters) {
+TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50CharactersWithAWarning) {
     // In the test's own working folder: the names are as short as a user types them.
     const std::string file = "Mixed.Com";
     std::ofstream(file) << "PM 1\n";
@@ -302,8 +302,13 @@ TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50Characters) {
     // A name of 51 characters opens the file named by its first 50.
     const std::string long_name(50, 'x');
     std::ofstream(long_name) << "PM 1\n";
-    run.command("@@ " + long_name + "y");
+    run.take();
+    run.command("@@ " + long_name);  // exactly 50: no word
     EXPECT_EQ(run.state.lunits.depth, 3);
+    EXPECT_EQ(run.take(), "");
+    run.command("@@ " + long_name + "y");
+    EXPECT_EQ(run.state.lunits.depth, 4);
+    EXPECT_EQ(run.take(), " INTPRT> *Warning* @@ text longer than 50 characters is cut  > " + long_name + "\n");
 }
 
 TEST(Help, BothPagesAndNoPauseFromAPipe) {
