@@ -25,14 +25,19 @@ void set_current_unit(lunits& units) {
 
 }  // namespace
 
-LineRead read_command_line(std::istream& input, std::string& line) {
+LineRead read_command_line(std::istream& input, std::string& line, bool* cut) {
     line.clear();
+    if (cut != nullptr) *cut = false;
     bool any = false;
     char c = 0;
     while (input.get(c)) {
         any = true;
         if (c == '\n') break;
-        if (static_cast<int>(line.size()) < foundations::max_line_columns) line.push_back(c);
+        if (static_cast<int>(line.size()) < foundations::max_line_columns) {
+            line.push_back(c);
+        } else if (cut != nullptr && c != ' ' && c != '\r') {
+            *cut = true;
+        }
     }
     if (input.bad() || (input.fail() && !input.eof())) return LineRead::read_error;
     if (!any) return LineRead::end_of_file;

@@ -157,5 +157,31 @@ TEST(CommandFiles, HelpInAFileDoesNotTakeTheNextLineOfAPipe) {
     EXPECT_NE(run.take().find(" MERIDO>  PMPAPV> Dumping angle # 2\n"), std::string::npos);
 }
 
+TEST(Loop, ALineCutAtColumn80IsWarnedAboutQuotingItsStart) {
+    // Typed or read from a command file: the warning quotes the line's first 40 columns; a line
+    // whose columns beyond 80 are blank loses nothing and is not warned about.
+    const std::string comment = "! A quarter turn about z applied to the vector (1, 0, 0) gives (0, 1, 0) exactly, every time";
+    ASSERT_GT(comment.size(), 80u);
+    const std::string warning =
+        " MERIDO> *Warning* Command line longer than 80 columns; the text after column 80 is ignored  > "
+        "! A quarter turn about z applied to the...\n";  // 40 columns, the trailing blank left out
+    Files files;
+    files.write("long.com", comment + "\n");
+    struct Case {
+        std::string input;
+        std::string log;
+    };
+    const Case cases[] = {
+        {comment + "\n", " MERIDO> " + warning + " MERIDO> " + bye},
+        {std::string(80, ' ') + "      \n", " MERIDO>  MERIDO> " + bye},
+        {"@@ long.com\n", " MERIDO> " + warning + " MERIDO> " + bye},
+    };
+    for (const Case& c : cases) {
+        Session run(c.input);
+        EXPECT_EQ(run_merido(run.state), 0);
+        EXPECT_EQ(run.take(), c.log) << c.input;
+    }
+}
+
 }  // namespace
 }  // namespace merido
