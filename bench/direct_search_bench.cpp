@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "foundations/rotation.hpp"
+#include "foundations/tests/support/temporary_folder.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/interference_function.hpp"
-#include "foundations/tests/support/temporary_folder.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 namespace kova {
@@ -20,8 +20,10 @@ struct OneCbsFiles {
     foundations::testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "bench-"};
     foundations::testing::WorkingFolder working{folder.path()};
     OneCbsFiles() {
-        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", "model.hkl");
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", "1cbs.hkl");
+        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl",
+                                   "model.hkl");
+        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
+                                   "1cbs.hkl");
     }
 };
 

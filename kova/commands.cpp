@@ -35,12 +35,12 @@ struct FewestWords {
     int words;
 };
 constexpr FewestWords fewest_words[] = {
-    {"TITL", 2}, {"RESO", 2}, {"RADI", 2}, {"ASYM", 2}, {"BSYM", 2}, {"PRIN", 2}, {"POLA", 2}, {"EULE", 2},
-    {"AFOR", 2}, {"APOW", 2}, {"ORTH", 2}, {"ACUT", 2}, {"CUTO", 2}, {"NSHE", 2}, {"SANG", 2}, {"PEAK", 2},
-    {"MAPF", 2}, {"OANG", 2}, {"BOXS", 2}, {"BFOR", 2}, {"BPOW", 2}, {"BCUT", 2}, {"GEVA", 2}, {"TFUN", 5},
-    {"RCUT", 2}, {"SECT", 2}, {"CNTF", 2}, {"CNTL", 4}, {"PRER", 7}, {"PELO", 2}, {"CNTS", 3}, {"CXTA", 3},
-    {"RSRF", 5}, {"FAST", 2}, {"COOR", 3}, {"GROU", 4}, {"PKFI", 2}, {"LOCI", 2}, {"NORM", 2}, {"XCOR", 2},
-    {"SYMR", 2},
+    {"TITL", 2}, {"RESO", 2}, {"RADI", 2}, {"ASYM", 2}, {"BSYM", 2}, {"PRIN", 2}, {"POLA", 2},
+    {"EULE", 2}, {"AFOR", 2}, {"APOW", 2}, {"ORTH", 2}, {"ACUT", 2}, {"CUTO", 2}, {"NSHE", 2},
+    {"SANG", 2}, {"PEAK", 2}, {"MAPF", 2}, {"OANG", 2}, {"BOXS", 2}, {"BFOR", 2}, {"BPOW", 2},
+    {"BCUT", 2}, {"GEVA", 2}, {"TFUN", 5}, {"RCUT", 2}, {"SECT", 2}, {"CNTF", 2}, {"CNTL", 4},
+    {"PRER", 7}, {"PELO", 2}, {"CNTS", 3}, {"CXTA", 3}, {"RSRF", 5}, {"FAST", 2}, {"COOR", 3},
+    {"GROU", 4}, {"PKFI", 2}, {"LOCI", 2}, {"NORM", 2}, {"XCOR", 2}, {"SYMR", 2},
 };
 
 /// Whether a command (or a command and its option, e.g. "GLTF SLIM") has too few words to do
@@ -75,7 +75,8 @@ void set_true_or_false(int& flag, const CommandWords& words, int k) {
 
 /// A file name as typed from word k, into a field of file_name_length characters (cut with a
 /// warning naming `command`).
-void store_file_name(State& state, std::string& field, const CommandWords& words, int k, std::string_view command) {
+void store_file_name(State& state, std::string& field, const CommandWords& words, int k,
+                     std::string_view command) {
     store_text(field, words.typed(k), file_name_length, command, state.terminal);
 }
 
@@ -493,8 +494,10 @@ void command_locked_translation(State& state, const CommandWords& words) {
     glpctf& locked = state.glpctf;
     const int count = words.count();
     // Every known option but 0000 takes a value, SLIM four; an unknown one gets its own warning.
-    constexpr std::string_view with_value[] = {"CUTO", "DIRE", "MAPF", "OUTP", "OVER", "PACK", "RADI", "RFPE"};
-    const bool takes_value = std::find(std::begin(with_value), std::end(with_value), option) != std::end(with_value);
+    constexpr std::string_view with_value[] = {"CUTO", "DIRE", "MAPF", "OUTP",
+                                               "OVER", "PACK", "RADI", "RFPE"};
+    const bool takes_value =
+        std::find(std::begin(with_value), std::end(with_value), option) != std::end(with_value);
     const int fewest = option == "SLIM" ? 6 : takes_value ? 3 : 2;
     if (is_ignored_for_too_few_words(state, "GLTF " + option, count, fewest)) return;
     if (option == "0000") {

@@ -47,7 +47,8 @@ using Triple = std::array<real, 3>;
 inline constexpr std::size_t file_name_length = 72;
 inline constexpr std::size_t format_length = 72;
 inline constexpr std::size_t plot_file_length = 60;
-static_assert(file_name_length == foundations::text_field_columns && format_length == foundations::text_field_columns,
+static_assert(file_name_length == foundations::text_field_columns &&
+                  format_length == foundations::text_field_columns,
               "the crystal records hold file names and formats in fields of the same width");
 
 /// A text of a fixed-length record field: cut at `length` or padded with blanks.

@@ -26,8 +26,8 @@ LineRead read_command_line(std::istream& input, std::string& line, bool* cut = n
 std::istream& current_input(State& state);
 
 /// Opens the command file `name` one level up and makes it current. A file that cannot be opened
-/// (missing included) is ignored with a warning on the terminal, the level left as it was. Going past the fifth level writes the stack-limit message on standard error
-/// and ends the run (fatal).
+/// (missing included) is ignored with a warning on the terminal, the level left as it was. Going past the
+/// fifth level writes the stack-limit message on standard error and ends the run (fatal).
 void open_command_file(State& state, std::string_view name);
 
 /// Closes the command file of the current level (depth 2 or more) and makes the level below

@@ -26,8 +26,7 @@ struct Outcome {
 /// that holds `input`.
 Outcome run(const std::string& program, const std::string& arguments, const std::string& input) {
     std::ofstream("input.txt") << input;
-    const std::string command =
-        "'" + program + "' " + arguments + " < input.txt > out.txt 2> error.txt";
+    const std::string command = "'" + program + "' " + arguments + " < input.txt > out.txt 2> error.txt";
     const int raw = std::system(command.c_str());
     Outcome result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -40,9 +39,9 @@ TEST(ProgramArguments, UsageTable) {
     struct Program {
         std::string name;
         std::string path;
-        std::string input;     // a short job: its first echo shows that the commands were read
-        std::string echo;      // what the log holds when the job ran
-        int status;            // the job's status when run without arguments
+        std::string input;  // a short job: its first echo shows that the commands were read
+        std::string echo;   // what the log holds when the job ran
+        int status;         // the job's status when run without arguments
     };
     const Program programs[] = {
         {"kova", KOVA_PROGRAM, "TITL usage check\nSTOP\n", " PARSER> TITL usage check", 1},
@@ -56,11 +55,8 @@ TEST(ProgramArguments, UsageTable) {
         bool usage_on_error;
     };
     const Case cases[] = {
-        {"", -1, false, false},
-        {"-h", 0, true, false},
-        {"--help", 0, true, false},
-        {"job.com", 2, false, true},
-        {"-h job.com", 2, false, true},
+        {"", -1, false, false},      {"-h", 0, true, false},         {"--help", 0, true, false},
+        {"job.com", 2, false, true}, {"-h job.com", 2, false, true},
     };
     for (const Program& p : programs) {
         const std::string usage_start = "Usage: " + p.name;

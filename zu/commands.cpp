@@ -78,9 +78,27 @@ int fewest_words(int command) {
             return 4;
         case CNTS:
             return 3;
-        case TITL: case FREJ: case LATT: case SYMM: case FORM: case RESO: case POWE: case POLA:
-        case EULE: case ORTH: case COOR: case DIRE: case TABL: case SIZE: case FUNC: case PEAK:
-        case MAPF: case SECT: case CNTF: case CNTR: case BCOR:
+        case TITL:
+        case FREJ:
+        case LATT:
+        case SYMM:
+        case FORM:
+        case RESO:
+        case POWE:
+        case POLA:
+        case EULE:
+        case ORTH:
+        case COOR:
+        case DIRE:
+        case TABL:
+        case SIZE:
+        case FUNC:
+        case PEAK:
+        case MAPF:
+        case SECT:
+        case CNTF:
+        case CNTR:
+        case BCOR:
             return 2;
         default:
             return 0;

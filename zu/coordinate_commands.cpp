@@ -35,7 +35,8 @@ void edit_not_available(State& state, std::string_view option) {
 int fewest_words(std::string_view option) {
     if (option == "RO" || option == "TR") return 5;
     if (option == "CO" || option == "SW") return 4;
-    for (std::string_view o : {"AD", "AP", "RE", "ST", "BI", "BO", "BZ", "CH", "FC", "FL", "FO", "IN", "OU", "SI", "TY"}) {
+    for (std::string_view o :
+         {"AD", "AP", "RE", "ST", "BI", "BO", "BZ", "CH", "FC", "FL", "FO", "IN", "OU", "SI", "TY"}) {
         if (option == o) return 3;
     }
     return 0;

@@ -17,6 +17,7 @@ TEST(Usage, ArgumentsTable) {
         bool usage_on_out;
         bool usage_on_error;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, std::nullopt, false, false},
         {{"-h"}, 0, true, false},
@@ -27,6 +28,7 @@ TEST(Usage, ArgumentsTable) {
         {{"-h", "-h"}, 2, false, true},
         {{""}, 2, false, true},
     };
+    // clang-format on
     const std::string usage = "Usage: prog < job.com > job.log\n";
     for (const Case& c : cases) {
         std::vector<const char*> argv{"prog"};

@@ -624,10 +624,10 @@ TEST(TextFields, NamesLongerThanTheirFieldAreCutWithAWarningNamingTheCommand) {
             const std::string stored = c.enclosed ? "(" + text + ")" : text;
             const std::string kept = stored.substr(0, c.width);
             EXPECT_EQ(c.field(run.state), kept) << line;
-            const std::string warning =
-                extra == 0 ? ""
-                           : " INTPRT> *Warning* " + c.keyword + " text longer than " + std::to_string(c.width) +
-                                 " characters is cut  > " + kept + "\n";
+            const std::string warning = extra == 0 ? ""
+                                                   : " INTPRT> *Warning* " + c.keyword +
+                                                         " text longer than " + std::to_string(c.width) +
+                                                         " characters is cut  > " + kept + "\n";
             EXPECT_EQ(run.messages(), warning) << line;
         }
     }
@@ -638,25 +638,64 @@ TEST(TooFewWords, CommandsThatCannotActAreIgnoredWithAWarning) {
     // before, and the warning names it, so that a run does not end "successfully" doing something
     // else than asked.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"TITL", "TITL"}, {"RESO", "RESO"}, {"RADI", "RADI"}, {"ASYM", "ASYM"}, {"BSYM", "BSYM"},
-        {"PRIN", "PRIN"}, {"POLA", "POLA"}, {"EULE", "EULE"}, {"AFOR", "AFOR"}, {"APOW", "APOW"},
-        {"ORTH", "ORTH"}, {"ACUT", "ACUT"}, {"CUTO", "CUTO"}, {"NSHE", "NSHE"}, {"SANG", "SANG"},
-        {"PEAK", "PEAK"}, {"MAPF", "MAPF"}, {"OANG", "OANG"}, {"BOXS", "BOXS"}, {"BFOR", "BFOR"},
-        {"BPOW", "BPOW"}, {"BCUT", "BCUT"}, {"GEVA", "GEVA"}, {"TFUN 1 10 20", "TFUN"},
-        {"RCUT", "RCUT"}, {"SECT", "SECT"}, {"CNTF", "CNTF"}, {"CNTL 1 2", "CNTL"},
-        {"PRER 0 0 1 1 0", "PRER"}, {"PELO", "PELO"}, {"CNTS 2", "CNTS"}, {"CXTA FOBS", "CXTA"},
-        {"RSRF R 10 20", "RSRF"}, {"FAST", "FAST"}, {"COOR IN", "COOR"}, {"GROU 1 A10", "GROU"},
-        {"PKFI", "PKFI"}, {"LOCI", "LOCI"}, {"NORM", "NORM"}, {"XCOR", "XCOR"}, {"SYMR", "SYMR"},
-        {"GLTF CUTO", "GLTF CUTO"}, {"GLTF DIRE", "GLTF DIRE"}, {"GLTF MAPF", "GLTF MAPF"},
-        {"GLTF OUTP", "GLTF OUTP"}, {"GLTF OVER", "GLTF OVER"}, {"GLTF PACK", "GLTF PACK"},
-        {"GLTF RADI", "GLTF RADI"}, {"GLTF RFPE", "GLTF RFPE"}, {"GLTF SLIM 1 0 10", "GLTF SLIM"},
+        {"TITL", "TITL"},
+        {"RESO", "RESO"},
+        {"RADI", "RADI"},
+        {"ASYM", "ASYM"},
+        {"BSYM", "BSYM"},
+        {"PRIN", "PRIN"},
+        {"POLA", "POLA"},
+        {"EULE", "EULE"},
+        {"AFOR", "AFOR"},
+        {"APOW", "APOW"},
+        {"ORTH", "ORTH"},
+        {"ACUT", "ACUT"},
+        {"CUTO", "CUTO"},
+        {"NSHE", "NSHE"},
+        {"SANG", "SANG"},
+        {"PEAK", "PEAK"},
+        {"MAPF", "MAPF"},
+        {"OANG", "OANG"},
+        {"BOXS", "BOXS"},
+        {"BFOR", "BFOR"},
+        {"BPOW", "BPOW"},
+        {"BCUT", "BCUT"},
+        {"GEVA", "GEVA"},
+        {"TFUN 1 10 20", "TFUN"},
+        {"RCUT", "RCUT"},
+        {"SECT", "SECT"},
+        {"CNTF", "CNTF"},
+        {"CNTL 1 2", "CNTL"},
+        {"PRER 0 0 1 1 0", "PRER"},
+        {"PELO", "PELO"},
+        {"CNTS 2", "CNTS"},
+        {"CXTA FOBS", "CXTA"},
+        {"RSRF R 10 20", "RSRF"},
+        {"FAST", "FAST"},
+        {"COOR IN", "COOR"},
+        {"GROU 1 A10", "GROU"},
+        {"PKFI", "PKFI"},
+        {"LOCI", "LOCI"},
+        {"NORM", "NORM"},
+        {"XCOR", "XCOR"},
+        {"SYMR", "SYMR"},
+        {"GLTF CUTO", "GLTF CUTO"},
+        {"GLTF DIRE", "GLTF DIRE"},
+        {"GLTF MAPF", "GLTF MAPF"},
+        {"GLTF OUTP", "GLTF OUTP"},
+        {"GLTF OVER", "GLTF OVER"},
+        {"GLTF PACK", "GLTF PACK"},
+        {"GLTF RADI", "GLTF RADI"},
+        {"GLTF RFPE", "GLTF RFPE"},
+        {"GLTF SLIM 1 0 10", "GLTF SLIM"},
         // Keywords are recognised by their first four letters.
         {"tfunction 2 10 20", "TFUN"},
     };
     for (const auto& [line, named] : cases) {
         Session run;
         run.commands({line});
-        EXPECT_EQ(run.messages(), " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n") << line;
+        EXPECT_EQ(run.messages(), " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n")
+            << line;
     }
 }
 
@@ -673,16 +712,36 @@ TEST(TooFewWords, TheRequestedTaskIsNotSetUp) {
 }
 
 TEST(TooFewWords, CommandsThatActAloneOrWithTheirValuesAreNotWarnedAbout) {
-    const std::vector<std::string> lines = {
-        "AOBS",           "BOBS",      "SELF",         "CROS",          "ORIG",        "LOCA",
-        "LOCF",           "LOCE",      "P1PC",         "GLTF",          "GLTF 0000",   "AFIT",
-        "COMM",           "STOP",      "TFUN 1 10 20 30 2", "RSRF R 10 20 30", "CNTL 1 2 3", "CNTS 2 5",
-        "PRER 0 0 1 1 0 0", "GROU 1 A10 B20", "COOR BO 20", "CXTA POWE 2", "GLTF SLIM 1 0 10 2",
-        "FAST T",         "TITL A title"};
+    const std::vector<std::string> lines = {"AOBS",
+                                            "BOBS",
+                                            "SELF",
+                                            "CROS",
+                                            "ORIG",
+                                            "LOCA",
+                                            "LOCF",
+                                            "LOCE",
+                                            "P1PC",
+                                            "GLTF",
+                                            "GLTF 0000",
+                                            "AFIT",
+                                            "COMM",
+                                            "STOP",
+                                            "TFUN 1 10 20 30 2",
+                                            "RSRF R 10 20 30",
+                                            "CNTL 1 2 3",
+                                            "CNTS 2 5",
+                                            "PRER 0 0 1 1 0 0",
+                                            "GROU 1 A10 B20",
+                                            "COOR BO 20",
+                                            "CXTA POWE 2",
+                                            "GLTF SLIM 1 0 10 2",
+                                            "FAST T",
+                                            "TITL A title"};
     for (const auto& line : lines) {
         Session run;
         run.commands({line});
-        EXPECT_EQ(run.messages().find("Not enough arguments"), std::string::npos) << line << "\n" << run.messages();
+        EXPECT_EQ(run.messages().find("Not enough arguments"), std::string::npos) << line << "\n"
+                                                                                  << run.messages();
     }
 }
 

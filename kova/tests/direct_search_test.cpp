@@ -405,7 +405,8 @@ TEST(Science, CrossRotationFindsTheTrueRotationOfTheModel) {
     for (const char* name : {"1cbs_model_p1box.hkl", "p212121_1mol.hkl"})
         std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / name, name);
     testing::CrossRotationRun run({"1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-                                  {"p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10.0f, 3.5f, 25.0f);
+                                  {"p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10.0f, 3.5f,
+                                  25.0f);
     // The unique region of P1 against mmm, 10-degree steps.
     const std::array<std::array<real, 3>, 3> slim{{{0, 180, 10}, {0, 90, 10}, {0, 350, 10}}};
     search(run.state, [&slim](State& state) {

@@ -80,7 +80,8 @@ TEST(Stack, MissingFileIsIgnoredWithAWarningOnTheTerminal) {
     open_command_file(run.state, missing);
     EXPECT_EQ(run.state.lunits.depth, 1);
     EXPECT_EQ(run.state.lunits.current, 5);
-    EXPECT_EQ(run.take(), " MERIDO> *Warning* Command file " + missing + " cannot be opened; it is ignored\n");
+    EXPECT_EQ(run.take(),
+              " MERIDO> *Warning* Command file " + missing + " cannot be opened; it is ignored\n");
     EXPECT_EQ(run.error.str(), "");
 }
 

@@ -92,9 +92,11 @@ TEST(AngleInput, TypeConventionAndRegister) {
 }
 
 TEST(AngleInput, TooFewWordsDoNothingButAWarningNamesTheCommand) {
-    for (const std::string line : {"AI 1 2", "VI 1 2", "VM 0 0 1", "MM 1", "MI 1 2 3 4 5 6 7 8", "CE 10 20", "AM",
-                                   "TM", "MA", "ME", "AE", "VE", "VN", "VV 1", "EM", "IM", "VA", "AV", "@@",
-                                   "mv 1", "va"}) {
+    for (const std::string line : {"AI 1 2",   "VI 1 2", "VM 0 0 1", "MM 1", "MI 1 2 3 4 5 6 7 8",
+                                   "CE 10 20", "AM",     "TM",       "MA",   "ME",
+                                   "AE",       "VE",     "VN",       "VV 1", "EM",
+                                   "IM",       "VA",     "AV",       "@@",   "mv 1",
+                                   "va"}) {
         Session run;
         run.matrix(1).fill(1);
         run.vector(1) = {1, 2, 3};
@@ -222,7 +224,8 @@ TEST(Cell, ResetThenPositiveValues) {
         run.state.pointz.cell = {1, 2, 3, 4, 5, 6};
         run.command(c.line);
         EXPECT_EQ(run.state.pointz.cell, c.cell) << c.line;
-        EXPECT_EQ(run.take(), c.cell[0] == 1 ? " INTPRT> *Warning* Not enough arguments  > CE   IGNORED\n" : "")
+        EXPECT_EQ(run.take(),
+                  c.cell[0] == 1 ? " INTPRT> *Warning* Not enough arguments  > CE   IGNORED\n" : "")
             << c.line;
     }
 }
@@ -308,7 +311,8 @@ TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50CharactersWithAWarning) {
     EXPECT_EQ(run.take(), "");
     run.command("@@ " + long_name + "y");
     EXPECT_EQ(run.state.lunits.depth, 4);
-    EXPECT_EQ(run.take(), " INTPRT> *Warning* @@ text longer than 50 characters is cut  > " + long_name + "\n");
+    EXPECT_EQ(run.take(),
+              " INTPRT> *Warning* @@ text longer than 50 characters is cut  > " + long_name + "\n");
 }
 
 TEST(Help, BothPagesAndNoPauseFromAPipe) {

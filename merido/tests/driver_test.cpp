@@ -100,14 +100,15 @@ TEST(CommandFiles, MissingFileIsIgnoredWithAWarning) {
     files.write("outer.com", "@@ nosuch.com\nPA 1\n");
     Session run("@@ nosuch.com\n@@ outer.com\n");
     EXPECT_EQ(run_merido(run.state), 0);
-    EXPECT_EQ(run.take(), " MERIDO>  MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
-                          " MERIDO>  PARSER> @@ nosuch.com\n"
-                          " MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
-                          " PARSER> PA 1\n"
-                          " PMPAPV> Dumping angle # 1\n"
-                          " PMPAPV> # 1     0.00   0.00   0.00        \n"
-                          " MERIDO> " +
-                              bye);
+    EXPECT_EQ(run.take(),
+              " MERIDO>  MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+              " MERIDO>  PARSER> @@ nosuch.com\n"
+              " MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+              " PARSER> PA 1\n"
+              " PMPAPV> Dumping angle # 1\n"
+              " PMPAPV> # 1     0.00   0.00   0.00        \n"
+              " MERIDO> " +
+                  bye);
 }
 
 TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
@@ -160,7 +161,8 @@ TEST(CommandFiles, HelpInAFileDoesNotTakeTheNextLineOfAPipe) {
 TEST(Loop, ALineCutAtColumn80IsWarnedAboutQuotingItsStart) {
     // Typed or read from a command file: the warning quotes the line's first 40 columns; a line
     // whose columns beyond 80 are blank loses nothing and is not warned about.
-    const std::string comment = "! A quarter turn about z applied to the vector (1, 0, 0) gives (0, 1, 0) exactly, every time";
+    const std::string comment =
+        "! A quarter turn about z applied to the vector (1, 0, 0) gives (0, 1, 0) exactly, every time";
     ASSERT_GT(comment.size(), 80u);
     const std::string warning =
         " MERIDO> *Warning* Command line longer than 80 columns; the text after column 80 is ignored  > "

@@ -493,12 +493,15 @@ TEST(TooFewWords, CommandsThatCannotActAreIgnoredWithAWarning) {
     // One word too few for each command (or FUNC keyword) to do anything: ignored as before, and
     // the warning names it.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"TITL", "TITL"}, {"FREJ", "FREJ"}, {"LATT", "LATT"}, {"SYMM", "SYMM"}, {"FORM", "FORM"},
-        {"RESO", "RESO"}, {"POWE", "POWE"}, {"POLA", "POLA"}, {"EULE", "EULE"}, {"ORTH", "ORTH"},
-        {"COOR", "COOR"}, {"ATOM C 1 2 3 4 5 6 7 8", "ATOM"}, {"DIRE", "DIRE"}, {"TABL", "TABL"},
-        {"SIZE", "SIZE"}, {"SLIM 1 0 1", "SLIM"}, {"FUNC", "FUNC"}, {"PEAK", "PEAK"}, {"MAPF", "MAPF"},
-        {"SECT", "SECT"}, {"CNTF", "CNTF"}, {"CNTL 1 2", "CNTL"}, {"CNTS 1", "CNTS"}, {"CNTR", "CNTR"},
-        {"BCOR", "BCOR"}, {"FUNC RCUT", "FUNC RCUT"}, {"FUNC SHEL", "FUNC SHEL"},
+        {"TITL", "TITL"},           {"FREJ", "FREJ"},           {"LATT", "LATT"},
+        {"SYMM", "SYMM"},           {"FORM", "FORM"},           {"RESO", "RESO"},
+        {"POWE", "POWE"},           {"POLA", "POLA"},           {"EULE", "EULE"},
+        {"ORTH", "ORTH"},           {"COOR", "COOR"},           {"ATOM C 1 2 3 4 5 6 7 8", "ATOM"},
+        {"DIRE", "DIRE"},           {"TABL", "TABL"},           {"SIZE", "SIZE"},
+        {"SLIM 1 0 1", "SLIM"},     {"FUNC", "FUNC"},           {"PEAK", "PEAK"},
+        {"MAPF", "MAPF"},           {"SECT", "SECT"},           {"CNTF", "CNTF"},
+        {"CNTL 1 2", "CNTL"},       {"CNTS 1", "CNTS"},         {"CNTR", "CNTR"},
+        {"BCOR", "BCOR"},           {"FUNC RCUT", "FUNC RCUT"}, {"FUNC SHEL", "FUNC SHEL"},
         {"FUNC CUTO", "FUNC CUTO"}, {"FUNC DCUT", "FUNC DCUT"}, {"FUNC RFCE 1 2", "FUNC RFCE"},
         {"FUNC RFFI", "FUNC RFFI"}, {"FUNC RFSA", "FUNC RFSA"}, {"FUNC RFSO", "FUNC RFSO"},
         {"FUNC HAND", "FUNC HAND"}, {"FUNC ANOM", "FUNC ANOM"}, {"function rfcentre 1 2", "FUNC RFCE"},
@@ -506,17 +509,24 @@ TEST(TooFewWords, CommandsThatCannotActAreIgnoredWithAWarning) {
     for (const auto& [line, named] : cases) {
         Session run;
         run.commands({line});
-        EXPECT_EQ(messages_of(run.log()), " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n")
+        EXPECT_EQ(messages_of(run.log()),
+                  " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n")
             << line;
     }
 }
 
 TEST(TooFewWords, CommandsThatActAloneOrWithTheirValuesAreNotWarnedAbout) {
-    const std::vector<std::string> lines = {
-        "FOBS",        "PSFI",          "COMM",          "STOP",          "FUNC SFCA",    "FUNC ROTF",
-        "FUNC SELF",   "FUNC RFMA",     "FUNC POPC",     "FUNC DIFF",     "SLIM 1 0 1 1", "CNTL 1 2 3",
-        "CNTS 1 2",    "FUNC RFCE 1 2 3", "FUNC SHEL 3", "ATOM C 1 2 3 4 5 6 7 8 9", "TITL A title",
-        "COOR SA",     "COOR CE",       "COOR BO 20",   "COOR CO 1 2",   "COOR TR 1 2 3"};
+    const std::vector<std::string> lines = {"FOBS",         "PSFI",
+                                            "COMM",         "STOP",
+                                            "FUNC SFCA",    "FUNC ROTF",
+                                            "FUNC SELF",    "FUNC RFMA",
+                                            "FUNC POPC",    "FUNC DIFF",
+                                            "SLIM 1 0 1 1", "CNTL 1 2 3",
+                                            "CNTS 1 2",     "FUNC RFCE 1 2 3",
+                                            "FUNC SHEL 3",  "ATOM C 1 2 3 4 5 6 7 8 9",
+                                            "TITL A title", "COOR SA",
+                                            "COOR CE",      "COOR BO 20",
+                                            "COOR CO 1 2",  "COOR TR 1 2 3"};
     for (const auto& line : lines) {
         Session run;
         run.commands({line});

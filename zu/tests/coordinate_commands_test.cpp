@@ -195,17 +195,17 @@ TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
 TEST(CoordinateOptions, OptionsWithTooFewWordsAreIgnoredWithAWarning) {
     // One word too few for each option that needs values: ignored as before, and the warning names it.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"COOR AD", "AD"}, {"COOR AP", "AP"}, {"COOR RE", "RE"}, {"COOR ST", "ST"}, {"COOR BI", "BI"},
-        {"COOR BO", "BO"}, {"COOR BZ", "BZ"}, {"COOR CH", "CH"}, {"COOR CO 1", "CO"}, {"COOR SW 2", "SW"},
-        {"COOR FC", "FC"}, {"COOR FL", "FL"}, {"COOR FO", "FO"}, {"COOR IN", "IN"}, {"COOR OU", "OU"},
-        {"COOR RO 10 20", "RO"}, {"COOR SI", "SI"}, {"COOR TR 1 2", "TR"}, {"COOR TY", "TY"},
-        {"coor rotate 10 20", "RO"},
+        {"COOR AD", "AD"},   {"COOR AP", "AP"},     {"COOR RE", "RE"}, {"COOR ST", "ST"},
+        {"COOR BI", "BI"},   {"COOR BO", "BO"},     {"COOR BZ", "BZ"}, {"COOR CH", "CH"},
+        {"COOR CO 1", "CO"}, {"COOR SW 2", "SW"},   {"COOR FC", "FC"}, {"COOR FL", "FL"},
+        {"COOR FO", "FO"},   {"COOR IN", "IN"},     {"COOR OU", "OU"}, {"COOR RO 10 20", "RO"},
+        {"COOR SI", "SI"},   {"COOR TR 1 2", "TR"}, {"COOR TY", "TY"}, {"coor rotate 10 20", "RO"},
     };
     for (const auto& [line, option] : cases) {
         Session run;
         run.commands({line});
-        EXPECT_EQ(run.log(), " PARSER> " + line + "\n CORINT> *Warning* Not enough arguments  > COOR " + option +
-                                 "   IGNORED\n")
+        EXPECT_EQ(run.log(), " PARSER> " + line + "\n CORINT> *Warning* Not enough arguments  > COOR " +
+                                 option + "   IGNORED\n")
             << line;
     }
     Session run;

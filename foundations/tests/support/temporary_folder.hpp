@@ -19,7 +19,8 @@ class TemporaryFolder {
   public:
     explicit TemporaryFolder(const std::filesystem::path& parent = {}, std::string_view stem = "t") {
         std::string pattern = (parent / (std::string(stem) + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder from " + pattern);
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder from " + pattern);
         path_ = pattern;
     }
     ~TemporaryFolder() {
