@@ -14,12 +14,16 @@
 #include "foundations/resolution_shells.hpp"
 #include "foundations/space_groups.hpp"
 #include "foundations/symmetry.hpp"
+#include "foundations/tests/support/temporary_folder.hpp"
 
 namespace foundations {
 namespace {
 
-/// The 1CBS crystal: cell, symmetry and the data file under a short name (names are 72 columns).
+/// The 1CBS crystal: cell, symmetry and the data file under a short name in a folder of its own
+/// that is the working folder meanwhile (file names are 72 columns).
 struct Crystal {
+    testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "bench-"};
+    testing::WorkingFolder working{folder.path()};
     celdim cells;
     spgcym symmetry;
     acryst a;
@@ -30,9 +34,8 @@ struct Crystal {
     std::ostringstream terminal;
 
     Crystal() {
-        const auto file = std::filesystem::temp_directory_path() / "rf_bench_1cbs.hkl";
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", file,
-                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string file = "1cbs.hkl";
+        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", file);
         auto table = std::make_unique<symspg>();
         inispg(*table);
         for (int crystal = 1; crystal <= 2; ++crystal) {
@@ -44,7 +47,7 @@ struct Crystal {
         // The whole file: 8 to 1.8 Angstrom.
         a.dmax = 100.0f;
         a.dmin = 1.0f;
-        a.file = b.file = text_field(file.string());
+        a.file = b.file = text_field(file);
         a.format = b.format = text_field("(3I4,2F8.2)");
         b.power = 2.0f;
         b.sigcut = 1.0f;

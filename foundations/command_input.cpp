@@ -8,6 +8,13 @@
 
 namespace foundations {
 
+namespace {
+
+/// Columns of a cut line that its warning quotes.
+constexpr std::size_t quoted_columns = 40;
+
+}  // namespace
+
 bool read_command_line(std::istream& input, std::string& line, bool& cut, int columns) {
     line.clear();
     cut = false;
@@ -41,16 +48,22 @@ bool read_command_line(std::istream& input, std::string& line, bool& cut, int co
     return true;
 }
 
+void warn_cut_line(std::ostream& terminal, std::string_view prefix, std::string_view line) {
+    // The start of the line names it: its first 40 columns as typed, trailing blanks left out.
+    std::string_view start = line.substr(0, quoted_columns);
+    start = start.substr(0, start.find_last_not_of(' ') + 1);
+    static const Format warning(
+        "(a, '*Warning* Command line longer than 80 columns; the text after column 80 is ignored',"
+        " '  > ', a, '...')");
+    warning.write(terminal, {prefix, start});
+}
+
 void read_command_lines(std::istream& input, std::ostream& terminal, std::string_view prefix,
                         const ParserOptions& options, parsin& words, const CommandInterpreter& interpret) {
     std::string line;
     bool cut = false;
     while (read_command_line(input, line, cut, max_line_columns)) {
-        if (cut) {
-            static const Format warning(
-                "(a, '*Warning* Command line longer than 80 columns; the text after column 80 is ignored')");
-            warning.write(terminal, {prefix});
-        }
+        if (cut) warn_cut_line(terminal, prefix, line);
         const std::string copy = line;
         int n = max_line_columns;
         parser(line, copy, n, words, options);

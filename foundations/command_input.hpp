@@ -20,10 +20,15 @@ bool read_command_line(std::istream& input, std::string& line, bool& cut, int co
 /// which the interpreter sets negative to end the command input).
 using CommandInterpreter = std::function<void(const std::string& line, const std::string& copy, int& n)>;
 
+/// Warns on `terminal`, under the program's message prefix, that a command line was cut at
+/// column 80, quoting the line's first 40 columns.
+void warn_cut_line(std::ostream& terminal, std::string_view prefix, std::string_view line);
+
 /// The command loop of the batch programs: reads 80-column lines from `input` until the end of
 /// input or until `interpret` ends the command input; each line is split and echoed by `parser`
 /// (into `words`, with `options`) and then interpreted. A line cut at column 80 with text lost is
-/// warned about on the terminal under the program's message prefix (" KOVA  > ", " ZUMAIN> ").
+/// warned about on the terminal under the program's message prefix (" KOVA  > ", " ZUMAIN> "),
+/// quoting its first 40 columns.
 void read_command_lines(std::istream& input, std::ostream& terminal, std::string_view prefix,
                         const ParserOptions& options, parsin& words, const CommandInterpreter& interpret);
 

@@ -2,6 +2,9 @@
 #include "kova/command_words.hpp"
 
 #include <cmath>
+#include <ostream>
+
+#include "foundations/format.hpp"
 
 namespace kova {
 
@@ -17,17 +20,29 @@ int CommandWords::integer_value(int k) const {
     return i;
 }
 
-void store_format(std::string& format, const CommandWords& words, int first) {
+void store_text(std::string& field, std::string_view text, std::size_t length, std::string_view command,
+                std::ostream& terminal, std::string_view prefix) {
+    field = fixed_text(text, length);
+    const auto last = text.find_last_not_of(' ');
+    if (last != std::string_view::npos && last >= length) {
+        static const foundations::Format warning(
+            "(a,'*Warning* ',a,' text longer than ',i2,' characters is cut  > ',a)");
+        warning.write(terminal, {prefix, command, length, field});
+    }
+}
+
+void store_format(std::string& format, const CommandWords& words, int first, std::string_view command,
+                  std::ostream& terminal, std::string_view prefix) {
     if (words.count() < first) return;
     const char letter = words.letter(first);
     if (letter == 'C' || letter == 'H' || letter == 'S') {
-        format = fixed_text(std::string(1, letter), 72);
+        format = fixed_text(std::string(1, letter), format_length);
     } else if (words.typed(first).front() == '(') {
-        format = fixed_text(words.typed_from(first), 72);
+        store_text(format, words.typed_from(first), format_length, command, terminal, prefix);
     } else {
         std::string enclosed("(");
         enclosed.append(words.typed_from(first)).append(")");
-        format = fixed_text(enclosed, 72);
+        store_text(format, enclosed, format_length, command, terminal, prefix);
     }
 }
 

@@ -2,6 +2,7 @@
 // typed, numbers through the package's readers) and the value stores that several commands share.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -42,9 +43,20 @@ class CommandWords {
     int count_;
 };
 
+/// The message prefix of the main command interpreter.
+inline constexpr std::string_view interpreter_prefix = " INTPRT> ";
+
+/// Stores `text` into a field of `length` characters, blank-padded. A text with more non-blank
+/// characters than the field holds is cut, with a warning on `terminal` under `prefix` that names
+/// the command and shows what was kept.
+void store_text(std::string& field, std::string_view text, std::size_t length, std::string_view command,
+                std::ostream& terminal, std::string_view prefix = interpreter_prefix);
+
 /// A format given from word `first` on: a one-letter format (C, H, S), a parenthesised format as
-/// typed, or the text as typed enclosed in parentheses.
-void store_format(std::string& format, const CommandWords& words, int first);
+/// typed, or the text as typed enclosed in parentheses; one longer than its field is cut with the
+/// warning of `store_text`.
+void store_format(std::string& format, const CommandWords& words, int first, std::string_view command,
+                  std::ostream& terminal, std::string_view prefix = interpreter_prefix);
 
 /// An exponent from word k, accepted when its absolute value exceeds 0.3.
 void store_power(real& power, const CommandWords& words, int k);

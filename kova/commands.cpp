@@ -1,6 +1,7 @@
 // The command interpreter of kova.
 #include "kova/commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string_view>
@@ -26,6 +27,31 @@ namespace {
         {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword), " PROGRAM ABORT"});
 }
 
+/// The commands that do nothing with fewer words than these (the keyword counted): they are ignored,
+/// with a warning. Commands missing here either work alone (toggles, LOCA, LOCF, P1PC, GLTF) or end
+/// the run when their values are missing.
+struct FewestWords {
+    std::string_view keyword;
+    int words;
+};
+constexpr FewestWords fewest_words[] = {
+    {"TITL", 2}, {"RESO", 2}, {"RADI", 2}, {"ASYM", 2}, {"BSYM", 2}, {"PRIN", 2}, {"POLA", 2},
+    {"EULE", 2}, {"AFOR", 2}, {"APOW", 2}, {"ORTH", 2}, {"ACUT", 2}, {"CUTO", 2}, {"NSHE", 2},
+    {"SANG", 2}, {"PEAK", 2}, {"MAPF", 2}, {"OANG", 2}, {"BOXS", 2}, {"BFOR", 2}, {"BPOW", 2},
+    {"BCUT", 2}, {"GEVA", 2}, {"TFUN", 5}, {"RCUT", 2}, {"SECT", 2}, {"CNTF", 2}, {"CNTL", 4},
+    {"PRER", 7}, {"PELO", 2}, {"CNTS", 3}, {"CXTA", 3}, {"RSRF", 5}, {"FAST", 2}, {"COOR", 3},
+    {"GROU", 4}, {"PKFI", 2}, {"LOCI", 2}, {"NORM", 2}, {"XCOR", 2}, {"SYMR", 2},
+};
+
+/// Whether a command (or a command and its option, e.g. "GLTF SLIM") has too few words to do
+/// anything; if so, the warning that it is ignored.
+bool is_ignored_for_too_few_words(State& state, std::string_view command, int count, int fewest) {
+    if (count >= fewest) return false;
+    static const Format warning("(' INTPRT> *Warning* Not enough arguments  > ', a, '   IGNORED')");
+    warning.write(state.terminal, {command});
+    return true;
+}
+
 /// ORIG, SELF and CROS: "T" sets, "F" clears, anything else (or no word) toggles.
 void set_or_toggle(int& flag, const CommandWords& words) {
     const char c = words.count() >= 2 ? words.letter(2) : ' ';
@@ -45,6 +71,13 @@ void set_true_or_false(int& flag, const CommandWords& words, int k) {
     const char c = words.letter(k);
     if (c == 'T') flag = 1;
     if (c == 'F') flag = 0;
+}
+
+/// A file name as typed from word k, into a field of file_name_length characters (cut with a
+/// warning naming `command`).
+void store_file_name(State& state, std::string& field, const CommandWords& words, int k,
+                     std::string_view command) {
+    store_text(field, words.typed(k), file_name_length, command, state.terminal);
 }
 
 /// The first `length` characters of word k, when it has that many.
@@ -115,7 +148,7 @@ void command_peak(State& state, const CommandWords& words) {
         if (n >= 1 && n <= MAXPKS) limits.npklst = n;
     }
     if (words.count() >= 4) {
-        state.lunits.mapfil = fixed_text(words.typed(4), 72);
+        store_file_name(state, state.lunits.mapfil, words, 4, "PEAK");
         state.cntrol.imapin = 1;
     }
 }
@@ -353,7 +386,7 @@ void command_import_map(State& state, const CommandWords& words) {
     if (words.count() < 2) return;
     fitfit& import = state.fitfit;
     import.impnam = fixed_text(words.word(2), 8);
-    import.import_file_as_typed = fixed_text(words.typed(2), 72);
+    store_file_name(state, import.import_file_as_typed, words, 2, "PELO");
     import.impmap = 1;
     if (words.count() >= 3) {
         const int count = words.integer_value(3);
@@ -405,9 +438,9 @@ void command_coordinates(State& state, const CommandWords& words) {
         const real b = words.real_value(3);
         if (b > 2 && b < 50) (option == "BO" ? model.bover : model.bzero) = b;
     } else if (option == "IN") {
-        state.pcrefi.pdbinp = fixed_text(words.typed(3), 72);
+        store_file_name(state, state.pcrefi.pdbinp, words, 3, "COOR IN");
     } else if (option == "OU") {
-        state.pcrefi.pdbout = fixed_text(words.typed(3), 72);
+        store_file_name(state, state.pcrefi.pdbout, words, 3, "COOR OU");
     }
 }
 
@@ -456,10 +489,17 @@ void command_rigid_group(State& state, const CommandWords& words) {
 
 void command_locked_translation(State& state, const CommandWords& words) {
     state.cntrol.igltf = 1;
-    if (words.count() < 3 || words.word(2).size() < 4) return;
+    if (words.count() < 2 || words.word(2).size() < 4) return;
     const std::string option(words.word(2).substr(0, 4));
     glpctf& locked = state.glpctf;
     const int count = words.count();
+    // Every known option but 0000 takes a value, SLIM four; an unknown one gets its own warning.
+    constexpr std::string_view with_value[] = {"CUTO", "DIRE", "MAPF", "OUTP",
+                                               "OVER", "PACK", "RADI", "RFPE"};
+    const bool takes_value =
+        std::find(std::begin(with_value), std::end(with_value), option) != std::end(with_value);
+    const int fewest = option == "SLIM" ? 6 : takes_value ? 3 : 2;
+    if (is_ignored_for_too_few_words(state, "GLTF " + option, count, fewest)) return;
     if (option == "0000") {
     } else if (option == "CUTO") {
         const real cut = words.real_value(3);
@@ -467,7 +507,7 @@ void command_locked_translation(State& state, const CommandWords& words) {
     } else if (option == "DIRE") {
         set_true_or_false(state.cntrol.idire, words, 3);
     } else if (option == "MAPF") {
-        locked.gmapf = fixed_text(words.typed(3), 72);
+        store_file_name(state, locked.gmapf, words, 3, "GLTF MAPF");
     } else if (option == "OUTP") {
         const int kind = words.integer_value(3);
         if (kind >= 1 && kind <= 2) locked.ioutp = kind;
@@ -497,7 +537,6 @@ void command_locked_translation(State& state, const CommandWords& words) {
         // A height fraction h is coded as 2000 + 100 (h + 2).
         if (x > -1.01f && x < 0.999f) locked.nrfpe = static_cast<int>((x + 2.0f) * 100.0f) + 2000;
     } else if (option == "SLIM") {
-        if (count < 6) return;
         const int axis = words.integer_value(3);
         if (axis < 1 || axis > 3) return;
         for (int j = 0; j < 3; ++j) {
@@ -552,6 +591,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     }
 
     const int count = words.count();
+    for (const FewestWords& f : fewest_words) {
+        if (f.keyword == keyword && is_ignored_for_too_few_words(state, keyword, count, f.words)) return;
+    }
     // clang-format off
     switch (command) {
         case 1: command_title(state, words); break;                      // TITL
@@ -576,15 +618,15 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             break;
         case 8: break;                                                   // COMM
         case 9:                                                          // PRIN
-            if (count >= 2) state.lunits.prtfil = fixed_text(words.typed(2), 72);
+            if (count >= 2) store_file_name(state, state.lunits.prtfil, words, 2, keyword);
             break;
         case 10:                                                         // AOBS
             state.cntrol.iaobs = state.cntrol.iaobs ? 0 : 1;
-            if (state.cntrol.iaobs && count >= 2) state.acryst.file = fixed_text(words.typed(2), 72);
+            if (state.cntrol.iaobs && count >= 2) store_file_name(state, state.acryst.file, words, 2, keyword);
             break;
         case 11: store_code(state.angtyp.polcon, words, 2, 3); break;    // POLA
         case 12: store_code(state.angtyp.eulcon, words, 2, 3); break;    // EULE
-        case 13: store_format(state.acryst.format, words, 2); break;        // AFOR
+        case 13: store_format(state.acryst.format, words, 2, keyword, state.terminal); break;        // AFOR
         case 14: command_local_axis(state, words); break;                // LOCS
         case 15: store_power(state.acryst.power, words, 2); break;          // APOW
         case 16: store_code(state.angtyp.orthcd, words, 2, 5); break;    // ORTH
@@ -610,7 +652,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 22: set_or_toggle(state.cntrol.icros, words); break;        // CROS
         case 23: command_peak(state, words); break;                      // PEAK
         case 24:                                                         // MAPF
-            if (count >= 2) state.lunits.mapfil = fixed_text(words.typed(2), 72);
+            if (count >= 2) store_file_name(state, state.lunits.mapfil, words, 2, keyword);
             break;
         case 25:                                                         // OANG
             if (count >= 2) state.angtyp.outty = std::string(1, words.letter(2));
@@ -619,9 +661,9 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 26: command_box(state, words); break;                       // BOXS
         case 28:                                                         // BOBS
             state.cntrol.ibobs = state.cntrol.ibobs ? 0 : 1;
-            if (state.cntrol.ibobs && count >= 2) state.bcryst.file = fixed_text(words.typed(2), 72);
+            if (state.cntrol.ibobs && count >= 2) store_file_name(state, state.bcryst.file, words, 2, keyword);
             break;
-        case 29: store_format(state.bcryst.format, words, 2); break;        // BFOR
+        case 29: store_format(state.bcryst.format, words, 2, keyword, state.terminal); break;        // BFOR
         case 30: store_power(state.bcryst.power, words, 2); break;          // BPOW
         case 31:                                                         // BCUT
             store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);
@@ -652,7 +694,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case 44: command_cutoffs(state, words); break;                   // RCUT
         case 45: command_sections(state, words); break;                  // SECT
         case 46:                                                         // CNTF
-            if (count >= 2) state.plotss.psfil = fixed_text(words.typed(2), 60);
+            if (count >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
             break;
         case 47: command_contour_levels(state, words); break;            // CNTL
         case 48: command_prerotation(state, words); break;               // PRER

@@ -15,6 +15,8 @@ using foundations::Format;
 
 namespace {
 
+constexpr std::string_view prefix = " CXTINT> ";
+
 void warn_not_enough_arguments(std::ostream& terminal, std::string_view option) {
     static const Format warning(
         "(' CXTINT> *Warning* Not enough arguments to Option ', a, '. Option ignored')");
@@ -66,9 +68,9 @@ void cxtint(State& state, const std::string& line, const std::string& copy, int&
     } else if (option == "COMM") {
     } else if (option == "FOBS") {
         state.cntrol.icobs = 1;
-        crystal.file = fixed_text(words.typed(3), 72);
+        store_text(crystal.file, words.typed(3), file_name_length, "CXTA FOBS", state.terminal, prefix);
     } else if (option == "FORM") {
-        store_format(crystal.format, words, 3);
+        store_format(crystal.format, words, 3, "CXTA FORM", state.terminal, prefix);
     } else if (option == "POWE") {
         store_power(crystal.power, words, 3);
     } else if (option == "REJE") {

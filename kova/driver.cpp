@@ -233,8 +233,8 @@ void initss(State& state) {
     for (auto* cut : {&state.bcryst.sigcut, &state.bcryst.fmin, &state.bcryst.fmax, &state.ccryst.sigcut,
                       &state.ccryst.fmin, &state.ccryst.fmax})
         *cut = 0;
-    for (auto* text : {&state.bcryst.file, &state.bcryst.format, &state.ccryst.file, &state.ccryst.format})
-        *text = std::string(72, ' ');
+    for (auto* text : {&state.bcryst.file, &state.ccryst.file}) *text = std::string(file_name_length, ' ');
+    for (auto* text : {&state.bcryst.format, &state.ccryst.format}) *text = std::string(format_length, ' ');
 
     state.slimtz.rcutlo = 0;
     state.slimtz.rcuthi = 0;

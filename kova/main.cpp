@@ -2,9 +2,27 @@
 #include <iostream>
 
 #include "foundations/pages.hpp"
+#include "foundations/usage.hpp"
 #include "kova/driver.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "Usage: kova < job.com > job.log\n"
+    "       kova -h | --help\n"
+    "\n"
+    "kova computes rotation functions. It reads its commands from standard input, one\n"
+    "command a line, until STOP or the end of the input, and writes its log on standard\n"
+    "output; the print file is kova.prt in the working folder unless PRIN names another.\n"
+    "Exit status: 0 after a normal end, 1 after a fatal error or a run that produced nothing.\n"
+    "KOVA_THREADS sets the number of threads of the searches (default: every core).\n"
+    "The manual: docs/kova.md.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
+        return *status;
     foundations::outbuf();
     kova::State state(std::cout);
     return kova::run_kova(state, std::cin);

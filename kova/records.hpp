@@ -42,6 +42,15 @@ using foundations::Matrix3;
 /// Three angles in degrees, or three coordinates.
 using Triple = std::array<real, 3>;
 
+/// Widths of the text fields that commands fill: file names (print, map, reflection, coordinate and
+/// PELO files), run-time formats, and the contour plot file.
+inline constexpr std::size_t file_name_length = 72;
+inline constexpr std::size_t format_length = 72;
+inline constexpr std::size_t plot_file_length = 60;
+static_assert(file_name_length == foundations::text_field_columns &&
+                  format_length == foundations::text_field_columns,
+              "the crystal records hold file names and formats in fields of the same width");
+
 /// A text of a fixed-length record field: cut at `length` or padded with blanks.
 std::string fixed_text(std::string_view text, std::size_t length);
 
@@ -59,8 +68,8 @@ std::array<std::string, count> repeated_text(std::string_view text) {
 /// lunits: files of the run, the page title and the version text.
 struct lunits {
     std::string title = std::string(132, ' ');
-    std::string prtfil = fixed_text("kova.prt", 72);
-    std::string mapfil = std::string(72, ' ');
+    std::string prtfil = fixed_text("kova.prt", file_name_length);
+    std::string mapfil = std::string(file_name_length, ' ');
     std::string versn = "KOVA - V4.5 - 12/10   ";
 };
 
@@ -169,7 +178,7 @@ struct fitfit {
     /// The import name upper-cased, as shown on plots and in the map header.
     std::string impnam = std::string(8, ' ');
     /// The import file name as typed: the file is opened under this name first.
-    std::string import_file_as_typed = std::string(72, ' ');
+    std::string import_file_as_typed = std::string(file_name_length, ' ');
 };
 
 /// shouit: the LOCR, MATR and ANGL orientation lists (count, codes, angles, matrices) and the
@@ -330,8 +339,8 @@ inline constexpr int max_residue_ranges = 10;
 
 /// pcrefi: model files, P1PC refinement settings, rigid groups and refinement parameters.
 struct pcrefi {
-    std::string pdbinp = fixed_text("model.pdb", 72);
-    std::string pdbout = fixed_text("rigid.pdb", 72);
+    std::string pdbinp = fixed_text("model.pdb", file_name_length);
+    std::string pdbout = fixed_text("rigid.pdb", file_name_length);
     int npcpk = 5;
     int ncycle = 6;
     real pccut = 1.0f;
@@ -354,7 +363,7 @@ struct glpctf {
     real rmax = 30.0f;
     int novmax = 20;
     real dcont = 3.0f;
-    std::string gmapf = std::string(72, ' ');
+    std::string gmapf = std::string(file_name_length, ' ');
     int ioutp = 1;
     int noutpk = 1;
     real rmin = 5.0f;
@@ -378,7 +387,7 @@ struct contor {
 
 /// plotss: the PostScript plot file and the map's rescaling constant.
 struct plotss {
-    std::string psfil = std::string(60, ' ');
+    std::string psfil = std::string(plot_file_length, ' ');
     real scale = 1.0f;
 };
 

@@ -1,7 +1,6 @@
 // The command-file stack and the reading of command lines.
 #include "merido/command_files.hpp"
 
-#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -26,14 +25,19 @@ void set_current_unit(lunits& units) {
 
 }  // namespace
 
-LineRead read_command_line(std::istream& input, std::string& line) {
+LineRead read_command_line(std::istream& input, std::string& line, bool* cut) {
     line.clear();
+    if (cut != nullptr) *cut = false;
     bool any = false;
     char c = 0;
     while (input.get(c)) {
         any = true;
         if (c == '\n') break;
-        if (static_cast<int>(line.size()) < foundations::max_line_columns) line.push_back(c);
+        if (static_cast<int>(line.size()) < foundations::max_line_columns) {
+            line.push_back(c);
+        } else if (cut != nullptr && c != ' ' && c != '\r') {
+            *cut = true;
+        }
     }
     if (input.bad() || (input.fail() && !input.eof())) return LineRead::read_error;
     if (!any) return LineRead::end_of_file;
@@ -62,12 +66,10 @@ void open_command_file(State& state, std::string_view name) {
     if (!stream->is_open()) {
         --units.depth;
         set_current_unit(units);
-        std::error_code ignored;
-        if (std::filesystem::exists(file_name, ignored)) {
-            static const Format unreadable(
-                "(' MERIDO> *Warning* ','Command file ',A,' cannot be opened; it is ignored')");
-            unreadable.write(state.out, {file_name});
-        }
+        // Missing or not readable alike: the user learns that the commands were not read.
+        static const Format unreadable(
+            "(' MERIDO> *Warning* ','Command file ',A,' cannot be opened; it is ignored')");
+        unreadable.write(state.out, {file_name});
         return;
     }
     state.files.streams[level] = std::move(stream);

@@ -18,16 +18,16 @@ enum class LineRead {
 };
 
 /// Reads one line of at most 80 columns from `input`; the rest of a longer line is read and
-/// dropped, so no line can grow without bound.
-LineRead read_command_line(std::istream& input, std::string& line);
+/// dropped, so no line can grow without bound. `cut`, when given, tells whether a non-blank
+/// character was dropped.
+LineRead read_command_line(std::istream& input, std::string& line, bool* cut = nullptr);
 
 /// The stream of the current level: standard input at level 1, else the open command file.
 std::istream& current_input(State& state);
 
-/// Opens the command file `name` one level up and makes it current. A file that does not exist
-/// is ignored silently and one that exists but cannot be opened with a warning; both leave the
-/// level as it was. Going past the fifth level writes the stack-limit message on standard error
-/// and ends the run (fatal).
+/// Opens the command file `name` one level up and makes it current. A file that cannot be opened
+/// (missing included) is ignored with a warning on the terminal, the level left as it was. Going past the
+/// fifth level writes the stack-limit message on standard error and ends the run (fatal).
 void open_command_file(State& state, std::string_view name);
 
 /// Closes the command file of the current level (depth 2 or more) and makes the level below

@@ -145,6 +145,40 @@ int find_command(const State& state, std::string_view line) {
     return 0;
 }
 
+/// The least words (the code counted) without which a command does nothing; with fewer it is
+/// ignored, with a warning. EN, ST, PM, PA, PV and OM act alone.
+int fewest_words(int command) {
+    switch (command) {
+        case mi:
+            return 10;
+        case vm:
+            return 5;
+        case vi:
+        case ai:
+        case ce:
+            return 4;
+        case mm:
+        case mv:
+        case vv:
+            return 3;
+        case am:
+        case tm:
+        case ma:
+        case me:
+        case ae:
+        case ve:
+        case vn:
+        case em:
+        case command_file:
+        case im:
+        case av:
+        case va:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 Outcome farewell(State& state) {
     static const Format bye("(' MERIDO> ','Bye! Hope to see you soon!')");
     bye.write(state.out);
@@ -203,6 +237,11 @@ Outcome intprt(State& state, std::string& line, std::string_view copy, int /*n*/
     anglez& a = state.anglez;
 
     const int command = find_command(state, line);
+    if (nword < fewest_words(command)) {
+        static const Format ignored("(' INTPRT> *Warning* ','Not enough arguments  > ',A,'   IGNORED')");
+        ignored.write(state.out, {state.comand.codes[static_cast<std::size_t>(command - 1)]});
+        return Outcome::carry_on;
+    }
     switch (command) {
         case am:
             if (nword >= 4) {
@@ -331,8 +370,14 @@ Outcome intprt(State& state, std::string& line, std::string_view copy, int /*n*/
             break;
         case command_file:
             if (nword >= 2) {
-                std::string_view name = foundations::word_text(copy, state.parsin, 2);
-                open_command_file(state, name.substr(0, max_file_name));
+                const std::string_view name = foundations::word_text(copy, state.parsin, 2);
+                const std::string_view kept = name.substr(0, max_file_name);
+                if (name.size() > kept.size()) {
+                    static const Format cut(
+                        "(' INTPRT> *Warning* ','@@ text longer than ',I2,' characters is cut  > ',A)");
+                    cut.write(state.out, {max_file_name, kept});
+                }
+                open_command_file(state, kept);
             }
             break;
         case ce:

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/command_input.hpp"
 #include "foundations/command_line.hpp"
 #include "foundations/format.hpp"
 #include "merido/command_files.hpp"
@@ -33,7 +34,8 @@ int run_merido(State& state) {
             prompt.write(state.out);
             state.out.flush();
         }
-        const LineRead read = read_command_line(current_input(state), line);
+        bool cut = false;
+        const LineRead read = read_command_line(current_input(state), line, &cut);
         if (read != LineRead::line) {
             if (!at_standard_input) {
                 // The end of a command file returns to the level below; one that cannot be read
@@ -49,6 +51,7 @@ int run_merido(State& state) {
             bye.write(state.out);
             return 0;
         }
+        if (cut) foundations::warn_cut_line(state.out, " MERIDO> ", line);
         const std::string copy = line;
         // Lines from command files are echoed; lines typed at level 1 are not.
         const foundations::ParserOptions parsing{foundations::CommandVariant::calculator,

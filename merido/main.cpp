@@ -2,10 +2,27 @@
 #include <iostream>
 
 #include "foundations/fatal.hpp"
+#include "foundations/usage.hpp"
 #include "merido/console.hpp"
 #include "merido/driver.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "Usage: merido            (commands typed at the MERIDO> prompt)\n"
+    "       merido < job.com > job.log\n"
+    "       merido -h | --help\n"
+    "\n"
+    "merido converts and combines rotations, matrices and vectors. It reads its commands\n"
+    "from standard input, one command a line, until EN, ST or the end of the input; a line\n"
+    "that is no command lists the commands. @@ FILE reads commands from a file.\n"
+    "The manual: docs/merido.md.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
+        return *status;
     merido::State state(
         merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
     try {

@@ -66,6 +66,63 @@ bool is_map_file_command(int command) {
            command == RESO || command == FREJ || command == FOBS || command == STOP;
 }
 
+/// The least words (the keyword counted) without which a command does nothing; with fewer it is
+/// ignored, with a warning. Commands missing here act alone (FOBS, PRIN, PSFI) or end the run.
+int fewest_words(int command) {
+    switch (command) {
+        case ATOM:
+            return 11;
+        case SLIM:
+            return 5;
+        case CNTL:
+            return 4;
+        case CNTS:
+            return 3;
+        case TITL:
+        case FREJ:
+        case LATT:
+        case SYMM:
+        case FORM:
+        case RESO:
+        case POWE:
+        case POLA:
+        case EULE:
+        case ORTH:
+        case COOR:
+        case DIRE:
+        case TABL:
+        case SIZE:
+        case FUNC:
+        case PEAK:
+        case MAPF:
+        case SECT:
+        case CNTF:
+        case CNTR:
+        case BCOR:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+/// The FUNC keywords that take values, with the least words they need (FUNC and the keyword counted).
+int fewest_function_words(std::string_view keyword) {
+    if (keyword == "RFCE") return 5;
+    for (std::string_view k : {"RCUT", "SHEL", "CUTO", "DCUT", "RFFI", "RFSA", "RFSO", "HAND", "ANOM"}) {
+        if (keyword == k) return 3;
+    }
+    return 0;
+}
+
+/// Whether a command (or "FUNC keyword") has too few words to do anything; if so, the warning
+/// that it is ignored.
+bool is_ignored_for_too_few_words(State& state, std::string_view command, int count, int fewest) {
+    if (count >= fewest) return false;
+    static const Format warning("(' INTPRT> *Warning* ','Not enough arguments  > ',a,'   IGNORED')");
+    warning.write(state.terminal, {command});
+    return true;
+}
+
 [[noreturn]] void not_enough_arguments(std::string_view keyword) {
     static const Format message("(' INTPRT> *Fatal* ','Not enough arguments  > ',a,/,' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({keyword})));
@@ -353,6 +410,7 @@ void command_function(State& state, const CommandWords& words, CommandSource sou
         warning.write(state.terminal, {keyword});
         return;
     }
+    if (is_ignored_for_too_few_words(state, "FUNC " + keyword, count, fewest_function_words(keyword))) return;
     if (keyword == "SFCA") {
         flags.sfca = 1;
         store_file_name(state, state.obsdat.fcalc_file, words, 3);
@@ -494,6 +552,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     }
 
     const int count = words.count();
+    if (is_ignored_for_too_few_words(state, keyword, count, fewest_words(command))) return;
     switch (command) {
         case TITL:
             command_title(state, words);

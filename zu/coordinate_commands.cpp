@@ -30,6 +30,18 @@ void edit_not_available(State& state, std::string_view option) {
     warning.write(state.terminal, {option});
 }
 
+/// The least words (COOR and the option counted) without which an option does nothing; 0 for the
+/// options that act alone (CE, PE, SA, TO) and the unknown ones.
+int fewest_words(std::string_view option) {
+    if (option == "RO" || option == "TR") return 5;
+    if (option == "CO" || option == "SW") return 4;
+    for (std::string_view o :
+         {"AD", "AP", "RE", "ST", "BI", "BO", "BZ", "CH", "FC", "FL", "FO", "IN", "OU", "SI", "TY"}) {
+        if (option == o) return 3;
+    }
+    return 0;
+}
+
 /// A molecule number from word k within first..4, or 0 when missing or out of range.
 int molecule_number(const CommandWords& words, int k, int first) {
     if (words.count() < k) return 0;
@@ -153,6 +165,11 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     const int count = words.count();
     corman& settings = state.corman;
     Molecule& working = state.atmdat.molecules[0];
+    if (count < fewest_words(option)) {
+        static const Format warning("(' CORINT> *Warning* ','Not enough arguments  > COOR ',a,'   IGNORED')");
+        warning.write(state.terminal, {option});
+        return;
+    }
     // The number in word 3, read only where an option takes one.
     auto value = [&]() { return words.real_value(3); };
 

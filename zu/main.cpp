@@ -2,9 +2,27 @@
 #include <iostream>
 
 #include "foundations/pages.hpp"
+#include "foundations/usage.hpp"
 #include "zu/driver.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "Usage: zu < job.com > job.log\n"
+    "       zu -h | --help\n"
+    "\n"
+    "zu computes translation functions and structure factors. It reads its commands from\n"
+    "standard input, one command a line, until STOP or the end of the input, and writes its\n"
+    "log on standard output; the print file is zu.prt in the working folder unless PRIN\n"
+    "names another.\n"
+    "Exit status: 0 after a normal end, 1 after a fatal error or a run that produced nothing.\n"
+    "The manual: docs/zu.md.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
+        return *status;
     foundations::outbuf();
     zu::State state(std::cout);
     return zu::run_zu(state, std::cin);

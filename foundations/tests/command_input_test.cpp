@@ -80,5 +80,34 @@ TEST(CommandInput, OtherWidths) {
     EXPECT_TRUE(records[0].cut);
 }
 
+TEST(CommandLoop, ACutLineIsWarnedAboutQuotingItsStart) {
+    // The warning quotes the first 40 columns of the line as typed (trailing blanks left out), so a
+    // user can find the line in a long job.
+    const std::string head = "! The model's calculated data in a P1 box of 80 A";  // 49 columns
+    const std::string warned =
+        " KOVA  > *Warning* Command line longer than 80 columns; the text after column 80 is ignored  > ";
+    struct Case {
+        std::string line;
+        std::string warning;  // "" when nothing is lost
+    };
+    const Case cases[] = {
+        {head + std::string(40, '-'), warned + head.substr(0, 40) + "...\n"},
+        {std::string(80, 'x'), ""},
+        {std::string(80, 'x') + "      ", ""},
+        {"RESO 10 3.5" + std::string(75, ' ') + "! after column 80", warned + "RESO 10 3.5...\n"},
+        {"ReSo 10" + std::string(33, ' ') + "3" + std::string(40, ' ') + "4", warned + "ReSo 10...\n"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream input(c.line + "\n");
+        std::ostringstream terminal;
+        parsin words;
+        int lines = 0;
+        read_command_lines(input, terminal, " KOVA  > ", {CommandVariant::rotation, nullptr, nullptr}, words,
+                           [&](const std::string&, const std::string&, int&) { ++lines; });
+        EXPECT_EQ(lines, 1) << c.line;
+        EXPECT_EQ(terminal.str(), c.warning) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace foundations

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "foundations/fatal.hpp"
 #include "foundations/space_groups.hpp"
 #include "foundations/symmetry.hpp"
+#include "foundations/tests/support/temporary_folder.hpp"
 
 namespace foundations::testing {
 
@@ -42,40 +42,25 @@ inline void set_group(spgcym& symmetry, int crystal, std::string_view group) {
     spgsym(crystal, *table, symmetry, print, terminal);
 }
 
-/// A scratch folder removed at the end of the test.
+/// A scratch folder of its own inside the test's working folder, removed at the end; its files are
+/// named relative to the working folder, so that they fit the 72-column file-name fields.
 class ScratchFolder {
   public:
-    ScratchFolder() {
-        // File names are read from 72-column fields: the folder name stays short.
-        std::random_device random;
-        do {
-            path_ = std::filesystem::temp_directory_path() / ("rf" + std::to_string(random() % 100000000u));
-        } while (!std::filesystem::create_directory(path_));
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
     /// Writes a file of the given records (one per line) and returns its name.
     std::string write(std::string_view name, const std::vector<std::string>& records) const {
-        const auto file = path_ / name;
-        std::ofstream out(file);
-        for (const auto& record : records) out << record << '\n';
-        return file.string();
+        std::string text;
+        for (const auto& record : records) text.append(record).append("\n");
+        return folder_.write(name, text);
     }
     /// Copies a file of the test data folder into the scratch folder and returns its new name.
     std::string copy(std::string_view name) const {
-        const auto file = path_ / name;
-        std::filesystem::copy_file(test_data(name), file);
-        return file.string();
+        std::filesystem::copy_file(test_data(name), folder_.path() / name);
+        return folder_.file(name);
     }
-    std::filesystem::path path() const { return path_; }
+    std::filesystem::path path() const { return folder_.path(); }
 
   private:
-    std::filesystem::path path_;
+    TemporaryFolder folder_{{}, "rf"};
 };
 
 /// The lines of the fatal error a call raises (and a test failure when it raises none).

@@ -9,7 +9,7 @@ void inicnt(contor& levels, plotss& plots) {
     levels.lstyle.fill(1);
     levels.sect1 = 0;
     levels.sect2 = 0;
-    plots.psfil = std::string(60, ' ');
+    plots.psfil = std::string(plot_file_length, ' ');
 }
 
 }  // namespace kova

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -387,7 +388,10 @@ TEST(Contours, LevelSetsStylesSectionsAndFile) {
     run.commands({"CNTL 1 2 3", "CNTL 1 2 3", "CNTL 1 2 3", "CNTL 9 9 9 2"});
     EXPECT_EQ(run.state.contor.nlset, 5);
     EXPECT_EQ(run.state.contor.level[4], (Triple{1, 2, 3}));
-    EXPECT_EQ(run.messages(), " INTPRT> *Warning* Too many contour types -- IGNORED\n");
+    EXPECT_EQ(run.messages(),
+              " INTPRT> *Warning* Not enough arguments  > CNTL   IGNORED\n"
+              " INTPRT> *Warning* Not enough arguments  > CNTS   IGNORED\n"
+              " INTPRT> *Warning* Too many contour types -- IGNORED\n");
 }
 
 TEST(Prerotation, CoordinatesOrPolarAngles) {
@@ -439,7 +443,8 @@ TEST(RealSpace, VectorsAndTheOneSearchedQuantity) {
     EXPECT_EQ(m.rsrfv[2], (Triple{0.5f, 0.25f, 0}));
     EXPECT_EQ(run.messages(),
               " INTPRT> *Warning* RSRF search option already activated. This one is ignored.\n"
-              " INTPRT> *Warning* Unrecognized RSRF command option >X. -- IGNORED\n");
+              " INTPRT> *Warning* Unrecognized RSRF command option >X. -- IGNORED\n"
+              " INTPRT> *Warning* Not enough arguments  > RSRF   IGNORED\n");
 
     Session centre;
     centre.commands({"RSRF BCEN 0 0 0 SEARCH"});
@@ -458,7 +463,9 @@ TEST(Model, CoordinateOptionsAndRigidGroups) {
     EXPECT_EQ(p.grange[0][0][1], "B20   ");
     EXPECT_EQ(p.grange[0][1][0], "LONGRE");
     EXPECT_EQ(p.nrange[1], 0);
-    EXPECT_EQ(run.messages(), "");
+    EXPECT_EQ(run.messages(),
+              " INTPRT> *Warning* Not enough arguments  > COOR   IGNORED\n"
+              " INTPRT> *Warning* Not enough arguments  > GROU   IGNORED\n");
 
     std::vector<std::string> lines(11, "GROU 6 1 9");
     lines.push_back("GROU 12 1 2");
@@ -504,7 +511,7 @@ TEST(LockedTranslation, OptionsAndTheirRanges) {
     EXPECT_EQ(o.gslim[1], (Triple{0, 0, -9999}));
     EXPECT_EQ(o.gslim[2], (Triple{0, 0, -9999}));
     EXPECT_EQ(o.nrfpe, 5);
-    EXPECT_EQ(outside.messages(), "");
+    EXPECT_EQ(outside.messages(), " INTPRT> *Warning* Not enough arguments  > GLTF SLIM   IGNORED\n");
 
     Session unknown;
     unknown.commands({"GLTF XYZW 1"});
@@ -527,10 +534,12 @@ TEST(LockedTranslation, PeakCountOrCodedHeightFraction) {
     }
 }
 
-TEST(CrystalC, FewerThanTwoWordsAfterTheKeywordIsIgnored) {
+TEST(CrystalC, FewerThanTwoWordsAfterTheKeywordIsIgnoredWithAWarning) {
     Session run;
     run.commands({"CXTA BTOC", "CXTA"});
-    EXPECT_EQ(run.messages(), "");
+    EXPECT_EQ(run.messages(),
+              " INTPRT> *Warning* Not enough arguments  > CXTA   IGNORED\n"
+              " INTPRT> *Warning* Not enough arguments  > CXTA   IGNORED\n");
     EXPECT_EQ(run.state.ccryst.nbtoc, 0);
 }
 
@@ -575,6 +584,165 @@ TEST(Stop, EndsTheCommandInput) {
     run.commands({"RADI 20", "STOP", "RADI 40"});
     EXPECT_FLOAT_EQ(run.state.slimtz.radius, 20.0f);
     EXPECT_EQ(run.log().find("RADI 40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(TextFields, NamesLongerThanTheirFieldAreCutWithAWarningNamingTheCommand) {
+    // Every command whose text can outgrow its field within an 80-column line. A text of the
+    // field's width fits without a word; one character more is cut, and the warning names the
+    // command and shows what was kept.
+    struct Case {
+        std::string keyword;
+        std::size_t width;
+        std::function<std::string&(State&)> field;
+        std::string start;  // the typed text starts so ("(": a format typed in parentheses)
+        bool enclosed;      // the interpreter encloses the typed text in parentheses
+    };
+    const Case cases[] = {
+        {"PRIN", 72, [](State& s) -> std::string& { return s.lunits.prtfil; }, "", false},
+        {"MAPF", 72, [](State& s) -> std::string& { return s.lunits.mapfil; }, "", false},
+        {"AOBS", 72, [](State& s) -> std::string& { return s.acryst.file; }, "", false},
+        {"BOBS", 72, [](State& s) -> std::string& { return s.bcryst.file; }, "", false},
+        {"PELO", 72, [](State& s) -> std::string& { return s.fitfit.import_file_as_typed; }, "", false},
+        {"CNTF", 60, [](State& s) -> std::string& { return s.plotss.psfil; }, "", false},
+        {"AFOR", 72, [](State& s) -> std::string& { return s.acryst.format; }, "(", false},
+        {"BFOR", 72, [](State& s) -> std::string& { return s.bcryst.format; }, "", true},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t extra : {0, 1, 3}) {
+            const std::size_t typed = c.width + extra - (c.enclosed ? 2 : 0);
+            const std::string text = c.start + std::string(typed - c.start.size(), 'x');
+            const std::string line = c.keyword + " " + text;
+            ASSERT_LE(line.size(), 80u) << line;
+            Session run;
+            run.commands({line});
+            const std::string stored = c.enclosed ? "(" + text + ")" : text;
+            const std::string kept = stored.substr(0, c.width);
+            EXPECT_EQ(c.field(run.state), kept) << line;
+            const std::string warning = extra == 0 ? ""
+                                                   : " INTPRT> *Warning* " + c.keyword +
+                                                         " text longer than " + std::to_string(c.width) +
+                                                         " characters is cut  > " + kept + "\n";
+            EXPECT_EQ(run.messages(), warning) << line;
+        }
+    }
+}
+
+TEST(TooFewWords, CommandsThatCannotActAreIgnoredWithAWarning) {
+    // Each line has one word too few for its command to do anything: the command is ignored as
+    // before, and the warning names it, so that a run does not end "successfully" doing something
+    // else than asked.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TITL", "TITL"},
+        {"RESO", "RESO"},
+        {"RADI", "RADI"},
+        {"ASYM", "ASYM"},
+        {"BSYM", "BSYM"},
+        {"PRIN", "PRIN"},
+        {"POLA", "POLA"},
+        {"EULE", "EULE"},
+        {"AFOR", "AFOR"},
+        {"APOW", "APOW"},
+        {"ORTH", "ORTH"},
+        {"ACUT", "ACUT"},
+        {"CUTO", "CUTO"},
+        {"NSHE", "NSHE"},
+        {"SANG", "SANG"},
+        {"PEAK", "PEAK"},
+        {"MAPF", "MAPF"},
+        {"OANG", "OANG"},
+        {"BOXS", "BOXS"},
+        {"BFOR", "BFOR"},
+        {"BPOW", "BPOW"},
+        {"BCUT", "BCUT"},
+        {"GEVA", "GEVA"},
+        {"TFUN 1 10 20", "TFUN"},
+        {"RCUT", "RCUT"},
+        {"SECT", "SECT"},
+        {"CNTF", "CNTF"},
+        {"CNTL 1 2", "CNTL"},
+        {"PRER 0 0 1 1 0", "PRER"},
+        {"PELO", "PELO"},
+        {"CNTS 2", "CNTS"},
+        {"CXTA FOBS", "CXTA"},
+        {"RSRF R 10 20", "RSRF"},
+        {"FAST", "FAST"},
+        {"COOR IN", "COOR"},
+        {"GROU 1 A10", "GROU"},
+        {"PKFI", "PKFI"},
+        {"LOCI", "LOCI"},
+        {"NORM", "NORM"},
+        {"XCOR", "XCOR"},
+        {"SYMR", "SYMR"},
+        {"GLTF CUTO", "GLTF CUTO"},
+        {"GLTF DIRE", "GLTF DIRE"},
+        {"GLTF MAPF", "GLTF MAPF"},
+        {"GLTF OUTP", "GLTF OUTP"},
+        {"GLTF OVER", "GLTF OVER"},
+        {"GLTF PACK", "GLTF PACK"},
+        {"GLTF RADI", "GLTF RADI"},
+        {"GLTF RFPE", "GLTF RFPE"},
+        {"GLTF SLIM 1 0 10", "GLTF SLIM"},
+        // Keywords are recognised by their first four letters.
+        {"tfunction 2 10 20", "TFUN"},
+    };
+    for (const auto& [line, named] : cases) {
+        Session run;
+        run.commands({line});
+        EXPECT_EQ(run.messages(), " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n")
+            << line;
+    }
+}
+
+TEST(TooFewWords, TheRequestedTaskIsNotSetUp) {
+    // What the warning is for: TFUN and RSRF with three values leave the task and its vectors alone.
+    Session run;
+    run.commands({"TFUN 1 10 20", "RSRF R 10 20", "GLTF SLIM 1 0 10"});
+    EXPECT_EQ(run.state.cntrol.itfun, 0);
+    EXPECT_EQ(run.state.tfuncn.tfang, (Triple{0, 0, 0}));
+    EXPECT_EQ(run.state.miscel.rsrfty, 0);
+    EXPECT_EQ(run.state.miscel.rsrfv[0], (Triple{0, 0, 0}));
+    EXPECT_EQ(run.state.glpctf.gslim[0], (Triple{0, 0, -9999}));
+    EXPECT_EQ(run.state.cntrol.igltf, 1);  // GLTF alone switches the task on
+}
+
+TEST(TooFewWords, CommandsThatActAloneOrWithTheirValuesAreNotWarnedAbout) {
+    const std::vector<std::string> lines = {"AOBS",
+                                            "BOBS",
+                                            "SELF",
+                                            "CROS",
+                                            "ORIG",
+                                            "LOCA",
+                                            "LOCF",
+                                            "LOCE",
+                                            "P1PC",
+                                            "GLTF",
+                                            "GLTF 0000",
+                                            "AFIT",
+                                            "COMM",
+                                            "STOP",
+                                            "TFUN 1 10 20 30 2",
+                                            "RSRF R 10 20 30",
+                                            "CNTL 1 2 3",
+                                            "CNTS 2 5",
+                                            "PRER 0 0 1 1 0 0",
+                                            "GROU 1 A10 B20",
+                                            "COOR BO 20",
+                                            "CXTA POWE 2",
+                                            "GLTF SLIM 1 0 10 2",
+                                            "FAST T",
+                                            "TITL A title"};
+    for (const auto& line : lines) {
+        Session run;
+        run.commands({line});
+        EXPECT_EQ(run.messages().find("Not enough arguments"), std::string::npos) << line << "\n"
+                                                                                  << run.messages();
+    }
 }
 
 }  // namespace

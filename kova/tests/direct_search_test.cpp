@@ -393,10 +393,13 @@ TEST(Science, CrossRotationFindsTheTrueRotationOfTheModel) {
     // (p212121_1mol_truth.txt); crystal A: the model in a P1 box. The search reports R itself
     // (not its inverse): the kernel compares B's term h_B with A at K' h_B, which is A's term
     // R' s_B in the orthogonal frame, and the model's transform rotated by R is crystal B's.
-    testing::CrossRotationRun run(
-        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-        {std::filesystem::path(KOVA_TEST_DATA) / "p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"},
-        10.0f, 3.5f, 25.0f);
+    // The files are copied into the test's working folder: the file-name fields take 72 columns,
+    // and a path into the source tree may be longer.
+    for (const char* name : {"1cbs_model_p1box.hkl", "p212121_1mol.hkl"})
+        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / name, name);
+    testing::CrossRotationRun run({"1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+                                  {"p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10.0f, 3.5f,
+                                  25.0f);
     // The unique region of P1 against mmm, 10-degree steps.
     const std::array<std::array<real, 3>, 3> slim{{{0, 180, 10}, {0, 90, 10}, {0, 350, 10}}};
     search(run.state, [&slim](State& state) {

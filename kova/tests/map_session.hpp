@@ -16,15 +16,10 @@
 
 namespace kova::test_support {
 
-/// A file name in the test's temporary folder, unique per test and short enough for a 72-column
-/// file-name field.
+/// A file name in the test's own working folder (each test runs in a new one): short enough for
+/// any file-name field wherever the project or the temporary folder lies.
 inline std::string temporary_file(const std::string& suffix) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::size_t test =
-        std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
-    std::ostringstream name;
-    name << "kova_" << std::hex << (test & 0xffffffffu) << "_" << suffix;
-    return (std::filesystem::path(::testing::TempDir()) / name.str()).string();
+    return suffix;
 }
 
 inline std::string file_text(const std::string& path) {

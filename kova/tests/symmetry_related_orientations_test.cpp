@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string> listed_lines(const std::vector<std::string>& commands) {
     test_support::Session run;
     run.commands(commands);
-    const auto path = std::filesystem::temp_directory_path() / "symsho_test.prt";
+    const std::string path = "symsho.prt";  // in the test's own working folder
     run.state.print.open(path);
     chekin(run.state, 1);
     if (run.state.cntrol.idata) chekin(run.state, 2);  // a self search makes crystal B crystal A

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundations/fatal.hpp"
+#include "foundations/tests/support/temporary_folder.hpp"
 #include "session.hpp"
 
 namespace merido {
@@ -16,27 +17,7 @@ namespace {
 
 using testing::Session;
 
-/// A folder of its own for one test, removed at the end.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                (std::string("merido_") + test->test_suite_name() + "_" + test->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-
-    std::string file(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name) << content;
-        return (path_ / name).string();
-    }
-    std::string path() const { return path_.string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using foundations::testing::TemporaryFolder;
 
 TEST(CommandLine, CutAtEightyColumnsAndPadded) {
     const std::string long_line = std::string(79, 'A') + "BCDEFG";
@@ -73,7 +54,7 @@ TEST(CommandLine, DirectoryIsAReadError) {
 
 TEST(Stack, OpensReturnsAndKeepsTheUnitsOfTheLevels) {
     TemporaryFolder folder;
-    const std::string name = folder.file("one.com", "PM 1\n");
+    const std::string name = folder.write("one.com", "PM 1\n");
     Session run;
     EXPECT_EQ(run.state.lunits.current, 5);
     open_command_file(run.state, name);
@@ -92,19 +73,21 @@ TEST(Stack, OpensReturnsAndKeepsTheUnitsOfTheLevels) {
     EXPECT_EQ(run.take(), "");
 }
 
-TEST(Stack, MissingFileIsIgnoredSilently) {
+TEST(Stack, MissingFileIsIgnoredWithAWarningOnTheTerminal) {
     TemporaryFolder folder;
     Session run;
-    open_command_file(run.state, folder.path() + "/no_such.com");
+    const std::string missing = folder.file("no_such.com");
+    open_command_file(run.state, missing);
     EXPECT_EQ(run.state.lunits.depth, 1);
     EXPECT_EQ(run.state.lunits.current, 5);
-    EXPECT_EQ(run.take(), "");
+    EXPECT_EQ(run.take(),
+              " MERIDO> *Warning* Command file " + missing + " cannot be opened; it is ignored\n");
     EXPECT_EQ(run.error.str(), "");
 }
 
 TEST(Stack, FifthFileEndsTheRunWithTheMessageOnStandardError) {
     TemporaryFolder folder;
-    const std::string name = folder.file("loop.com", "@@ loop.com\n");
+    const std::string name = folder.write("loop.com", "@@ loop.com\n");
     Session run;
     for (int k = 2; k <= 5; ++k) {
         open_command_file(run.state, name);
@@ -112,7 +95,7 @@ TEST(Stack, FifthFileEndsTheRunWithTheMessageOnStandardError) {
     }
     // The limit counts levels, not files: even a missing fifth file ends the run.
     try {
-        open_command_file(run.state, folder.path() + "/no_such.com");
+        open_command_file(run.state, folder.file("no_such.com"));
         ADD_FAILURE() << "a fifth command file was opened";
     } catch (const foundations::FatalError& error) {
         EXPECT_TRUE(error.lines().empty());
@@ -124,13 +107,13 @@ TEST(Stack, FifthFileEndsTheRunWithTheMessageOnStandardError) {
 TEST(Stack, UnreadableFileIsGivenUpWithAWarning) {
     TemporaryFolder folder;
     Session run;
-    open_command_file(run.state, folder.path());  // a directory opens but does not read
+    open_command_file(run.state, folder.path().string());  // a directory opens but does not read
     ASSERT_EQ(run.state.lunits.depth, 2);
     std::string line;
     ASSERT_EQ(read_command_line(current_input(run.state), line), LineRead::read_error);
     abandon_command_file(run.state);
     EXPECT_EQ(run.state.lunits.depth, 1);
-    EXPECT_EQ(run.take(), " MERIDO> *Warning* Command file " + folder.path() +
+    EXPECT_EQ(run.take(), " MERIDO> *Warning* Command file " + folder.path().string() +
                               " cannot be read; back to the level below\n");
 }
 

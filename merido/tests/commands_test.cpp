@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,14 +91,19 @@ TEST(AngleInput, TypeConventionAndRegister) {
     }
 }
 
-TEST(AngleInput, TooFewWordsDoNothing) {
-    for (const char* line : {"AI 1 2", "VI 1 2", "VM 0 0 1", "MM 1", "MI 1 2 3 4 5 6 7 8", "CE 10 20", "AM",
-                             "TM", "MA", "ME", "AE", "VE", "VN", "VV 1", "EM", "IM", "VA", "AV", "@@"}) {
+TEST(AngleInput, TooFewWordsDoNothingButAWarningNamesTheCommand) {
+    for (const std::string line : {"AI 1 2",   "VI 1 2", "VM 0 0 1", "MM 1", "MI 1 2 3 4 5 6 7 8",
+                                   "CE 10 20", "AM",     "TM",       "MA",   "ME",
+                                   "AE",       "VE",     "VN",       "VV 1", "EM",
+                                   "IM",       "VA",     "AV",       "@@",   "mv 1",
+                                   "va"}) {
         Session run;
         run.matrix(1).fill(1);
         run.vector(1) = {1, 2, 3};
         run.command(line);
-        EXPECT_EQ(run.take(), "") << line;
+        std::string code = line.substr(0, 2);
+        for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(run.take(), " INTPRT> *Warning* Not enough arguments  > " + code + "   IGNORED\n") << line;
         EXPECT_EQ(run.angles(11), (std::array<real, 3>{0, 0, 0})) << line;
         EXPECT_EQ(run.vector(11), (Vector3{0, 0, 0})) << line;
         EXPECT_EQ(run.matrix(11), Matrix3{}) << line;
@@ -211,14 +217,16 @@ TEST(Cell, ResetThenPositiveValues) {
         {"CE 50 60 70", {50, 60, 70, 90, 90, 90}},
         {"CE 50 60 70 0 100", {50, 60, 70, 90, 100, 90}},
         {"CE 50 -60 70 80 95 105 120", {50, 0, 70, 80, 95, 105}},
-        {"CE 10 20", {1, 2, 3, 4, 5, 6}},  // too few values: nothing changes
+        {"CE 10 20", {1, 2, 3, 4, 5, 6}},  // too few values: nothing changes, with a warning
     };
     for (const Case& c : cases) {
         Session run;
         run.state.pointz.cell = {1, 2, 3, 4, 5, 6};
         run.command(c.line);
         EXPECT_EQ(run.state.pointz.cell, c.cell) << c.line;
-        EXPECT_EQ(run.take(), "") << c.line;
+        EXPECT_EQ(run.take(),
+                  c.cell[0] == 1 ? " INTPRT> *Warning* Not enough arguments  > CE   IGNORED\n" : "")
+            << c.line;
     }
 }
 
@@ -239,7 +247,7 @@ TEST(Orthogonalisation, CodeIsStoredBeforeTheMatrixIsMade) {
 TEST(AngleToVector, ShortAndLongForms) {
     Session run;
     run.command("AV");
-    EXPECT_EQ(run.take(), "");
+    EXPECT_EQ(run.take(), " INTPRT> *Warning* Not enough arguments  > AV   IGNORED\n");
     run.angles(3) = {90, 90, 180};
     run.type(3) = 'P';
     run.convention(3) = "XZK";
@@ -286,22 +294,25 @@ TEST(RotationByVector, KappaMadePositive) {
               " VECMAT> VM input     0.0000    0.0000    1.0000  270.0000 is converted to a rotation matrix");
 }
 
-TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50Characters) {
-    const auto folder = std::filesystem::temp_directory_path() / "merido_case";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "Mixed.Com";
+TEST(CommandFiles, NameKeepsItsCaseAndIsCutAt50CharactersWithAWarning) {
+    // In the test's own working folder: the names are as short as a user types them.
+    const std::string file = "Mixed.Com";
     std::ofstream(file) << "PM 1\n";
     Session run;
-    run.command("@@ " + file.string());
+    run.command("@@ " + file);
     EXPECT_EQ(run.state.lunits.depth, 2);
 
     // A name of 51 characters opens the file named by its first 50.
-    std::string long_name = (folder / "").string();
-    long_name += std::string(50 - long_name.size(), 'x');
+    const std::string long_name(50, 'x');
     std::ofstream(long_name) << "PM 1\n";
-    run.command("@@ " + long_name + "y");
+    run.take();
+    run.command("@@ " + long_name);  // exactly 50: no word
     EXPECT_EQ(run.state.lunits.depth, 3);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.take(), "");
+    run.command("@@ " + long_name + "y");
+    EXPECT_EQ(run.state.lunits.depth, 4);
+    EXPECT_EQ(run.take(),
+              " INTPRT> *Warning* @@ text longer than 50 characters is cut  > " + long_name + "\n");
 }
 
 TEST(Help, BothPagesAndNoPauseFromAPipe) {

@@ -18,32 +18,15 @@ using testing::Session;
 
 const std::string bye = " MERIDO> Bye! Hope to see you soon.\n";
 
-/// Command files of one test, in a folder of their own that is the working folder meanwhile, so
-/// that the files are named as a user names them (a name has at most 50 characters).
+/// Command files of one test, in the test's own working folder, so that the files are named as a
+/// user names them (a name has at most 50 characters).
 class Files {
   public:
-    Files() : previous_(std::filesystem::current_path()) {
-        folder_ =
-            std::filesystem::temp_directory_path() /
-            (std::string("merido_loop_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-    }
-    ~Files() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-
     /// Writes a command file and returns its name.
     std::string write(const std::string& name, const std::string& content) const {
         std::ofstream(name) << content;
         return name;
     }
-
-  private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
 };
 
 TEST(Loop, PromptBeforeEveryLineOfStandardInputAndFarewellAtItsEnd) {
@@ -110,11 +93,22 @@ TEST(CommandFiles, EndCommandInAFileEndsTheRun) {
     EXPECT_EQ(run.take(), " MERIDO>  PARSER> EN\n MERIDO> Bye! Hope to see you soon!\n");
 }
 
-TEST(CommandFiles, MissingFileIsIgnored) {
+TEST(CommandFiles, MissingFileIsIgnoredWithAWarning) {
+    // Typed at the terminal or read from a command file: the warning, and reading goes on at the
+    // same level.
     Files files;
-    Session run("@@ missing.com\n");
+    files.write("outer.com", "@@ nosuch.com\nPA 1\n");
+    Session run("@@ nosuch.com\n@@ outer.com\n");
     EXPECT_EQ(run_merido(run.state), 0);
-    EXPECT_EQ(run.take(), " MERIDO>  MERIDO> " + bye);
+    EXPECT_EQ(run.take(),
+              " MERIDO>  MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+              " MERIDO>  PARSER> @@ nosuch.com\n"
+              " MERIDO> *Warning* Command file nosuch.com cannot be opened; it is ignored\n"
+              " PARSER> PA 1\n"
+              " PMPAPV> Dumping angle # 1\n"
+              " PMPAPV> # 1     0.00   0.00   0.00        \n"
+              " MERIDO> " +
+                  bye);
 }
 
 TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
@@ -144,7 +138,6 @@ TEST(CommandFiles, FourNestedFilesAreAllowedAndAFifthEndsTheRun) {
 }
 
 TEST(CommandFiles, UnreadableFileIsGivenUpOnce) {
-    Files files;
     std::filesystem::create_directory("folder");
     const std::string directory = "folder";
     Session run("@@ " + directory + "\nPA 1\n");
@@ -163,6 +156,33 @@ TEST(CommandFiles, HelpInAFileDoesNotTakeTheNextLineOfAPipe) {
     Session run("@@ " + file + "\nPA 2\n");
     run_merido(run.state);
     EXPECT_NE(run.take().find(" MERIDO>  PMPAPV> Dumping angle # 2\n"), std::string::npos);
+}
+
+TEST(Loop, ALineCutAtColumn80IsWarnedAboutQuotingItsStart) {
+    // Typed or read from a command file: the warning quotes the line's first 40 columns; a line
+    // whose columns beyond 80 are blank loses nothing and is not warned about.
+    const std::string comment =
+        "! A quarter turn about z applied to the vector (1, 0, 0) gives (0, 1, 0) exactly, every time";
+    ASSERT_GT(comment.size(), 80u);
+    const std::string warning =
+        " MERIDO> *Warning* Command line longer than 80 columns; the text after column 80 is ignored  > "
+        "! A quarter turn about z applied to the...\n";  // 40 columns, the trailing blank left out
+    Files files;
+    files.write("long.com", comment + "\n");
+    struct Case {
+        std::string input;
+        std::string log;
+    };
+    const Case cases[] = {
+        {comment + "\n", " MERIDO> " + warning + " MERIDO> " + bye},
+        {std::string(80, ' ') + "      \n", " MERIDO>  MERIDO> " + bye},
+        {"@@ long.com\n", " MERIDO> " + warning + " MERIDO> " + bye},
+    };
+    for (const Case& c : cases) {
+        Session run(c.input);
+        EXPECT_EQ(run_merido(run.state), 0);
+        EXPECT_EQ(run.take(), c.log) << c.input;
+    }
 }
 
 }  // namespace

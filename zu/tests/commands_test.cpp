@@ -476,5 +476,72 @@ TEST(MapFile, OnlyTheRecordsOfTheMapWriterAreReplayed) {
     EXPECT_NE(log.find(" INTPRT> *Warning* Unrecognized command  > COOR   IGNORED\n"), std::string::npos);
 }
 
+/// The terminal lines after the " PARSER> " echoes.
+std::string messages_of(const std::string& log) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find('\n', start);
+        const std::string line = log.substr(start, end - start + 1);
+        if (line.rfind(" PARSER> ", 0) != 0) kept += line;
+        start = end == std::string::npos ? log.size() : end + 1;
+    }
+    return kept;
+}
+
+TEST(TooFewWords, CommandsThatCannotActAreIgnoredWithAWarning) {
+    // One word too few for each command (or FUNC keyword) to do anything: ignored as before, and
+    // the warning names it.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TITL", "TITL"},           {"FREJ", "FREJ"},           {"LATT", "LATT"},
+        {"SYMM", "SYMM"},           {"FORM", "FORM"},           {"RESO", "RESO"},
+        {"POWE", "POWE"},           {"POLA", "POLA"},           {"EULE", "EULE"},
+        {"ORTH", "ORTH"},           {"COOR", "COOR"},           {"ATOM C 1 2 3 4 5 6 7 8", "ATOM"},
+        {"DIRE", "DIRE"},           {"TABL", "TABL"},           {"SIZE", "SIZE"},
+        {"SLIM 1 0 1", "SLIM"},     {"FUNC", "FUNC"},           {"PEAK", "PEAK"},
+        {"MAPF", "MAPF"},           {"SECT", "SECT"},           {"CNTF", "CNTF"},
+        {"CNTL 1 2", "CNTL"},       {"CNTS 1", "CNTS"},         {"CNTR", "CNTR"},
+        {"BCOR", "BCOR"},           {"FUNC RCUT", "FUNC RCUT"}, {"FUNC SHEL", "FUNC SHEL"},
+        {"FUNC CUTO", "FUNC CUTO"}, {"FUNC DCUT", "FUNC DCUT"}, {"FUNC RFCE 1 2", "FUNC RFCE"},
+        {"FUNC RFFI", "FUNC RFFI"}, {"FUNC RFSA", "FUNC RFSA"}, {"FUNC RFSO", "FUNC RFSO"},
+        {"FUNC HAND", "FUNC HAND"}, {"FUNC ANOM", "FUNC ANOM"}, {"function rfcentre 1 2", "FUNC RFCE"},
+    };
+    for (const auto& [line, named] : cases) {
+        Session run;
+        run.commands({line});
+        EXPECT_EQ(messages_of(run.log()),
+                  " INTPRT> *Warning* Not enough arguments  > " + named + "   IGNORED\n")
+            << line;
+    }
+}
+
+TEST(TooFewWords, CommandsThatActAloneOrWithTheirValuesAreNotWarnedAbout) {
+    const std::vector<std::string> lines = {"FOBS",         "PSFI",
+                                            "COMM",         "STOP",
+                                            "FUNC SFCA",    "FUNC ROTF",
+                                            "FUNC SELF",    "FUNC RFMA",
+                                            "FUNC POPC",    "FUNC DIFF",
+                                            "SLIM 1 0 1 1", "CNTL 1 2 3",
+                                            "CNTS 1 2",     "FUNC RFCE 1 2 3",
+                                            "FUNC SHEL 3",  "ATOM C 1 2 3 4 5 6 7 8 9",
+                                            "TITL A title", "COOR SA",
+                                            "COOR CE",      "COOR BO 20",
+                                            "COOR CO 1 2",  "COOR TR 1 2 3"};
+    for (const auto& line : lines) {
+        Session run;
+        run.commands({line});
+        EXPECT_EQ(run.log().find("Not enough arguments"), std::string::npos) << line << "\n" << run.log();
+    }
+}
+
+TEST(TooFewWords, TheSettingsStayAsTheyWere) {
+    Session run;
+    run.commands({"SLIM 1 0 10", "CNTL 1 2", "FUNC RFCE 1 2", "FUNC SHEL"});
+    EXPECT_EQ(run.state.slimtz.slim[0][2], -9999.0f);
+    EXPECT_EQ(run.state.contor.nlset, 0);
+    EXPECT_EQ(run.state.tfrftf.centre[0], Session().state.tfrftf.centre[0]);
+    EXPECT_EQ(run.state.obsshl.nshell, Session().state.obsshl.nshell);
+}
+
 }  // namespace
 }  // namespace zu

@@ -24,6 +24,7 @@ TEST(CoordinateOptions, ShortUnknownAndMissingOptions) {
     run.commands({"COOR", "COOR X", "COOR XY 1", "coor to"});
     EXPECT_EQ(run.log(),
               " PARSER> COOR\n"
+              " INTPRT> *Warning* Not enough arguments  > COOR   IGNORED\n"
               " PARSER> COOR X\n"
               " CORINT> *Warning* COOR Options must be at least 2 letters  > X   IGNORED\n"
               " PARSER> COOR XY 1\n"
@@ -189,6 +190,28 @@ TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
     named.commands({"COOR IN Data/Model.pdb", "COOR OU Out/Moved.pdb"});
     EXPECT_EQ(named.state.atmdat.molecules[0].crdfil, fixed_text("Data/Model.pdb", 72));
     EXPECT_EQ(named.state.corman.outfil, fixed_text("Out/Moved.pdb", 72));
+}
+
+TEST(CoordinateOptions, OptionsWithTooFewWordsAreIgnoredWithAWarning) {
+    // One word too few for each option that needs values: ignored as before, and the warning names it.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"COOR AD", "AD"},   {"COOR AP", "AP"},     {"COOR RE", "RE"}, {"COOR ST", "ST"},
+        {"COOR BI", "BI"},   {"COOR BO", "BO"},     {"COOR BZ", "BZ"}, {"COOR CH", "CH"},
+        {"COOR CO 1", "CO"}, {"COOR SW 2", "SW"},   {"COOR FC", "FC"}, {"COOR FL", "FL"},
+        {"COOR FO", "FO"},   {"COOR IN", "IN"},     {"COOR OU", "OU"}, {"COOR RO 10 20", "RO"},
+        {"COOR SI", "SI"},   {"COOR TR 1 2", "TR"}, {"COOR TY", "TY"}, {"coor rotate 10 20", "RO"},
+    };
+    for (const auto& [line, option] : cases) {
+        Session run;
+        run.commands({line});
+        EXPECT_EQ(run.log(), " PARSER> " + line + "\n CORINT> *Warning* Not enough arguments  > COOR " +
+                                 option + "   IGNORED\n")
+            << line;
+    }
+    Session run;
+    run.commands({"COOR RO 10 20", "COOR TR 1 2"});
+    EXPECT_EQ(run.state.corman.rotang, Session().state.corman.rotang);
+    EXPECT_EQ(run.state.corman.trnvec, Session().state.corman.trnvec);
 }
 
 }  // namespace

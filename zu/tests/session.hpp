@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundations/fatal.hpp"
+#include "foundations/tests/support/temporary_folder.hpp"
 #include "zu/driver.hpp"
 #include "zu/state.hpp"
 
@@ -33,24 +34,18 @@ inline std::tm test_time() {
 struct Session {
     std::ostringstream terminal;
     State state{terminal};
-    std::filesystem::path folder;
+
+    /// A folder of the session's own inside the test's working folder, named relative to it so
+    /// that a path to it fits a command line wherever the tests run.
+    foundations::testing::TemporaryFolder own_folder{{}, "zu"};
+    const std::filesystem::path folder = own_folder.path();
 
     Session() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // A short folder name, so that a path to it still fits a command line.
-        const std::size_t key =
-            std::hash<std::string>{}(std::string(test->test_suite_name()) + "." + test->name());
-        folder = std::filesystem::temp_directory_path() / ("zu" + std::to_string(key % 100000000));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         state.clock = test_time;
         state.angtip.prtfil = fixed_text((folder / "zu.prt").string(), file_name_length);
         initss(state);
     }
-    ~Session() {
-        state.print.close();
-        std::filesystem::remove_all(folder);
-    }
+    ~Session() { state.print.close(); }
 
     /// Reads the lines as zu's command loop does (until STOP or their end).
     void commands(const std::vector<std::string>& lines) {
