@@ -13,14 +13,12 @@
 #include "foundations/parallel_loop.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
-#include "kova/tests/scratch_folder.hpp"
 
 namespace kova {
 namespace {
 
 using test_support::fatal_lines_of;
 using test_support::MapSession;
-using test_support::ScratchFolder;
 
 /// A record "(3f10.2, f20.4)": third, second, first angle, value.
 std::string record(double third, double second, double first, double value) {
@@ -173,7 +171,6 @@ TEST(PeloRecords, TheMaximumAndTheRescaledMapAreTheSameOnOneAndThreeThreads) {
 /// A PELO run: the grid 0..40 in steps of 5 on every angle, the file written in a folder of its
 /// own.
 struct PeloRun : MapSession {
-    ScratchFolder folder;
 
     void file(const std::string& name, const std::vector<std::string>& lines) {
         std::ofstream out(name);

@@ -19,7 +19,6 @@
 #include "foundations/reflections.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
-#include "kova/tests/scratch_folder.hpp"
 
 namespace kova {
 namespace {
@@ -29,7 +28,6 @@ using test_support::fatal_lines_of;
 using test_support::file_lines;
 using test_support::file_text;
 using test_support::MapSession;
-using test_support::ScratchFolder;
 
 struct Term {
     Hkl hkl;
@@ -59,7 +57,6 @@ std::vector<Record> read_records(const std::string& name) {
 /// A translation-search run on hand-made data: crystal A's cell (and B's, the same), B's large
 /// terms and A's expanded terms in the look-up cube, in a scratch folder.
 struct TranslationRun : MapSession {
-    ScratchFolder folder;
 
     explicit TranslationRun(int type,
                             const std::vector<std::string>& cell = {"ACEL 60 64 72 90 90 90", "ASYM P1"}) {

@@ -1,6 +1,6 @@
-! The model's calculated data in a P1 box (crystal A) against the real 1CBS data (crystal B):
-! R = ZYZ (74.91, 77.48, 183.68) must be among the top peaks with its mates under the crystal's
-! two-folds.
+! The model's calculated data in a P1 box (crystal A) against the real 1CBS data
+! (crystal B): R = ZYZ (74.91, 77.48, 183.68) must be among the top peaks with
+! its mates under the crystal's two-folds.
 TITL Cross-rotation function: model box against the real 1CBS data
 CROS T
 ACEL 80 80 80 90 90 90

@@ -1,6 +1,7 @@
-! The model's calculated data in a P1 box (crystal A) against the P212121 crystal made from it
-! (crystal B), x_crystal = R x_model + T with R = ZYZ (20, 50, 110): kova reports R itself,
-! and its mates under the crystal's two-folds, as the top peaks. The map is kept for a PEAK run.
+! The model's calculated data in a P1 box (crystal A) against the P212121
+! crystal made from it (crystal B), x_crystal = R x_model + T with R = ZYZ (20,
+! 50, 110): kova reports R itself, and its mates under the crystal's two-folds,
+! as the top peaks. The map is kept for a PEAK run.
 TITL Cross-rotation function: model box against the P212121 crystal
 CROS T
 ACEL 80 80 80 90 90 90

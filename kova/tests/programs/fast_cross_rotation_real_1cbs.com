@@ -1,7 +1,7 @@
-! Fast cross-rotation function, normalised intensities, of the model's P1 box (crystal A) against
-! the real 1CBS data (crystal B): the top peaks (104.062, 102, 2.812) and (75.938, 78, 182.812)
-! lie 1.3 degrees from R = ZYZ (74.91, 77.48, 183.68) and its mate under the crystal's two-fold
-! along y.
+! Fast cross-rotation function, normalised intensities, of the model's P1 box
+! (crystal A) against the real 1CBS data (crystal B): the top peaks (104.062,
+! 102, 2.812) and (75.938, 78, 182.812) lie 1.3 degrees from R = ZYZ (74.91,
+! 77.48, 183.68) and its mate under the crystal's two-fold along y.
 TITL Fast cross-rotation function: model box against the real 1CBS data
 CROS T
 FAST T

@@ -1,7 +1,8 @@
-! Fast cross-rotation function of the model's P1 box (crystal A) against the P212121 crystal made
-! from it (crystal B), x_crystal = R x_model + T with R = ZYZ (20, 50, 110). The top peak
-! (16.875, 51, 112.5) lies 2.7 degrees from R, within one grid step; its mate under the crystal's
-! two-fold about z follows. The z two-fold of B cuts theta1 to 0..180.
+! Fast cross-rotation function of the model's P1 box (crystal A) against the
+! P212121 crystal made from it (crystal B), x_crystal = R x_model + T with R =
+! ZYZ (20, 50, 110). The top peak (16.875, 51, 112.5) lies 2.7 degrees from R,
+! within one grid step; its mate under the crystal's two-fold about z follows.
+! The z two-fold of B cuts theta1 to 0..180.
 TITL Fast cross-rotation function: model box against the P212121 crystal
 CROS T
 FAST T

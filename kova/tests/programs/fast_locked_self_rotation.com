@@ -1,7 +1,8 @@
-! Locked fast self-rotation function of the same two-copy P21 crystal with one two-fold axis
-! along z: the top orientation R = ZYZ (330, 60, 0) puts z on (sin 60 cos 330, sin 60 sin 330,
-! cos 60), the NCS two-fold axis (30, 60) turned by the crystal two-fold along b and reversed, so
-! that R L R' is the NCS operator; (30, 60, 0) is the axis itself.
+! Locked fast self-rotation function of the same two-copy P21 crystal with one
+! two-fold axis along z: the top orientation R = ZYZ (330, 60, 0) puts z on (sin
+! 60 cos 330, sin 60 sin 330, cos 60), the NCS two-fold axis (30, 60) turned by
+! the crystal two-fold along b and reversed, so that R L R' is the NCS operator;
+! (30, 60, 0) is the axis itself.
 TITL Locked fast self-rotation function of the two-copy P21 crystal
 FAST T
 ACEL 60 80 70 90 100 90

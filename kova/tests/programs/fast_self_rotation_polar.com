@@ -1,6 +1,7 @@
-! Fast self-rotation function of two copies related by a non-crystallographic two-fold at polar
-! XZK (30, 60, 180), P21, on the kappa = 180 section, interpolated from the full fast map: after
-! the crystal two-fold along b at (90, 90, 180) come the two-fold (30, 60) and its mate (330, 60).
+! Fast self-rotation function of two copies related by a non-crystallographic
+! two-fold at polar XZK (30, 60, 180), P21, on the kappa = 180 section,
+! interpolated from the full fast map: after the crystal two-fold along b at
+! (90, 90, 180) come the two-fold (30, 60) and its mate (330, 60).
 TITL Fast self-rotation function of the two-copy P21 crystal, two-fold section
 FAST T
 ACEL 60 80 70 90 100 90

@@ -1,4 +1,5 @@
-! A radius too small for any Bessel order ends the fast rotation function before any file is read.
+! A radius too small for any Bessel order ends the fast rotation function before
+! any file is read.
 FAST T
 AOBS none.hkl
 RESO 10 3.5

@@ -1,5 +1,6 @@
-! The self-rotation function of the two-copy P21 crystal around its NCS two-fold at polar XZK
-! (30, 60, 180), 1-degree steps 3 degrees either way: the map peaks at its centre.
+! The self-rotation function of the two-copy P21 crystal around its NCS two-fold
+! at polar XZK (30, 60, 180), 1-degree steps 3 degrees either way: the map peaks
+! at its centre.
 TITL Fit map around the NCS two-fold
 ACEL 60 80 70 90 100 90
 ASYM P21

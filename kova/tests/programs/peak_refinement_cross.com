@@ -1,6 +1,7 @@
-! Cross-rotation function of the model box against the P212121 crystal on a 10-degree grid that
-! misses the truth, ZYZ (20, 50, 110): the top four peaks refined at 1 and 0.5 degree on the data
-! re-read at a large-term cut-off of 1.0, then the relations among the top three.
+! Cross-rotation function of the model box against the P212121 crystal on a
+! 10-degree grid that misses the truth, ZYZ (20, 50, 110): the top four peaks
+! refined at 1 and 0.5 degree on the data re-read at a large-term cut-off of
+! 1.0, then the relations among the top three.
 TITL Peak refinement of the cross-rotation function
 CROS T
 ACEL 80 80 80 90 90 90

@@ -1,5 +1,6 @@
-! Two P1 crystals of one model with phases (kova/tests/data/make_real_space_fixture.py): the
-! rotation search peaks at the true R = ZYZ (40, 60, 100), not at its transpose (80, 60, 140).
+! Two P1 crystals of one model with phases
+! (kova/tests/data/make_real_space_fixture.py): the rotation search peaks at the
+! true R = ZYZ (40, 60, 100), not at its transpose (80, 60, 140).
 TITL Real-space rotation function
 CROS T
 ACEL 64 64 64 90 90 90

@@ -1,6 +1,7 @@
-! Crystal A the model box, crystal B the two-copy P21 crystal: the copies' rotations ZYZ (30, 40, 50)
-! and (30, 80, 230) imply the NCS two-fold at polar XZK (30, 60, 180), where B's self-rotation
-! function is far above that of the pairs with a wrong third solution.
+! Crystal A the model box, crystal B the two-copy P21 crystal: the copies'
+! rotations ZYZ (30, 40, 50) and (30, 80, 230) imply the NCS two-fold at polar
+! XZK (30, 60, 180), where B's self-rotation function is far above that of the
+! pairs with a wrong third solution.
 TITL Relations among cross-rotation solutions
 ACEL 80 80 80 90 90 90
 ASYM P1

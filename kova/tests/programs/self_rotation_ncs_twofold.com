@@ -1,5 +1,6 @@
-! Two copies related by a non-crystallographic two-fold at polar XZK (30, 60, 180), P21:
-! the two-fold must be the top peak after the crystal two-fold along b at (90, 90, 180).
+! Two copies related by a non-crystallographic two-fold at polar XZK (30, 60,
+! 180), P21: the two-fold must be the top peak after the crystal two-fold along
+! b at (90, 90, 180).
 TITL Self-rotation function of the two-copy P21 crystal
 ACEL 60 80 70 90 100 90
 ASYM P21

@@ -16,7 +16,8 @@ MM 1 5 6
 IM 5
 IM 1
 MM 1 5
-! Vectors: a quarter turn about z applied to x, the angle between them, the axis of matrix 1
+! Vectors: a quarter turn about z applied to x, the angle between them, the axis
+! of matrix 1
 VM 0 0 2 90 7
 VI 1 0 0 1
 MV 7 1 2

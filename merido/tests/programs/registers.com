@@ -1,4 +1,5 @@
-! Register numbers outside a command's range fall back to register 11 or do nothing
+! Register numbers outside a command's range fall back to register 11 or do
+! nothing
 MI 0 -1 0 1 0 0 0 0 1 1
 MI 2 0 0 0 2 0 0 0 2 2
 MM 1 2 11
