@@ -142,6 +142,14 @@ Matrix3 full_pass_rotation(const State& state, const GridPoint& point) {
     return rotation;
 }
 
+/// The kernel value of a plain rotation, read through the search's tables.
+real plain_value(const State& state, const KernelTables& tables, const Matrix3& rotation) {
+    return kernel_value(state, tables, kernel_matrix(state.miscel.bdeorth, rotation, state.miscel.aorth));
+}
+
+void coarse_pass(State& state, const KernelTables& tables);
+void sample_cutoff(State& state, int samples, const KernelTables& tables);
+
 /// The plain value times crystal C's relationship sum (product mode); two negative factors give a
 /// negative product.
 real product_value(real value, real c) {
@@ -151,7 +159,7 @@ real product_value(real value, real c) {
 /// The value of a point averaged over the local-symmetry operators: self search R L R', left out
 /// when within RCUTHI of crystal A's symmetry; cross search L R. A value below RCUTLO skips the
 /// point at once.
-real locked_value(const State& state, const Matrix3& rotation) {
+real locked_value(const State& state, const KernelTables& tables, const Matrix3& rotation) {
     const bool cross = state.cntrol.icros != 0;
     const int first = cross ? 1 : 2;
     Matrix3 transposed{};
@@ -171,7 +179,7 @@ real locked_value(const State& state, const Matrix3& rotation) {
             foundations::matmpy(left, transposed, m);
             if (foundations::cksymm(m, state.spgcym, state.slimtz.rcuthi)) continue;
         }
-        const real value = kernel_value(state, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
+        const real value = kernel_value(state, tables, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
         if (value < state.slimtz.rcutlo) return skipped_by_cutoff;
         sum += value;
         counted += 1;
@@ -249,8 +257,9 @@ void search(State& state, const GridSetUp& set_up_grid) {
     }
     set_up_grid(state);
     MapView map = current_map(state);
+    const KernelTables tables = make_kernel_tables(state);
 
-    ncosrf(state);
+    coarse_pass(state, tables);
 
     const bool locked = state.loksym.nloc > 1 && flags.iloci == 0;
     const GridSizes& n = map.sizes();
@@ -282,7 +291,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
                 const GridPoint p = point_at(visit);
                 real& value = map(p.i, p.j, p.k);
                 if (value < computed_limit) return;
-                value = locked_value(state, full_pass_rotation(state, p));
+                value = locked_value(state, tables, full_pass_rotation(state, p));
             },
             [&](std::int64_t, std::int64_t last) { report_progress_to(last); });
         return;
@@ -310,7 +319,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
         values.assign(candidates.size(), 0.0f);
         for_each_point(state, count, balanced_block(state, count), [&](std::int64_t m) {
             const std::size_t slot = static_cast<std::size_t>(m);
-            values[slot] = plain_point_value(state, full_pass_rotation(state, point_at(candidates[slot])));
+            values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(candidates[slot])));
         });
         kept.clear();
         for (std::size_t m = 0; m < candidates.size(); ++m) {
@@ -327,7 +336,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
             const auto kept_count = static_cast<std::int64_t>(kept.size());
             for_each_point(state, kept_count, balanced_block(state, kept_count), [&](std::int64_t m) {
                 const std::size_t slot = static_cast<std::size_t>(m);
-                c_sums[slot] = gtcsum(state, full_pass_rotation(state, point_at(kept[slot])));
+                c_sums[slot] = gtcsum(state, tables, full_pass_rotation(state, point_at(kept[slot])));
             });
             for (std::size_t m = 0; m < kept.size(); ++m) {
                 const GridPoint p = point_at(kept[m]);
@@ -340,6 +349,16 @@ void search(State& state, const GridSetUp& set_up_grid) {
 }
 
 void ncosrf(State& state) {
+    coarse_pass(state, make_kernel_tables(state));
+}
+
+void gtrcut(State& state, int samples) {
+    sample_cutoff(state, samples, make_kernel_tables(state));
+}
+
+namespace {
+
+void coarse_pass(State& state, const KernelTables& tables) {
     const cntrol& flags = state.cntrol;
     if (state.miscel.rsrfty > 0 || (state.loksym.nloc > 0 && flags.iloci == 0) || flags.iprer != 0 ||
         flags.icobs != 0) {
@@ -349,7 +368,7 @@ void ncosrf(State& state) {
     const int total = map.total();
     if (total < coarse_pass_minimum_points) return;
 
-    if (is_default_cutoff(state)) gtrcut(state, cutoff_samples);
+    if (is_default_cutoff(state)) sample_cutoff(state, cutoff_samples, tables);
 
     const GridSizes& n = map.sizes();
     const int sections = n[2] <= 2 ? 1 : n[2] / 3;
@@ -382,7 +401,7 @@ void ncosrf(State& state) {
                 i += value < -computed_limit ? 2 : 1;
                 continue;
             }
-            const real v = plain_point_value(state, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
+            const real v = plain_value(state, tables, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
             value = v;
             row.computed += 1;
             if (v <= state.slimtz.rcutlo) {
@@ -409,7 +428,7 @@ void ncosrf(State& state) {
     f.write(state.terminal, {percent(computed), percent(marked)});
 }
 
-void gtrcut(State& state, int samples) {
+void sample_cutoff(State& state, int samples, const KernelTables& tables) {
     // Seed: the first seven digits met in title columns 26 down to 2, read as one number, added to
     // crystal A's reflection count, negated.
     std::string digits;
@@ -447,7 +466,7 @@ void gtrcut(State& state, int samples) {
     const auto drawn_count = static_cast<std::int64_t>(drawn.size());
     for_each_point(state, drawn_count, balanced_block(state, drawn_count), [&](std::int64_t m) {
         const std::size_t slot = static_cast<std::size_t>(m);
-        values[slot] = plain_point_value(state, grid_point_rotation(state, drawn[slot], "GTRCUT"));
+        values[slot] = plain_value(state, tables, grid_point_rotation(state, drawn[slot], "GTRCUT"));
     });
     for (std::size_t m = 0; m < drawn.size(); ++m) map(drawn[m].i, drawn[m].j, drawn[m].k) = values[m];
 
@@ -488,6 +507,8 @@ void gtrcut(State& state, int samples) {
     terminal.write(state.terminal, {state.slimtz.rcutlo});
     print.write(state.print, {state.slimtz.rcutlo});
 }
+
+}  // namespace
 
 real rangen(slimtz& limits, int& seed) {
     const auto step = [](long long value) {
