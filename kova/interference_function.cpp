@@ -370,6 +370,15 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
                                    first_sub_position(boxs, 2)};
     const std::array<int, 3> reach = tables != nullptr ? tables->reach : std::array<int, 3>{-1, -1, -1};
     const real* table_g = tables == nullptr ? nullptr : grid ? tables->grid_values.data() : tables->box_values.data();
+    // Cell (c - half) of the tables at (c0 + reach_offset0) + row (c1 + reach_offset1) + plane (...).
+    std::array<int, 3> reach_offset{};
+    int table_row = 0;
+    int table_plane = 0;
+    if (tables != nullptr) {
+        for (std::size_t i = 0; i < 3; ++i) reach_offset[i] = -b.half[i] - tables->low[i];
+        table_row = static_cast<int>(tables->row);
+        table_plane = static_cast<int>(tables->plane);
+    }
 
     // Cells and G values gathered for the terms of a batch read without tables.
     constexpr std::size_t most = MAXBOX * MAXBOX * 8;
@@ -409,6 +418,29 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
                 c[i][t] = ci;
                 sub[i][t] = std::min(std::max(nearest - low, 0), sub_positions - 1);
             }
+        }
+        // Where each term's cells and G values lie in the tables, and whether every term of the
+        // batch is held there.
+        std::array<int, term_batch> cell_offset{};
+        std::array<int, term_batch> g_offset{};
+        int held = 0;
+        for (std::size_t t = 0; t < term_batch; ++t) {
+            cell_offset[t] = c[0][t] + reach_offset[0] + table_row * (c[1][t] + reach_offset[1]) +
+                             table_plane * (c[2][t] + reach_offset[2]);
+            g_offset[t] = grid ? ((sub[2][t] * sub_positions + sub[1][t]) * sub_positions + sub[0][t]) * block : 0;
+            held += static_cast<int>(std::abs(c[0][t]) <= reach[0]) & static_cast<int>(std::abs(c[1][t]) <= reach[1]) &
+                    static_cast<int>(std::abs(c[2][t]) <= reach[2]);
+        }
+        if (held == term_batch && batch == term_batch) {
+            const real* held_cells = tables->cube.data();
+            Lanes batch_sum = 0;
+            for (std::size_t t = 0; t < term_batch; ++t) {
+                batch_sum += Lanes(terms.value[batch_first + static_cast<int>(t)]) *
+                             box_lanes<lanes, fixed_half>(held_cells + cell_offset[t], table_row, table_plane,
+                                                          table_g + g_offset[t], b);
+            }
+            total += simd::static_simd_cast<Totals>(batch_sum);
+            continue;
         }
         for (int t = 0; t < batch; ++t) {
             const std::size_t slot = at_index(t);
