@@ -339,7 +339,7 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
 }
 
 /// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
-constexpr int term_batch = 8;
+constexpr int term_batch = 16;
 
 /// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
 /// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
@@ -383,7 +383,7 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
     // Cells and G values gathered for the terms of a batch read without tables.
     constexpr std::size_t most = MAXBOX * MAXBOX * 8;
     std::array<std::array<real, most>, term_batch> gathered_cells{};
-    std::array<std::array<real, most>, term_batch> gathered_g{};
+    std::array<std::array<real, most>, term_batch> gathered_g;  // written whole before each read
     const std::ptrdiff_t gathered_row = lanes;
     const std::ptrdiff_t gathered_plane = static_cast<std::ptrdiff_t>(2 * b.half[1] + 1) * lanes;
     if (tables == nullptr && !grid) {
