@@ -339,7 +339,7 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
 }
 
 /// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
-constexpr int term_batch = 16;
+constexpr int term_batch = 8;
 
 /// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
 /// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
