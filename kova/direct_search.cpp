@@ -303,6 +303,21 @@ void search(State& state, const GridSetUp& set_up_grid) {
     // order: a point marked by an earlier point of its plane drops its value, the others take it
     // and mark as the walk would. The map is the walk's whatever the thread count.
     const std::int64_t plane = static_cast<std::int64_t>(n[1]) * n[2];
+    if (state.threads == 1) {
+        // One thread: the walk itself, each point computed when it is reached.
+        for (std::int64_t visit = 0; visit < total; ++visit) {
+            const GridPoint p = point_at(visit);
+            real& value = map(p.i, p.j, p.k);
+            if (value < computed_limit) continue;
+            const Matrix3 rotation = full_pass_rotation(state, p);
+            const real v = plain_value(state, tables, rotation);
+            if (v <= state.slimtz.rcutlo) map.mark_neighbours(p.i, p.j, p.k);
+            value = flags.icobs != 0 ? product_value(v, gtcsum(state, tables, rotation)) : v;
+            if ((visit + 1) % plane == 0) report_progress_to(visit + 1);
+        }
+        report_progress_to(total);
+        return;
+    }
     std::vector<std::int64_t> candidates;
     std::vector<real> values;
     std::vector<std::int64_t> kept;
