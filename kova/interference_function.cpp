@@ -291,6 +291,10 @@ int first_sub_position(const std::array<int, 3>& boxs, std::size_t i) {
     return 5 * boxs[i] + 1 - sub_positions / 2;
 }
 
+/// Alignment of every block of G values (a block is a whole number of rows of 4 or 8 lanes).
+constexpr std::size_t g_alignment = 16;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= g_alignment, "the G tables' vectors must be aligned");
+
 /// Products of the box's cells and the G values beside them, summed over the rows into one set
 /// of single-precision lanes (two sets, rows alternating between them, added at the end). The
 /// first row starts at `first`; rows follow at `row` (along k) and `plane` (along l) apart.
@@ -306,7 +310,7 @@ inline simd::fixed_size_simd<real, lanes> box_lanes(const real* first, std::ptrd
     for (int e3 = 0; e3 < along_l; ++e3) {
         for (int e2 = 0; e2 < along_k; ++e2, ++r) {
             const Lanes product = Lanes(first + e2 * row + e3 * plane, simd::element_aligned) *
-                                  Lanes(g + r * lanes, simd::element_aligned);
+                                  Lanes(g + r * lanes, simd::overaligned<g_alignment>);
             if (r % 2 == 0) {
                 even += product;
             } else {
@@ -383,7 +387,11 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
     // Cells and G values gathered for the terms of a batch read without tables.
     constexpr std::size_t most = MAXBOX * MAXBOX * 8;
     std::array<std::array<real, most>, term_batch> gathered_cells{};
-    std::array<std::array<real, most>, term_batch> gathered_g;  // written whole before each read
+    struct alignas(g_alignment) GBlock {
+        std::array<real, most> values;  // written whole before each read
+        real* data() { return values.data(); }
+    };
+    std::array<GBlock, term_batch> gathered_g;
     const std::ptrdiff_t gathered_row = lanes;
     const std::ptrdiff_t gathered_plane = static_cast<std::ptrdiff_t>(2 * b.half[1] + 1) * lanes;
     if (tables == nullptr && !grid) {
