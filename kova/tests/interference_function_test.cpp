@@ -393,6 +393,26 @@ TEST(Kernels, TablesAndLanesStayWithinRoundingOfTheSerialDoubleSum) {
     }
 }
 
+TEST(Kernels, EvenBoxesMeetNothingBeyondTheGGrid) {
+    // An even box size reaches half a cell past the G grid (which spans the box size itself): G
+    // counts 0 there instead of being read from outside the grid.
+    for (const std::array<int, 3> boxs : {std::array<int, 3>{2, 2, 2}, std::array<int, 3>{4, 3, 2}}) {
+        KernelCase run;
+        run.state.slimtz.boxs = boxs;
+        gtggrd(run.state);
+        const double grid = run.independent_sum(run.k, [&](const std::array<double, 3>& d, const Hkl& e) {
+            std::array<double, 3> x{};
+            for (std::size_t i = 0; i < 3; ++i) {
+                x[i] = std::round(d[i] * 10) / 10 + e[i];
+                if (std::fabs(x[i]) > boxs[i] / 2.0 + 1e-6) return 0.0;
+            }
+            return run.g_of(x, 0.001);
+        });
+        EXPECT_NEAR(rotfu2(run.state, run.k), grid, 1e-4 * std::fabs(grid)) << boxs[0] << boxs[1] << boxs[2];
+        EXPECT_EQ(kernel_value(run.state, make_kernel_tables(run.state), run.k), rotfu2(run.state, run.k));
+    }
+}
+
 TEST(Kernels, TablesOfAnotherCubeAreNotUsed) {
     KernelCase run;
     gtggrd(run.state);
