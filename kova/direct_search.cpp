@@ -5,6 +5,7 @@
 #include "kova/direct_search.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -297,69 +298,70 @@ void search(State& state, const GridSetUp& set_up_grid) {
         return;
     }
 
-    // A low value marks its not-computed neighbours, which the walk then skips; a point's
-    // neighbours earlier in the walk lie in its own i plane or the one before. Plane by plane,
-    // the plane's not-computed points are computed in parallel, then the walk is replayed in
-    // order: a point marked by an earlier point of its plane drops its value, the others take it
-    // and mark as the walk would. The map is the walk's whatever the thread count.
-    const std::int64_t plane = static_cast<std::int64_t>(n[1]) * n[2];
-    if (state.threads == 1) {
-        // One thread: the walk itself, each point computed when it is reached.
-        for (std::int64_t visit = 0; visit < total; ++visit) {
-            const GridPoint p = point_at(visit);
+    // A low value marks its not-computed neighbours, which the walk then skips. The threads
+    // compute the points in blocks in the order of the walk, each point still open when its
+    // thread reaches it; this thread replays the walk over each finished block in order: a point
+    // marked meanwhile by a low value earlier in the walk drops its value, the others take it and
+    // mark as the walk would. The map is the walk's whatever the thread count; the threads stay
+    // close behind the replay, so few values are dropped.
+    std::vector<real> values(static_cast<std::size_t>(total), 0.0f);
+    std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
+    for (std::int64_t visit = 0; visit < total; ++visit) {
+        const GridPoint p = point_at(visit);
+        marked[static_cast<std::size_t>(visit)].store(map(p.i, p.j, p.k) < computed_limit ? 1 : 0,
+                                                      std::memory_order_relaxed);
+    }
+    // The visit number of a grid point.
+    const auto visit_of = [&n](int i, int j, int k) {
+        return (static_cast<std::int64_t>(i - 1) * n[1] + (j - 1)) * n[2] + (k - 1);
+    };
+    std::vector<std::int64_t> kept;
+    for_each_point(
+        state, total, 16,
+        [&](std::int64_t visit) {
+            const std::size_t slot = static_cast<std::size_t>(visit);
+            if (marked[slot].load(std::memory_order_relaxed) != 0) return;
+            values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(visit)));
+        },
+        [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t visit = first; visit < last; ++visit) {
+                const GridPoint p = point_at(visit);
+                real& value = map(p.i, p.j, p.k);
+                if (value < computed_limit) continue;  // computed before, or marked earlier in the walk
+                const real v = values[static_cast<std::size_t>(visit)];
+                if (v <= state.slimtz.rcutlo) {
+                    // Mark as the walk does, and tell the threads not to compute the marked points.
+                    for (int kk = std::max(p.k - 1, 1); kk <= std::min(p.k + 1, n[2]); ++kk) {
+                        for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
+                            for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
+                                if (map(ii, jj, kk) >= computed_limit) {
+                                    marked[static_cast<std::size_t>(visit_of(ii, jj, kk))].store(
+                                        1, std::memory_order_relaxed);
+                                }
+                            }
+                        }
+                    }
+                    map.mark_neighbours(p.i, p.j, p.k);
+                }
+                value = v;
+                if (flags.icobs != 0) kept.push_back(visit);
+            }
+            if (flags.icobs == 0) report_progress_to(last);
+        });
+    if (flags.icobs != 0) {
+        // Product mode: crystal C's sum for the points the walk kept.
+        std::vector<real> c_sums(kept.size(), 0.0f);
+        const auto kept_count = static_cast<std::int64_t>(kept.size());
+        for_each_point(state, kept_count, balanced_block(state, kept_count), [&](std::int64_t m) {
+            const std::size_t slot = static_cast<std::size_t>(m);
+            c_sums[slot] = gtcsum(state, tables, full_pass_rotation(state, point_at(kept[slot])));
+        });
+        for (std::size_t m = 0; m < kept.size(); ++m) {
+            const GridPoint p = point_at(kept[m]);
             real& value = map(p.i, p.j, p.k);
-            if (value < computed_limit) continue;
-            const Matrix3 rotation = full_pass_rotation(state, p);
-            const real v = plain_value(state, tables, rotation);
-            if (v <= state.slimtz.rcutlo) map.mark_neighbours(p.i, p.j, p.k);
-            value = flags.icobs != 0 ? product_value(v, gtcsum(state, tables, rotation)) : v;
-            if ((visit + 1) % plane == 0) report_progress_to(visit + 1);
+            value = product_value(value, c_sums[m]);
         }
         report_progress_to(total);
-        return;
-    }
-    std::vector<std::int64_t> candidates;
-    std::vector<real> values;
-    std::vector<std::int64_t> kept;
-    std::vector<real> c_sums;
-    candidates.reserve(static_cast<std::size_t>(plane));
-    for (int i = 1; i <= n[0]; ++i) {
-        const std::int64_t first = (i - 1) * plane;
-        candidates.clear();
-        for (std::int64_t visit = first; visit < first + plane; ++visit) {
-            const GridPoint p = point_at(visit);
-            if (map(p.i, p.j, p.k) >= computed_limit) candidates.push_back(visit);
-        }
-        const auto count = static_cast<std::int64_t>(candidates.size());
-        values.assign(candidates.size(), 0.0f);
-        for_each_point(state, count, balanced_block(state, count), [&](std::int64_t m) {
-            const std::size_t slot = static_cast<std::size_t>(m);
-            values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(candidates[slot])));
-        });
-        kept.clear();
-        for (std::size_t m = 0; m < candidates.size(); ++m) {
-            const GridPoint p = point_at(candidates[m]);
-            real& value = map(p.i, p.j, p.k);
-            if (value < computed_limit) continue;  // marked by a low value earlier in the walk
-            if (values[m] <= state.slimtz.rcutlo) map.mark_neighbours(p.i, p.j, p.k);
-            value = values[m];
-            kept.push_back(candidates[m]);
-        }
-        if (flags.icobs != 0) {
-            // Product mode: crystal C's sum only for the points the walk keeps.
-            c_sums.assign(kept.size(), 0.0f);
-            const auto kept_count = static_cast<std::int64_t>(kept.size());
-            for_each_point(state, kept_count, balanced_block(state, kept_count), [&](std::int64_t m) {
-                const std::size_t slot = static_cast<std::size_t>(m);
-                c_sums[slot] = gtcsum(state, tables, full_pass_rotation(state, point_at(kept[slot])));
-            });
-            for (std::size_t m = 0; m < kept.size(); ++m) {
-                const GridPoint p = point_at(kept[m]);
-                real& value = map(p.i, p.j, p.k);
-                value = product_value(value, c_sums[m]);
-            }
-        }
-        report_progress_to(first + plane);
     }
 }
 
