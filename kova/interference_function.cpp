@@ -348,7 +348,8 @@ constexpr int term_batch = 8;
 /// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
 /// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
 /// remainder d; I_A(c + e) G(d + e) over the box offsets e in single-precision lanes, times the
-/// term's value added in double lanes, the lanes added in a fixed order at the end. With
+/// term's value, summed over a batch of terms in single precision, the batches in double lanes,
+/// the lanes added in a fixed order at the end. With
 /// matching tables the cells and the G values are read where they lie; without, they are
 /// gathered term by term (the look-ups checked) into the same layout, and the same sum gives the
 /// same value.
