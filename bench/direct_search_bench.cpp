@@ -1,6 +1,8 @@
 // Speed of the direct rotation-function search: the cross-rotation function of the real 1CBS data
 // (crystal B) against the model's calculated data in a P1 box (crystal A), 3.5 Angstrom, radius
-// 25 Angstrom, G from the grid, over a 5-degree Eulerian grid; times per grid point and per term.
+// 25 Angstrom, G from the grid, over a 5-degree Eulerian grid, on 1, 2, 4 and 8 threads; times per
+// grid point and, for the kernel at one orientation, per term (read through the search's tables,
+// and gathered term by term without them).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -41,6 +43,7 @@ testing::CrossRotationRun& one_cbs_run() {
 /// of P1 against mmm: theta1 0..180, theta2 0..90, theta3 0..355 in 5-degree steps.
 void BM_CrossRotationSearch(benchmark::State& bench) {
     testing::CrossRotationRun& run = one_cbs_run();
+    run.state.threads = static_cast<int>(bench.range(0));
     int points = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -61,7 +64,15 @@ void BM_CrossRotationSearch(benchmark::State& bench) {
     bench.counters["per_grid_point"] = benchmark::Counter(
         points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CrossRotationSearch)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CrossRotationSearch)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 /// One kernel evaluation (every large term of B, 27 box points each).
 void BM_KernelAtOneOrientation(benchmark::State& bench) {
@@ -76,6 +87,21 @@ void BM_KernelAtOneOrientation(benchmark::State& bench) {
         run.state.bcryst.nbig, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KernelAtOneOrientation)->Unit(benchmark::kMicrosecond);
+
+/// The same through the tables a search makes once.
+void BM_KernelWithTables(benchmark::State& bench) {
+    testing::CrossRotationRun& run = one_cbs_run();
+    const KernelTables tables = make_kernel_tables(run.state);
+    Matrix3 r{};
+    real t1 = 20, t2 = 50, t3 = 110;
+    foundations::euler1(t1, t2, t3, r);
+    const Matrix3 k = kernel_matrix(run.state.miscel.bdeorth, r, run.state.miscel.aorth);
+    for (auto _ : bench) benchmark::DoNotOptimize(kernel_value(run.state, tables, k));
+    bench.counters["terms"] = run.state.bcryst.nbig;
+    bench.counters["per_term"] = benchmark::Counter(
+        run.state.bcryst.nbig, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KernelWithTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kova

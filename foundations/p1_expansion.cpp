@@ -26,11 +26,14 @@ std::size_t at_index(int i) {
 
 void xxpand::allocate() {
     if (words_) return;
+    revision_ += 1;
     // calloc hands out zero pages that take memory only when written.
     words_.reset(static_cast<real*>(std::calloc(2 * cube_cells, sizeof(real))));
     if (!words_) throw std::bad_alloc();
     written_low_ = cube_edge;
     written_high_ = -1;
+    written_hk_low_ = {cube_edge, cube_edge};
+    written_hk_high_ = {-cube_edge, -cube_edge};
     grid_borrowed_ = false;
 }
 
@@ -44,14 +47,24 @@ real xxpand::xpphs(int h, int k, int l) const {
 
 void xxpand::set(int h, int k, int l, real value, const real* phase) {
     allocate();
+    revision_ += 1;
     words_[offset(h, k, l)] = value;
     if (phase != nullptr) words_[cube_cells + offset(h, k, l)] = *phase;
     written_low_ = std::min(written_low_, l);
     written_high_ = std::max(written_high_, l);
+    written_hk_low_ = {std::min(written_hk_low_[0], h), std::min(written_hk_low_[1], k)};
+    written_hk_high_ = {std::max(written_hk_high_[0], h), std::max(written_hk_high_[1], k)};
+}
+
+std::optional<xxpand::WrittenBox> xxpand::written_box() const {
+    if (!words_ || grid_borrowed_ || written_low_ > written_high_) return std::nullopt;
+    return WrittenBox{{written_hk_low_[0], written_hk_low_[1], written_low_},
+                      {written_hk_high_[0], written_hk_high_[1], written_high_}};
 }
 
 void xxpand::clear_values() {
     if (!words_) return;
+    revision_ += 1;
     if (grid_borrowed_) {
         // A borrowed grid may have been written anywhere: fresh zero pages are cheaper than
         // clearing a gigabyte. Only cells without a term lose their stale phases.
@@ -65,11 +78,14 @@ void xxpand::clear_values() {
     }
     written_low_ = cube_edge;
     written_high_ = -1;
+    written_hk_low_ = {cube_edge, cube_edge};
+    written_hk_high_ = {-cube_edge, -cube_edge};
     grid_borrowed_ = false;
 }
 
 std::span<real> xxpand::grid() {
     allocate();
+    revision_ += 1;
     grid_borrowed_ = true;
     return {words_.get(), 2 * cube_cells};
 }

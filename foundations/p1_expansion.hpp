@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -51,6 +53,18 @@ struct xxpand {
     /// The whole record, 2 * 501**3 reals (value cube, then phase cube), as a work grid.
     std::span<real> grid();
 
+    /// The index box (lowest and highest h, k, l) of the value cells written through set() since
+    /// the cube was last all zero: every cell outside it is 0. Nothing when nothing was written,
+    /// or when the record was borrowed as a grid (which may have written anywhere).
+    struct WrittenBox {
+        std::array<int, 3> low{};
+        std::array<int, 3> high{};
+    };
+    std::optional<WrittenBox> written_box() const;
+    /// Changes whenever a value cell may have changed (set, clear, allocation, a borrowed grid):
+    /// a copy made at one revision still holds the cube's values while the revision is the same.
+    std::uint64_t revision() const { return revision_; }
+
     /// Whether (h, k, l) names a cell of the cube.
     static bool is_inside(int h, int k, int l) {
         return h >= -249 && h <= 251 && k >= -249 && k <= 251 && l >= 0 && l <= 500;
@@ -70,7 +84,11 @@ struct xxpand {
     // clearing touches only those; a borrowed grid may have written anywhere.
     int written_low_ = cube_edge;
     int written_high_ = -1;
+    // The h and k range of the same cells.
+    std::array<int, 2> written_hk_low_{cube_edge, cube_edge};
+    std::array<int, 2> written_hk_high_{-cube_edge, -cube_edge};
     bool grid_borrowed_ = false;
+    std::uint64_t revision_ = 0;
 };
 
 /// One symmetry equivalent: its index and the signed number of the operator that made it (+m

@@ -4,8 +4,12 @@
 // samples.
 #include "kova/direct_search.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "foundations/fatal.hpp"
 #include "foundations/format.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "foundations/rotation.hpp"
 #include "foundations/symmetry.hpp"
 #include "kova/interference_function.hpp"
@@ -109,22 +114,54 @@ bool is_locked_source_grid(const State& state) {
     raise_fatal(FatalKind::terminate, split_lines(f.render({routine, what, name})));
 }
 
-/// The value of a point by the plain path of the full pass; marks the neighbours of a low value.
-real full_pass_plain_value(State& state, MapView& map, const GridPoint& p, const Matrix3& rotation) {
-    const Matrix3 k = kernel_matrix(state.miscel.bdeorth, rotation, state.miscel.aorth);
-    real value = kernel_value(state, k);
-    if (value <= state.slimtz.rcutlo) map.mark_neighbours(p.i, p.j, p.k);
-    if (state.cntrol.icobs != 0) {
-        const real c = gtcsum(state, rotation);
-        value = (value < 0 && c < 0) ? -(value * c) : value * c;
+/// Runs body(n) for n = 0..count-1 on the run's threads, in blocks of `block_size`; `done` is
+/// called on this thread for each finished block, in order.
+void for_each_point(const State& state, std::int64_t count, std::int64_t block_size,
+                    const std::function<void(std::int64_t)>& body,
+                    const foundations::BlockDone& done = nullptr) {
+    foundations::parallel_for(
+        count, {state.threads, std::max<std::int64_t>(block_size, 1)},
+        [&body](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t n = first; n < last; ++n) body(n);
+        },
+        done);
+}
+
+/// Points per block when `count` points of similar cost are shared among the run's threads: a
+/// few blocks per thread, so that a slow block does not hold the others up.
+std::int64_t balanced_block(const State& state, std::int64_t count) {
+    return std::max<std::int64_t>(1, count / (8 * static_cast<std::int64_t>(state.threads)));
+}
+
+/// The rotation of a grid point of the full pass, pre-rotated when asked.
+Matrix3 full_pass_rotation(const State& state, const GridPoint& point) {
+    Matrix3 rotation = grid_point_rotation(state, point, "SEARCH");
+    if (state.cntrol.iprer != 0) {
+        Matrix3 pre_rotated{};
+        foundations::matmpy(rotation, state.proret.prerot, pre_rotated);
+        rotation = pre_rotated;
     }
-    return value;
+    return rotation;
+}
+
+/// The kernel value of a plain rotation, read through the search's tables.
+real plain_value(const State& state, const KernelTables& tables, const Matrix3& rotation) {
+    return kernel_value(state, tables, kernel_matrix(state.miscel.bdeorth, rotation, state.miscel.aorth));
+}
+
+void coarse_pass(State& state, const KernelTables& tables);
+void sample_cutoff(State& state, int samples, const KernelTables& tables);
+
+/// The plain value times crystal C's relationship sum (product mode); two negative factors give a
+/// negative product.
+real product_value(real value, real c) {
+    return (value < 0 && c < 0) ? -(value * c) : value * c;
 }
 
 /// The value of a point averaged over the local-symmetry operators: self search R L R', left out
 /// when within RCUTHI of crystal A's symmetry; cross search L R. A value below RCUTLO skips the
 /// point at once.
-real locked_value(const State& state, const Matrix3& rotation) {
+real locked_value(const State& state, const KernelTables& tables, const Matrix3& rotation) {
     const bool cross = state.cntrol.icros != 0;
     const int first = cross ? 1 : 2;
     Matrix3 transposed{};
@@ -144,7 +181,7 @@ real locked_value(const State& state, const Matrix3& rotation) {
             foundations::matmpy(left, transposed, m);
             if (foundations::cksymm(m, state.spgcym, state.slimtz.rcuthi)) continue;
         }
-        const real value = kernel_value(state, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
+        const real value = kernel_value(state, tables, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
         if (value < state.slimtz.rcutlo) return skipped_by_cutoff;
         sum += value;
         counted += 1;
@@ -217,42 +254,126 @@ void search(State& state, const GridSetUp& set_up_grid) {
         set_up_grid(state);
     }
     MapView map = current_map(state);
+    const KernelTables tables = make_kernel_tables(state);
 
-    ncosrf(state);
+    coarse_pass(state, tables);
 
     const bool locked = state.loksym.nloc > 1 && flags.iloci == 0;
     const GridSizes& n = map.sizes();
     const int total = map.total();
     const int interval = std::max(1, static_cast<int>(static_cast<double>(total) / 10.0 + 0.5));
     static const Format progress("(' SEARCH> ', 'Completed ', f5.1, '% of the search.')");
-    int visited = 0;
-    for (int i = 1; i <= n[0]; ++i) {
-        for (int j = 1; j <= n[1]; ++j) {
-            for (int k = 1; k <= n[2]; ++k) {
-                visited += 1;
-                if (visited % interval == 0) {
-                    progress.write(state.terminal,
-                                   {static_cast<real>(visited) * 100.0f / static_cast<real>(total)});
-                }
-                if (map(i, j, k) < computed_limit) continue;
-                const GridPoint point{i, j, k};
-                Matrix3 rotation = grid_point_rotation(state, point, "SEARCH");
-                if (flags.iprer != 0) {
-                    Matrix3 pre_rotated{};
-                    foundations::matmpy(rotation, state.proret.prerot, pre_rotated);
-                    rotation = pre_rotated;
-                }
-                const real value = locked ? locked_value(state, rotation)
-                                          : full_pass_plain_value(state, map, point, rotation);
-                map(i, j, k) = value;
+    // The points in the order of the serial walk: i outermost, k innermost.
+    const auto point_at = [&n](std::int64_t visit) {
+        const int k = static_cast<int>(visit % n[2]) + 1;
+        const int j = static_cast<int>((visit / n[2]) % n[1]) + 1;
+        const int i = static_cast<int>(visit / (static_cast<std::int64_t>(n[2]) * n[1])) + 1;
+        return GridPoint{i, j, k};
+    };
+    std::int64_t reported = 0;
+    const auto report_progress_to = [&](std::int64_t visited) {
+        for (; reported < visited; ++reported) {
+            if ((reported + 1) % interval == 0) {
+                progress.write(state.terminal,
+                               {static_cast<real>(reported + 1) * 100.0f / static_cast<real>(total)});
             }
         }
+    };
+
+    if (locked) {
+        // Every point on its own: in parallel, progress reported as the blocks finish in order.
+        for_each_point(
+            state, total, balanced_block(state, total),
+            [&](std::int64_t visit) {
+                const GridPoint p = point_at(visit);
+                real& value = map(p.i, p.j, p.k);
+                if (value < computed_limit) return;
+                value = locked_value(state, tables, full_pass_rotation(state, p));
+            },
+            [&](std::int64_t, std::int64_t last) { report_progress_to(last); });
+        return;
+    }
+
+    // A low value marks its not-computed neighbours, which the walk then skips. The threads
+    // compute the points in blocks in the order of the walk, each point still open when its
+    // thread reaches it; this thread replays the walk over each finished block in order: a point
+    // marked meanwhile by a low value earlier in the walk drops its value, the others take it and
+    // mark as the walk would. The map is the walk's whatever the thread count; the threads stay
+    // close behind the replay, so few values are dropped.
+    std::vector<real> values(static_cast<std::size_t>(total), 0.0f);
+    std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
+    for (std::int64_t visit = 0; visit < total; ++visit) {
+        const GridPoint p = point_at(visit);
+        marked[static_cast<std::size_t>(visit)].store(map(p.i, p.j, p.k) < computed_limit ? 1 : 0,
+                                                      std::memory_order_relaxed);
+    }
+    // The visit number of a grid point.
+    const auto visit_of = [&n](int i, int j, int k) {
+        return (static_cast<std::int64_t>(i - 1) * n[1] + (j - 1)) * n[2] + (k - 1);
+    };
+    std::vector<std::int64_t> kept;
+    for_each_point(
+        state, total, 16,
+        [&](std::int64_t visit) {
+            const std::size_t slot = static_cast<std::size_t>(visit);
+            if (marked[slot].load(std::memory_order_relaxed) != 0) return;
+            values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(visit)));
+        },
+        [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t visit = first; visit < last; ++visit) {
+                const GridPoint p = point_at(visit);
+                real& value = map(p.i, p.j, p.k);
+                if (value < computed_limit) continue;  // computed before, or marked earlier in the walk
+                const real v = values[static_cast<std::size_t>(visit)];
+                if (v <= state.slimtz.rcutlo) {
+                    // Mark as the walk does, and tell the threads not to compute the marked points.
+                    for (int kk = std::max(p.k - 1, 1); kk <= std::min(p.k + 1, n[2]); ++kk) {
+                        for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
+                            for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
+                                if (map(ii, jj, kk) >= computed_limit) {
+                                    marked[static_cast<std::size_t>(visit_of(ii, jj, kk))].store(
+                                        1, std::memory_order_relaxed);
+                                }
+                            }
+                        }
+                    }
+                    map.mark_neighbours(p.i, p.j, p.k);
+                }
+                value = v;
+                if (flags.icobs != 0) kept.push_back(visit);
+            }
+            if (flags.icobs == 0) report_progress_to(last);
+        });
+    if (flags.icobs != 0) {
+        // Product mode: crystal C's sum for the points the walk kept.
+        std::vector<real> c_sums(kept.size(), 0.0f);
+        const auto kept_count = static_cast<std::int64_t>(kept.size());
+        for_each_point(state, kept_count, balanced_block(state, kept_count), [&](std::int64_t m) {
+            const std::size_t slot = static_cast<std::size_t>(m);
+            c_sums[slot] = gtcsum(state, tables, full_pass_rotation(state, point_at(kept[slot])));
+        });
+        for (std::size_t m = 0; m < kept.size(); ++m) {
+            const GridPoint p = point_at(kept[m]);
+            real& value = map(p.i, p.j, p.k);
+            value = product_value(value, c_sums[m]);
+        }
+        report_progress_to(total);
     }
     // The locked map is derived from the ordinary one on the fixed grid.
     if (is_locked_source_grid(state)) orflrf(state);
 }
 
 void ncosrf(State& state) {
+    coarse_pass(state, make_kernel_tables(state));
+}
+
+void gtrcut(State& state, int samples) {
+    sample_cutoff(state, samples, make_kernel_tables(state));
+}
+
+namespace {
+
+void coarse_pass(State& state, const KernelTables& tables) {
     const cntrol& flags = state.cntrol;
     if (state.miscel.rsrfty > 0 || (state.loksym.nloc > 0 && flags.iloci == 0) || flags.iprer != 0 ||
         flags.icobs != 0) {
@@ -262,7 +383,7 @@ void ncosrf(State& state) {
     const int total = map.total();
     if (total < coarse_pass_minimum_points) return;
 
-    if (is_default_cutoff(state)) gtrcut(state, cutoff_samples);
+    if (is_default_cutoff(state)) sample_cutoff(state, cutoff_samples, tables);
 
     const GridSizes& n = map.sizes();
     const int sections = n[2] <= 2 ? 1 : n[2] / 3;
@@ -271,29 +392,46 @@ void ncosrf(State& state) {
     const int last_row = n[1] <= 2 ? 1 : n[1] - 1;
     const int first_column = n[0] <= 2 ? 1 : 2;
     const int last_column = n[0] <= 2 ? 1 : n[0] - 1;
-    int computed = 0;
-    int marked = 0;
+    // The rows of the pass lie three apart in j and k, and a low value marks only the rows and
+    // sections next to its own: each row's walk reads and writes only what is its own, so the
+    // rows run in parallel and each walks as in the serial order.
+    struct CoarseRow {
+        int j = 0;
+        int k = 0;
+        int computed = 0;
+        int marked = 0;
+    };
+    std::vector<CoarseRow> rows;
     for (int s = 0; s < sections; ++s) {
-        const int k = first_section + 3 * s;
-        for (int j = first_row; j <= last_row; j += 3) {
-            int i = first_column;
-            while (i <= last_column) {
-                real& value = map(i, j, k);
-                if (value < computed_limit) {
-                    i += value < -computed_limit ? 2 : 1;
-                    continue;
-                }
-                const real v = plain_point_value(state, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
-                value = v;
-                computed += 1;
-                if (v <= state.slimtz.rcutlo) {
-                    marked += map.mark_neighbours(i, j, k);
-                    i += 3;
-                } else {
-                    i += 1;
-                }
+        for (int j = first_row; j <= last_row; j += 3) rows.push_back({j, first_section + 3 * s});
+    }
+    for_each_point(state, static_cast<std::int64_t>(rows.size()), 1, [&](std::int64_t r) {
+        CoarseRow& row = rows[static_cast<std::size_t>(r)];
+        const int j = row.j;
+        const int k = row.k;
+        int i = first_column;
+        while (i <= last_column) {
+            real& value = map(i, j, k);
+            if (value < computed_limit) {
+                i += value < -computed_limit ? 2 : 1;
+                continue;
+            }
+            const real v = plain_value(state, tables, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
+            value = v;
+            row.computed += 1;
+            if (v <= state.slimtz.rcutlo) {
+                row.marked += map.mark_neighbours(i, j, k);
+                i += 3;
+            } else {
+                i += 1;
             }
         }
+    });
+    int computed = 0;
+    int marked = 0;
+    for (const CoarseRow& row : rows) {
+        computed += row.computed;
+        marked += row.marked;
     }
     static const Format f(
         "(' NCOSRF> ', 'After first round through the search ', 'grid points', /, ' NCOSRF> ', i4, "
@@ -305,7 +443,7 @@ void ncosrf(State& state) {
     f.write(state.terminal, {percent(computed), percent(marked)});
 }
 
-void gtrcut(State& state, int samples) {
+void sample_cutoff(State& state, int samples, const KernelTables& tables) {
     // Seed: the first seven digits met in title columns 26 down to 2, read as one number, added to
     // crystal A's reflection count, negated.
     std::string digits;
@@ -325,18 +463,27 @@ void gtrcut(State& state, int samples) {
         const int index = static_cast<int>(static_cast<real>(size) * r + 0.5f);
         return std::min(std::max(index, 1), size);
     };
-    std::vector<real> values;
-    values.reserve(at_index(std::max(samples, 0)));
-    while (static_cast<int>(values.size()) < samples) {
+    // The draws first (a point drawn again, or computed before, is passed over), then the values
+    // of the drawn points in parallel.
+    std::vector<GridPoint> drawn;
+    drawn.reserve(at_index(std::max(samples, 0)));
+    while (static_cast<int>(drawn.size()) < samples) {
         const int i = draw(n[0]);
         const int j = draw(n[1]);
         const int k = draw(n[2]);
         real& value = map(i, j, k);
         if (value < computed_limit) continue;
-        value = plain_point_value(state, grid_point_rotation(state, {i, j, k}, "GTRCUT"));
-        values.push_back(value);
+        value = 0;  // taken: its value follows
+        drawn.push_back({i, j, k});
     }
-    if (values.empty()) return;
+    if (drawn.empty()) return;
+    std::vector<real> values(drawn.size());
+    const auto drawn_count = static_cast<std::int64_t>(drawn.size());
+    for_each_point(state, drawn_count, balanced_block(state, drawn_count), [&](std::int64_t m) {
+        const std::size_t slot = static_cast<std::size_t>(m);
+        values[slot] = plain_value(state, tables, grid_point_rotation(state, drawn[slot], "GTRCUT"));
+    });
+    for (std::size_t m = 0; m < drawn.size(); ++m) map(drawn[m].i, drawn[m].j, drawn[m].k) = values[m];
 
     const auto statistics = [](const std::vector<real>& list, double centre, double limit, int& count) {
         double sum = 0;
@@ -375,6 +522,8 @@ void gtrcut(State& state, int samples) {
     terminal.write(state.terminal, {state.slimtz.rcutlo});
     print.write(state.print, {state.slimtz.rcutlo});
 }
+
+}  // namespace
 
 real rangen(slimtz& limits, int& seed) {
     const auto step = [](long long value) {

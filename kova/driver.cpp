@@ -45,6 +45,15 @@ std::string fixed_text(std::string_view text, std::size_t length) {
     return field;
 }
 
+int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
+    if (count.refused) {
+        static const Format warning(
+            "(' KOVA  > *Warning* KOVA_THREADS is not a positive integer; ', a, ' threads are used')");
+        warning.write(terminal, {std::to_string(count.threads)});
+    }
+    return count.threads;
+}
+
 namespace {
 
 void open_print_file(State& state) {

@@ -4,12 +4,17 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "foundations/parallel_loop.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
 
 /// Runs kova on `input`; returns the exit status (0 after a normal end, 1 after a fatal one).
 int run_kova(State& state, std::istream& input);
+
+/// Warns on the terminal when the environment's thread count was refused (not a positive
+/// integer); returns the thread count to run with.
+int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal);
 
 /// initss: the start-up defaults that the records' initial values do not hold.
 void initss(State& state);

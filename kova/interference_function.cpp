@@ -3,8 +3,11 @@
 // C's) large terms against crystal A's look-up cube for one rotation.
 #include "kova/interference_function.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <experimental/simd>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +20,8 @@
 namespace kova {
 
 namespace {
+
+namespace simd = std::experimental;
 
 using foundations::Format;
 using foundations::FormatValue;
@@ -208,6 +213,326 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
     return static_cast<real>(total);
 }
 
+/// Sub-grid positions along one axis: the remainder d from -0.5 to 0.5 in steps of 0.1.
+constexpr int sub_positions = 11;
+constexpr int sub_position_blocks = sub_positions * sub_positions * sub_positions;
+
+/// x rounded to the nearest integer, halves away from zero (as lround), without a call.
+inline int nearest_integer(real x) {
+    const int toward_zero = static_cast<int>(x);
+    const real fraction = x - static_cast<real>(toward_zero);  // exact
+    return toward_zero + static_cast<int>(fraction >= 0.5f) - static_cast<int>(fraction <= -0.5f);
+}
+
+/// The integration box: offsets -half..half along each axis; a row of cells runs along h and is
+/// read as `lanes` values (the lanes past the box meet G values of 0); rows run k, then l.
+struct BoxShape {
+    std::array<int, 3> half{};
+    int lanes = 4;
+    int rows = 1;
+};
+
+BoxShape box_shape(const std::array<int, 3>& boxs) {
+    for (const int size : boxs) {
+        if (size < 1 || size > MAXBOX) throw std::logic_error("rotation-function kernel: box size outside 1..5");
+    }
+    BoxShape b;
+    b.half = {boxs[0] / 2, boxs[1] / 2, boxs[2] / 2};
+    b.lanes = 2 * b.half[0] + 1 <= 4 ? 4 : 8;
+    b.rows = (2 * b.half[1] + 1) * (2 * b.half[2] + 1);
+    return b;
+}
+
+/// G on the grid at 1-based indices, 0 outside the grid (an even box size reaches past it).
+real grid_value(const geegee& g, int j1, int j2, int j3) {
+    if (j1 < 1 || j2 < 1 || j3 < 1 || j1 > ggrid_points || j2 > ggrid_points || j3 > ggrid_points) return 0;
+    return g.ggrid[ggrid_offset(j1, j2, j3)];
+}
+
+/// The G values of every box offset, row by row, for the sub-grid position whose nearest grid
+/// point is `nearest` (grid type), or at the integer offsets (box type).
+void fill_g_block(const geegee& g, const BoxShape& b, bool grid, const std::array<int, 3>& nearest, real* out) {
+    bool within = grid;
+    for (std::size_t i = 0; i < 3; ++i) {
+        within = within && nearest[i] - 10 * b.half[i] >= 1 && nearest[i] + 10 * b.half[i] <= ggrid_points;
+    }
+    if (within) {
+        // Every offset on the grid: read at fixed strides.
+        const real* centre = g.ggrid.data() + ggrid_offset(nearest[0], nearest[1], nearest[2]);
+        int r = 0;
+        for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
+            for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
+                for (int q = 0; q < b.lanes; ++q) {
+                    const int e1 = q - b.half[0];
+                    out[r * b.lanes + q] = e1 <= b.half[0] ? centre[10 * (e1 + ggrid_points * e2 + ggrid_plane * e3)] : 0;
+                }
+            }
+        }
+        return;
+    }
+    int r = 0;
+    for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
+        for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
+            for (int q = 0; q < b.lanes; ++q) {
+                const int e1 = q - b.half[0];
+                real value = 0;
+                if (e1 <= b.half[0]) {
+                    value = grid ? grid_value(g, nearest[0] + 10 * e1, nearest[1] + 10 * e2, nearest[2] + 10 * e3)
+                                 : gbox_at(g, e1 + b.half[0] + 1, e2 + b.half[1] + 1, e3 + b.half[2] + 1);
+                }
+                out[r * b.lanes + q] = value;
+            }
+        }
+    }
+}
+
+/// The first nearest grid index (1-based) of the sub-grid positions along axis i.
+int first_sub_position(const std::array<int, 3>& boxs, std::size_t i) {
+    return 5 * boxs[i] + 1 - sub_positions / 2;
+}
+
+/// Alignment of every block of G values (a block is a whole number of rows of 4 or 8 lanes).
+constexpr std::size_t g_alignment = 16;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= g_alignment, "the G tables' vectors must be aligned");
+
+/// Products of the box's cells and the G values beside them, summed over the rows into one set
+/// of single-precision lanes (two sets, rows alternating between them, added at the end). The
+/// first row starts at `first`; rows follow at `row` (along k) and `plane` (along l) apart.
+template <int lanes, int fixed_half>
+inline simd::fixed_size_simd<real, lanes> box_lanes(const real* first, std::ptrdiff_t row, std::ptrdiff_t plane,
+                                                    const real* g, const BoxShape& b) {
+    using Lanes = simd::fixed_size_simd<real, lanes>;
+    const int along_k = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[1] + 1;
+    const int along_l = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[2] + 1;
+    Lanes even = 0;
+    Lanes odd = 0;
+    int r = 0;
+    for (int e3 = 0; e3 < along_l; ++e3) {
+        for (int e2 = 0; e2 < along_k; ++e2, ++r) {
+            const Lanes product = Lanes(first + e2 * row + e3 * plane, simd::element_aligned) *
+                                  Lanes(g + r * lanes, simd::overaligned<g_alignment>);
+            if (r % 2 == 0) {
+                even += product;
+            } else {
+                odd += product;
+            }
+        }
+    }
+    return even + odd;
+}
+
+/// Whether the tables were made for the state's cube and box as they are now.
+bool tables_match(const State& state, const KernelTables& t) {
+    return t.lanes != 0 && t.boxs == state.slimtz.boxs && t.gorig == state.geegee.gorig &&
+           t.cube_revision == state.xxpand.revision();
+}
+
+/// 1 when the box of cells around c lies wholly at l >= 0 inside the look-up cube (with the lanes
+/// read past the box along h), -1 when wholly at l < 0 with its mates inside, 0 otherwise.
+int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half) {
+    int sign = 0;
+    if (c[2] - half[2] >= 0) {
+        sign = 1;
+    } else if (c[2] + half[2] < 0) {
+        sign = -1;
+    }
+    const int h = sign * c[0], k = sign * c[1], l = sign * c[2];
+    const bool inside = h - half[0] >= -249 && h + half[0] <= 251 && k - half[1] >= -249 && k + half[1] <= 251 &&
+                        l + half[2] <= 500;
+    return inside ? sign : 0;
+}
+
+/// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
+constexpr int term_batch = 8;
+
+/// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
+/// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
+/// remainder d; I_A(c + e) G(d + e) over the box offsets e in single-precision lanes, times the
+/// term's value, summed over a batch of terms in single precision, the batches in double lanes,
+/// the lanes added in a fixed order at the end. With
+/// matching tables the cells and the G values are read where they lie; without, they are
+/// gathered term by term (the look-ups checked) into the same layout, and the same sum gives the
+/// same value.
+template <int lanes, int fixed_half>
+real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
+                   bool grid) {
+    using Lanes = simd::fixed_size_simd<real, lanes>;
+    using Totals = simd::fixed_size_simd<double, lanes>;
+    const real* cube = state.xxpand.value_cells();
+    if (cube == nullptr || terms.count <= 0) return 0;
+    const geegee& g = state.geegee;
+    const std::array<int, 3>& boxs = state.slimtz.boxs;
+    const BoxShape b = box_shape(boxs);
+    if (grid && g.ggrid.size() != static_cast<std::size_t>(ggrid_plane) * ggrid_points) {
+        throw std::logic_error("rotation-function kernel: the G grid is not set up");
+    }
+    if (tables != nullptr && !tables_match(state, *tables)) tables = nullptr;
+    const int block = b.rows * lanes;
+    if (tables != nullptr && grid && tables->grid_values.size() != static_cast<std::size_t>(sub_position_blocks * block)) {
+        tables = nullptr;
+    }
+    const std::array<int, 3> first{first_sub_position(boxs, 0), first_sub_position(boxs, 1),
+                                   first_sub_position(boxs, 2)};
+    const std::array<int, 3> reach = tables != nullptr ? tables->reach : std::array<int, 3>{-1, -1, -1};
+    const real* table_g = tables == nullptr ? nullptr : grid ? tables->grid_values.data() : tables->box_values.data();
+    // Cell (c - half) of the tables at (c0 + reach_offset0) + row (c1 + reach_offset1) + plane (...).
+    std::array<int, 3> reach_offset{};
+    int table_row = 0;
+    int table_plane = 0;
+    if (tables != nullptr) {
+        for (std::size_t i = 0; i < 3; ++i) reach_offset[i] = -b.half[i] - tables->low[i];
+        table_row = static_cast<int>(tables->row);
+        table_plane = static_cast<int>(tables->plane);
+    }
+
+    // Cells and G values gathered for the terms of a batch read without tables.
+    constexpr std::size_t most = MAXBOX * MAXBOX * 8;
+    std::array<std::array<real, most>, term_batch> gathered_cells{};
+    struct alignas(g_alignment) GBlock {
+        std::array<real, most> values;  // written whole before each read
+        real* data() { return values.data(); }
+    };
+    std::array<GBlock, term_batch> gathered_g;
+    const std::ptrdiff_t gathered_row = lanes;
+    const std::ptrdiff_t gathered_plane = static_cast<std::ptrdiff_t>(2 * b.half[1] + 1) * lanes;
+    if (tables == nullptr && !grid) {
+        for (auto& slot : gathered_g) fill_g_block(g, b, false, {}, slot.data());
+    }
+
+    std::array<const real*, term_batch> first_cell{};
+    std::array<std::ptrdiff_t, term_batch> row{};
+    std::array<std::ptrdiff_t, term_batch> plane{};
+    std::array<const real*, term_batch> g_block{};
+    Totals total = 0;
+    for (int batch_first = 0; batch_first < terms.count; batch_first += term_batch) {
+        const int batch = std::min(term_batch, terms.count - batch_first);
+        // Per axis i over the batch: h'_i = sum over j of hB_j K(j, i) (column i of K), the
+        // nearest lattice point c_i, the remainder d_i = c_i + h'_i and its sub-grid position.
+        std::array<std::array<real, term_batch>, 3> index{};
+        for (int t = 0; t < term_batch; ++t) {
+            const Hkl& hb = terms.hkl[batch_first + std::min(t, batch - 1)];
+            for (std::size_t j = 0; j < 3; ++j) index[j][at_index(t)] = static_cast<real>(hb[j]);
+        }
+        std::array<std::array<int, term_batch>, 3> c{};
+        std::array<std::array<int, term_batch>, 3> sub{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const real k1 = k[3 * i], k2 = k[3 * i + 1], k3 = k[3 * i + 2];
+            const real origin = g.gorig[i];
+            const int low = first[i];
+            for (std::size_t t = 0; t < term_batch; ++t) {
+                const real rotated = index[0][t] * k1 + index[1][t] * k2 + index[2][t] * k3;
+                const int ci = nearest_integer(-rotated);
+                const real d = static_cast<real>(ci) + rotated;
+                const int nearest = static_cast<int>((d - origin) / grid_step + 1.5f);
+                c[i][t] = ci;
+                sub[i][t] = std::min(std::max(nearest - low, 0), sub_positions - 1);
+            }
+        }
+        // Where each term's cells and G values lie in the tables, and whether every term of the
+        // batch is held there.
+        std::array<int, term_batch> cell_offset{};
+        std::array<int, term_batch> g_offset{};
+        int held = 0;
+        for (std::size_t t = 0; t < term_batch; ++t) {
+            cell_offset[t] = c[0][t] + reach_offset[0] + table_row * (c[1][t] + reach_offset[1]) +
+                             table_plane * (c[2][t] + reach_offset[2]);
+            g_offset[t] = grid ? ((sub[2][t] * sub_positions + sub[1][t]) * sub_positions + sub[0][t]) * block : 0;
+            held += static_cast<int>(std::abs(c[0][t]) <= reach[0]) & static_cast<int>(std::abs(c[1][t]) <= reach[1]) &
+                    static_cast<int>(std::abs(c[2][t]) <= reach[2]);
+        }
+        if (held == term_batch && batch == term_batch) {
+            const real* held_cells = tables->cube.data();
+            Lanes batch_sum = 0;
+            for (std::size_t t = 0; t < term_batch; ++t) {
+                batch_sum += Lanes(terms.value[batch_first + static_cast<int>(t)]) *
+                             box_lanes<lanes, fixed_half>(held_cells + cell_offset[t], table_row, table_plane,
+                                                          table_g + g_offset[t], b);
+            }
+            total += simd::static_simd_cast<Totals>(batch_sum);
+            continue;
+        }
+        for (int t = 0; t < batch; ++t) {
+            const std::size_t slot = at_index(t);
+            const std::array<int, 3> cs{c[0][slot], c[1][slot], c[2][slot]};
+            if (std::abs(cs[0]) <= reach[0] && std::abs(cs[1]) <= reach[1] && std::abs(cs[2]) <= reach[2]) {
+                first_cell[slot] = tables->cube.data() + (cs[0] - b.half[0] - tables->low[0]) +
+                                   tables->row * (cs[1] - b.half[1] - tables->low[1]) +
+                                   tables->plane * (cs[2] - b.half[2] - tables->low[2]);
+                row[slot] = tables->row;
+                plane[slot] = tables->plane;
+            } else if (const int side = one_side_inside(cs, b.half); side > 0) {
+                // Wholly at l >= 0 inside the look-up cube: read where the cells lie.
+                first_cell[slot] = cube + (cs[0] - b.half[0] + 249) + cube_row * (cs[1] - b.half[1] + 249) +
+                                   cube_plane * (cs[2] - b.half[2]);
+                row[slot] = cube_row;
+                plane[slot] = cube_plane;
+            } else {
+                real* cells = gathered_cells[slot].data();
+                if (side < 0) {
+                    // Wholly at l < 0 inside the cube: the Friedel mates' cells.
+                    const real* centre = cube + (249 - cs[0]) + cube_row * (249 - cs[1]) - cube_plane * cs[2];
+                    int r = 0;
+                    for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
+                        for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
+                            for (int e1 = -b.half[0]; e1 <= b.half[0]; ++e1) {
+                                cells[r * lanes + e1 + b.half[0]] = centre[-(e1 + cube_row * e2 + cube_plane * e3)];
+                            }
+                        }
+                    }
+                } else {
+                    // Cell by cell, e1 outermost, an index outside the cube ending the run.
+                    for (int e1 = -b.half[0]; e1 <= b.half[0]; ++e1) {
+                        int r = 0;
+                        for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
+                            for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
+                                cells[r * lanes + e1 + b.half[0]] =
+                                    checked_look_up(state, cube, Hkl{cs[0] + e1, cs[1] + e2, cs[2] + e3});
+                            }
+                        }
+                    }
+                }
+                first_cell[slot] = cells;
+                row[slot] = gathered_row;
+                plane[slot] = gathered_plane;
+            }
+            if (table_g != nullptr) {
+                g_block[slot] =
+                    table_g +
+                    (grid ? ((sub[2][slot] * sub_positions + sub[1][slot]) * sub_positions + sub[0][slot]) * block : 0);
+            } else {
+                if (grid) {
+                    fill_g_block(g, b, true, {first[0] + sub[0][slot], first[1] + sub[1][slot], first[2] + sub[2][slot]},
+                                 gathered_g[slot].data());
+                }
+                g_block[slot] = gathered_g[slot].data();
+            }
+        }
+        // The batch's terms times their values in single precision, then added in double.
+        Lanes batch_sum = 0;
+        for (int t = 0; t < batch; ++t) {
+            const std::size_t slot = at_index(t);
+            batch_sum += Lanes(terms.value[batch_first + t]) *
+                         box_lanes<lanes, fixed_half>(first_cell[slot], row[slot], plane[slot], g_block[slot], b);
+        }
+        total += simd::static_simd_cast<Totals>(batch_sum);
+    }
+    double sum = 0;
+    for (int q = 0; q < lanes; ++q) sum += total[static_cast<std::size_t>(q)];
+    return static_cast<real>(sum);
+}
+
+/// The kernel sum of the grid or box type, the lane count chosen by the box.
+real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
+                   bool grid) {
+    const BoxShape b = box_shape(state.slimtz.boxs);
+    if (b.lanes == 4) {
+        // The usual box of 3 x 3 x 3 cells with its rows unrolled.
+        return b.half[1] == 1 && b.half[2] == 1 ? sum_box_terms<4, 1>(state, tables, k, terms, grid)
+                                                : sum_box_terms<4, 0>(state, tables, k, terms, grid);
+    }
+    return sum_box_terms<8, 0>(state, tables, k, terms, grid);
+}
+
 /// G of a vector with H squared h2, 1 below the given x threshold.
 real g_of(double h2, double two_pi_r, double threshold) {
     const double x = two_pi_r * std::sqrt(h2);
@@ -357,10 +682,10 @@ real rotfu1(const State& state, const Matrix3& k) {
     return sum_terms<GType::table>(state, k, b_terms(state));
 }
 real rotfu2(const State& state, const Matrix3& k) {
-    return sum_terms<GType::grid>(state, k, b_terms(state));
+    return sum_box_terms(state, nullptr, k, b_terms(state), true);
 }
 real rotfu3(const State& state, const Matrix3& k) {
-    return sum_terms<GType::box>(state, k, b_terms(state));
+    return sum_box_terms(state, nullptr, k, b_terms(state), false);
 }
 real rotfu4(const State& state, const Matrix3& k) {
     return sum_terms<GType::formula>(state, k, b_terms(state));
@@ -382,18 +707,103 @@ real kernel_value(const State& state, const Matrix3& k) {
 }
 
 real rotfu6(const State& state, const Matrix3& k) {
-    return sum_terms<GType::grid>(state, k, c_terms(state));
+    return sum_box_terms(state, nullptr, k, c_terms(state), true);
 }
 
-real gtcsum(const State& state, const Matrix3& r) {
+namespace {
+
+real gtcsum_with(const State& state, const KernelTables* tables, const Matrix3& r) {
     double value = 0;
     const int relationships = std::min(state.ccryst.nbtoc, foundations::max_b_to_c);
     for (int m = 0; m < relationships; ++m) {
         Matrix3 tr{};
         foundations::matmpy(state.ccryst.rotmat[at_index(m)], r, tr);
-        value += rotfu6(state, kernel_matrix(state.ccryst.deorth, tr, state.miscel.aorth));
+        value += sum_box_terms(state, tables, kernel_matrix(state.ccryst.deorth, tr, state.miscel.aorth),
+                               c_terms(state), true);
     }
     return static_cast<real>(value);
+}
+
+}  // namespace
+
+real gtcsum(const State& state, const Matrix3& r) {
+    return gtcsum_with(state, nullptr, r);
+}
+
+real gtcsum(const State& state, const KernelTables& tables, const Matrix3& r) {
+    return gtcsum_with(state, &tables, r);
+}
+
+real kernel_value(const State& state, const KernelTables& tables, const Matrix3& k) {
+    switch (state.geegee.gtype) {
+        case 2:
+            return sum_box_terms(state, &tables, k, b_terms(state), true);
+        case 3:
+            return sum_box_terms(state, &tables, k, b_terms(state), false);
+        default:
+            return kernel_value(state, k);
+    }
+}
+
+KernelTables make_kernel_tables(const State& state) {
+    KernelTables t;
+    const geegee& g = state.geegee;
+    t.boxs = state.slimtz.boxs;
+    t.gorig = g.gorig;
+    t.cube_revision = state.xxpand.revision();
+    const BoxShape b = box_shape(t.boxs);
+    t.lanes = b.lanes;
+    t.rows = b.rows;
+    const std::size_t block = static_cast<std::size_t>(b.rows * b.lanes);
+    t.box_values.assign(block, 0.0f);
+    fill_g_block(g, b, false, {}, t.box_values.data());
+    if (g.ggrid.size() == static_cast<std::size_t>(ggrid_plane) * ggrid_points) {
+        t.grid_values.assign(block * sub_position_blocks, 0.0f);
+        std::size_t at = 0;
+        for (int s3 = 0; s3 < sub_positions; ++s3) {
+            for (int s2 = 0; s2 < sub_positions; ++s2) {
+                for (int s1 = 0; s1 < sub_positions; ++s1, at += block) {
+                    fill_g_block(g, b, true,
+                                 {first_sub_position(t.boxs, 0) + s1, first_sub_position(t.boxs, 1) + s2,
+                                  first_sub_position(t.boxs, 2) + s3},
+                                 t.grid_values.data() + at);
+                }
+            }
+        }
+    }
+
+    // Crystal A's values over the box of its terms and their Friedel mates, with margins of twice
+    // the box's half-width (and the extra lanes of the last row along h).
+    const auto written = state.xxpand.written_box();
+    const real* cells = state.xxpand.value_cells();
+    if (!written || cells == nullptr) return t;
+    std::array<int, 3> extent{};
+    std::array<int, 3> count{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        extent[i] = std::max(std::abs(written->low[i]), std::abs(written->high[i]));
+        t.low[i] = -extent[i] - 2 * b.half[i];
+        count[i] = 2 * (extent[i] + 2 * b.half[i]) + 1;
+    }
+    count[0] += b.lanes;
+    t.row = count[0];
+    t.plane = static_cast<std::ptrdiff_t>(count[0]) * count[1];
+    t.cube.assign(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]), 0.0f);
+    for (int l = 0; l < count[2]; ++l) {
+        for (int kk = 0; kk < count[1]; ++kk) {
+            for (int h = 0; h < count[0]; ++h) {
+                Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
+                if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
+                if (!foundations::xxpand::is_inside(index[0], index[1], index[2])) continue;
+                t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
+                    cells[(index[0] + 249) + cube_row * (index[1] + 249) + cube_plane * index[2]];
+            }
+        }
+    }
+    // A box centre within the terms' box widened by the half-width reads only cells held here;
+    // every such cell and its mate also lie inside the look-up cube (h and k within +-249).
+    constexpr std::array<int, 3> cube_reach{249, 249, 500};
+    for (std::size_t i = 0; i < 3; ++i) t.reach[i] = std::min(extent[i] + b.half[i], cube_reach[i] - b.half[i]);
+    return t;
 }
 
 }  // namespace kova

@@ -3,7 +3,13 @@
 // C's) large terms against crystal A's look-up cube for one rotation.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "foundations/matrix.hpp"
+#include "foundations/p1_expansion.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
@@ -56,5 +62,40 @@ real rotfu6(const State& state, const Matrix3& k);
 /// gtcsum: the sum of the crystal-C kernel over the B-to-C relationships for the rotation r
 /// (orthogonal frame).
 real gtcsum(const State& state, const Matrix3& r);
+
+/// The look-up tables a search reads at every orientation, copied once from crystal A's cube and
+/// the G grid and box: crystal A's values over the bounding box of its terms, both Friedel halves
+/// held, so that the cells around any index lie at fixed strides, with a margin of the box's
+/// reach; and for each sub-grid position (11 along each axis, the steps of 0.1 between -0.5 and
+/// 0.5) the G values of all box offsets side by side, in the order the cells are read. The
+/// kernels give the same values with these tables as without them; a table that no longer
+/// matches the cube or the box sizes is not used.
+struct KernelTables {
+    /// Crystal A's values, cell (h, k, l) at (h - low[0]) + row (k - low[1]) + plane (l - low[2]).
+    std::vector<real> cube;
+    std::array<int, 3> low{};
+    std::ptrdiff_t row = 0;
+    std::ptrdiff_t plane = 0;
+    /// Largest |h|, |k|, |l| of a box centre whose cells all lie in `cube` and in the look-up cube.
+    std::array<int, 3> reach{-1, -1, -1};
+    /// The box sizes, the cube's revision and the G origin the tables were made for.
+    std::array<int, 3> boxs{};
+    std::uint64_t cube_revision = 0;
+    std::array<real, 3> gorig{};
+    /// Lanes of one row of cells (4 or 8, at least the box's extent in h), rows per box.
+    int lanes = 0;
+    int rows = 0;
+    /// G by sub-grid position (grid type), and G at the integer offsets (box type), `rows` x
+    /// `lanes` values each, 0 in the lanes beyond the box.
+    std::vector<real> grid_values;
+    std::vector<real> box_values;
+};
+
+/// The tables for the current cube, G grid and box (a run's search makes them once).
+KernelTables make_kernel_tables(const State& state);
+
+/// kernel_value and gtcsum reading the tables where they match the state: the same values.
+real kernel_value(const State& state, const KernelTables& tables, const Matrix3& k);
+real gtcsum(const State& state, const KernelTables& tables, const Matrix3& r);
 
 }  // namespace kova

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "foundations/pages.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "foundations/usage.hpp"
 #include "kova/driver.hpp"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
         return *status;
     foundations::outbuf();
-    kova::State state(std::cout);
+    const foundations::ThreadCount threads = foundations::thread_count_from_environment("KOVA_THREADS");
+    kova::State state(std::cout, kova::checked_thread_count(threads, std::cout));
     return kova::run_kova(state, std::cin);
 }

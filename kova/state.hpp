@@ -1,6 +1,7 @@
 // The state of one kova run: its records, the terminal, the print file and the command echo.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <iosfwd>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "foundations/cell.hpp"
 #include "foundations/command_line.hpp"
 #include "foundations/fourier_grid.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "foundations/space_groups.hpp"
 #include "foundations/symmetry.hpp"
 #include "kova/records.hpp"
@@ -15,16 +17,19 @@
 namespace kova {
 
 struct State {
-    explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
+    /// A run on `thread_count` threads (kova's main takes it from KOVA_THREADS); results never
+    /// depend on it.
+    explicit State(std::ostream& terminal_stream, int thread_count = foundations::hardware_threads())
+        : terminal(terminal_stream), threads(std::max(thread_count, 1)) {}
 
     std::ostream& terminal;
+    /// Threads the searches run on, at least 1.
+    int threads = 1;
     /// The print file; opened after the commands (or by the termination routine when a fatal
     /// error comes first).
     std::ofstream print;
     /// The command echo "file": one line per command line that had a word, kept in memory.
     std::stringstream echo;
-    /// Threads of the searches over many points (the deterministic parallel loop).
-    int threads = 1;
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
 

@@ -108,6 +108,15 @@ void endgam(State& state) {
     close_print_file(state);
 }
 
+int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
+    if (count.refused) {
+        static const Format warning(
+            "(' ZUMAIN> *Warning* ZU_THREADS is not a positive integer; ', a, ' threads are used')");
+        warning.write(terminal, {std::to_string(count.threads)});
+    }
+    return count.threads;
+}
+
 int run_zu(State& state, std::istream& input) {
     try {
         initss(state);

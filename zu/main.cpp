@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "foundations/pages.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "foundations/usage.hpp"
 #include "zu/driver.hpp"
 
@@ -16,6 +17,7 @@ constexpr const char* usage =
     "log on standard output; the print file is zu.prt in the working folder unless PRIN\n"
     "names another.\n"
     "Exit status: 0 after a normal end, 1 after a fatal error or a run that produced nothing.\n"
+    "ZU_THREADS sets the number of threads of the searches (default: every core).\n"
     "The manual: docs/zu.md.\n";
 
 }  // namespace
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
         return *status;
     foundations::outbuf();
-    zu::State state(std::cout);
+    const foundations::ThreadCount threads = foundations::thread_count_from_environment("ZU_THREADS");
+    zu::State state(std::cout, zu::checked_thread_count(threads, std::cout));
     return zu::run_zu(state, std::cin);
 }

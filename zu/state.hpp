@@ -2,6 +2,7 @@
 // clock that dates the pages.
 #pragma once
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "foundations/command_line.hpp"
+#include "foundations/parallel_loop.hpp"
 #include "foundations/space_groups.hpp"
 #include "zu/contouring.hpp"
 #include "zu/records.hpp"
@@ -20,9 +22,14 @@ namespace zu {
 std::tm local_time_now();
 
 struct State {
-    explicit State(std::ostream& terminal_stream) : terminal(terminal_stream) {}
+    /// A run on `thread_count` threads (zu's main takes it from ZU_THREADS); results never depend
+    /// on it.
+    explicit State(std::ostream& terminal_stream, int thread_count = foundations::hardware_threads())
+        : terminal(terminal_stream), threads(std::max(thread_count, 1)) {}
 
     std::ostream& terminal;
+    /// Threads the searches run on, at least 1.
+    int threads = 1;
     /// The print file: opened by PRIN, or under its current name when a listing comes first.
     std::ofstream print;
     /// The name the print file is open on (empty while it is closed).

@@ -314,6 +314,30 @@ TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
     EXPECT_EQ(cube.xpval(2, 2, 2), 7.0f);
 }
 
+TEST(LookupCube, WrittenBoxAndRevisionFollowEveryChange) {
+    xxpand cube;
+    EXPECT_FALSE(cube.written_box());
+    const auto start = cube.revision();
+    cube.set(-7, 3, 2, 1.0f, nullptr);
+    cube.set(4, -9, 11, 2.0f, nullptr);
+    cube.set(0, 0, 0, 3.0f, nullptr);
+    const auto box = cube.written_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->low, (std::array<int, 3>{-7, -9, 0}));
+    EXPECT_EQ(box->high, (std::array<int, 3>{4, 3, 11}));
+    const auto after_sets = cube.revision();
+    EXPECT_NE(after_sets, start);
+    EXPECT_EQ(cube.revision(), after_sets);  // reading changes nothing
+    cube.clear_values();
+    EXPECT_FALSE(cube.written_box());
+    EXPECT_NE(cube.revision(), after_sets);
+    cube.set(1, 1, 1, 1.0f, nullptr);
+    const auto before_grid = cube.revision();
+    cube.grid()[0] = 5.0f;  // a borrowed grid may write anywhere: no box
+    EXPECT_FALSE(cube.written_box());
+    EXPECT_NE(cube.revision(), before_grid);
+}
+
 TEST(LookupCube, RangeTestsOfTheThreeLookups) {
     xxpand cube;
     ckahkl(cube, {3, 4, -5}, 9.0f, 30.0f, true);  // stored as (-3, -4, 5), phase -30

@@ -6,11 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "kova/driver.hpp"
 
 #include "foundations/rotation.hpp"
 #include "kova/interference_function.hpp"
@@ -386,6 +395,199 @@ TEST(Search, CoarsePassVisitsOnlyThe1stPointOfShortRows) {
     EXPECT_NE(run.terminal.str().find(" NCOSRF>    5% of the grid points were calculated\n"),
               std::string::npos)
         << run.terminal.str();
+}
+
+/// A whole kova job run in a folder of its own (made with mkdtemp, removed afterwards) holding
+/// copies of the test data: the terminal log, the print file and the map file.
+struct JobOutput {
+    std::string terminal;
+    std::string print;
+    std::string map;
+    int status = -1;
+};
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+JobOutput run_job(const std::string& commands, int threads) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kova_threads_XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::filesystem::path data(KOVA_TEST_DATA);
+    std::filesystem::copy_file(data / "1cbs_model_p1box.hkl", std::filesystem::path(folder) / "box.hkl");
+    std::filesystem::copy_file(data / "p212121_1mol.hkl", std::filesystem::path(folder) / "p212121.hkl");
+    std::filesystem::copy_file(data / "p21_2mol_ncs2.hkl", std::filesystem::path(folder) / "ncs.hkl");
+    std::filesystem::current_path(folder);
+    JobOutput out;
+    {
+        std::ostringstream terminal;
+        State state(terminal, threads);
+        std::istringstream input(commands);
+        out.status = run_kova(state, input);
+        out.terminal = terminal.str();
+    }
+    out.print = file_bytes("job.prt");
+    out.map = file_bytes("job.map");
+    std::filesystem::current_path(here);
+    std::filesystem::remove_all(folder);
+    return out;
+}
+
+TEST(ParallelSearch, MapListingAndMapFileDoNotDependOnTheThreadCount) {
+    struct Case {
+        const char* name;
+        std::string commands;
+    };
+    const Case cases[] = {
+        // 24 x 13 x 24 = 7488 points: the automatic cut-off, the coarse pass and the skips.
+        {"cross",
+         "TITL Cross-rotation function on any number of threads\nCROS T\n"
+         "ACEL 80 80 80 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\n"
+         "BCEL 60 70 80 90 90 90\nBSYM P212121\nBOBS p212121.hkl\nBFOR (3I4, 2F8.2)\n"
+         "RESO 10 6\nRADI 20\nSLIM 1 0 345 15\nSLIM 2 0 180 15\nSLIM 3 0 345 15\n"
+         "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
+        // The self-rotation function locked over a local two-fold.
+        {"locked self",
+         "TITL Locked self-rotation function on any number of threads\n"
+         "ACEL 60 80 70 90 100 90\nASYM P21\nRESO 10 5\nRADI 20\nAOBS ncs.hkl\nAFOR (3I4, 2F8.2)\n"
+         "LOCS 30 60 180 2\nSLIM 1 0 345 15\nSLIM 2 0 180 15\nSLIM 3 0 345 15\n"
+         "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
+    };
+    for (const Case& c : cases) {
+        const JobOutput serial = run_job(c.commands, 1);
+        ASSERT_EQ(serial.status, 0) << c.name << "\n" << serial.terminal;
+        ASSERT_FALSE(serial.map.empty()) << c.name;
+        ASSERT_NE(serial.terminal.find(" SEARCH> Completed  90.0% of the search."), std::string::npos)
+            << c.name << "\n" << serial.terminal;
+        if (std::string(c.name) == "cross") {
+            ASSERT_NE(serial.terminal.find(" NCOSRF> Beginning the second round"), std::string::npos)
+                << serial.terminal;
+        }
+        for (const int threads : {2, 3, 8}) {
+            const JobOutput parallel = run_job(c.commands, threads);
+            EXPECT_EQ(parallel.status, serial.status) << c.name << " " << threads;
+            EXPECT_EQ(parallel.terminal, serial.terminal) << c.name << " " << threads;
+            EXPECT_EQ(parallel.print, serial.print) << c.name << " " << threads;
+            EXPECT_TRUE(parallel.map == serial.map) << c.name << " " << threads;
+        }
+    }
+}
+
+TEST(ParallelSearch, CoarsePassSkipsAsTheSerialWalk) {
+    // The serial walk of the coarse pass written out here (rows three apart, a low value marks its
+    // block and steps three on): the map after the pass on several threads is the walk's, point
+    // for point, with a cut-off that leaves many low values.
+    for (const int threads : {1, 3, 8}) {
+        SmallSearch run;
+        run.state.threads = threads;
+        run.limits({{{0, 350, 10}, {0, 170, 10}, {0, 350, 10}}});  // 36 x 18 x 36 points
+        run.state.memory.rfmap.clear();
+        foundations::allocate_map(run.state.memory);
+        // A cut-off near the median of the values, so that about half the points are low.
+        std::vector<real> sample;
+        for (int m = 0; m < 60; ++m) {
+            sample.push_back(run.plain(rotation_zyz(17.0f * m, 3.0f * m, 29.0f * m)));
+        }
+        std::nth_element(sample.begin(), sample.begin() + 30, sample.end());
+        run.state.slimtz.rcutlo = sample[30];
+        ncosrf(run.state);
+
+        const auto& n = run.state.slimtz.ngrid;
+        std::vector<real> walk(static_cast<std::size_t>(n[0] * n[1] * n[2]), not_computed);
+        const auto at = [&](int i, int j, int k) -> real& {
+            return walk[static_cast<std::size_t>((i - 1) + n[0] * (j - 1) + n[0] * n[1] * (k - 1))];
+        };
+        int low = 0;
+        for (int k = 2; k <= n[2] - 1; k += 3) {
+            for (int j = 2; j <= n[1] - 1; j += 3) {
+                for (int i = 2; i <= n[0] - 1;) {
+                    if (at(i, j, k) < 1.0e15f) {
+                        i += at(i, j, k) < -1.0e15f ? 2 : 1;
+                        continue;
+                    }
+                    const real v = run.plain(rotation_zyz(10.0f * (i - 1), 10.0f * (j - 1), 10.0f * (k - 1)));
+                    if (v <= run.state.slimtz.rcutlo) {
+                        low += 1;
+                        for (int kk = k - 1; kk <= k + 1; ++kk) {
+                            for (int jj = j - 1; jj <= j + 1; ++jj) {
+                                for (int ii = i - 1; ii <= i + 1; ++ii) {
+                                    if (at(ii, jj, kk) >= 1.0e15f) at(ii, jj, kk) = skipped;
+                                }
+                            }
+                        }
+                        at(i, j, k) = v;
+                        i += 3;
+                    } else {
+                        at(i, j, k) = v;
+                        i += 1;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(low, 20) << threads;
+        for (int k = 1; k <= n[2]; ++k) {
+            for (int j = 1; j <= n[1]; ++j) {
+                for (int i = 1; i <= n[0]; ++i) {
+                    ASSERT_EQ(run.map(i, j, k), at(i, j, k)) << threads << ": " << i << " " << j << " " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(ParallelSearch, FullPassSkipsAsTheSerialWalk) {
+    // The full pass without a coarse pass (a grid below its minimum), a cut-off near the median:
+    // the walk in order (i outermost, k innermost) written out here, against several threads.
+    for (const int threads : {1, 3, 8}) {
+        SmallSearch run;
+        run.state.threads = threads;
+        run.limits({{{0, 350, 25}, {0, 180, 20}, {0, 350, 25}}});  // 15 x 10 x 15 points
+        std::vector<real> sample;
+        for (int m = 0; m < 60; ++m) {
+            sample.push_back(run.plain(rotation_zyz(17.0f * m, 3.0f * m, 29.0f * m)));
+        }
+        std::nth_element(sample.begin(), sample.begin() + 30, sample.end());
+        run.state.slimtz.rcutlo = sample[30];
+        run.run_search();
+
+        const auto& n = run.state.slimtz.ngrid;
+        std::vector<real> walk(static_cast<std::size_t>(n[0] * n[1] * n[2]), not_computed);
+        const auto at = [&](int i, int j, int k) -> real& {
+            return walk[static_cast<std::size_t>((i - 1) + n[0] * (j - 1) + n[0] * n[1] * (k - 1))];
+        };
+        int skipped_points = 0;
+        for (int i = 1; i <= n[0]; ++i) {
+            for (int j = 1; j <= n[1]; ++j) {
+                for (int k = 1; k <= n[2]; ++k) {
+                    if (at(i, j, k) < 1.0e15f) continue;
+                    const real v = run.plain(rotation_zyz(25.0f * (i - 1), 20.0f * (j - 1), 25.0f * (k - 1)));
+                    if (v <= run.state.slimtz.rcutlo) {
+                        for (int kk = std::max(k - 1, 1); kk <= std::min(k + 1, n[2]); ++kk) {
+                            for (int jj = std::max(j - 1, 1); jj <= std::min(j + 1, n[1]); ++jj) {
+                                for (int ii = std::max(i - 1, 1); ii <= std::min(i + 1, n[0]); ++ii) {
+                                    if (at(ii, jj, kk) >= 1.0e15f) {
+                                        at(ii, jj, kk) = skipped;
+                                        skipped_points += 1;
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    at(i, j, k) = v;
+                }
+            }
+        }
+        EXPECT_GT(skipped_points, 100) << threads;
+        for (int k = 1; k <= n[2]; ++k) {
+            for (int j = 1; j <= n[1]; ++j) {
+                for (int i = 1; i <= n[0]; ++i) {
+                    ASSERT_EQ(run.map(i, j, k), at(i, j, k)) << threads << ": " << i << " " << j << " " << k;
+                }
+            }
+        }
+    }
 }
 
 TEST(Science, CrossRotationFindsTheTrueRotationOfTheModel) {

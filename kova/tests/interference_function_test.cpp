@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundations/rotation.hpp"
+#include "kova/tests/cross_rotation_setup.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 
 namespace kova {
@@ -304,6 +309,151 @@ TEST(Kernels, CrystalCSumsOverTheRelationships) {
         rotfu2(run.state, kernel_matrix(run.state.miscel.bdeorth, tr, run.state.miscel.aorth));
     EXPECT_NEAR(gtcsum(run.state, r), expected, 1e-5 * std::fabs(expected));
     EXPECT_EQ(rotfu6(run.state, run.k), rotfu2(run.state, run.k));
+}
+
+// The kernel as it was first written, kept as the reference: one term after the other, the 27 (or
+// 125) products of a term added in double one after the other, no tables.
+double serial_double_sum(const State& state, const Matrix3& k, bool grid) {
+    const geegee& g = state.geegee;
+    const auto& boxs = state.slimtz.boxs;
+    const std::array<int, 3> half{boxs[0] / 2, boxs[1] / 2, boxs[2] / 2};
+    double total = 0;
+    for (int n = 0; n < state.bcryst.nbig; ++n) {
+        const Hkl& hb = state.memory.bhkl[static_cast<std::size_t>(n)];
+        Hkl c{};
+        std::array<real, 3> d{};
+        std::array<int, 3> nearest{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const real rotated = static_cast<real>(hb[0]) * k[3 * i] + static_cast<real>(hb[1]) * k[3 * i + 1] +
+                                 static_cast<real>(hb[2]) * k[3 * i + 2];
+            c[i] = static_cast<int>(std::lround(-rotated));
+            d[i] = static_cast<real>(c[i]) + rotated;
+            nearest[i] = static_cast<int>((d[i] - g.gorig[i]) / 0.1f + 1.5f);
+        }
+        double term = 0;
+        for (int e1 = -half[0]; e1 <= half[0]; ++e1) {
+            for (int e2 = -half[1]; e2 <= half[1]; ++e2) {
+                for (int e3 = -half[2]; e3 <= half[2]; ++e3) {
+                    Hkl index{c[0] + e1, c[1] + e2, c[2] + e3};
+                    if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
+                    const real ia = state.xxpand.xpval(index[0], index[1], index[2]);
+                    const real gv = grid ? ggrid_at(g, nearest[0] + 10 * e1, nearest[1] + 10 * e2, nearest[2] + 10 * e3)
+                                         : gbox_at(g, e1 + half[0] + 1, e2 + half[1] + 1, e3 + half[2] + 1);
+                    term += static_cast<double>(ia) * gv;
+                }
+            }
+        }
+        total += static_cast<double>(state.memory.bint[static_cast<std::size_t>(n)]) * term;
+    }
+    return total;
+}
+
+TEST(Kernels, TablesAndLanesStayWithinRoundingOfTheSerialDoubleSum) {
+    // Random orientations; every value within a thousandth of the largest in size (one unit of a
+    // map scaled to 1000), with and without the search's tables, and the two the same.
+    struct Case {
+        std::array<int, 3> boxs;
+        bool grid;
+    };
+    const Case cases[] = {
+        {{3, 3, 3}, true},   // the usual box, rows unrolled
+        {{5, 5, 5}, true},   // eight lanes
+        {{3, 1, 5}, true},   // rows in a loop
+        {{1, 3, 3}, true},   // a single cell along h
+        {{3, 3, 3}, false},  // G at the integer offsets
+        {{5, 3, 1}, false},
+    };
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    for (const Case& c : cases) {
+        KernelCase run;
+        // Terms reaching past the filled part of the cube and across the plane l = 0.
+        for (const Hkl& t : {Hkl{9, 1, 0}, Hkl{-8, 7, 1}, Hkl{2, -9, -1}, Hkl{12, 0, 3}}) run.add_b(t, 11.0f);
+        run.state.slimtz.boxs = c.boxs;
+        run.state.geegee.gtype = c.grid ? 2 : 3;
+        gtggrd(run.state);
+        filbox(run.state);
+        const KernelTables tables = make_kernel_tables(run.state);
+        std::vector<double> serial;
+        std::vector<real> with_tables;
+        for (int n = 0; n < 40; ++n) {
+            const Matrix3 k = kernel_matrix(run.state.miscel.bdeorth,
+                                            rotation_zyz(angle(random), angle(random) / 2, angle(random)),
+                                            run.state.miscel.aorth);
+            serial.push_back(serial_double_sum(run.state, k, c.grid));
+            with_tables.push_back(kernel_value(run.state, tables, k));
+            EXPECT_EQ(with_tables.back(), c.grid ? rotfu2(run.state, k) : rotfu3(run.state, k));
+        }
+        double largest = 0;
+        for (const double v : serial) largest = std::max(largest, std::fabs(v));
+        ASSERT_GT(largest, 0);
+        for (std::size_t n = 0; n < serial.size(); ++n) {
+            EXPECT_NEAR(with_tables[n], serial[n], largest / 1000) << c.boxs[0] << c.boxs[1] << c.boxs[2] << " " << n;
+        }
+    }
+}
+
+TEST(Kernels, EvenBoxesMeetNothingBeyondTheGGrid) {
+    // An even box size reaches half a cell past the G grid (which spans the box size itself): G
+    // counts 0 there instead of being read from outside the grid.
+    for (const std::array<int, 3> boxs : {std::array<int, 3>{2, 2, 2}, std::array<int, 3>{4, 3, 2}}) {
+        KernelCase run;
+        run.state.slimtz.boxs = boxs;
+        gtggrd(run.state);
+        const double grid = run.independent_sum(run.k, [&](const std::array<double, 3>& d, const Hkl& e) {
+            std::array<double, 3> x{};
+            for (std::size_t i = 0; i < 3; ++i) {
+                x[i] = std::round(d[i] * 10) / 10 + e[i];
+                if (std::fabs(x[i]) > boxs[i] / 2.0 + 1e-6) return 0.0;
+            }
+            return run.g_of(x, 0.001);
+        });
+        EXPECT_NEAR(rotfu2(run.state, run.k), grid, 1e-4 * std::fabs(grid)) << boxs[0] << boxs[1] << boxs[2];
+        EXPECT_EQ(kernel_value(run.state, make_kernel_tables(run.state), run.k), rotfu2(run.state, run.k));
+    }
+}
+
+TEST(Kernels, TablesOfAnotherCubeAreNotUsed) {
+    KernelCase run;
+    gtggrd(run.state);
+    const KernelTables tables = make_kernel_tables(run.state);
+    const real before = kernel_value(run.state, tables, run.k);
+    EXPECT_EQ(before, rotfu2(run.state, run.k));
+    // A changed cell: the tables no longer hold the cube, and the kernel reads the cube itself.
+    for (const Hkl& t : {Hkl{1, 2, 3}, Hkl{-3, 1, 2}, Hkl{4, -2, 1}}) {
+        for (int e = -1; e <= 1; ++e) run.set_a({-t[0] + e, -t[1], std::abs(t[2])}, 5000.0f);
+    }
+    const real after = rotfu2(run.state, run.k);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(kernel_value(run.state, tables, run.k), after);
+    // Other box sizes: the same.
+    run.state.slimtz.boxs = {1, 1, 1};
+    gtggrd(run.state);
+    EXPECT_EQ(kernel_value(run.state, tables, run.k), rotfu2(run.state, run.k));
+}
+
+TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
+    // 1CBS: the observed data against the model's box, 1,371 terms at 10 to 3.5 Angstrom.
+    testing::CrossRotationRun run(
+        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
+         "P212121"},
+        10.0f, 3.5f, 25.0f);
+    const KernelTables tables = make_kernel_tables(run.state);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    std::vector<double> serial;
+    std::vector<real> fast;
+    for (int n = 0; n < 30; ++n) {
+        const Matrix3 k = kernel_matrix(run.state.miscel.bdeorth,
+                                        rotation_zyz(angle(random), angle(random) / 2, angle(random)),
+                                        run.state.miscel.aorth);
+        serial.push_back(serial_double_sum(run.state, k, true));
+        fast.push_back(kernel_value(run.state, tables, k));
+    }
+    double largest = 0;
+    for (const double v : serial) largest = std::max(largest, std::fabs(v));
+    for (std::size_t n = 0; n < serial.size(); ++n) EXPECT_NEAR(fast[n], serial[n], largest / 1000) << n;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,27 @@ int run_lines(Session& run, const std::vector<std::string>& lines) {
     for (const auto& line : lines) text += line + "\n";
     std::istringstream input(text);
     return run_zu(run.state, input);
+}
+
+TEST(ThreadCount, RefusedTextIsWarnedAboutAndTheDefaultUsed) {
+    struct Case {
+        std::optional<std::string> text;
+        int threads;
+        std::string warning;
+    };
+    const std::string refused = " ZUMAIN> *Warning* ZU_THREADS is not a positive integer; 6 threads are used\n";
+    const Case cases[] = {
+        {std::nullopt, 6, ""}, {"2", 2, ""}, {"99", 6, ""}, {"0", 6, refused}, {"x", 6, refused}, {"-1", 6, refused},
+    };
+    for (const Case& c : cases) {
+        const foundations::ThreadCount count =
+            foundations::parse_thread_count(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt, 6);
+        std::ostringstream terminal;
+        EXPECT_EQ(checked_thread_count(count, terminal), c.threads) << c.text.value_or("(unset)");
+        EXPECT_EQ(terminal.str(), c.warning) << c.text.value_or("(unset)");
+    }
+    std::ostringstream terminal;
+    EXPECT_EQ(State(terminal, 3).threads, 3);
 }
 
 TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
