@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "foundations/tests/support/temporary_folder.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/interference_function.hpp"

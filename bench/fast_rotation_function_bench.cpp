@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "foundations/p1_expansion.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
 #include "kova/bessel_expansion.hpp"
 #include "kova/driver.hpp"
 #include "kova/fast_rotation_function.hpp"

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "foundations/fourier_grid.hpp"
-#include "foundations/fourier_transform.hpp"
+#include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/numerics/fourier_transform.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/parallel_loop.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/driver.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/real_space_rotation.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 
 namespace kova {
 namespace {

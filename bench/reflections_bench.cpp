@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/cell.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
-#include "foundations/space_groups.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "foundations/tests/support/temporary_folder.hpp"
 
 namespace foundations {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/packed_indices.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/driver.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/symmetry.hpp"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "foundations/format.hpp"
+#include "foundations/text/format.hpp"
 
 namespace kova {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/crystal_c_commands.hpp"
 #include "kova/orientation_lists.hpp"

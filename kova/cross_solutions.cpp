@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/redundant_orientations.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/redundant_orientations.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/orientation_evaluation.hpp"

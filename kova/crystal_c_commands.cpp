@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "foundations/format.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/orientation_lists.hpp"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/rotation.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/rotation.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/locked_interpolation.hpp"
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "foundations/parallel_loop.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

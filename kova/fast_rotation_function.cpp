@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "foundations/format.hpp"
-#include "foundations/parallel_loop.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/bessel_expansion.hpp"
 #include "kova/locked_interpolation.hpp"
 #include "kova/search_region.hpp"

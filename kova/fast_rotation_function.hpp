@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "foundations/fourier_transform.hpp"
+#include "foundations/numerics/fourier_transform.hpp"
 #include "kova/state.hpp"
 #include "kova/wigner_matrices.hpp"
 

@@ -12,13 +12,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundations/cell.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/fourier_grid.hpp"
-#include "foundations/packed_indices.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 

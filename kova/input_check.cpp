@@ -7,12 +7,12 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/cell.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/driver.hpp"
 
 namespace kova {

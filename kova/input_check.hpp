@@ -3,7 +3,7 @@
 // once they are read.
 #pragma once
 
-#include "foundations/resolution_shells.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "foundations/cell.hpp"
-#include "foundations/format.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/pages.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/text/pages.hpp"
 
 namespace kova {
 

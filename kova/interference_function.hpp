@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundations/matrix.hpp"
-#include "foundations/p1_expansion.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/interference_function.hpp"
 
 namespace kova {

@@ -7,10 +7,10 @@
 #include <tuple>
 #include <utility>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/rotation.hpp"
 
 namespace kova {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/matrix.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "kova/records.hpp"
 
 namespace kova {

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/rotation.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/rotation.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/search_region.hpp"
 #include "kova/trilinear_interpolation.hpp"
 

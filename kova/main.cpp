@@ -1,9 +1,9 @@
 // kova: the rotation-function program.
 #include <iostream>
 
-#include "foundations/pages.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/usage.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/text/usage.hpp"
 #include "kova/driver.hpp"
 
 namespace {

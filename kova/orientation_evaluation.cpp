@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/report.hpp"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "foundations/format.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/command_words.hpp"
 
 namespace kova {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <iosfwd>
 
-#include "foundations/packed_indices.hpp"
+#include "foundations/crystal/packed_indices.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

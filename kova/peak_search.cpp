@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/peak_refinement.hpp"
 #include "kova/report.hpp"
 

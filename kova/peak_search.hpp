@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "foundations/packed_indices.hpp"
+#include "foundations/crystal/packed_indices.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

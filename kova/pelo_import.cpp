@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/packed_indices.hpp"
-#include "foundations/parallel_loop.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

@@ -6,13 +6,13 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/packed_indices.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/search_region.hpp"

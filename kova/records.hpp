@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "foundations/command_line.hpp"
-#include "foundations/constants.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/packed_indices.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
 
 namespace kova {
 

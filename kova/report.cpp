@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/redundant_orientations.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/map_file.hpp"

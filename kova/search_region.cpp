@@ -7,10 +7,10 @@
 #include <ostream>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/symmetry.hpp"
 
 namespace kova {
 

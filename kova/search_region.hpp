@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "foundations/redundant_orientations.hpp"
+#include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/state.hpp"
 
 namespace kova {

@@ -6,12 +6,12 @@
 #include <iosfwd>
 #include <sstream>
 
-#include "foundations/cell.hpp"
-#include "foundations/command_line.hpp"
-#include "foundations/fourier_grid.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/space_groups.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/records.hpp"
 
 namespace kova {

@@ -4,11 +4,11 @@
 #include <ostream>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/redundant_orientations.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/crystal/redundant_orientations.hpp"
+#include "foundations/numerics/rotation.hpp"
 
 namespace kova {
 

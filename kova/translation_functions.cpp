@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "foundations/cell.hpp"
-#include "foundations/coefficient_lists.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/packed_indices.hpp"
-#include "foundations/pages.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/reflections/coefficient_lists.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/text/pages.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/fourier_grids.hpp"
 #include "kova/interference_function.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "foundations/constants.hpp"
+#include "foundations/numerics/constants.hpp"
 
 namespace kova {
 

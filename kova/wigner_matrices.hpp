@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundations/constants.hpp"
+#include "foundations/numerics/constants.hpp"
 
 namespace kova {
 

@@ -4,9 +4,9 @@
 #include <istream>
 #include <ostream>
 
-#include "foundations/command_line.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
 
 namespace merido {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <ostream>
 
-#include "foundations/command_line.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/format.hpp"
 #include "merido/command_files.hpp"
 #include "merido/conversions.hpp"
 #include "merido/orthogonalisation.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "merido/listing.hpp"
 
 namespace merido {

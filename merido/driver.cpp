@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/command_input.hpp"
-#include "foundations/command_line.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/command_input.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/format.hpp"
 #include "merido/command_files.hpp"
 #include "merido/commands.hpp"
 

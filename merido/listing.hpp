@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "foundations/format.hpp"
+#include "foundations/text/format.hpp"
 #include "merido/records.hpp"
 
 namespace merido {

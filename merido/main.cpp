@@ -1,8 +1,8 @@
 // merido: the angle calculator.
 #include <iostream>
 
-#include "foundations/fatal.hpp"
-#include "foundations/usage.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/usage.hpp"
 #include "merido/console.hpp"
 #include "merido/driver.hpp"
 

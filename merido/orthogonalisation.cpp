@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "merido/listing.hpp"
 
 namespace merido {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/constants.hpp"
-#include "foundations/matrix.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/matrix.hpp"
 
 namespace merido {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <vector>
 
-#include "foundations/format.hpp"
-#include "foundations/matrix.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "merido/listing.hpp"
 
 namespace merido {

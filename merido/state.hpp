@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundations/command_line.hpp"
+#include "foundations/text/command_line.hpp"
 #include "merido/records.hpp"
 
 namespace merido {

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "foundations/format.hpp"
+#include "foundations/text/format.hpp"
 
 namespace zu {
 

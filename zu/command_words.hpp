@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/command_line.hpp"
+#include "foundations/text/command_line.hpp"
 #include "zu/records.hpp"
 
 namespace zu {

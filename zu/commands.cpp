@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/command_words.hpp"
 #include "zu/coordinate_commands.hpp"

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "zu/command_words.hpp"
 #include "zu/print_file.hpp"
 

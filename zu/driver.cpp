@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "foundations/command_input.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
+#include "foundations/text/command_input.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/commands.hpp"
 #include "zu/print_file.hpp"

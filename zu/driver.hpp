@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "foundations/parallel_loop.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "zu/state.hpp"
 
 namespace zu {

@@ -3,9 +3,9 @@
 
 #include <ostream>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/pages.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
 
 namespace zu {
 

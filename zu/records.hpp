@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/constants.hpp"
-#include "foundations/matrix.hpp"
-#include "foundations/space_groups.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/space_groups.hpp"
 
 namespace zu {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/command_line.hpp"
-#include "foundations/parallel_loop.hpp"
-#include "foundations/space_groups.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/crystal/space_groups.hpp"
 #include "zu/contouring.hpp"
 #include "zu/records.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <ostream>
 
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "zu/cells.hpp"
 #include "zu/print_file.hpp"
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/command_line.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/format.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/commands.hpp"
 #include "kova/report.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/p1_expansion.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/space_groups.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 
 namespace kova {

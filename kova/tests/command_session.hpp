@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/state.hpp"

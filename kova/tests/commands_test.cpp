@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "kova/driver.hpp"
 #include "kova/tests/command_session.hpp"
 

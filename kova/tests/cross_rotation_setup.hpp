@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/cell.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
-#include "foundations/space_groups.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/state.hpp"
 

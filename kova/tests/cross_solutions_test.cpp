@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 #include "kova/tests/whole_run.hpp"
 

@@ -21,7 +21,7 @@
 
 #include "kova/driver.hpp"
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"

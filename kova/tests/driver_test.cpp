@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/parallel_loop.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 
 namespace kova {
 namespace {

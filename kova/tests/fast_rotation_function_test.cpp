@@ -16,7 +16,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/bessel_expansion.hpp"
 #include "kova/driver.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/packed_indices.hpp"
-#include "foundations/reflections.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflections.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 

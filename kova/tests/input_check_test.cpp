@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "command_session.hpp"
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 
 namespace kova {
 namespace {

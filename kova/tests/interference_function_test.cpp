@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "kova/tests/whole_run.hpp"
 
 namespace kova {

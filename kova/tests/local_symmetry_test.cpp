@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "foundations/fatal.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/numerics/rotation.hpp"
 
 namespace kova {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/search_region.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "kova/tests/command_session.hpp"
 
 namespace kova::test_support {

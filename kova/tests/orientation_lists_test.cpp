@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/rotation.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/tests/command_session.hpp"
 
 namespace kova {

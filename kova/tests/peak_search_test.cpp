@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/packed_indices.hpp"
+#include "foundations/crystal/packed_indices.hpp"
 #include "kova/report.hpp"
 #include "kova/tests/map_session.hpp"
 

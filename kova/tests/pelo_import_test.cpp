@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundations/constants.hpp"
-#include "foundations/format.hpp"
-#include "foundations/parallel_loop.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 

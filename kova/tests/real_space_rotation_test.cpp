@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/packed_indices.hpp"
+#include "foundations/crystal/packed_indices.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 #include "kova/tests/whole_run.hpp"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/cell.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/reflections.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/reflections/reflections.hpp"
 #include "kova/state.hpp"
 
 namespace kova::testing {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "command_session.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/redundant_orientations.hpp"
-#include "foundations/rotation.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/crystal/redundant_orientations.hpp"
+#include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 
 namespace kova {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/cell.hpp"
-#include "foundations/p1_expansion.hpp"
-#include "foundations/packed_indices.hpp"
-#include "foundations/reflections.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflections.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/matrix.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "kova/driver.hpp"
 #include "kova/state.hpp"
 

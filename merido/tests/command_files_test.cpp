@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "foundations/tests/support/temporary_folder.hpp"
 #include "session.hpp"
 

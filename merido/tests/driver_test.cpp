@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "session.hpp"
 
 namespace merido {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "session.hpp"
 
 namespace merido {

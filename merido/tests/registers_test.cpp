@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "session.hpp"
 
 namespace merido {

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/command_line.hpp"
-#include "foundations/matrix.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "merido/commands.hpp"
 #include "merido/driver.hpp"
 #include "merido/state.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/matrix.hpp"
+#include "foundations/numerics/matrix.hpp"
 #include "zu/tests/session.hpp"
 
 namespace zu {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "zu/tests/session.hpp"
 
 namespace zu {

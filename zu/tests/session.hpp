@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "foundations/tests/support/temporary_folder.hpp"
 #include "zu/driver.hpp"
 #include "zu/state.hpp"

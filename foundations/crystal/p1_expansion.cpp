@@ -1,0 +1,336 @@
+// P1 expansion of reflection data and the reflection look-up cube.
+#include "foundations/crystal/p1_expansion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <vector>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+
+namespace foundations {
+
+namespace {
+
+constexpr std::size_t cube_plane = static_cast<std::size_t>(cube_edge) * cube_edge;
+
+std::size_t at_index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+void xxpand::allocate() {
+    if (words_) return;
+    revision_ += 1;
+    // calloc hands out zero pages that take memory only when written.
+    words_.reset(static_cast<real*>(std::calloc(2 * cube_cells, sizeof(real))));
+    if (!words_) throw std::bad_alloc();
+    written_low_ = cube_edge;
+    written_high_ = -1;
+    written_hk_low_ = {cube_edge, cube_edge};
+    written_hk_high_ = {-cube_edge, -cube_edge};
+    grid_borrowed_ = false;
+}
+
+real xxpand::xpval(int h, int k, int l) const {
+    return words_ ? words_[offset(h, k, l)] : 0.0f;
+}
+
+real xxpand::xpphs(int h, int k, int l) const {
+    return words_ ? words_[cube_cells + offset(h, k, l)] : 0.0f;
+}
+
+void xxpand::set(int h, int k, int l, real value, const real* phase) {
+    allocate();
+    revision_ += 1;
+    words_[offset(h, k, l)] = value;
+    if (phase != nullptr) words_[cube_cells + offset(h, k, l)] = *phase;
+    written_low_ = std::min(written_low_, l);
+    written_high_ = std::max(written_high_, l);
+    written_hk_low_ = {std::min(written_hk_low_[0], h), std::min(written_hk_low_[1], k)};
+    written_hk_high_ = {std::max(written_hk_high_[0], h), std::max(written_hk_high_[1], k)};
+}
+
+std::optional<xxpand::WrittenBox> xxpand::written_box() const {
+    if (!words_ || grid_borrowed_ || written_low_ > written_high_) return std::nullopt;
+    return WrittenBox{{written_hk_low_[0], written_hk_low_[1], written_low_},
+                      {written_hk_high_[0], written_hk_high_[1], written_high_}};
+}
+
+void xxpand::clear_values() {
+    if (!words_) return;
+    revision_ += 1;
+    if (grid_borrowed_) {
+        // A borrowed grid may have been written anywhere: fresh zero pages are cheaper than
+        // clearing a gigabyte. Only cells without a term lose their stale phases.
+        words_.reset();
+        allocate();
+        return;
+    }
+    if (written_low_ <= written_high_) {
+        std::memset(words_.get() + cube_plane * at_index(written_low_), 0,
+                    cube_plane * at_index(written_high_ - written_low_ + 1) * sizeof(real));
+    }
+    written_low_ = cube_edge;
+    written_high_ = -1;
+    written_hk_low_ = {cube_edge, cube_edge};
+    written_hk_high_ = {-cube_edge, -cube_edge};
+    grid_borrowed_ = false;
+}
+
+std::span<real> xxpand::grid() {
+    allocate();
+    revision_ += 1;
+    grid_borrowed_ = true;
+    return {words_.get(), 2 * cube_cells};
+}
+
+Equivalents expan1(const Hkl& hkl, int crystal, const spgcym& symmetry, bool fast) {
+    if (crystal < 1 || crystal > 3) {
+        static const Format f("(' EXPAN1> *Fatal* ', 'Unknown crystal name ', i3, /, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines(f.render({crystal})));
+    }
+    const std::size_t c = at_index(crystal - 1);
+    const int nsym = std::clamp(symmetry.nsym[c], 0, max_symmetry_operators);
+    // Crystals B and C, and every crystal in the fast function, keep one of each Friedel pair on
+    // the plane l = 0.
+    const bool one_of_pair = crystal > 1 || fast;
+    Equivalents list;
+    for (int sign : {1, -1}) {
+        const std::array<int, 3> v{sign * hkl[0], sign * hkl[1], sign * hkl[2]};
+        for (int m = 1; m <= nsym; ++m) {
+            const IntegerMatrix3& r = symmetry.irot[c][at_index(m - 1)];
+            // The image is the row vector v times R.
+            auto column = [&](int j) { return v[0] * at(r, 1, j) + v[1] * at(r, 2, j) + v[2] * at(r, 3, j); };
+            const int l = column(3);
+            if (l < 0) continue;
+            const int k = column(2);
+            if (one_of_pair && l == 0 && k < 0) continue;
+            const int h = column(1);
+            if (one_of_pair && l == 0 && k == 0 && h < 0) continue;
+            const Hkl image{h, k, l};
+            const auto listed = list.term.begin() + list.count;
+            if (std::any_of(list.term.begin(), listed, [&](const Equivalent& e) { return e.hkl == image; }))
+                continue;
+            if (list.count >= max_symmetry_operators) {
+                static const Format f(
+                    "(' EXPAN1> *Fatal* ', 'Can not be more than ', i2, "
+                    "' Patterson symmetry pairs', /, ' PROGRAM ABORT')");
+                raise_fatal(FatalKind::terminate, split_lines(f.render({max_symmetry_operators})));
+            }
+            list.term[at_index(list.count)] = {image, sign * m};
+            list.count += 1;
+        }
+    }
+    return list;
+}
+
+real equivalent_phase(const Hkl& hkl, real phi, const Equivalent& term, int crystal, const spgcym& symmetry) {
+    const Twelfths& t = symmetry.itrn[at_index(crystal - 1)][at_index(std::abs(term.op) - 1)];
+    // phi(hR) = phi(h) - 360 h.t with t in twelfths; the remainder keeps the dividend's sign.
+    const int shift = (-30 * (hkl[0] * t[0] + hkl[1] * t[1] + hkl[2] * t[2])) % 360;
+    return term.op > 0 ? phi + static_cast<real>(shift) : -phi - static_cast<real>(shift);
+}
+
+void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
+    Hkl index = hkl;
+    if (index[2] < 0) {
+        index = {-index[0], -index[1], -index[2]};
+        phase = -phase;
+    }
+    static const Format f(
+        "(/, ' CKAHKL> *Fatal* ', 'Can not pack the ', a, ' index --', i5, '. Current MAX', a1, "
+        "' is ', i5, /, ' PROGRAM ABORT')");
+    static constexpr std::array<const char*, 3> letters{"H", "K", "L"};
+    static constexpr std::array<int, 3> low{-249, -249, 0};
+    static constexpr std::array<int, 3> high{250, 250, 500};
+    static constexpr std::array<int, 3> shown{MAXH, MAXK, MAXL};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (index[i] < low[i] || index[i] > high[i]) {
+            raise_fatal(FatalKind::terminate,
+                        split_lines(f.render({letters[i], index[i], letters[i], shown[i]})));
+        }
+    }
+    cube.allocate();
+    if (cube.xpval(index[0], index[1], index[2]) != 0.0f) return;
+    cube.set(index[0], index[1], index[2], value, phased ? &phase : nullptr);
+}
+
+real ckbhkl(const xxpand& cube, const Hkl& hkl) {
+    const Hkl index = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
+    static const Format f(
+        "(' CKBHKL> *Fatal* ', a, ' too small', /, ' CKBHKL> ', "
+        "'Increase it in kova and recompile ', 'program')");
+    static constexpr std::array<const char*, 3> names{"MAXH", "MAXK", "MAXL"};
+    static constexpr std::array<int, 3> low{-249, -249, 0};
+    static constexpr std::array<int, 3> high{251, 251, 500};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (index[i] < low[i] || index[i] > high[i]) {
+            raise_fatal(FatalKind::terminate, split_lines(f.render({names[i]})));
+        }
+    }
+    return cube.xpval(index[0], index[1], index[2]);
+}
+
+CubeTerm ckchkl(const xxpand& cube, const Hkl& hkl) {
+    const bool folded = hkl[2] < 0;
+    const Hkl index = folded ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
+    // An index outside the cube holds no term.
+    if (!xxpand::is_inside(index[0], index[1], index[2])) return {};
+    const real phase = cube.xpphs(index[0], index[1], index[2]);
+    return {cube.xpval(index[0], index[1], index[2]), folded ? -phase : phase};
+}
+
+void expand(int crystal, acryst& a, const memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
+            bool phased, std::ostream& print, std::ostream& terminal) {
+    a.nrefin = a.nref;
+    if (a.nref < 0 || static_cast<std::size_t>(a.nref) > work.apack.size()) {
+        throw std::out_of_range("expand: the crystal-A list holds fewer entries than nref");
+    }
+    cube.allocate();
+    cube.clear_values();
+    int terms = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
+        const Hkl hkl = unpack_hkl(work.apack[i]);
+        const Equivalents list = expan1(hkl, crystal, symmetry, fast);
+        for (int t = 0; t < list.count; ++t) {
+            const Equivalent& term = list.term[at_index(t)];
+            const real phase = phased ? equivalent_phase(hkl, work.aphase[i], term, crystal, symmetry) : 0.0f;
+            ckahkl(cube, term.hkl, work.aint[i], phase, phased);
+            terms += 1;
+        }
+    }
+    if (crystal != 1 && crystal != 2) return;
+    const char* letter = crystal == 1 ? "A" : "B";
+    static const Format listing(
+        "(/, 10x, a, ' Crystal :  ', i8, ' input reflections ', 'have been expanded to ', i9, "
+        "' terms')");
+    listing.write(print, {letter, a.nref, terms});
+    a.nref = terms;
+    static const Format count(
+        "(' EXPAND> ', 'Number of ', a, ' crystal reflections ', 'after expansion to P1 ', i8)");
+    count.write(terminal, {letter, a.nref});
+}
+
+namespace {
+
+/// Expands entries 1..count of a large-term list in place; returns the new count. `is_b` selects
+/// crystal B (with phases in phased mode) or C.
+int expand_large_terms(bool is_b, int count, memory& work, const spgcym& symmetry, bool phased) {
+    const int crystal = is_b ? 2 : 3;
+    std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
+    std::vector<real>& values = is_b ? work.bint : work.cint;
+    const bool with_phase = is_b && phased;
+    if (count < 0 || static_cast<std::size_t>(count) > values.size()) {
+        throw std::out_of_range("large-term expansion: count outside the list");
+    }
+    int total = count;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        const Hkl hkl = indices[i];
+        const real phi = with_phase ? work.bphase[i] : 0.0f;
+        const Equivalents list = expan1(hkl, crystal, symmetry, false);
+        for (int t = 0; t < list.count; ++t) {
+            const Equivalent& term = list.term[at_index(t)];
+            std::size_t slot = i;
+            if (t > 0) {
+                if (total >= MAXBIG) {
+                    static const Format fb(
+                        "(/, ' EXPANB> *Fatal* ', 'Number of reflections ', "
+                        "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
+                    static const Format fc(
+                        "(/, ' EXPANC> *Fatal* ', 'Number of reflections ', "
+                        "'exceeded the limit of ', i9, /, ' PROGRAM ABORT')");
+                    raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({MAXBIG})));
+                }
+                slot = at_index(total);
+                total += 1;
+                values[slot] = values[i];
+            }
+            indices[slot] = term.hkl;
+            if (with_phase) work.bphase[slot] = equivalent_phase(hkl, phi, term, crystal, symmetry);
+        }
+    }
+    return total;
+}
+
+/// The top large terms, five to a line: h, k, l and the square root of the value.
+void list_top_terms(std::ostream& print, const std::vector<Hkl>& indices, const std::vector<real>& values,
+                    int n) {
+    static const Format line("(10x, 5(3i5, f8.2, 1x))");
+    std::vector<FormatValue> row;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t e = at_index(i);
+        row.insert(row.end(), {indices[e][0], indices[e][1], indices[e][2], std::sqrt(values[e])});
+        if (i % 5 == 4 || i == n - 1) {
+            line.write(print, row);
+            row.clear();
+        }
+    }
+}
+
+}  // namespace
+
+void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
+            std::ostream& print, std::ostream& terminal) {
+    allocate_b_list(work);
+    b.nbigin = b.nbig;
+    const int total = expand_large_terms(true, b.nbigin, work, symmetry, phased);
+    nupage(print, title);
+    static const Format expanded(
+        "(5x, 'B Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
+        "' terms')");
+    expanded.write(print, {b.nbigin, total});
+    b.nbig = total;
+    static const Format count(
+        "(' EXPANB> ', 'Number of B crystal large terms after ', 'expansion to P1 ', i8)");
+    count.write(terminal, {b.nbig});
+    const int n = std::min(100, b.nbigin);
+    if (phased) {
+        static const Format heading(
+            "(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F, Phi)', /)");
+        static const Format line("(10x, 4(3i4, 2f8.2, 1x))");
+        heading.write(print, {n});
+        std::vector<FormatValue> row;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t e = at_index(i);
+            row.insert(row.end(),
+                       {work.bhkl[e][0], work.bhkl[e][1], work.bhkl[e][2], work.bint[e], work.bphase[e]});
+            if (i % 4 == 3 || i == n - 1) {
+                line.write(print, row);
+                row.clear();
+            }
+        }
+    } else {
+        static const Format heading("(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F)', /)");
+        heading.write(print, {n});
+        list_top_terms(print, work.bhkl, work.bint, n);
+    }
+}
+
+void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& title, std::ostream& print,
+            std::ostream& terminal) {
+    allocate_c_list(work);
+    c.nbigin = c.nbig;
+    const int total = expand_large_terms(false, c.nbigin, work, symmetry, false);
+    nupage(print, title);
+    static const Format expanded(
+        "(5x, 'C Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
+        "' terms', //)");
+    expanded.write(print, {c.nbigin, total});
+    c.nbig = total;
+    static const Format count(
+        "(' EXPANC> ', 'Number of C crystal large terms after ', 'expansion to P1 ', i8)");
+    count.write(terminal, {c.nbig});
+    const int n = std::min(100, c.nbigin);
+    static const Format heading(
+        "(5x, 'Listing of the Top ', i6, ' Large Terms for ', 'crystal C   (h, k, l, F)', /)");
+    heading.write(print, {n});
+    list_top_terms(print, work.chkl, work.cint, n);
+}
+
+}  // namespace foundations

@@ -1,0 +1,334 @@
+// Crystal symmetry: symmetry cards, the set-up and listing of each crystal's operators, their text
+// form, the Laue class, the rotation order about z and the crystal-symmetry test of a rotation.
+#include "foundations/crystal/symmetry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+
+namespace foundations {
+
+namespace {
+
+constexpr IntegerMatrix3 integer_identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+std::size_t checked_crystal(int crystal, const Format& unknown_crystal) {
+    if (crystal < 1 || crystal > 3)
+        raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
+    return static_cast<std::size_t>(crystal - 1);
+}
+
+const char* crystal_letter(std::size_t c) {
+    static constexpr const char* letters[] = {"A", "B", "C"};
+    return letters[c];
+}
+
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+int determinant(const IntegerMatrix3& r) {
+    return at(r, 1, 1) * (at(r, 2, 2) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 2)) -
+           at(r, 1, 2) * (at(r, 2, 1) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 1)) +
+           at(r, 1, 3) * (at(r, 2, 1) * at(r, 3, 2) - at(r, 2, 2) * at(r, 3, 1));
+}
+
+// A translation in twelfths reduced to 0..11.
+int modulo_twelve(int twelfths) {
+    return ((twelfths % 12) + 12) % 12;
+}
+
+// Element (3, 3) of operator k (1-based) of crystal c, and sums of it over operators 2..n.
+int r33(const spgcym& symmetry, std::size_t c, int k) {
+    return at(symmetry.irot[c][static_cast<std::size_t>(k - 1)], 3, 3);
+}
+int sum_r33(const spgcym& symmetry, std::size_t c) {
+    int sum = 0;
+    for (int k = 2; k <= symmetry.nsym[c]; ++k) sum += r33(symmetry, c, k);
+    return sum;
+}
+int sum_abs_r33(const spgcym& symmetry, std::size_t c) {
+    int sum = 0;
+    for (int k = 2; k <= symmetry.nsym[c]; ++k) sum += std::abs(r33(symmetry, c, k));
+    return sum;
+}
+
+// Laue-class code of one crystal from its operator count and the (3, 3) elements of its
+// operators after the identity (and the (2, 2) element of a lone two-fold).
+int laue_code(const spgcym& symmetry, std::size_t c) {
+    const int n = symmetry.nsym[c];
+    switch (n) {
+        case 1:
+            return 1;
+        case 2: {
+            int code = 0;
+            if (at(symmetry.irot[c][1], 2, 2) == 1) code = 2;
+            if (r33(symmetry, c, 2) == 1) code = 3;
+            return code;
+        }
+        case 3:
+            return r33(symmetry, c, 2) == 1 ? 7 : 13;
+        case 4:
+            return sum_r33(symmetry, c) == 3 ? 5 : 4;
+        case 6:
+            if (sum_r33(symmetry, c) == 5) return 9;
+            return sum_abs_r33(symmetry, c) == 5 ? 8 : 14;
+        case 8:
+            return 6;
+        case 12:
+            return sum_abs_r33(symmetry, c) == 11 ? 10 : 11;
+        case 24:
+            return 12;
+        default: {
+            static const Format f(
+                "(' GTLAUE> *Fatal* ', 'Impossible number of space group ', 'symmetry operators ', i4, /, ' Program Abort')");
+            raise_fatal(FatalKind::terminate, split_lines(f.render({n})));
+        }
+    }
+}
+
+// Order of the rotation symmetry about z of one crystal.
+int z_rotation_order(const spgcym& symmetry, std::size_t c) {
+    switch (symmetry.nsym[c]) {
+        case 2:
+            return r33(symmetry, c, 2) == 1 ? 2 : 1;
+        case 3:
+            return r33(symmetry, c, 2) == 1 ? 3 : 1;
+        case 4:
+            return sum_r33(symmetry, c) == 3 ? 4 : 2;
+        case 6:
+            if (sum_r33(symmetry, c) == 5) return 6;
+            return sum_abs_r33(symmetry, c) == 5 ? 3 : 1;
+        case 8:
+            return 4;
+        case 12:
+            return sum_abs_r33(symmetry, c) == 11 ? 6 : 2;
+        case 24:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// The text of a translation of 0..11 twelfths that the card reader turns back into the same
+// twelfths: a fraction where there is one of one-digit numbers, else the bare number of twelfths
+// (11 twelfths as minus one twelfth).
+std::string_view translation_text(int twelfths) {
+    static constexpr std::string_view texts[] = {"",    "1", "1/6", "1/4", "1/3", "5",
+                                                 "1/2", "7", "2/3", "3/4", "5/6", "-1"};
+    return texts[modulo_twelve(twelfths)];
+}
+
+}  // namespace
+
+void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& terminal) {
+    static const Format unknown(
+        "(/, ' SYMTNS> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    const std::size_t c = checked_crystal(crystal, unknown);
+    if (symnam(card, crystal, symmetry)) return;
+
+    // Fields 1..3 are the new x, y and z. A letter takes the sign in force; a translation is a
+    // bare number of twelfths or a fraction n/d of one-digit numbers (12n/d twelfths, truncated),
+    // with the sign written before it.
+    IntegerMatrix3 rotation{};
+    Twelfths size{}, sign_of{1, 1, 1};
+    int field = 1;
+    int sign = 1;
+    bool denominator_next = false;
+    for (const char character : card) {
+        const auto f = static_cast<std::size_t>(field - 1);
+        switch (character) {
+            case ' ':
+                break;
+            case 'X':
+            case 'Y':
+            case 'Z':
+                at(rotation, field, character - 'X' + 1) = sign;
+                break;
+            case '+':
+                sign = 1;
+                break;
+            case '-':
+                sign = -1;
+                break;
+            case ',':
+                if (field == 3) {
+                    static const Format f4(
+                        "(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
+                    raise_fatal(FatalKind::terminate, split_lines(f4.render({card})));
+                }
+                ++field;
+                sign = 1;
+                break;
+            case '/':
+                denominator_next = true;
+                break;
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9': {
+                const int digit = character - '0';
+                if (denominator_next) {
+                    size[f] = 12 * size[f] / digit;
+                    denominator_next = false;
+                } else {
+                    size[f] = digit;
+                    sign_of[f] = sign;
+                    sign = 1;
+                }
+                break;
+            }
+            default: {
+                static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
+                w.write(terminal, {std::string(1, character)});
+                break;
+            }
+        }
+    }
+    Twelfths translation{};
+    for (std::size_t i = 0; i < 3; ++i) translation[i] = modulo_twelve(sign_of[i] * size[i]);
+
+    const int det = determinant(rotation);
+    if (det != 1) {
+        static const Format f(
+            "(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines(f.render({det})));
+    }
+    if (symmetry.nsym[c] >= max_symmetry_operators) {
+        static const Format f(
+            "(/, ' SYMTNS> *Fatal* ', 'Too many space group symmetry operators', /, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines(f.render()));
+    }
+    const auto k = static_cast<std::size_t>(symmetry.nsym[c]);
+    symmetry.irot[c][k] = rotation;
+    symmetry.itrn[c][k] = translation;
+    ++symmetry.nsym[c];
+}
+
+void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& print, std::ostream& terminal) {
+    if (crystal < 1 || crystal > 3) {
+        // This message goes to the print file; the terminal gets nothing more.
+        static const Format f("(/, ' SPGSYM> *Fatal* ', 'Unknown Crystal Name ', i4, /, ' PROGRAM ABORT')");
+        f.write(print, {crystal});
+        raise_fatal(FatalKind::terminate, {});
+    }
+    const auto c = static_cast<std::size_t>(crystal - 1);
+    if (!is_blank(symmetry.sgname[c]) || symmetry.sgnum[c] > 0) spsymm(crystal, table, symmetry);
+
+    auto& rotations = symmetry.irot[c];
+    auto& translations = symmetry.itrn[c];
+    int& count = symmetry.nsym[c];
+    const Twelfths no_translation{};
+    std::size_t k = 0;
+    while (k < static_cast<std::size_t>(count) &&
+           !(rotations[k] == integer_identity && translations[k] == no_translation))
+        ++k;
+    if (k == static_cast<std::size_t>(count)) {
+        if (count >= max_symmetry_operators) {
+            static const Format f(
+                "(/, ' SPGSYM> *Fatal* ', 'No identity among the 24 symmetry operators and no room to insert one', /, ' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, split_lines(f.render()));
+        }
+        ++count;
+        static const Format inserted(
+            "(' SPGSYM> ', 'No identity symmetry card found  -- one will be inserted')");
+        inserted.write(terminal);
+    }
+    // The identity moves to slot 1 and the operator it displaces takes its place.
+    if (k != 0) {
+        rotations[k] = rotations[0];
+        translations[k] = translations[0];
+        rotations[0] = integer_identity;
+        translations[0] = no_translation;
+    }
+
+    static const Format with_name(
+        "(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Symbol : ', a, ' )')");
+    static const Format with_number(
+        "(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Number : ', i3, ' )')");
+    static const Format plain("(//, 5x, 'Space Group Symmetry Operations for Crystal ', a)");
+    static const Format columns("(/, 11x, 'No.', 13x, 'R o t a t i o n', 14x, 'Translation (Base 12)', /)");
+    static const Format line("(10x, i4, 3x, 3i3, 3x, 3i3, 3x, 3i3, 6x, 3i3)");
+    if (!is_blank(symmetry.sgname[c])) {
+        with_name.write(print, {crystal_letter(c), symmetry.sgname[c]});
+    } else if (symmetry.sgnum[c] > 0) {
+        with_number.write(print, {crystal_letter(c), symmetry.sgnum[c]});
+    } else {
+        plain.write(print, {crystal_letter(c)});
+    }
+    columns.write(print);
+    for (std::size_t op = 0; op < static_cast<std::size_t>(count); ++op) {
+        const IntegerMatrix3& r = rotations[op];
+        const Twelfths& t = translations[op];
+        line.write(print,
+                   {static_cast<int>(op + 1), at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
+                    at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
+    }
+}
+
+std::string operator_text(const IntegerMatrix3& rotation, const Twelfths& translation) {
+    static constexpr char letters[] = {'x', 'y', 'z'};
+    std::string text;
+    for (int i = 1; i <= 3; ++i) {
+        if (i > 1) text += ", ";
+        std::string row(translation_text(translation[static_cast<std::size_t>(i - 1)]));
+        for (int j = 1; j <= 3; ++j) {
+            const int coefficient = at(rotation, i, j);
+            if (coefficient == 0) continue;
+            if (coefficient < 0) {
+                row += '-';
+            } else if (!row.empty()) {
+                row += '+';
+            }
+            row += letters[j - 1];
+        }
+        text += row;
+    }
+    return text;
+}
+
+void symout(int crystal, const spgcym& symmetry, std::ostream& data) {
+    if (crystal < 1 || crystal > 3) return;
+    static constexpr const char* labels[] = {"Asymmetry", "Bsymmetry", "Cxtal Symmetry"};
+    static const Format record("(1x, a, 1x, a)");
+    const auto c = static_cast<std::size_t>(crystal - 1);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(symmetry.nsym[c]); ++k)
+        record.write(data, {labels[c], operator_text(symmetry.irot[c][k], symmetry.itrn[c][k])});
+}
+
+std::array<int, 2> gtlaue(const spgcym& symmetry, bool self) {
+    const int a = laue_code(symmetry, 0);
+    return {a, self ? a : laue_code(symmetry, 1)};
+}
+
+std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self, std::string_view orthcd) {
+    // With these codes the c axis is not the orthogonal z axis: no rotation about z is known.
+    if (orthcd == "CXCAZ" || orthcd == "Y3XYC") return {1, 1};
+    const int a = z_rotation_order(symmetry, 0);
+    return {a, self ? a : z_rotation_order(symmetry, 1)};
+}
+
+bool cksymm(const Matrix3& r, const spgcym& symmetry, real rcuthi) {
+    // rsym holds each operator S transposed (its inverse) in the orthogonal frame, so r S^-1 is
+    // the rotation between r and S. It passes when its smallest diagonal element is at least
+    // cos 2t, which every rotation by at most 2t about any axis does.
+    constexpr double pi = 3.1415925;
+    const auto threshold = static_cast<real>(std::cos(pi * double{rcuthi} / 90.0));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(symmetry.nsym[0]); ++k) {
+        Matrix3 product{};
+        matmpy(r, symmetry.rsym[k], product);
+        if (std::min({at(product, 1, 1), at(product, 2, 2), at(product, 3, 3)}) >= threshold) return true;
+    }
+    return false;
+}
+
+}  // namespace foundations

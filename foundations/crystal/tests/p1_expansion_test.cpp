@@ -1,0 +1,473 @@
+// Tests of the P1 expansion and the reflection look-up cube.
+#include "foundations/crystal/p1_expansion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/reflections/tests/reflection_fixtures.hpp"
+
+namespace foundations {
+namespace {
+
+using testing::fatal_lines;
+using testing::has_line;
+using testing::lines_of;
+using testing::set_group;
+
+spgcym group(std::string_view name) {
+    spgcym symmetry;
+    for (int crystal = 1; crystal <= 3; ++crystal) set_group(symmetry, crystal, name);
+    return symmetry;
+}
+
+std::vector<Equivalent> terms_of(const Equivalents& list) {
+    return {list.term.begin(), list.term.begin() + list.count};
+}
+
+TEST(Equivalents, FriedelMatesOnTheZeroPlaneByCrystal) {
+    const spgcym p1 = group("P1");
+    struct Case {
+        Hkl hkl;
+        int crystal;
+        bool fast;
+        std::vector<Equivalent> expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 0}, 1, false, {{{1, 2, 0}, 1}, {{-1, -2, 0}, -1}}},
+        {{1, 2, 0}, 1, true, {{{1, 2, 0}, 1}}},
+        {{1, 2, 0}, 2, false, {{{1, 2, 0}, 1}}},
+        {{1, -2, 0}, 3, false, {{{-1, 2, 0}, -1}}},
+        {{-3, 0, 0}, 2, false, {{{3, 0, 0}, -1}}},
+        {{1, 2, 3}, 1, false, {{{1, 2, 3}, 1}}},
+        {{1, 2, 3}, 2, false, {{{1, 2, 3}, 1}}},
+        {{1, 2, -3}, 2, false, {{{-1, -2, 3}, -1}}},
+        {{0, 0, 0}, 1, false, {{{0, 0, 0}, 1}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terms_of(expan1(c.hkl, c.crystal, p1, c.fast)), c.expected)
+            << c.hkl[0] << ' ' << c.hkl[1] << ' ' << c.hkl[2] << " crystal " << c.crystal;
+    }
+}
+
+TEST(Equivalents, TwofoldAlongBAndItsFatalEnds) {
+    const spgcym p2 = group("P2");
+    // Operator 2 is h' = -h, k' = k, l' = -l: from the Friedel mate (-1, -2, -3) it gives (1, -2, 3).
+    EXPECT_EQ(terms_of(expan1({1, 2, 3}, 2, p2, false)),
+              (std::vector<Equivalent>{{{1, 2, 3}, 1}, {{1, -2, 3}, -2}}));
+    EXPECT_EQ(terms_of(expan1({1, 0, 0}, 1, p2, false)),
+              (std::vector<Equivalent>{{{1, 0, 0}, 1}, {{-1, 0, 0}, 2}}));
+    EXPECT_EQ(fatal_lines([&] {
+                  expan1({1, 2, 3}, 4, p2, false);
+              }),
+              (std::vector<std::string>{" EXPAN1> *Fatal* Unknown crystal name   4", " PROGRAM ABORT"}));
+    // Cards that are no group can give more than 24 distinct images.
+    spgcym cards;
+    cards.nsym[0] = max_symmetry_operators;
+    for (int m = 0; m < max_symmetry_operators; ++m) {
+        IntegerMatrix3 r{1, 0, 0, 0, 1, 0, 0, 0, 1};
+        at(r, 1, 3) = m;  // l' = l + m h: 24 images of (1, 0, 0) and a 25th, (-1, 0, 0), of its mate
+        cards.irot[0][static_cast<std::size_t>(m)] = r;
+    }
+    EXPECT_EQ(fatal_lines([&] {
+                  expan1({1, 0, 0}, 1, cards, false);
+              }),
+              (std::vector<std::string>{" EXPAN1> *Fatal* Can not be more than 24 Patterson symmetry pairs",
+                                        " PROGRAM ABORT"}));
+}
+
+TEST(Equivalents, PhaseShiftsOfAScrewAxis) {
+    const spgcym p21 = group("P21");  // operator 2: -x, y + 1/2, -z, translation (0, 6, 0) twelfths
+    ASSERT_EQ(p21.itrn[1][1], (Twelfths{0, 6, 0}));
+    // k = 2: h.t = 12, shift -360 reduced to 0; the term comes from the Friedel mate: -phi.
+    const auto even = terms_of(expan1({1, 2, 3}, 2, p21, false));
+    ASSERT_EQ(even.size(), 2u);
+    EXPECT_EQ(even[1], (Equivalent{{1, -2, 3}, -2}));
+    EXPECT_FLOAT_EQ(equivalent_phase({1, 2, 3}, 40.0f, even[1], 2, p21), -40.0f);
+    // k = 1: shift -180; from the Friedel mate the phase is -phi + 180.
+    const auto odd = terms_of(expan1({1, 1, 3}, 2, p21, false));
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_FLOAT_EQ(equivalent_phase({1, 1, 3}, 40.0f, odd[1], 2, p21), 140.0f);
+    EXPECT_FLOAT_EQ(equivalent_phase({1, 1, 3}, 40.0f, odd[0], 2, p21), 40.0f);
+    // The remainder keeps the dividend's sign: -30 * 13 = -390 becomes -30, -30 * 6 stays -180.
+    spgcym shifted;
+    shifted.nsym[0] = 2;
+    shifted.itrn[0][1] = {1, 0, 0};
+    EXPECT_FLOAT_EQ(equivalent_phase({13, 0, 0}, 10.0f, {{13, 0, 0}, 2}, 1, shifted), -20.0f);
+    EXPECT_FLOAT_EQ(equivalent_phase({6, 0, 0}, 10.0f, {{-6, 0, 0}, -2}, 1, shifted), 170.0f);
+}
+
+// Structure factors F(h) = sum over atoms and operators of exp(2 pi i h . (R x + t)): their
+// phases obey phi(hR) = phi(h) - 360 h.t and phi(-h) = -phi(h) by construction.
+struct Structure {
+    std::vector<std::array<double, 3>> sites;
+
+    Structure(const spgcym& symmetry, int seed) {
+        std::mt19937 random(static_cast<unsigned>(seed));
+        std::uniform_real_distribution<double> position(0.0, 1.0);
+        for (int atom = 0; atom < 3; ++atom) {
+            const std::array<double, 3> x{position(random), position(random), position(random)};
+            for (int m = 0; m < symmetry.nsym[0]; ++m) {
+                const IntegerMatrix3& r = symmetry.irot[0][static_cast<std::size_t>(m)];
+                const Twelfths& t = symmetry.itrn[0][static_cast<std::size_t>(m)];
+                std::array<double, 3> y{};
+                for (int i = 1; i <= 3; ++i) {
+                    y[static_cast<std::size_t>(i - 1)] = t[static_cast<std::size_t>(i - 1)] / 12.0;
+                    for (int j = 1; j <= 3; ++j)
+                        y[static_cast<std::size_t>(i - 1)] +=
+                            at(r, i, j) * x[static_cast<std::size_t>(j - 1)];
+                }
+                sites.push_back(y);
+            }
+        }
+    }
+    std::complex<double> f(const Hkl& h) const {
+        std::complex<double> sum;
+        for (const auto& y : sites)
+            sum += std::polar(1.0, 2 * M_PI * (h[0] * y[0] + h[1] * y[1] + h[2] * y[2]));
+        return sum;
+    }
+};
+
+double degrees(std::complex<double> f) {
+    return std::arg(f) * 180 / M_PI;
+}
+
+/// The difference of two angles in degrees, reduced into -180..180.
+double angle_difference(double a, double b) {
+    return std::remainder(a - b, 360.0);
+}
+
+/// The folded images of h under every operator and of -h, in the half-space crystal A keeps.
+std::set<Hkl> images_of(const Hkl& h, const spgcym& symmetry) {
+    std::set<Hkl> images;
+    for (int sign : {1, -1}) {
+        for (int m = 0; m < symmetry.nsym[0]; ++m) {
+            const IntegerMatrix3& r = symmetry.irot[0][static_cast<std::size_t>(m)];
+            Hkl image{};
+            for (int j = 1; j <= 3; ++j)
+                image[static_cast<std::size_t>(j - 1)] =
+                    sign * (h[0] * at(r, 1, j) + h[1] * at(r, 2, j) + h[2] * at(r, 3, j));
+            if (image[2] >= 0) images.insert(image);
+        }
+    }
+    return images;
+}
+
+TEST(Expansion, EveryCubeTermIsASymmetryMateWithItsStructurePhase) {
+    for (const char* name : {"P21", "P212121", "P41212", "P3121", "P6522", "P213"}) {
+        SCOPED_TRACE(name);
+        const spgcym symmetry = group(name);
+        const Structure structure(symmetry, 11);
+        // Input: a random selection of reflections with |h|, |k| <= 4 and 0 <= l <= 4, phases from F.
+        std::mt19937 random(5);
+        acryst a;
+        memory work;
+        allocate_a_list(work);
+        std::vector<Hkl> inputs;
+        for (int l = 0; l <= 4; ++l)
+            for (int k = -4; k <= 4; ++k)
+                for (int h = -4; h <= 4; ++h) {
+                    if (random() % 3 != 0 || (h == 0 && k == 0 && l == 0)) continue;
+                    const Hkl hkl{h, k, l};
+                    const auto f = structure.f(hkl);
+                    if (std::abs(f) < 1e-3) continue;  // no defined phase
+                    const auto i = static_cast<std::size_t>(a.nref);
+                    work.apack[i] = pakhkl(hkl);
+                    work.aint[i] = static_cast<real>(std::abs(f));
+                    work.aphase[i] = static_cast<real>(degrees(f));
+                    a.nref += 1;
+                    inputs.push_back(hkl);
+                }
+        xxpand cube;
+        std::ostringstream print;
+        std::ostringstream terminal;
+        expand(1, a, work, cube, symmetry, false, true, print, terminal);
+
+        std::set<Hkl> expected;
+        for (const Hkl& h : inputs) {
+            const auto images = images_of(h, symmetry);
+            expected.insert(images.begin(), images.end());
+        }
+        std::set<Hkl> found;
+        for (int l = 0; l <= 14; ++l)
+            for (int k = -14; k <= 14; ++k)
+                for (int h = -14; h <= 14; ++h) {
+                    const real value = cube.xpval(h, k, l);
+                    if (value == 0.0f) continue;
+                    found.insert({h, k, l});
+                    const auto f = structure.f({h, k, l});
+                    ASSERT_NEAR(value, std::abs(f), 1e-4 * std::abs(f)) << h << ' ' << k << ' ' << l;
+                    ASSERT_NEAR(angle_difference(cube.xpphs(h, k, l), degrees(f)), 0.0, 2e-3)
+                        << h << ' ' << k << ' ' << l;
+                }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(a.nrefin, static_cast<int>(inputs.size()));
+    }
+}
+
+TEST(Expansion, CrystalBTermsAreMatesInTheHalfSpaceWithTheirPhases) {
+    for (const char* name : {"P21", "P41212", "P6522"}) {
+        SCOPED_TRACE(name);
+        const spgcym symmetry = group(name);
+        spgcym b_symmetry = symmetry;
+        const Structure structure(symmetry, 3);
+        bcryst b;
+        memory work;
+        allocate_b_list(work);
+        const Hkl inputs[] = {{1, 2, 3}, {2, -1, 0}, {3, 0, 1}, {0, 0, 2}, {1, 1, 1}};
+        for (const Hkl& hkl : inputs) {
+            const auto f = structure.f(hkl);
+            const auto i = static_cast<std::size_t>(b.nbig);
+            work.bhkl[i] = hkl;
+            work.bint[i] = static_cast<real>(std::abs(f));
+            work.bphase[i] = static_cast<real>(degrees(f));
+            b.nbig += 1;
+        }
+        std::ostringstream print;
+        std::ostringstream terminal;
+        expanb(b, work, b_symmetry, true, "TITLE", print, terminal);
+        EXPECT_EQ(b.nbigin, 5);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(b.nbig); ++i) {
+            const Hkl& hkl = work.bhkl[i];
+            EXPECT_TRUE(hkl[2] > 0 || (hkl[2] == 0 && (hkl[1] > 0 || (hkl[1] == 0 && hkl[0] >= 0)))) << i;
+            const auto f = structure.f(hkl);
+            EXPECT_NEAR(work.bint[i], std::abs(f), 1e-4 * std::abs(f)) << i;
+            EXPECT_NEAR(angle_difference(work.bphase[i], degrees(f)), 0.0, 2e-3) << i;
+        }
+        // Entry i of the first five is the first equivalent of input i.
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(work.bhkl[i], expan1(inputs[i], 2, b_symmetry, false).term[0].hkl);
+        }
+    }
+}
+
+TEST(Expansion, EquivalentInputsRegisterOnceAndCountTwice) {
+    const spgcym p2 = group("P2");
+    acryst a;
+    memory work;
+    allocate_a_list(work);
+    work.apack[0] = pakhkl({1, 2, 3});
+    work.aint[0] = 10.0f;
+    work.apack[1] = pakhkl({-1, 2, -3});  // folded to (1, -2, 3), a mate of (1, 2, 3)
+    work.aint[1] = 20.0f;
+    a.nref = 2;
+    xxpand cube;
+    std::ostringstream print;
+    std::ostringstream terminal;
+    expand(1, a, work, cube, p2, false, false, print, terminal);
+    EXPECT_EQ(cube.xpval(1, 2, 3), 10.0f);
+    EXPECT_EQ(cube.xpval(1, -2, 3), 10.0f);
+    EXPECT_EQ(a.nrefin, 2);
+    EXPECT_EQ(a.nref, 4);
+    EXPECT_EQ(
+        lines_of(print.str()),
+        (std::vector<std::string>{
+            "", "          A Crystal :         2 input reflections have been expanded to         4 terms"}));
+    EXPECT_EQ(terminal.str(), " EXPAND> Number of A crystal reflections after expansion to P1        4\n");
+    // Crystal C expands without a listing and keeps nref (the list still holds two entries).
+    a.nref = 2;
+    std::ostringstream quiet;
+    expand(3, a, work, cube, p2, false, false, quiet, quiet);
+    EXPECT_EQ(quiet.str(), "");
+    EXPECT_EQ(a.nrefin, 2);
+    EXPECT_EQ(a.nref, 2);
+}
+
+TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
+    const spgcym p1 = group("P1");
+    xxpand cube;
+    EXPECT_FALSE(cube.is_allocated());
+    EXPECT_EQ(ckbhkl(cube, {1, 2, 3}), 0.0f);
+    EXPECT_EQ(ckchkl(cube, {1, 2, 3}).value, 0.0f);
+    EXPECT_FALSE(cube.is_allocated());
+
+    acryst a;
+    memory work;
+    allocate_a_list(work);
+    work.apack[0] = pakhkl({5, 5, 400});
+    work.aint[0] = 7.0f;
+    a.nref = 1;
+    std::ostringstream sink;
+    expand(1, a, work, cube, p1, false, false, sink, sink);
+    ASSERT_TRUE(cube.is_allocated());
+    EXPECT_EQ(cube.xpval(5, 5, 400), 7.0f);
+    // Another routine borrows the record as its work grid and writes into the value cube.
+    cube.grid()[1000] = 3.0f;
+    work.apack[0] = pakhkl({1, 1, 1});
+    a.nref = 1;
+    expand(1, a, work, cube, p1, false, false, sink, sink);
+    EXPECT_EQ(cube.xpval(5, 5, 400), 0.0f);
+    EXPECT_EQ(cube.xpval(250, -248, 0), 0.0f);  // offset 1000
+    EXPECT_EQ(cube.xpval(1, 1, 1), 7.0f);
+    work.apack[0] = pakhkl({2, 2, 2});
+    a.nref = 1;
+    expand(1, a, work, cube, p1, false, false, sink, sink);
+    EXPECT_EQ(cube.xpval(1, 1, 1), 0.0f);
+    EXPECT_EQ(cube.xpval(2, 2, 2), 7.0f);
+}
+
+TEST(LookupCube, WrittenBoxAndRevisionFollowEveryChange) {
+    xxpand cube;
+    EXPECT_FALSE(cube.written_box());
+    const auto start = cube.revision();
+    cube.set(-7, 3, 2, 1.0f, nullptr);
+    cube.set(4, -9, 11, 2.0f, nullptr);
+    cube.set(0, 0, 0, 3.0f, nullptr);
+    const auto box = cube.written_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->low, (std::array<int, 3>{-7, -9, 0}));
+    EXPECT_EQ(box->high, (std::array<int, 3>{4, 3, 11}));
+    const auto after_sets = cube.revision();
+    EXPECT_NE(after_sets, start);
+    EXPECT_EQ(cube.revision(), after_sets);  // reading changes nothing
+    cube.clear_values();
+    EXPECT_FALSE(cube.written_box());
+    EXPECT_NE(cube.revision(), after_sets);
+    cube.set(1, 1, 1, 1.0f, nullptr);
+    const auto before_grid = cube.revision();
+    cube.grid()[0] = 5.0f;  // a borrowed grid may write anywhere: no box
+    EXPECT_FALSE(cube.written_box());
+    EXPECT_NE(cube.revision(), before_grid);
+}
+
+TEST(LookupCube, RangeTestsOfTheThreeLookups) {
+    xxpand cube;
+    ckahkl(cube, {3, 4, -5}, 9.0f, 30.0f, true);  // stored as (-3, -4, 5), phase -30
+    EXPECT_EQ(ckbhkl(cube, {-3, -4, 5}), 9.0f);
+    EXPECT_EQ(ckbhkl(cube, {3, 4, -5}), 9.0f);
+    EXPECT_EQ(ckchkl(cube, {-3, -4, 5}).phase, -30.0f);
+    EXPECT_EQ(ckchkl(cube, {3, 4, -5}).phase, 30.0f);
+    EXPECT_EQ(ckchkl(cube, {3, 4, -5}).value, 9.0f);
+    ckahkl(cube, {-3, -4, 5}, 1.0f, 1.0f, true);  // the first term registered wins
+    EXPECT_EQ(ckbhkl(cube, {-3, -4, 5}), 9.0f);
+
+    // h = 251 lies in the cube and holds no term; -250 does not.
+    EXPECT_EQ(ckbhkl(cube, {251, 0, 0}), 0.0f);
+    struct Case {
+        Hkl hkl;
+        const char* name;
+    };
+    for (const Case& c : {Case{{-250, 0, 0}, "MAXH"}, Case{{0, 252, 0}, "MAXK"}, Case{{0, 0, 501}, "MAXL"},
+                          Case{{0, 0, -501}, "MAXL"}}) {
+        EXPECT_EQ(fatal_lines([&] { ckbhkl(cube, c.hkl); }),
+                  (std::vector<std::string>{std::string(" CKBHKL> *Fatal* ") + c.name + " too small",
+                                            " CKBHKL> Increase it in kova and recompile program"}));
+    }
+    // Outside the cube ckchkl finds no term instead of reading beyond it.
+    for (const Hkl& hkl : {Hkl{252, 0, 0}, Hkl{0, -250, 3}, Hkl{0, 0, 501}, Hkl{0, 0, -600}}) {
+        EXPECT_EQ(ckchkl(cube, hkl).value, 0.0f);
+        EXPECT_EQ(ckchkl(cube, hkl).phase, 0.0f);
+    }
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {251, 0, 0}, 1.0f, 0.0f, false);
+              }),
+              (std::vector<std::string>{
+                  "", " CKAHKL> *Fatal* Can not pack the H index --  251. Current MAXH is   250",
+                  " PROGRAM ABORT"}));
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {0, 0, -501}, 1.0f, 0.0f, false);
+              }).at(1),
+              " CKAHKL> *Fatal* Can not pack the L index --  501. Current MAXL is   500");
+    EXPECT_EQ(fatal_lines([&] {
+                  ckahkl(cube, {0, -250, 1}, 1.0f, 0.0f, false);
+              }).at(1),
+              " CKAHKL> *Fatal* Can not pack the K index -- -250. Current MAXK is   250");
+}
+
+TEST(LargeTermExpansion, ListsAtMostTheTopHundredOfTheTermsBeforeExpansion) {
+    const spgcym p2 = group("P2");
+    bcryst b;
+    memory work;
+    allocate_b_list(work);
+    for (int i = 0; i < 150; ++i) {
+        work.bhkl[static_cast<std::size_t>(i)] = {1 + i % 7, 1 + i / 7, 1};
+        work.bint[static_cast<std::size_t>(i)] = static_cast<real>((200 - i) * (200 - i));
+    }
+    b.nbig = 150;
+    std::ostringstream print;
+    std::ostringstream terminal;
+    expanb(b, work, p2, false, "TITLE", print, terminal);
+    EXPECT_EQ(b.nbigin, 150);
+    EXPECT_EQ(b.nbig, 300);
+    // The further equivalents follow the first ones, with the value of their term.
+    EXPECT_EQ(work.bhkl[150], (Hkl{1, -1, 1}));
+    EXPECT_EQ(work.bint[150], 40000.0f);
+    EXPECT_EQ(work.bint[299], 51.0f * 51.0f);
+    const auto lines = lines_of(print.str());
+    ASSERT_EQ(lines.size(), 6u + 1 + 3 + 20);
+    EXPECT_EQ(lines[6], "     B Crystal :       150 input reflections have been expanded to       300 terms");
+    EXPECT_EQ(lines[8], "     Listing of the Top    100 Large Terms (h, k, l, F)");
+    EXPECT_EQ(
+        lines[10],
+        "              1    1    1  200.00     2    1    1  199.00     3    1    1  198.00     4    1    1  197.00"
+        "     5    1    1  196.00");
+    EXPECT_EQ(
+        lines[29],
+        "              5   14    1  105.00     6   14    1  104.00     7   14    1  103.00     1   15    1  102.00"
+        "     2   15    1  101.00");
+    EXPECT_EQ(terminal.str(), " EXPANB> Number of B crystal large terms after expansion to P1      300\n");
+}
+
+TEST(LargeTermExpansion, PhasedListingAndTheLimitOfTheList) {
+    const spgcym p21 = group("P21");
+    bcryst b;
+    memory work;
+    allocate_b_list(work);
+    work.bhkl[0] = {1, 1, 3};
+    work.bint[0] = 12.5f;
+    work.bphase[0] = 40.0f;
+    b.nbig = 1;
+    std::ostringstream print;
+    std::ostringstream terminal;
+    expanb(b, work, p21, true, "TITLE", print, terminal);
+    ASSERT_EQ(b.nbig, 2);
+    EXPECT_EQ(work.bphase[1], 140.0f);
+    EXPECT_TRUE(has_line(print.str(), "     Listing of the Top      1 Large Terms (h, k, l, F, Phi)"));
+    EXPECT_TRUE(has_line(print.str(), "             1   1   3   12.50   40.00"));
+
+    // Crystal C: the expansion would pass MAXBIG.
+    const spgcym p2 = group("P2");
+    ccryst c;
+    allocate_c_list(work);
+    for (std::size_t i = 0; i < 130000; ++i) {
+        work.chkl[i] = {1, static_cast<int>(i % 200) + 1, static_cast<int>(i / 200) + 1};
+        work.cint[i] = 1.0f;
+    }
+    c.nbig = 130000;
+    EXPECT_EQ(
+        fatal_lines([&] { expanc(c, work, p2, "TITLE", print, terminal); }),
+        (std::vector<std::string>{
+            "", " EXPANC> *Fatal* Number of reflections exceeded the limit of    250000", " PROGRAM ABORT"}));
+}
+
+TEST(LargeTermExpansion, CrystalCListing) {
+    const spgcym p1 = group("P1");
+    ccryst c;
+    memory work;
+    allocate_c_list(work);
+    work.chkl[0] = {0, 2, 0};
+    work.cint[0] = 16.0f;
+    c.nbig = 1;
+    std::ostringstream print;
+    std::ostringstream terminal;
+    expanc(c, work, p1, "TITLE", print, terminal);
+    EXPECT_EQ(c.nbig, 1);
+    const auto lines = lines_of(print.str());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+              (std::vector<std::string>{
+                  "     C Crystal :         1 input reflections have been expanded to         1 terms", "",
+                  "", "     Listing of the Top      1 Large Terms for crystal C   (h, k, l, F)", "",
+                  "              0    2    0    4.00"}));
+    EXPECT_EQ(terminal.str(), " EXPANC> Number of C crystal large terms after expansion to P1        1\n");
+}
+
+}  // namespace
+}  // namespace foundations

@@ -1,0 +1,164 @@
+// The three-dimensional complex and Hermitian-to-real grid transforms, each three passes of the
+// one-dimensional transforms over every line of the grid, and the choice of grid sizes.
+#include "foundations/numerics/fourier_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace foundations {
+
+namespace {
+
+using Index = std::ptrdiff_t;
+
+void check_grid(std::span<real> grid, const fft3do& sizes, Index reals) {
+    if (sizes.nx < 1 || sizes.ny < 1 || sizes.nz < 1)
+        throw std::invalid_argument("three-dimensional transform: grid sizes must be positive");
+    if (static_cast<Index>(grid.size()) < reals)
+        throw std::invalid_argument("three-dimensional transform: the grid storage is too small");
+}
+
+bool has_only_factors_2_3_5(int n) {
+    for (int f : {2, 3, 5})
+        while (n % f == 0) n /= f;
+    return n == 1;
+}
+
+/// (i mod n) in 0..n-1.
+int wrapped(int i, int n) {
+    return ((i % n) + n) % n;
+}
+
+std::int64_t point_count(const fft3do& grid) {
+    return static_cast<std::int64_t>(grid.nx) * grid.ny * grid.nz;
+}
+
+fft3do grid_for(const std::array<int, 3>& index, int factor) {
+    return {grid_axis_points(index[0], factor),
+            grid_axis_points(index[1], factor),
+            grid_axis_points(index[2], factor),
+            index[0],
+            index[1],
+            index[2]};
+}
+
+}  // namespace
+
+GridFftPlan::GridFftPlan(const fft3do& grid)
+    : grid_(grid), x_(grid.nx), half_x_(grid.nx / 2), y_(grid.ny), z_(grid.nz) {}
+
+void fft3di(std::span<real> grid, const fft3do& sizes) {
+    fft3di(grid, GridFftPlan(sizes));
+}
+
+void fft3di(std::span<real> grid, const GridFftPlan& plan) {
+    const fft3do& g = plan.grid();
+    const Index row = 2 * static_cast<Index>(g.nx);
+    const Index plane = row * g.ny;
+    const Index total = plane * g.nz;
+    check_grid(grid, g, total);
+    real* x = grid.data();
+    real* y = x + 1;
+    cmplft(x, y, plan.x_plan(), {total, 2, total, total, row});
+    cmplft(x, y, plan.y_plan(), {total, row, plane, row, 2});
+    cmplft(x, y, plan.z_plan(), {total, plane, total, plane, 2});
+}
+
+void fft3dd(std::span<real> grid, const fft3do& sizes) {
+    fft3dd(grid, GridFftPlan(sizes));
+}
+
+void fft3dd(std::span<real> grid, const GridFftPlan& plan) {
+    const fft3do& g = plan.grid();
+    const Index plane = static_cast<Index>(g.nx) * g.ny;
+    const Index total = plane * g.nz;
+    check_grid(grid, g, total);
+    if (g.nx % 2 != 0) throw std::invalid_argument("fft3dd: nx must be even");
+    if (g.hmax < 0 || g.kmax < 0) throw std::invalid_argument("fft3dd: largest indices must not be negative");
+    // A row holds the columns h = 0..nx/2-1; rows |k| <= kmax counted from both ends are each
+    // transformed once even when the two ends meet.
+    const int columns = std::min(g.hmax, g.nx / 2 - 1) + 1;
+    const int last_low_row = std::min(g.kmax, g.ny - 1);
+    const int first_high_row = std::max(g.ny - g.kmax, last_low_row + 1);
+    const Index width = 2 * static_cast<Index>(columns);
+    real* x = grid.data();
+
+    for (int row = 0; row < g.ny; ++row) {
+        if (row > last_low_row && row < first_high_row) continue;
+        real* start = x + static_cast<Index>(row) * g.nx;
+        cmplft(start, start + 1, plan.z_plan(), {total, plane, total, width, 2});
+    }
+    for (int z = 0; z < g.nz; ++z) {
+        real* start = x + z * plane;
+        cmplft(start, start + 1, plan.y_plan(), {plane, g.nx, plane, width, 2});
+    }
+    hermft(x, x + 1, plan.half_x_plan(), {total, 2, plane, plane, g.nx});
+}
+
+std::size_t complex_grid_offset(const fft3do& grid, int h, int k, int l) {
+    const std::size_t point =
+        static_cast<std::size_t>(wrapped(h, grid.nx)) +
+        static_cast<std::size_t>(grid.nx) *
+            (static_cast<std::size_t>(wrapped(k, grid.ny)) +
+             static_cast<std::size_t>(grid.ny) * static_cast<std::size_t>(wrapped(l, grid.nz)));
+    return 2 * point;
+}
+
+std::size_t hermitian_grid_offset(const fft3do& grid, int h, int k, int l) {
+    return static_cast<std::size_t>(grid.nx) *
+               (static_cast<std::size_t>(wrapped(k, grid.ny)) +
+                static_cast<std::size_t>(grid.ny) * static_cast<std::size_t>(wrapped(l, grid.nz))) +
+           2 * static_cast<std::size_t>(h);
+}
+
+int grid_axis_points(int index, int factor) {
+    index = std::abs(index);
+    int n = std::max({index * factor / 10, 2, 2 * index + 1});
+    if (n % 2 != 0) ++n;
+    while (!has_only_factors_2_3_5(n)) n += 2;
+    return n;
+}
+
+std::optional<fft3do> choose_coefficient_map_grid(const std::array<int, 3>& largest_index) {
+    for (int factor : {30, 25, 21}) {
+        const fft3do grid = grid_for(largest_index, factor);
+        if (point_count(grid) < real_grid_limit) return grid;
+    }
+    return std::nullopt;
+}
+
+std::optional<ModelDensityGrid> choose_model_density_grid(const std::array<int, 3>& largest_index,
+                                                          int laue_code, bool gltf, real dmin) {
+    std::array<int, 3> index{std::abs(largest_index[0]), std::abs(largest_index[1]),
+                             std::abs(largest_index[2])};
+    if (laue_code == 5 || laue_code == 6 || (laue_code >= 8 && laue_code <= 10)) {
+        index[0] = index[1] = std::max(index[0], index[1]);
+    } else if (laue_code >= 11 && laue_code <= 14) {
+        index[0] = index[1] = index[2] = std::max({index[0], index[1], index[2]});
+    }
+    real binc = std::min(0.5f * std::exp(dmin + 0.1f) + 2.0f, 1000.0f);
+    int factor = gltf ? 40 : 30;
+    for (;;) {
+        const fft3do grid = grid_for(index, factor);
+        if (point_count(grid) < complex_grid_limit) return ModelDensityGrid{grid, binc};
+        switch (factor) {
+            case 40:
+                factor = 30;
+                break;
+            case 30:
+                factor = 25;
+                binc += 10.0f;
+                break;
+            case 25:
+                factor = 21;
+                binc += 10.0f;
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+}
+
+}  // namespace foundations

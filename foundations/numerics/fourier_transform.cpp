@@ -1,0 +1,835 @@
+// The mixed-radix complex transform and the Hermitian-to-real transform: factorisation and plan,
+// radix kernels, and the line-batch engine that carries every line of a descriptor through them.
+//
+// Lines are copied in batches of `batch_lanes` into a contiguous buffer that holds, for each point,
+// the real parts of all lines of the batch and then their imaginary parts; each kernel works on
+// all lines of the batch at once, so the twiddles are read once per stage and twiddle index and
+// the lane loops vectorise. The stages run in place in the buffer by decimation in frequency and
+// leave the frequencies in digit-reversed order; the copy back to the array puts them in natural
+// order through the plan's permutation table.
+#include "foundations/numerics/fourier_transform.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+
+namespace foundations {
+
+namespace {
+
+using Index = std::ptrdiff_t;
+
+/// Lines transformed together by one pass of the kernels.
+constexpr int batch_lanes = 8;
+
+constexpr double two_pi = 6.283185307179586476925286766559;
+
+/// cos and sin of the angle of k/n turns, computed in double; exact at every quarter turn.
+std::pair<double, double> cos_sin_of_turn(long long k, long long n) {
+    k %= n;
+    if (k < 0) k += n;
+    const long long quadrant = (4 * k) / n;
+    const long long rest = 4 * k - quadrant * n;  // angle within the quadrant: (pi/2) rest / n
+    double c = 1.0;
+    double s = 0.0;
+    if (rest != 0) {
+        const double angle = 0.25 * two_pi * static_cast<double>(rest) / static_cast<double>(n);
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
+    switch (quadrant) {
+        case 0:
+            return {c, s};
+        case 1:
+            return {-s, c};
+        case 2:
+            return {-c, -s};
+        default:
+            return {s, -c};
+    }
+}
+
+/// cos and sin of k/n turns for any k, as the angle sum of two entries of tables of about sqrt(n)
+/// entries each (in double, so the sum is as good as a direct evaluation); exact at every quarter
+/// turn.
+class TurnTable {
+  public:
+    explicit TurnTable(long long n) : n_(n), block_(1) {
+        while (block_ * block_ < n) ++block_;
+        for (long long b = 0; b < block_; ++b) fine_.push_back(cos_sin_of_turn(b, n));
+        for (long long a = 0; a * block_ < n; ++a) coarse_.push_back(cos_sin_of_turn(a * block_, n));
+    }
+
+    std::pair<double, double> operator()(long long k) const {
+        k %= n_;
+        if (k < 0) k += n_;
+        if ((4 * k) % n_ == 0) return cos_sin_of_turn(k, n_);
+        const auto [ca, sa] = coarse_[static_cast<std::size_t>(k / block_)];
+        const auto [cb, sb] = fine_[static_cast<std::size_t>(k % block_)];
+        return {ca * cb - sa * sb, sa * cb + ca * sb};
+    }
+
+  private:
+    long long n_;
+    long long block_;
+    std::vector<std::pair<double, double>> fine_;
+    std::vector<std::pair<double, double>> coarse_;
+};
+
+// ---- Arithmetic on a batch: one value per line, the lane loops left to the vectoriser. ----
+
+template <int L>
+struct Lanes {
+    real v[L];
+};
+
+template <int L>
+inline Lanes<L> operator+(const Lanes<L>& a, const Lanes<L>& b) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] + b.v[l];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator-(const Lanes<L>& a, const Lanes<L>& b) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] - b.v[l];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator*(const Lanes<L>& a, real c) {
+    Lanes<L> r;
+    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] * c;
+    return r;
+}
+
+/// One point of every line of a batch: the real parts, then the imaginary parts.
+template <int L>
+struct Point {
+    Lanes<L> re;
+    Lanes<L> im;
+};
+
+template <int L>
+inline Point<L> operator+(const Point<L>& a, const Point<L>& b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <int L>
+inline Point<L> operator-(const Point<L>& a, const Point<L>& b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <int L>
+inline Point<L> operator*(const Point<L>& a, real c) {
+    return {a.re * c, a.im * c};
+}
+/// a times -i.
+template <int L>
+inline Point<L> times_minus_i(const Point<L>& a) {
+    Point<L> r;
+    for (int l = 0; l < L; ++l) {
+        r.re.v[l] = a.im.v[l];
+        r.im.v[l] = -a.re.v[l];
+    }
+    return r;
+}
+/// a times the complex number (c, s).
+template <int L>
+inline Point<L> times(const Point<L>& a, real c, real s) {
+    Point<L> r;
+    for (int l = 0; l < L; ++l) {
+        r.re.v[l] = a.re.v[l] * c - a.im.v[l] * s;
+        r.im.v[l] = a.re.v[l] * s + a.im.v[l] * c;
+    }
+    return r;
+}
+
+// ---- Radix kernels. A stage of radix p on the n points of a batch sees point
+// t = g p m + j m + K (g the group, j the digit split off, K = 0..m-1 the twiddle index) and
+// replaces x_j, j = 0..p-1, by z_s = sum over j of x_j e^(-2 pi i j s / p) times the twiddle
+// e^(-2 pi i s K / (p m)), z_s stored where x_s was. ----
+
+/// Stores output digit s of twiddle index k: times its twiddle (pairs from `w`, s >= 1), which
+/// is 1 for k = 0.
+template <int L>
+inline void put(Point<L>& to, const Point<L>& value, int k, const real* w, int s) {
+    to = k == 0 ? value : times(value, w[2 * s - 2], w[2 * s - 1]);
+}
+
+/// r2cftk: radix-2 stage.
+template <int L>
+void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    for (int g = 0; g < n; g += 2 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            const Point<L> x1 = x[m + k];
+            const real* w = twiddles + 2 * k;
+            x[k] = x0 + x1;
+            put(x[m + k], x0 - x1, k, w, 1);
+        }
+    }
+}
+
+/// r3cftk: radix-3 stage.
+template <int L>
+void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real sin60 = static_cast<real>(std::sqrt(0.75));
+    for (int g = 0; g < n; g += 3 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            const Point<L> t1 = x[m + k] + x[2 * m + k];
+            const Point<L> t2 = times_minus_i(x[m + k] - x[2 * m + k]) * sin60;
+            const Point<L> c = x0 - t1 * 0.5f;
+            const real* w = twiddles + 4 * k;
+            x[k] = x0 + t1;
+            put(x[m + k], c + t2, k, w, 1);
+            put(x[2 * m + k], c - t2, k, w, 2);
+        }
+    }
+}
+
+/// r4cftk: radix-4 stage.
+template <int L>
+void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    for (int g = 0; g < n; g += 4 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> a0 = x[k] + x[2 * m + k];
+            const Point<L> a1 = x[k] - x[2 * m + k];
+            const Point<L> a2 = x[m + k] + x[3 * m + k];
+            const Point<L> a3 = times_minus_i(x[m + k] - x[3 * m + k]);
+            const real* w = twiddles + 6 * k;
+            x[k] = a0 + a2;
+            put(x[m + k], a1 + a3, k, w, 1);
+            put(x[2 * m + k], a0 - a2, k, w, 2);
+            put(x[3 * m + k], a1 - a3, k, w, 3);
+        }
+    }
+}
+
+/// Runs the stage loop of a radix P whose butterfly works on P points copied out of the buffer
+/// (the radix-5 butterfly vectorises well in this form and poorly written out over the buffer).
+template <int L, int P, class Butterfly>
+inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly butterfly) {
+    for (int g = 0; g < n; g += P * m) {
+        Point<L>* x = a + g;
+        if (m == 1) {
+            Point<L> z[P];
+            for (int j = 0; j < P; ++j) z[j] = x[j];
+            butterfly(z);
+            for (int s = 0; s < P; ++s) x[s] = z[s];
+            continue;
+        }
+        for (int k = 0; k < m; ++k) {
+            Point<L> z[P];
+            for (int j = 0; j < P; ++j) z[j] = x[j * m + k];
+            butterfly(z);
+            const real* w = twiddles + 2 * (P - 1) * k;
+            x[k] = z[0];
+            for (int s = 1; s < P; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
+        }
+    }
+}
+
+/// r5cftk: radix-5 stage.
+template <int L>
+void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real c1 = static_cast<real>(std::cos(two_pi / 5));
+    const real c2 = static_cast<real>(std::cos(2 * two_pi / 5));
+    const real s1 = static_cast<real>(std::sin(two_pi / 5));
+    const real s2 = static_cast<real>(std::sin(2 * two_pi / 5));
+    run_stage<L, 5>(a, n, m, twiddles, [=](Point<L>* z) {
+        const Point<L> t1 = z[1] + z[4];
+        const Point<L> t2 = z[2] + z[3];
+        const Point<L> t3 = z[1] - z[4];
+        const Point<L> t4 = z[2] - z[3];
+        const Point<L> a1 = z[0] + t1 * c1 + t2 * c2;
+        const Point<L> a2 = z[0] + t1 * c2 + t2 * c1;
+        const Point<L> b1 = times_minus_i(t3 * s1 + t4 * s2);
+        const Point<L> b2 = times_minus_i(t3 * s2 - t4 * s1);
+        z[0] = z[0] + t1 + t2;
+        z[1] = a1 + b1;
+        z[4] = a1 - b1;
+        z[2] = a2 + b2;
+        z[3] = a2 - b2;
+    });
+}
+
+/// r8cftk: radix-8 stage (a radix-2 split, then two radix-4 butterflies).
+template <int L>
+void r8cftk(Point<L>* a, int n, int m, const real* twiddles) {
+    const real root_half = static_cast<real>(std::sqrt(0.5));
+    for (int g = 0; g < n; g += 8 * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> e0 = x[k] + x[4 * m + k];
+            const Point<L> e1 = x[m + k] + x[5 * m + k];
+            const Point<L> e2 = x[2 * m + k] + x[6 * m + k];
+            const Point<L> e3 = x[3 * m + k] + x[7 * m + k];
+            const Point<L> o0 = x[k] - x[4 * m + k];
+            const Point<L> d1 = x[m + k] - x[5 * m + k];
+            const Point<L> o2 = times_minus_i(x[2 * m + k] - x[6 * m + k]);
+            const Point<L> d3 = x[3 * m + k] - x[7 * m + k];
+            // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
+            const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
+            const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
+            const Point<L> a0 = e0 + e2;
+            const Point<L> a1 = e0 - e2;
+            const Point<L> a2 = e1 + e3;
+            const Point<L> a3 = times_minus_i(e1 - e3);
+            const Point<L> b0 = o0 + o2;
+            const Point<L> b1 = o0 - o2;
+            const Point<L> b2 = o1 + o3;
+            const Point<L> b3 = times_minus_i(o1 - o3);
+            const real* w = twiddles + 14 * k;
+            x[k] = a0 + a2;
+            put(x[m + k], b0 + b2, k, w, 1);
+            put(x[2 * m + k], a1 + a3, k, w, 2);
+            put(x[3 * m + k], b1 + b3, k, w, 3);
+            put(x[4 * m + k], a0 - a2, k, w, 4);
+            put(x[5 * m + k], b0 - b2, k, w, 5);
+            put(x[6 * m + k], a1 - a3, k, w, 6);
+            put(x[7 * m + k], b1 - b3, k, w, 7);
+        }
+    }
+}
+
+/// Largest half-width (p - 1)/2 of an odd prime radix.
+constexpr int largest_half_width = (largest_prime_factor - 1) / 2;
+
+/// rpcftk: stage of an odd prime radix p of 7 or more, from the sums and differences of the
+/// points j and p - j; `roots` holds cos and sin of 2 pi jk/p, j, k = 1..(p-1)/2.
+template <int L>
+void rpcftk(Point<L>* a, int n, int m, int p, const real* twiddles, const real* roots) {
+    const int h = (p - 1) / 2;
+    for (int g = 0; g < n; g += p * m) {
+        Point<L>* x = a + g;
+        for (int k = 0; k < m; ++k) {
+            const Point<L> x0 = x[k];
+            Point<L> sum[largest_half_width];
+            Point<L> difference[largest_half_width];
+            Point<L> total = x0;
+            for (int j = 1; j <= h; ++j) {
+                const Point<L> u = x[j * m + k];
+                const Point<L> v = x[(p - j) * m + k];
+                sum[j - 1] = u + v;
+                difference[j - 1] = u - v;
+                total = total + sum[j - 1];
+            }
+            const real* w = twiddles + 2 * (p - 1) * k;
+            x[k] = total;
+            for (int s = 1; s <= h; ++s) {
+                Point<L> cosine_part = x0;
+                Point<L> sine_part{};
+                const real* row = roots + 2 * h * (s - 1);
+                for (int j = 0; j < h; ++j) {
+                    cosine_part = cosine_part + sum[j] * row[2 * j];
+                    sine_part = sine_part + difference[j] * row[2 * j + 1];
+                }
+                const Point<L> rotated = times_minus_i(sine_part);
+                const Point<L> low = cosine_part + rotated;
+                const Point<L> high = cosine_part - rotated;
+                put(x[s * m + k], low, k, w, s);
+                put(x[(p - s) * m + k], high, k, w, p - s);
+            }
+        }
+    }
+}
+
+/// mdftkd: runs the stages of the plan on a batch of lines in the buffer.
+template <int L>
+void mdftkd(Point<L>* a, const FftPlan& plan) {
+    const int n = plan.size();
+    for (const FftStage& stage : plan.stages()) {
+        const real* w = plan.twiddles().data() + stage.twiddle_start;
+        switch (stage.radix) {
+            case 2:
+                r2cftk<L>(a, n, stage.span, w);
+                break;
+            case 3:
+                r3cftk<L>(a, n, stage.span, w);
+                break;
+            case 4:
+                r4cftk<L>(a, n, stage.span, w);
+                break;
+            case 5:
+                r5cftk<L>(a, n, stage.span, w);
+                break;
+            case 8:
+                r8cftk<L>(a, n, stage.span, w);
+                break;
+            default:
+                rpcftk<L>(a, n, stage.span, stage.radix, w, plan.roots().data() + stage.root_start);
+                break;
+        }
+    }
+}
+
+/// The first step of the Hermitian transform on a batch: from the unique half Z of each line,
+/// W(j) = (Z(j) + Z(j + n)) + i (Z(j) - Z(j + n)) e^(-i pi j / n), whose complex transform gives
+/// the even and odd real values. For even n the middle point j = n/2 is its own partner and the
+/// second stores win.
+template <int L>
+void split_hermitian(Point<L>* a, const FftPlan& plan) {
+    const int n = plan.size();
+    const real* half = plan.half_twiddles().data();
+    const Lanes<L> first = a[0].re + a[0].im;
+    a[0].im = a[0].re - a[0].im;
+    a[0].re = first;
+    for (int j = 1; j <= n / 2; ++j) {
+        const real c = half[2 * j];
+        const real s = half[2 * j + 1];
+        Point<L>& p = a[j];
+        Point<L>& q = a[n - j];
+        const Lanes<L> sum_re = p.re + q.re;
+        const Lanes<L> difference_re = p.re - q.re;
+        const Lanes<L> sum_im = p.im + q.im;
+        const Lanes<L> difference_im = p.im - q.im;
+        const Lanes<L> t1 = difference_re * c + sum_im * s;
+        const Lanes<L> t2 = difference_re * s - sum_im * c;
+        p.re = sum_re + t2;
+        q.re = sum_re - t2;
+        p.im = difference_im + t1;
+        q.im = t1 - difference_im;
+    }
+}
+
+/// The lines of one call: their starting offsets (from x and y) are produced in order.
+struct LineWalk {
+    Index lines_per_block = 0;
+    Index line_count = 0;
+    Index block_step = 0;
+    Index line_step = 0;
+
+    Index offset(Index line) const {
+        return (line / lines_per_block) * block_step + (line % lines_per_block) * line_step;
+    }
+};
+
+/// Checks the descriptor and counts its lines for n points per line.
+LineWalk walk_lines(int n, const StrideDescriptor& d) {
+    if (d.point_step <= 0 || d.block_step <= 0 || d.line_step <= 0)
+        throw std::invalid_argument("Fourier transform: stride descriptor steps must be positive");
+    LineWalk walk;
+    walk.block_step = d.block_step;
+    walk.line_step = d.line_step;
+    walk.lines_per_block = d.block_length >= 1 ? (d.block_length - 1) / d.line_step + 1 : 0;
+    const Index room = d.extent - 1 - static_cast<Index>(n - 1) * d.point_step;
+    const Index blocks = room >= 0 ? room / d.block_step + 1 : 0;
+    walk.line_count = blocks * walk.lines_per_block;
+    return walk;
+}
+
+/// diprp: copies the stage results of a batch back to its lines in natural order.
+template <int L>
+void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index* offsets, int count,
+           Index step) {
+    const int n = plan.size();
+    const int* order = plan.order().data();
+    int k = 0;
+    if (count == L && step == 2 && y == x + 1) {
+        // Lines of consecutive interleaved points: two points of every line at a time.
+        for (; k + 1 < n; k += 2) {
+            real block[L][4];
+            for (int u = 0; u < 2; ++u) {
+                const Point<L>& point = a[order[k + u]];
+                for (int l = 0; l < L; ++l) {
+                    block[l][2 * u] = point.re.v[l];
+                    block[l][2 * u + 1] = point.im.v[l];
+                }
+            }
+            for (int l = 0; l < L; ++l)
+                for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
+        }
+    }
+    for (; k < n; ++k) {
+        const Point<L>& point = a[order[k]];
+        const Index at = k * step;
+        for (int l = 0; l < count; ++l) {
+            x[offsets[l] + at] = point.re.v[l];
+            y[offsets[l] + at] = point.im.v[l];
+        }
+    }
+}
+
+/// Copies a batch of `count` (at most L) lines into the buffer, unused lanes zero.
+template <int L>
+void gather_lines(const real* x, const real* y, int n, Index step, const Index* offsets, int count,
+                  Point<L>* buffer) {
+    int t = 0;
+    if (count == L && step == 2 && y == x + 1) {
+        // Lines of consecutive interleaved points: two points of every line at a time, read as
+        // runs of four reals and transposed in registers.
+        for (; t + 1 < n; t += 2) {
+            real block[L][4];
+            for (int l = 0; l < L; ++l)
+                for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
+            for (int u = 0; u < 2; ++u)
+                for (int l = 0; l < L; ++l) {
+                    buffer[t + u].re.v[l] = block[l][2 * u];
+                    buffer[t + u].im.v[l] = block[l][2 * u + 1];
+                }
+        }
+    }
+    for (; t < n; ++t) {
+        const Index at = t * step;
+        Point<L>& point = buffer[t];
+        for (int l = 0; l < count; ++l) {
+            point.re.v[l] = x[offsets[l] + at];
+            point.im.v[l] = y[offsets[l] + at];
+        }
+        for (int l = count; l < L; ++l) {
+            point.re.v[l] = 0;
+            point.im.v[l] = 0;
+        }
+    }
+}
+
+/// Transforms `count` (at most L) lines starting at `offsets` through the buffer.
+template <int L>
+void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const Index* offsets, int count,
+                     Point<L>* buffer, bool hermitian) {
+    gather_lines<L>(x, y, plan.size(), step, offsets, count, buffer);
+    if (hermitian) split_hermitian<L>(buffer, plan);
+    mdftkd<L>(buffer, plan);
+    diprp<L>(buffer, plan, x, y, offsets, count, step);
+}
+
+/// Batches taken together when their lines are interleaved complex numbers next to each other, so
+/// that one point of all their lines is a run of consecutive cache lines.
+constexpr int run_batches = 4;
+
+/// Longest lines transformed in batches, and several batches at a time: beyond these the buffer of
+/// a batch (8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
+/// through a buffer of one line.
+constexpr int longest_batched_line = 65536;
+constexpr int longest_run_line = 4096;
+
+/// Shortest length at which a line transformed alone is split in two (when both parts have at
+/// least `batch_lanes` points).
+constexpr int shortest_split_line = 256;
+
+/// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
+/// (the real part of point 0 of the first line), copying each point of all lines at once.
+template <int L>
+void transform_run(real* first, const FftPlan& plan, Index step, int batches, Point<L>* buffer,
+                   bool hermitian) {
+    const int n = plan.size();
+    for (int t = 0; t < n; ++t) {
+        const real* from = first + t * step;
+        for (int b = 0; b < batches; ++b) {
+            Point<L>& point = buffer[b * n + t];
+            for (int l = 0; l < L; ++l) {
+                point.re.v[l] = from[2 * (b * L + l)];
+                point.im.v[l] = from[2 * (b * L + l) + 1];
+            }
+        }
+    }
+    for (int b = 0; b < batches; ++b) {
+        if (hermitian) split_hermitian<L>(buffer + b * n, plan);
+        mdftkd<L>(buffer + b * n, plan);
+    }
+    // the permutation to natural order, as in diprp
+    const int* order = plan.order().data();
+    for (int k = 0; k < n; ++k) {
+        real* to = first + k * step;
+        for (int b = 0; b < batches; ++b) {
+            const Point<L>& point = buffer[b * n + order[k]];
+            for (int l = 0; l < L; ++l) {
+                to[2 * (b * L + l)] = point.re.v[l];
+                to[2 * (b * L + l) + 1] = point.im.v[l];
+            }
+        }
+    }
+}
+
+void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian);
+
+/// Transforms one line alone in four steps through a contiguous copy of it: with n = n1 n2 and
+/// t = n2 t1 + t2, the n2 transforms over t1 (interleaved lines side by side), the twiddles
+/// e^(-2 pi i k1 t2 / n), the n1 transforms over t2 (consecutive points), and the copy back of
+/// frequency k1 + n1 k2. The copy keeps its rows of n2 points a little more than n2 apart, so that
+/// the points of one column do not all fall into the same few cache sets.
+void transform_split_line(real* x, real* y, const FftPlan& plan, Index step, Index offset) {
+    const FftPlan& first = *plan.split_first();
+    const FftPlan& second = *plan.split_second();
+    const int n1 = first.size();
+    const int n2 = second.size();
+    const Index row = 2 * (static_cast<Index>(n2) + batch_lanes);  // reals from one row to the next
+    const Index total = row * n1;
+    std::vector<real> rows(static_cast<std::size_t>(total));
+    const auto at = [row](int i, int j) {
+        return static_cast<std::size_t>(i * row + 2 * static_cast<Index>(j));
+    };
+    for (int t1 = 0; t1 < n1; ++t1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            const Index from = offset + (static_cast<Index>(n2) * t1 + t2) * step;
+            rows[at(t1, t2)] = x[from];
+            rows[at(t1, t2) + 1] = y[from];
+        }
+    }
+    transform_lines(rows.data(), rows.data() + 1, first, {total, row, total, 2 * n2, 2}, false);
+    const real* w = plan.split_twiddles().data();
+    for (int k1 = 0; k1 < n1; ++k1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            real* value = rows.data() + at(k1, t2);
+            const real* twiddle = w + 2 * (static_cast<std::size_t>(k1) * n2 + t2);
+            const real re = value[0];
+            const real im = value[1];
+            value[0] = re * twiddle[0] - im * twiddle[1];
+            value[1] = re * twiddle[1] + im * twiddle[0];
+        }
+    }
+    transform_lines(rows.data(), rows.data() + 1, second, {total, 2, row, 1, 1}, false);
+    for (int k2 = 0; k2 < n2; ++k2) {
+        for (int k1 = 0; k1 < n1; ++k1) {
+            const Index to = offset + (k1 + static_cast<Index>(n1) * k2) * step;
+            x[to] = rows[at(k1, k2)];
+            y[to] = rows[at(k1, k2) + 1];
+        }
+    }
+}
+
+/// Carries every line of the descriptor through the transform: runs of neighbouring interleaved
+/// lines several batches at a time, other lines a batch at a time, a last single line and very
+/// long lines one by one.
+void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian) {
+    constexpr int L = batch_lanes;
+    const int n = plan.size();
+    const LineWalk walk = walk_lines(n, d);
+    if (walk.line_count == 0) return;
+    std::vector<Point<L>> wide;
+    std::vector<Point<1>> narrow;
+    Index offsets[run_batches * L];
+    for (Index line = 0; line < walk.line_count;) {
+        const Index left = walk.line_count - line;
+        if (left == 1 || n > longest_batched_line) {
+            offsets[0] = walk.offset(line);
+            if (!hermitian && plan.split_first() != nullptr) {
+                transform_split_line(x, y, plan, d.point_step, offsets[0]);
+                line += 1;
+                continue;
+            }
+            if (narrow.empty()) narrow.resize(static_cast<std::size_t>(n));
+            transform_batch<1>(x, y, plan, d.point_step, offsets, 1, narrow.data(), hermitian);
+            line += 1;
+            continue;
+        }
+        const int count = static_cast<int>(std::min<Index>(run_batches * L, left));
+        offsets[0] = walk.offset(line);
+        int neighbours = 1;
+        if (y == x + 1 && n <= longest_run_line) {
+            while (neighbours < count && walk.offset(line + neighbours) == offsets[0] + 2 * neighbours)
+                ++neighbours;
+        }
+        if (neighbours >= L) {
+            const int batches = neighbours / L;
+            if (wide.size() < static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n))
+                wide.resize(static_cast<std::size_t>(run_batches) * static_cast<std::size_t>(n));
+            transform_run<L>(x + offsets[0], plan, d.point_step, batches, wide.data(), hermitian);
+            line += batches * L;
+            continue;
+        }
+        const int batch = std::min(count, L);
+        if (wide.size() < static_cast<std::size_t>(n)) wide.resize(static_cast<std::size_t>(n));
+        for (int l = 1; l < batch; ++l) offsets[l] = walk.offset(line + l);
+        transform_batch<L>(x, y, plan, d.point_step, offsets, batch, wide.data(), hermitian);
+        line += batch;
+    }
+}
+
+}  // namespace
+
+FactorLists srfp(int n, int pmax, int twogrp) {
+    static const Format largest_factor("('0LARGEST FACTOR EXCEEDS ',I3,'.  N = ',I6,'.')");
+    static const Format factor_count("('0FACTOR COUNT EXCEEDS ',I3,'.  N = ',I6,'.')");
+    FactorLists lists;
+    std::vector<int> pairs;
+    std::vector<int> singles;
+    int taken = 0;
+    int remaining = n;
+    int f = 2;
+    while (remaining > 1) {
+        while (f <= pmax && remaining % f != 0) ++f;
+        if (f > pmax) {
+            lists.error = true;
+            lists.message = split_lines(largest_factor.render({pmax, n})).at(0);
+            return lists;
+        }
+        if (taken >= most_prime_factors) {
+            lists.error = true;
+            lists.message = split_lines(factor_count.render({most_prime_factors, n})).at(0);
+            return lists;
+        }
+        remaining /= f;
+        if (remaining % f == 0) {
+            remaining /= f;
+            pairs.push_back(f);
+            lists.psym *= f;
+            taken += 2;
+        } else {
+            singles.push_back(f);
+            taken += 1;
+        }
+    }
+
+    lists.factors.assign(pairs.rbegin(), pairs.rend());
+    lists.factors.insert(lists.factors.end(), singles.begin(), singles.end());
+    lists.factors.insert(lists.factors.end(), pairs.begin(), pairs.end());
+    if (!pairs.empty()) {
+        lists.symmetric.assign(pairs.rbegin(), pairs.rend());
+        if (!singles.empty()) lists.symmetric.push_back(n / (lists.psym * lists.psym));
+        lists.symmetric.insert(lists.symmetric.end(), pairs.begin(), pairs.end());
+    }
+    if (singles.size() >= 2) lists.unpaired = singles;
+
+    int power = 1;
+    for (std::size_t i = 0; i < lists.factors.size(); ++i) {
+        if (lists.factors[i] != 2) continue;
+        lists.factors[i] = 1;
+        power *= 2;
+        const bool next_is_two = i + 1 < lists.factors.size() && lists.factors[i + 1] == 2;
+        if (power >= twogrp || !next_is_two) {
+            lists.factors[i] = power;
+            power = 1;
+        }
+    }
+    return lists;
+}
+
+FftPlan::FftPlan(int n) : FftPlan(n, true) {}
+
+FftPlan::FftPlan(int n, bool may_split) : n_(n) {
+    if (n < 1) return;
+    const TurnTable half_turns(2LL * n);
+    half_twiddles_.reserve(2 * static_cast<std::size_t>(n / 2 + 1));
+    for (int j = 0; j <= n / 2; ++j) {
+        const auto [c, s] = half_turns(j);
+        half_twiddles_.push_back(static_cast<real>(c));
+        half_twiddles_.push_back(static_cast<real>(s));
+    }
+    order_.assign(1, 0);
+    if (n == 1) return;
+
+    const FactorLists lists = srfp(n, largest_prime_factor, largest_two_radix);
+    if (lists.error) {
+        static const Format refusal("('0INVALID NUMBER OF POINTS FOR CMPL FT.  N =',I10,//)");
+        std::vector<std::string> lines{lists.message};
+        for (std::string& line : split_lines(refusal.render({n}))) lines.push_back(std::move(line));
+        raise_fatal(FatalKind::fourier, std::move(lines));
+    }
+
+    // Every twiddle is an n-th root of unity: e^(-2 pi i s K / (p m)) is turn s K n/(p m) of n.
+    const TurnTable turns(n);
+    int span = n;
+    std::size_t twiddle_count = 0;
+    for (int radix : lists.factors) {
+        span /= radix;
+        twiddle_count += 2 * static_cast<std::size_t>(radix - 1) * static_cast<std::size_t>(span);
+    }
+    twiddles_.reserve(twiddle_count);
+    span = n;
+    for (const int radix : lists.factors) {
+        if (radix == 1) continue;
+        span /= radix;
+        FftStage stage;
+        stage.radix = radix;
+        stage.span = span;
+        stage.twiddle_start = twiddles_.size();
+        stage.root_start = roots_.size();
+        const long long stride = n / (static_cast<long long>(radix) * span);
+        for (int k = 0; k < span; ++k) {
+            for (int s = 1; s < radix; ++s) {
+                const auto [c, sine] = turns(static_cast<long long>(s) * k * stride);
+                twiddles_.push_back(static_cast<real>(c));
+                twiddles_.push_back(static_cast<real>(-sine));
+            }
+        }
+        if (radix % 2 == 1 && radix > 5) {
+            const int h = (radix - 1) / 2;
+            for (int s = 1; s <= h; ++s) {
+                for (int j = 1; j <= h; ++j) {
+                    const auto [c, sine] = cos_sin_of_turn(static_cast<long long>(s) * j, radix);
+                    roots_.push_back(static_cast<real>(c));
+                    roots_.push_back(static_cast<real>(sine));
+                }
+            }
+        }
+        stages_.push_back(stage);
+    }
+
+    // Frequency k = k1 + k2 r1 + k3 r1 r2 + ... (ki < ri, the stage radices) is left at point
+    // k1 n/r1 + k2 n/(r1 r2) + ...: its digits reversed. Count k up digit by digit.
+    const std::size_t stage_count = stages_.size();
+    std::vector<int> digit(stage_count, 0);
+    std::vector<int> place(stage_count);
+    int remaining = n;
+    for (std::size_t i = 0; i < stage_count; ++i) {
+        remaining /= stages_[i].radix;
+        place[i] = remaining;
+    }
+    order_.assign(static_cast<std::size_t>(n), 0);
+    int point = 0;
+    for (int k = 0; k < n; ++k) {
+        order_[static_cast<std::size_t>(k)] = point;
+        for (std::size_t i = 0; i < stage_count; ++i) {
+            point += place[i];
+            if (++digit[i] < stages_[i].radix) break;
+            point -= stages_[i].radix * place[i];
+            digit[i] = 0;
+        }
+    }
+
+    // Lengths with a prime factor of 7 or more stay whole: their general odd kernel gains little
+    // from batches.
+    if (!may_split || n < shortest_split_line) return;
+    std::vector<int> primes;
+    int rest = n;
+    for (int f = 2; f <= 5; ++f) {
+        for (; rest % f == 0; rest /= f) primes.push_back(f);
+    }
+    if (rest != 1) return;
+    // n1 and n2 as near sqrt(n) as the prime factors allow, the larger factors placed first.
+    int n1 = 1;
+    int n2 = 1;
+    for (auto prime = primes.rbegin(); prime != primes.rend(); ++prime) (n1 <= n2 ? n1 : n2) *= *prime;
+    if (std::min(n1, n2) < batch_lanes) return;
+    split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
+    split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
+    split_twiddles_.reserve(2 * static_cast<std::size_t>(n));
+    for (int k1 = 0; k1 < n1; ++k1) {
+        for (int t2 = 0; t2 < n2; ++t2) {
+            const auto [c, sine] = turns(static_cast<long long>(k1) * t2);
+            split_twiddles_.push_back(static_cast<real>(c));
+            split_twiddles_.push_back(static_cast<real>(-sine));
+        }
+    }
+}
+
+void cmplft(real* x, real* y, int n, const StrideDescriptor& d) {
+    if (n <= 1) return;
+    const FftPlan plan(n);
+    transform_lines(x, y, plan, d, false);
+}
+
+void cmplft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d) {
+    if (plan.size() <= 1) return;
+    transform_lines(x, y, plan, d, false);
+}
+
+void hermft(real* x, real* y, int n, const StrideDescriptor& d) {
+    if (n < 1) return;
+    const FftPlan plan(n);
+    transform_lines(x, y, plan, d, true);
+}
+
+void hermft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d) {
+    if (plan.size() < 1) return;
+    transform_lines(x, y, plan, d, true);
+}
+
+}  // namespace foundations

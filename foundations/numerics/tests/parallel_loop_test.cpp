@@ -1,0 +1,145 @@
+// Tests of the parallel loop: every point once, the same blocks and results for any thread count,
+// finished blocks reported in order, errors rethrown deterministically; the thread count from
+// the environment's text.
+#include "foundations/numerics/parallel_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "foundations/text/fatal.hpp"
+
+namespace foundations {
+namespace {
+
+TEST(ParallelLoop, EveryPointOnceInFixedBlocksReportedInOrderForAnyThreadCount) {
+    struct Case {
+        std::int64_t count;
+        std::int64_t block_size;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{7, 1}, Case{100, 7}, Case{1000, 64}}) {
+        for (const int threads : {1, 2, 3, 8, 64}) {
+            std::vector<int> visits(static_cast<std::size_t>(c.count), 0);
+            std::vector<std::pair<std::int64_t, std::int64_t>> blocks_run(
+                static_cast<std::size_t>((c.count + c.block_size - 1) / c.block_size));
+            std::vector<std::pair<std::int64_t, std::int64_t>> reported;
+            parallel_for(
+                c.count, ParallelLoop{threads, c.block_size},
+                [&](std::int64_t first, std::int64_t last, int worker) {
+                    ASSERT_GE(worker, 0);
+                    ASSERT_LT(worker, threads);
+                    blocks_run[static_cast<std::size_t>(first / c.block_size)] = {first, last};
+                    for (std::int64_t i = first; i < last; ++i) ++visits[static_cast<std::size_t>(i)];
+                },
+                [&](std::int64_t first, std::int64_t last) {
+                    reported.emplace_back(first, last);
+                });
+            for (const int v : visits) EXPECT_EQ(v, 1) << c.count << " points, " << threads << " threads";
+            EXPECT_EQ(reported, blocks_run) << "blocks reported out of order or missing";
+            for (std::size_t b = 0; b < blocks_run.size(); ++b) {
+                EXPECT_EQ(blocks_run[b].first, static_cast<std::int64_t>(b) * c.block_size);
+            }
+        }
+    }
+}
+
+TEST(ParallelLoop, ReportsComeFromTheCallingThread) {
+    const auto caller = std::this_thread::get_id();
+    int reports = 0;
+    parallel_for(
+        50, ParallelLoop{4, 3}, [](std::int64_t, std::int64_t, int) {},
+        [&](std::int64_t, std::int64_t) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++reports;
+        });
+    EXPECT_EQ(reports, 17);
+}
+
+TEST(ParallelLoop, ResultsInTheirSlotsAreIdenticalForAnyThreadCount) {
+    // A per-point value and an ordered reduction afterwards: bit-identical sums.
+    const auto run = [](int threads) {
+        std::vector<double> values(10007);
+        parallel_for(static_cast<std::int64_t>(values.size()), ParallelLoop{threads, 37},
+                     [&](std::int64_t first, std::int64_t last, int) {
+                         for (std::int64_t i = first; i < last; ++i)
+                             values[static_cast<std::size_t>(i)] = std::sin(0.001 * static_cast<double>(i)) / 3.0;
+                     });
+        double sum = 0;
+        for (const double v : values) sum += v;
+        return sum;
+    };
+    const double serial = run(1);
+    for (const int threads : {2, 3, 8}) EXPECT_EQ(run(threads), serial);
+}
+
+TEST(ParallelLoop, TheLowestFailingBlockIsRethrownWhateverTheSchedule) {
+    for (const int threads : {1, 2, 3, 8}) {
+        try {
+            parallel_for(400, ParallelLoop{threads, 10}, [](std::int64_t first, std::int64_t, int) {
+                if (first == 130 || first == 250) {
+                    raise_fatal(FatalKind::terminate, {"block " + std::to_string(first)});
+                }
+            });
+            FAIL() << "no error with " << threads << " threads";
+        } catch (const FatalError& error) {
+            ASSERT_EQ(error.lines().size(), 1u);
+            EXPECT_EQ(error.lines()[0], "block 130") << threads << " threads";
+        }
+    }
+}
+
+TEST(ParallelLoop, NoBlockIsReportedAtOrAfterAFailedOne) {
+    std::vector<std::int64_t> reported;
+    EXPECT_THROW(parallel_for(
+                     100, ParallelLoop{3, 10},
+                     [](std::int64_t first, std::int64_t, int) {
+                         if (first == 50) raise_fatal(FatalKind::terminate, {"stop"});
+                     },
+                     [&](std::int64_t first, std::int64_t) { reported.push_back(first); }),
+                 FatalError);
+    for (const auto first : reported) EXPECT_LT(first, 50);
+}
+
+TEST(ParallelLoop, ARefusedBlockSizeIsAProgrammingError) {
+    EXPECT_THROW(parallel_for(10, ParallelLoop{2, 0}, [](std::int64_t, std::int64_t, int) {}),
+                 std::invalid_argument);
+}
+
+TEST(ThreadCount, FromTheEnvironmentText) {
+    struct Case {
+        std::optional<std::string_view> text;
+        int threads;
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::nullopt, 8, false},  // unset: the hardware's count
+        {"3", 3, false},
+        {" 2 ", 2, false},
+        {"1", 1, false},
+        {"64", 8, false},  // never above the hardware's count
+        {"0", 8, true},
+        {"-2", 8, true},
+        {"", 8, true},
+        {"four", 8, true},
+        {"2x", 8, true},
+        {"1.5", 8, true},
+        {"99999999999999999999", 8, true},
+    };
+    for (const Case& c : cases) {
+        const ThreadCount count = parse_thread_count(c.text, 8);
+        EXPECT_EQ(count.threads, c.threads) << (c.text ? std::string(*c.text) : "unset");
+        EXPECT_EQ(count.refused, c.refused) << (c.text ? std::string(*c.text) : "unset");
+    }
+    EXPECT_GE(hardware_threads(), 1);
+}
+
+}  // namespace
+}  // namespace foundations

@@ -1,0 +1,136 @@
+// Reflection files of crystals A, B and C: the crystal settings records `acryst`, `bcryst`,
+// `ccryst`, the work record `memory` that holds crystal A's list and the large-term lists of B and
+// C, and the readers `fobsin`, `bobsin` and `cobsin`.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/crystal/packed_indices.hpp"
+
+namespace foundations {
+
+struct celdim;
+struct spgcym;
+struct dshell;
+struct LargeTermSettings;
+
+/// Reflections of crystal A held in memory.
+inline constexpr int MAXREF = 500000;
+/// Large terms of crystal B, and of crystal C.
+inline constexpr int MAXBIG = 250000;
+/// Points of the rotation-function map.
+inline constexpr int MAXGRD = 9000000;
+
+/// Columns of the file-name and format fields of the crystal records.
+inline constexpr std::size_t text_field_columns = 72;
+/// B-to-C relationships of crystal C.
+inline constexpr int max_b_to_c = 10;
+
+/// Value of a large-term slot that holds no term.
+inline constexpr real empty_large_term = -9999.0f;
+
+/// A text field of a crystal record: `text` padded with blanks to 72 columns (or cut there).
+std::string text_field(std::string_view text);
+
+/// acryst: data settings and counts of crystal A; its resolution limits serve all three crystals.
+struct acryst {
+    int nref = 0;        ///< entries of the crystal-A list; after the P1 expansion, expanded terms
+    int nrefin = 0;      ///< the list length before the P1 expansion (or PELO's first count)
+    real power = 2.0f;   ///< exponent p of I = F**p
+    real dmax = 10.0f;   ///< low-resolution limit, Angstrom
+    real dmin = 3.5f;    ///< high-resolution limit, Angstrom
+    real sigcut = 1.0f;  ///< reject F < sigcut * sigma
+    real fmax = 0.0f;    ///< reject F > fmax; 0 means no upper limit
+    real fmin = 1.0f;    ///< reject F < fmin
+    std::string file = text_field("fobs.dat");
+    std::string format = text_field("(3I4, 3F8.2)");
+    /// Minimum ([0]) and maximum ([1]) of h, k and l of the reflections read.
+    std::array<std::array<int, 3>, 2> hklmm{{{9999, 9999, 9999}, {-999, -999, -999}}};
+    real avgint = 0;  ///< mean intensity of the crystal-A list
+    real scale = 0;   ///< factor applied to all rotation-function values
+};
+
+/// bcryst: data settings and counts of crystal B (zero or blank: crystal A's setting).
+struct bcryst {
+    int nbig = 0;    ///< large terms; after the P1 expansion, expanded terms
+    int nbigin = 0;  ///< large terms before the expansion (or PELO's second count)
+    real power = 0;
+    real sigcut = 0;
+    real fmax = 0;
+    real fmin = 0;
+    std::string file = std::string(text_field_columns, ' ');
+    std::string format = std::string(text_field_columns, ' ');
+    real avgint = 0;  ///< mean intensity of the large terms
+};
+
+/// ccryst: data settings and counts of crystal C, and its relationships to crystal B.
+struct ccryst {
+    int nbig = 0;
+    int nbigin = 0;
+    real power = 0;
+    real sigcut = 0;
+    real fmax = 0;
+    real fmin = 0;
+    std::string file = std::string(text_field_columns, ' ');
+    std::string format = std::string(text_field_columns, ' ');
+    real avgint = 0;
+    real scale = 0;                    ///< factor applied to the C rotation-function values
+    int nbtoc = 0;                     ///< B-to-C relationships given
+    Matrix3 deorth = identity_matrix;  ///< de-orthogonalisation matrix of crystal C
+    std::array<std::string, max_b_to_c> angcod{"EZXZ", "EZXZ", "EZXZ", "EZXZ", "EZXZ",
+                                               "EZXZ", "EZXZ", "EZXZ", "EZXZ", "EZXZ"};
+    std::array<std::array<real, 3>, max_b_to_c> angles{};
+    std::array<Matrix3, max_b_to_c> rotmat{};
+};
+
+/// memory: the work record: crystal A's reflection list, the large-term lists of crystals B and C
+/// and the rotation-function map. Entry i (1-based) of a list is element i - 1. Each area is
+/// allocated, at its full storage limit, when a run first needs it (allocate_*).
+struct memory {
+    std::vector<int> apack;    ///< packed index of each crystal-A reflection
+    std::vector<real> aint;    ///< I = F**p of each (F**(p/2) in phased mode)
+    std::vector<real> aphase;  ///< phase in degrees (phased mode); negated for a folded entry
+    std::vector<Hkl> bhkl;     ///< h, k, l of each B large term
+    std::vector<real> bint;    ///< intensity of each B large term; -9999.0 beyond the count
+    std::vector<real> bphase;  ///< phase of each B large term (phased mode)
+    std::vector<Hkl> chkl;     ///< h, k, l of each C large term
+    std::vector<real> cint;    ///< intensity of each C large term
+    std::vector<real> rfmap;   ///< the rotation-function map, 1.0E20 where not computed
+};
+
+/// Allocates crystal A's list (MAXREF entries, zero) unless it is allocated.
+void allocate_a_list(memory& work);
+/// Allocates crystal B's large-term list (MAXBIG entries, intensities -9999.0) unless it is allocated.
+void allocate_b_list(memory& work);
+/// Allocates crystal C's large-term list (MAXBIG entries, zero) unless it is allocated.
+void allocate_c_list(memory& work);
+/// Allocates the rotation-function map (MAXGRD points, not computed) unless it is allocated.
+void allocate_map(memory& work);
+
+/// fobsin: reads the reflection file of crystal A (crystal 1) or B (crystal 2) into the crystal-A
+/// list: filters by resolution, F/sigma and amplitude limits, stores I = F**p (F**(p/2) and the
+/// phase in phased mode) under the packed index, lists the reading and the shell table, and with
+/// the fast rotation function goes on into the large-term selection (gtnbig) of that crystal.
+void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, const celdim& cells,
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal);
+
+/// bobsin: reads crystal B's reflection file and keeps its large terms, in descending order, in
+/// the B list.
+void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal);
+
+/// cobsin: reads crystal C's reflection file and keeps its large terms, in descending order, in
+/// the C list (never with phases).
+void cobsin(const acryst& a, ccryst& c, memory& work, const dshell& shells, const celdim& cells,
+            const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
+            std::ostream& print, std::ostream& terminal);
+
+}  // namespace foundations
