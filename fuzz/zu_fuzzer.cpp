@@ -1,0 +1,31 @@
+// Fuzz target of zu's command interpreter and the run it selects: a fuzzed command stream run in
+// process as main runs standard input, in a scratch folder holding a small reflection file
+// (fobs.hkl).
+//
+// Input: the command lines.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/driver.hpp"
+#include "zu/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({"fobs.hkl"});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(fuzz::as_text(data, size));
+    if (!fuzz::stays_in_working_folder(text)) return -1;
+    const fuzz::InScratchFolder scratch;
+    std::istringstream input(text);
+    fuzz::NullStream terminal;
+    {
+        zu::State state(terminal);
+        (void)zu::run_zu(state, input);
+    }
+    return 0;
+}
