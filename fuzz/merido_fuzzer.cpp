@@ -4,8 +4,7 @@
 //
 // Input: the command lines.
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <istream>
 
 #include "foundations/fatal.hpp"
 #include "fuzz/null_stream.hpp"
@@ -19,19 +18,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(fuzz::as_text(data, size));
-    if (!fuzz::stays_in_working_folder(text)) return -1;
-    const fuzz::InScratchFolder scratch;
-    std::istringstream input(text);
-    fuzz::NullStream output;
-    fuzz::NullStream error;
-    {
+    return fuzz::run_command_stream(data, size, [](std::istream& input) {
+        fuzz::NullStream output;
+        fuzz::NullStream error;
         merido::State state(merido::Console{input, output, error, false});
         try {
             (void)merido::run_merido(state);
         } catch (const foundations::FatalError&) {
             // The calculator's fatal end, as main ends it.
         }
-    }
-    return 0;
+    });
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string>
 #include <stdexcept>
 
 namespace fuzz {
@@ -99,6 +100,15 @@ bool stays_in_working_folder(std::string_view text) {
         if (!letter_or_digit && may_precede_a_slash.find(before) == std::string_view::npos) return false;
     }
     return true;
+}
+
+int run_command_stream(const std::uint8_t* data, std::size_t size, const std::function<void(std::istream&)>& run) {
+    const std::string text(as_text(data, size));
+    if (!stays_in_working_folder(text)) return -1;
+    const InScratchFolder scratch;
+    std::istringstream input(text);
+    run(input);
+    return 0;
 }
 
 }  // namespace fuzz

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,11 @@ class InScratchFolder {
 /// '/' that could begin a word (a '/' must follow a letter, a digit or one of "()+-.*'"), so
 /// that no name is absolute. Inputs that fail are not run.
 bool stays_in_working_folder(std::string_view text);
+
+/// Runs a program on the command stream `data` in the scratch folder, as its main runs standard
+/// input. Returns -1 (the input is not run and not kept) when the stream could name a file
+/// outside the working folder, else 0.
+int run_command_stream(const std::uint8_t* data, std::size_t size, const std::function<void(std::istream&)>& run);
 
 /// The input as text.
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,7 @@
 //
 // Input: the command lines.
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <istream>
 
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -18,14 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(fuzz::as_text(data, size));
-    if (!fuzz::stays_in_working_folder(text)) return -1;
-    const fuzz::InScratchFolder scratch;
-    std::istringstream input(text);
-    fuzz::NullStream terminal;
-    {
+    return fuzz::run_command_stream(data, size, [](std::istream& input) {
+        fuzz::NullStream terminal;
         zu::State state(terminal);
         (void)zu::run_zu(state, input);
-    }
-    return 0;
+    });
 }
