@@ -18,96 +18,11 @@ using foundations::Format;
 
 namespace {
 
-int modulo_twelve(int twelfths) {
-    return ((twelfths % 12) + 12) % 12;
-}
-
 [[noreturn]] void fatal(const Format& message, std::initializer_list<foundations::FormatValue> values) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
 
-int determinant(const IntegerMatrix3& r) {
-    return at(r, 1, 1) * (at(r, 2, 2) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 2)) -
-           at(r, 1, 2) * (at(r, 2, 1) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 1)) +
-           at(r, 1, 3) * (at(r, 2, 1) * at(r, 3, 2) - at(r, 2, 2) * at(r, 3, 1));
-}
-
 constexpr IntegerMatrix3 identity_rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-/// Reads a symmetry card into its rotation and translation (twelfths, 0..11), warning about and
-/// skipping characters that cannot belong to a card; returns the card without its blanks.
-/// Rows are separated by commas; a letter takes the sign in force; a translation is a number of
-/// twelfths (one digit) or a fraction of two one-digit numbers that is a whole number of twelfths,
-/// with the sign written before it.
-std::string read_card(State& state, const std::string& card, IntegerMatrix3& rotation,
-                      Twelfths& translation) {
-    static constexpr std::string_view symbols = "123456789XYZ+-,/";
-    static const Format bad_translation(
-        "(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
-        "' PROGRAM ABORT')");
-    static const Format too_many_rows(
-        "(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
-        "' PROGRAM ABORT')");
-    enum class Translation { none, numerator, bar, done };
-    const std::string shown = card.substr(0, card.find_last_not_of(' ') + 1);
-    rotation = IntegerMatrix3{};
-    translation = {0, 0, 0};
-    std::string compact;
-    int row = 1;
-    int sign = 1;
-    Translation part = Translation::none;
-    for (const char c : card) {
-        if (c == ' ' || c == '\t') continue;
-        compact.push_back(c);
-        const auto position = symbols.find(c);
-        if (position == std::string_view::npos) {
-            static const Format warning("(' SYMTNS> *Warning* ',a,' is an invalid character -- IGNORED')");
-            warning.write(state.terminal, {std::string(1, c)});
-            continue;
-        }
-        int& t = translation[static_cast<std::size_t>(row - 1)];
-        if (position < 9) {
-            const int digit = static_cast<int>(position) + 1;
-            if (part == Translation::none) {
-                t = sign * digit;
-                sign = 1;
-                part = Translation::numerator;
-            } else if (part == Translation::bar && (t * 12) % digit == 0) {
-                t = t * 12 / digit;
-                part = Translation::done;
-            } else {
-                fatal(bad_translation, {shown});
-            }
-            continue;
-        }
-        if (part == Translation::bar) fatal(bad_translation, {shown});
-        switch (c) {
-            case 'X':
-            case 'Y':
-            case 'Z':
-                at(rotation, row, c - 'X' + 1) = sign;
-                break;
-            case '+':
-                sign = 1;
-                break;
-            case '-':
-                sign = -1;
-                break;
-            case ',':
-                if (++row > 3) fatal(too_many_rows, {shown});
-                sign = 1;
-                part = Translation::none;
-                break;
-            case '/':
-                if (part != Translation::numerator) fatal(bad_translation, {shown});
-                part = Translation::bar;
-                break;
-        }
-    }
-    if (part == Translation::bar) fatal(bad_translation, {shown});
-    for (int& t : translation) t = modulo_twelve(t);
-    return compact;
-}
 
 }  // namespace
 
@@ -133,16 +48,9 @@ bool symnam(State& state, std::string_view text, int word_length) {
 void symtns(State& state, std::string& card) {
     const int word_length = state.parsin.nword >= 2 ? foundations::word_length(state.parsin, 2) : 0;
     if (symnam(state, card, word_length)) return;
-    IntegerMatrix3 rotation{};
-    Twelfths translation{};
-    card = read_card(state, card, rotation, translation);
-    const int det = determinant(rotation);
-    if (det != 1) {
-        static const Format message(
-            "(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
-            "' PROGRAM ABORT')");
-        fatal(message, {det});
-    }
+    foundations::SymmetryCard read =
+        foundations::read_symmetry_card(card, foundations::zu_symmetry_cards, state.terminal);
+    card = std::move(read.compact);
     spgcym& symmetry = state.spgcym;
     if (symmetry.nsym >= MAXSYM) {
         static const Format message(
@@ -151,8 +59,8 @@ void symtns(State& state, std::string& card) {
         fatal(message, {MAXSYM});
     }
     const auto k = static_cast<std::size_t>(symmetry.nsym);
-    symmetry.irot[k] = rotation;
-    symmetry.itrn[k] = translation;
+    symmetry.irot[k] = read.rotation;
+    symmetry.itrn[k] = read.translation;
     ++symmetry.nsym;
 }
 

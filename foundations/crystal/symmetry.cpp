@@ -125,29 +125,59 @@ std::string_view translation_text(int twelfths) {
 
 }  // namespace
 
-void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& terminal) {
-    static const Format unknown(
-        "(/, ' SYMTNS> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
-    const std::size_t c = checked_crystal(crystal, unknown);
-    if (symnam(card, crystal, symmetry)) return;
+SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal) {
+    using Layout = SymmetryCardOptions::Layout;
+    const bool kova = options.layout == Layout::kova;
+    const std::string shown(card.substr(0, card.find_last_not_of(' ') + 1));
+    auto refuse_translation = [&] {
+        static const Format k(
+            "(/, ' SYMTNS> *Fatal* ', 'Unrecognized translation in symmetry card ', a, /, ' PROGRAM ABORT')");
+        static const Format z(
+            "(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
+            "' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
+    };
 
-    // Fields 1..3 are the new x, y and z. A letter takes the sign in force; a translation is a
-    // bare number of twelfths or a fraction n/d of one-digit numbers (12n/d twelfths, truncated),
-    // with the sign written before it.
-    IntegerMatrix3 rotation{};
-    Twelfths size{}, sign_of{1, 1, 1};
-    int field = 1;
+    // The translation of each row is held signed until the end; `part` follows it through a
+    // numerator, the bar and a denominator.
+    enum class Part { none, numerator, bar, done };
+    static constexpr std::string_view symbols = "123456789XYZ+-,/";
+    SymmetryCard result;
+    Twelfths& translation = result.translation;
+    int row = 1;
     int sign = 1;
-    bool denominator_next = false;
+    Part part = Part::none;
     for (const char character : card) {
-        const auto f = static_cast<std::size_t>(field - 1);
+        if (character == ' ' || (character == '\t' && options.tabs_are_blanks)) continue;
+        result.compact.push_back(character);
+        const auto position = symbols.find(character);
+        if (position == std::string_view::npos) {
+            static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
+            w.write(terminal, {std::string(1, character)});
+            continue;
+        }
+        int& t = translation[static_cast<std::size_t>(row - 1)];
+        if (position < 9) {
+            const int digit = static_cast<int>(position) + 1;
+            if (part == Part::bar) {
+                if ((t * 12) % digit != 0) refuse_translation();
+                t = t * 12 / digit;
+                part = Part::done;
+            } else if (options.strict_translations && part != Part::none) {
+                refuse_translation();
+            } else {
+                t = sign * digit;
+                sign = 1;
+                part = Part::numerator;
+            }
+            continue;
+        }
+        if (options.strict_translations && part == Part::bar) refuse_translation();
         switch (character) {
-            case ' ':
-                break;
             case 'X':
             case 'Y':
             case 'Z':
-                at(rotation, field, character - 'X' + 1) = sign;
+                at(result.rotation, row, character - 'X' + 1) = sign;
                 break;
             case '+':
                 sign = 1;
@@ -156,61 +186,54 @@ void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& 
                 sign = -1;
                 break;
             case ',':
-                if (field == 3) {
-                    static const Format f4(
+                if (row == 3) {
+                    static const Format k(
                         "(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
-                    raise_fatal(FatalKind::terminate, split_lines(f4.render({card})));
+                    static const Format z(
+                        "(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
+                        "' PROGRAM ABORT')");
+                    raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
                 }
-                ++field;
+                ++row;
                 sign = 1;
+                // Read leniently, a bar still waits for its digit in the next row.
+                if (part != Part::bar) part = Part::none;
                 break;
             case '/':
-                denominator_next = true;
+                if (options.strict_translations && part != Part::numerator) refuse_translation();
+                part = Part::bar;
                 break;
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6':
-            case '7':
-            case '8':
-            case '9': {
-                const int digit = character - '0';
-                if (denominator_next) {
-                    size[f] = 12 * size[f] / digit;
-                    denominator_next = false;
-                } else {
-                    size[f] = digit;
-                    sign_of[f] = sign;
-                    sign = 1;
-                }
-                break;
-            }
-            default: {
-                static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
-                w.write(terminal, {std::string(1, character)});
-                break;
-            }
         }
     }
-    Twelfths translation{};
-    for (std::size_t i = 0; i < 3; ++i) translation[i] = modulo_twelve(sign_of[i] * size[i]);
+    if (options.strict_translations && part == Part::bar) refuse_translation();
+    for (int& t : translation) t = modulo_twelve(t);
 
-    const int det = determinant(rotation);
+    const int det = determinant(result.rotation);
     if (det != 1) {
-        static const Format f(
+        static const Format k(
             "(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
-        raise_fatal(FatalKind::terminate, split_lines(f.render({det})));
+        static const Format z(
+            "(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
+            "' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({det})));
     }
+    return result;
+}
+
+void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& terminal) {
+    static const Format unknown(
+        "(/, ' SYMTNS> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    const std::size_t c = checked_crystal(crystal, unknown);
+    if (symnam(card, crystal, symmetry)) return;
+    const SymmetryCard read = read_symmetry_card(card, kova_symmetry_cards, terminal);
     if (symmetry.nsym[c] >= max_symmetry_operators) {
         static const Format f(
             "(/, ' SYMTNS> *Fatal* ', 'Too many space group symmetry operators', /, ' PROGRAM ABORT')");
         raise_fatal(FatalKind::terminate, split_lines(f.render()));
     }
     const auto k = static_cast<std::size_t>(symmetry.nsym[c]);
-    symmetry.irot[c][k] = rotation;
-    symmetry.itrn[c][k] = translation;
+    symmetry.irot[c][k] = read.rotation;
+    symmetry.itrn[c][k] = read.translation;
     ++symmetry.nsym[c];
 }
 

@@ -37,6 +37,42 @@ struct spgcym {
     std::array<Matrix3, max_symmetry_operators> rsym{};
 };
 
+/// How a program reads symmetry cards: the layout of its fatal messages and how strictly it
+/// takes a translation. Both refuse a fraction that is not a whole number of twelfths (1/5):
+/// truncating it would give a wrong operator without a word.
+struct SymmetryCardOptions {
+    enum class Layout {
+        kova,  ///< an empty line before each fatal message
+        zu,    ///< no empty line; the too-many-operators message names the limit
+    };
+    Layout layout = Layout::kova;
+    /// Refuses every translation that is not one digit or one digit over one digit: a second
+    /// digit, a bar without a numerator or a denominator, anything but a digit after the bar.
+    /// Without it a later digit replaces the translation and a bar waits for the next digit.
+    bool strict_translations = false;
+    /// Passes over tabs as blanks; without it a tab is an invalid character.
+    bool tabs_are_blanks = false;
+};
+
+/// kova's cards: its own layout, translations read leniently.
+inline constexpr SymmetryCardOptions kova_symmetry_cards{};
+/// zu's cards: its own layout, strict translations, tabs as blanks.
+inline constexpr SymmetryCardOptions zu_symmetry_cards{SymmetryCardOptions::Layout::zu, true, true};
+
+/// One symmetry card read into its operator.
+struct SymmetryCard {
+    IntegerMatrix3 rotation{};
+    Twelfths translation{};  ///< twelfths, 0..11
+    std::string compact;     ///< the card without its blanks
+};
+
+/// Reads one symmetry card ("-X,Y+1/2,-Z", upper case): three comma-separated rows, a letter
+/// taking the sign in force, a translation a digit of twelfths or a fraction of one-digit
+/// numbers with the sign written before it. Invalid characters are warned about on the terminal
+/// and ignored. Fatal: a fourth row, a translation that does not read, a rotation whose
+/// determinant is not +1.
+SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal);
+
 /// symtns: reads one symmetry card (or a space-group name or number, recorded by symnam) for a
 /// crystal and appends its operator. The card runs from its first to its last word, upper case.
 /// Invalid characters are warned about on the terminal and ignored.

@@ -69,13 +69,17 @@ std::string trimmed(const std::string& field) {
     return end == std::string::npos ? std::string() : field.substr(0, end + 1);
 }
 
+/// The names of the fields of a reflection record, in read order.
+constexpr std::array<std::string_view, 6> field_names{"h", "k", "l", "F", "sig", "phi"};
+
 /// A reflection file read through its run-time record format. A format that does not parse, a
-/// field that does not read and a field of the wrong kind (a real where h, k or l stands, an
-/// integer where F, sigma or the phase stands) are all the reading error.
+/// field that does not read, a field of the wrong kind (a real where h, k or l stands, an
+/// integer where F, sigma or the phase stands) and a file that ends within a reflection are all
+/// the reading error; problem() then says which record and field, in words.
 class ReflectionFile {
   public:
     ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
-        : name_(trimmed(name)), format_text_(format_text), intensities_(intensities) {}
+        : name_(trimmed(name)), format_text_(trimmed(format_text)), intensities_(intensities) {}
 
     bool open() {
         stream_.open(name_);
@@ -87,9 +91,11 @@ class ReflectionFile {
     bool start_pass() {
         stream_.clear();
         stream_.seekg(0);
+        records_ = 0;
         if (!intensities_) return true;
         for (int i = 0; i < 3; ++i) {
             if (!std::getline(stream_, record_)) return false;
+            ++records_;
         }
         return true;
     }
@@ -98,41 +104,52 @@ class ReflectionFile {
 
     /// Reads the next reflection: h, k, l, F, sigma and, when asked, the phase.
     Status next(bool with_phase, Reflection& reflection) {
+        const std::size_t first = records_ + 1;  // the record this reflection starts in
         if (!format_ready_) {
             format_ready_ = true;
             try {
                 format_.emplace(format_text_);
-            } catch (const FormatError&) {
+            } catch (const FormatError& error) {
                 format_.reset();
+                format_problem_ = error.what();
+                const std::string prefix = "format \"" + format_text_ + "\": ";
+                if (format_problem_.starts_with(prefix)) format_problem_.erase(0, prefix.size());
             }
         }
-        if (!format_) return Status::unreadable;
+        if (!format_) return fail(first, 0, "the format does not parse (" + format_problem_ + ")");
         const std::size_t count = with_phase ? 6 : 5;
-        if (!has_fields(count)) return Status::unreadable;
+        if (const std::size_t missing = missing_field(count); missing != 0)
+            return fail(first, missing,
+                        with_phase ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
+                                   : "the format has no field for it: a reading needs h, k, l, F and sig");
+        fields_.clear();
         try {
             format_->read(
                 [this]() -> std::optional<std::string> {
                     if (!std::getline(stream_, record_)) return std::nullopt;
+                    ++records_;
                     if (!record_.empty() && record_.back() == '\r') record_.pop_back();
                     return record_;
                 },
                 count, fields_);
         } catch (const FormatEndOfInput&) {
-            return Status::end;
-        } catch (const FormatReadError&) {
-            return Status::unreadable;
+            // The end of the file between reflections ends the pass; within one it is an error.
+            if (fields_.empty()) return Status::end;
+            return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
+        } catch (const FormatReadError& error) {
+            return fail(first + error.record() - 1, error.field(), error.detail());
         }
         for (std::size_t i = 0; i < 3; ++i) {
             const auto* index = std::get_if<long long>(&fields_[i]);
-            if (index == nullptr) return Status::unreadable;
+            if (index == nullptr) return fail(first, i + 1, "an integer is needed, the format reads " + kind_of(fields_[i]));
             reflection.hkl[i] = static_cast<int>(*index);  // the engine keeps I fields within 32 bits
         }
         std::array<real, 3> values{};
         for (std::size_t i = 3; i < count; ++i) {
             const auto* value = std::get_if<double>(&fields_[i]);
-            if (value == nullptr) return Status::unreadable;
+            if (value == nullptr) return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
             values[i - 3] = static_cast<real>(*value);
-            if (!std::isfinite(values[i - 3])) return Status::unreadable;
+            if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
         }
         reflection.f = values[0];
         reflection.sigma = values[1];
@@ -140,24 +157,44 @@ class ReflectionFile {
         return Status::reflection;
     }
 
+    /// What did not read, once next() has said so: "Record 7, field 4 (F) of format (3I4,
+    /// 3F8.2): F8.2, columns 13-20, "12x.45" does not read as a real number".
+    const std::string& problem() const { return problem_; }
+
   private:
-    /// Whether one pass through the format reads `count` fields. A format with fewer would
-    /// revert and take the rest from the next record, which holds another reflection. The test
-    /// reads blank records through the format followed by ':' and a text: the text is reached,
-    /// and cannot be read, only when the list outlasts the format.
-    bool has_fields(std::size_t count) {
-        std::optional<bool>& known = count == 5 ? five_fields_ : six_fields_;
+    Status fail(std::size_t record, std::size_t field, const std::string& why) {
+        problem_ = "Record " + std::to_string(record);
+        if (field >= 1 && field <= field_names.size()) {
+            problem_ += ", field " + std::to_string(field) + " (" + std::string(field_names[field - 1]) + ")";
+        }
+        problem_ += " of format " + format_text_ + ": " + why;
+        return Status::unreadable;
+    }
+
+    static std::string kind_of(const FormatField& field) {
+        if (std::holds_alternative<long long>(field)) return "an integer";
+        if (std::holds_alternative<double>(field)) return "a real number";
+        return "a text";
+    }
+
+    /// The first of `count` fields that one pass through the format does not reach (0: it
+    /// reaches them all). A format with fewer would revert and take the rest from the next
+    /// record, which holds another reflection. The test reads blank records through the format
+    /// followed by ':' and a text: the text is reached, and cannot be read, only when the list
+    /// outlasts the format.
+    std::size_t missing_field(std::size_t count) {
+        std::optional<std::size_t>& known = count == 5 ? missing_of_five_ : missing_of_six_;
         if (known) return *known;
-        known = true;
-        const std::string text = trimmed(format_text_);
+        known = 0;
+        const std::string& text = format_text_;
         const auto start = text.find_first_not_of(' ');
-        if (start == std::string::npos || text[start] != '(' || text.back() != ')') return true;
+        if (start == std::string::npos || text[start] != '(' || text.back() != ')') return 0;
         const std::string list = text.substr(start + 1, text.size() - start - 2);
         try {
             const Format probe("(" + list + ", :, 'end')");
             probe.read([] { return std::optional<std::string>(std::string()); }, count);
-        } catch (const FormatReadError&) {
-            known = false;
+        } catch (const FormatReadError& error) {
+            known = error.field();
         } catch (const FormatError&) {
         } catch (const FormatEndOfInput&) {
         }
@@ -169,11 +206,14 @@ class ReflectionFile {
     bool intensities_;
     std::ifstream stream_;
     std::string record_;
+    std::size_t records_ = 0;  // records taken in this pass, header included
     bool format_ready_ = false;
     std::optional<Format> format_;
-    std::optional<bool> five_fields_;
-    std::optional<bool> six_fields_;
+    std::string format_problem_;
+    std::optional<std::size_t> missing_of_five_;
+    std::optional<std::size_t> missing_of_six_;
     std::vector<FormatField> fields_;
+    std::string problem_;
 };
 
 /// Reads one pass; false when a record does not read.
@@ -310,12 +350,23 @@ void widen(std::array<std::array<int, 3>, 2>& hklmm, const Hkl& hkl) {
     }
 }
 
-/// The fatal ends of fobsin.
-[[noreturn]] void fobsin_file_error(const char* what, const char* letter, const std::string& file) {
+/// The lines of a fatal end, with the line that says what did not read (when there is one)
+/// before " PROGRAM ABORT".
+std::vector<std::string> with_problem(const std::string& message, const Format& problem_line,
+                                      const std::string& problem) {
+    std::vector<std::string> lines = split_lines(message);
+    if (!problem.empty()) lines.insert(lines.end() - 1, split_lines(problem_line.render({problem})).front());
+    return lines;
+}
+
+/// The fatal ends of fobsin; `problem` says what did not read.
+[[noreturn]] void fobsin_file_error(const char* what, const char* letter, const std::string& file,
+                                    const std::string& problem = {}) {
     static const Format f(
         "(/, ' FOBSIN> *Fatal* ', 'Error ', 2a, ' crystal ', 'reflection file ', a, /, "
         "' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines(f.render({what, letter, file})));
+    static const Format problem_line("(' FOBSIN> ', a)");
+    raise_fatal(FatalKind::terminate, with_problem(f.render({what, letter, file}), problem_line, problem));
 }
 
 }  // namespace
@@ -346,7 +397,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         counts.count(why);
         if (why == Rejection::none) widen(a.hklmm, r.hkl);
     });
-    if (!first_pass_read) fobsin_file_error("reading ", letter, own.file);
+    if (!first_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
 
     nupage(print, title);
     static const Format heading("(5x, 'Reading Reflection Data for Crystal ', a, //)");
@@ -397,7 +448,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         if (settings.phased) work.aphase[slot] = r.hkl[2] < 0 ? -r.phase : r.phase;
         a.nref += 1;
     });
-    if (!second_pass_read) fobsin_file_error("reading ", letter, own.file);
+    if (!second_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
 
     ShellSums sums;
     for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
@@ -430,12 +481,16 @@ struct LargeTermReading {
     real& avgint;
 };
 
-[[noreturn]] void large_term_file_error(bool is_b, const char* what, const std::string& file) {
+[[noreturn]] void large_term_file_error(bool is_b, const char* what, const std::string& file,
+                                        const std::string& problem = {}) {
     static const Format fb(
         "(/, ' BOBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
     static const Format fc(
         "(/, ' COBSIN> *Fatal* ', 'Error ', a, ' reflection file ', a, /, ' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({what, file})));
+    static const Format problem_b("(' BOBSIN> ', a)");
+    static const Format problem_c("(' COBSIN> ', a)");
+    raise_fatal(FatalKind::terminate,
+                with_problem((is_b ? fb : fc).render({what, file}), is_b ? problem_b : problem_c, problem));
 }
 
 [[noreturn]] void large_term_count_error(bool is_b, int count) {
@@ -481,7 +536,7 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
         counts.count(why);
         if (why == Rejection::none) sums.add(shell_index(shells, s), power_of(r.f, p));
     });
-    if (!first_pass_read) large_term_file_error(is_b, "reading", reading.own.file);
+    if (!first_pass_read) large_term_file_error(is_b, "reading", reading.own.file, file.problem());
 
     nupage(print, title);
     static const Format heading_b("(5x, 'Reading Reflection Data for Crystal B ', //)");
@@ -556,7 +611,7 @@ void read_large_terms(const LargeTermReading& reading, std::array<std::array<int
         values[slot] = intensity;
         if (phased) work.bphase[slot] = phase;
     });
-    if (!second_pass_read) large_term_file_error(is_b, "reading", reading.own.file);
+    if (!second_pass_read) large_term_file_error(is_b, "reading", reading.own.file, file.problem());
     order_large_terms(work, list, reading.nbig, phased);
 
     if (reading.nbig == 0) large_term_count_error(is_b, reading.nbig);

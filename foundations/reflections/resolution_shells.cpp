@@ -205,7 +205,7 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
         static const Format normalised(
             "(//, 5x, 'Reflection data are converted to ', 'normalized (E) values')");
         normalised.write(print);
-        gtnorm(icr, b, work, shells, a.dmax, cells, settings, print);
+        gtnorm(icr, b, work, shells, a.dmax, cells, settings, print, terminal);
     } else {
         for (std::size_t i = 0; i < at_index(b.nbig); ++i) {
             real& v = work.bint[i];
@@ -217,15 +217,17 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
     (settings.orig ? removed : kept).write(print);
 }
 
-void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print) {
+void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
+            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
     static const Format truncated_term("(15x, i3, 3i4, e12.4, i4, e12.4, f7.3)");
     real emin = 1.0e20f;
     real emax = -1.0f;
     int truncated = 0;
     check_list_bounds(work, LargeTermList::b, b.nbig);
+    std::array<int, MAXSHL> left_out{};
+    std::size_t kept = 0;  // terms kept so far, moved up over those left out
     for (std::size_t i = 0; i < at_index(b.nbig); ++i) {
-        const Hkl& hkl = work.bhkl[i];
+        const Hkl hkl = work.bhkl[i];
         const real s = gtresl(hkl[0], hkl[1], hkl[2], icr, cells);
         const int j = shell_index(shells, s);
         // <I>(s) interpolated linearly between the shell's upper edge and the edge below it;
@@ -242,6 +244,11 @@ void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real d
             y0 = shells.shavgi[0] >= 1.0f ? shells.shavgi[0] : 1.0f;
         }
         const real mean = y0 + (s - x0) / (x1 - x0) * (y1 - y0);
+        // An empty shell has no mean to divide by.
+        if (!(y1 > 0) || !(mean > 0)) {
+            left_out[at_index(j)] += 1;
+            continue;
+        }
         real e2 = work.bint[i] / mean;
         emin = std::min(emin, e2);
         emax = std::max(emax, e2);
@@ -253,8 +260,21 @@ void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real d
             }
             e2 = settings.norm_cap;
         }
-        work.bint[i] = settings.orig ? e2 - 1.0f : e2;
+        work.bhkl[kept] = hkl;
+        work.bint[kept] = settings.orig ? e2 - 1.0f : e2;
+        kept += 1;
     }
+    static const Format warning(
+        "(' GTNORM> *Warning* ', 'Shell ', i2, ' has no mean intensity -- its ', i8, "
+        "' large terms are left out')");
+    for (std::size_t j = 0; j < left_out.size(); ++j) {
+        if (left_out[j] > 0) warning.write(terminal, {static_cast<int>(j + 1), left_out[j]});
+    }
+    // The slots freed at the end hold no term.
+    std::fill(work.bint.begin() + static_cast<std::ptrdiff_t>(kept),
+              work.bint.begin() + static_cast<std::ptrdiff_t>(b.nbig), empty_large_term);
+    b.nbig = static_cast<int>(kept);
+    if (b.nbig == 0) raise_nbig(b.nbig);
     static const Format range(
         "(/, 10x, 'The minimum normalized (E) value ', f8.3, /, 10x, "
         "'The maximum normalized (E) value ', f8.3)");

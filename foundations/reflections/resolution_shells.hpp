@@ -87,8 +87,10 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
 
 /// gtnorm: turns the B-list values into normalised values E**2 (E**2 - 1 with the origin removed).
-void gtnorm(int icr, const bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print);
+/// The terms of a shell without a mean intensity (an empty shell) cannot be normalised: they are
+/// left out of the list, in order, with a warning on the terminal naming the shell.
+void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
+            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
 
 /// rmorgn: subtracts the mean of its shell from every value of the crystal-A list.
 void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);

@@ -750,14 +750,16 @@ bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& v
     return true;
 }
 
-std::string describe_field(const Instruction& in, std::size_t number, std::size_t record,
-                           std::size_t position, std::size_t width) {
-    std::string text = "field " + std::to_string(number) + " (" + descriptor_name(in.op);
+// "F8.2": the descriptor of a field.
+std::string describe_descriptor(const Instruction& in) {
+    std::string text = descriptor_name(in.op);
     if (in.width > 0) text += std::to_string(in.width);
     if (in.op == Op::fixed || in.op == Op::exponent) text += "." + std::to_string(in.digits);
-    text += ", record " + std::to_string(record) + ", columns " + std::to_string(position + 1) + "-" +
-            std::to_string(position + width) + ")";
     return text;
+}
+
+std::string describe_columns(std::size_t position, std::size_t width) {
+    return "columns " + std::to_string(position + 1) + "-" + std::to_string(position + width);
 }
 
 // Runs the program over input records. `next_record(view)` makes `view` the next record and
@@ -782,11 +784,16 @@ void run_input(const FormatProgram& program, const std::string& text, std::strin
         ++record_number;
         position = 0;
     };
+    // The field after the last one read does not read: `what` in full, `detail` in short.
+    auto fail = [&](const std::string& what, const std::string& detail) {
+        throw FormatReadError("format \"" + text + "\"" + what, fields.size() + 1, record_number, detail);
+    };
     auto unreadable = [&](const Instruction& in, std::size_t width, std::string_view why) {
         const FieldText field = field_at(record, position, width);
-        throw FormatReadError("format \"" + text +
-                              "\": " + describe_field(in, fields.size() + 1, record_number, position, width) +
-                              " \"" + std::string(field.visible) + "\" " + std::string(why));
+        const std::string quoted = " \"" + std::string(field.visible) + "\" " + std::string(why);
+        fail(": field " + std::to_string(fields.size() + 1) + " (" + describe_descriptor(in) + ", record " +
+                 std::to_string(record_number) + ", " + describe_columns(position, width) + ")" + quoted,
+             describe_descriptor(in) + ", " + describe_columns(position, width) + "," + quoted);
     };
     std::size_t pc = 0;
     const auto& code = program.code;
@@ -794,9 +801,9 @@ void run_input(const FormatProgram& program, const std::string& text, std::strin
         if (pc == code.size()) {
             if (fields.size() == count) return;
             if (!read_any)
-                throw FormatReadError("format \"" + text +
-                                      "\" has no data edit descriptor for the remaining " +
-                                      std::to_string(count - fields.size()) + " fields");
+                fail(" has no data edit descriptor for the remaining " +
+                         std::to_string(count - fields.size()) + " fields",
+                     "the format has no data edit descriptor for it");
             new_record();
             pc = program.reversion;
             read_any = false;
@@ -846,7 +853,8 @@ void run_input(const FormatProgram& program, const std::string& text, std::strin
                 }
                 break;
             case Op::literal:
-                throw FormatReadError("format \"" + text + "\": a character constant cannot be read");
+                fail(": a character constant cannot be read", "a character constant cannot be read");
+                break;  // not reached: fail throws
             case Op::skip:
                 position += static_cast<std::size_t>(in.width);
                 break;

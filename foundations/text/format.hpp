@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,10 +26,25 @@ public:
 };
 
 /// A record that does not read through its format: a field that is not a number of the
-/// descriptor's kind. what() says which field.
+/// descriptor's kind. what() says which field; field(), record() and detail() say it in parts
+/// for a reader that names the field in its own words.
 class FormatReadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    FormatReadError(const std::string& message, std::size_t field, std::size_t record, std::string detail)
+        : std::runtime_error(message), field_(field), record_(record), detail_(std::move(detail)) {}
+
+    /// The place in the read list (1-based) of the field that did not read.
+    std::size_t field() const { return field_; }
+    /// The record of this read (1-based: the first record this read took is 1) it stands in.
+    std::size_t record() const { return record_; }
+    /// What is wrong, without the format text and the field number ("F8.2, columns 13-20,
+    /// \"12x.45\" does not read as a real number").
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::size_t field_;
+    std::size_t record_;
+    std::string detail_;
 };
 
 /// The end of the input came before the read list was complete.

@@ -63,7 +63,7 @@ TEST(Symtns, CardsGiveOperators) {
         {"-Y,X-Y,Z+1/3", {0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 4}, ""},
         {"X, Y ,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, ""},
         {"X+6,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {6, 0, 0}, ""},    // a bare number is in twelfths
-        {"X+1/8,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, ""},  // 12/8 truncated
+        {"X+3/4,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {9, 0, 0}, ""},  // 36/4 twelfths
         {"X-1/4,Y,Z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {9, 0, 0}, ""},  // -1/4 modulo 1
         {"-1/3+X,-Y,-5/6-Z", {1, 0, 0, 0, -1, 0, 0, 0, -1}, {8, 0, 2}, ""},
         {"X+1/1,Y-1/1,Z-6", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 6}, ""},  // whole translations vanish
@@ -108,11 +108,64 @@ TEST(Symtns, BadCardsAreFatal) {
          {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z,X", " PROGRAM ABORT"}},
         {"X,Y,Z, 1/2",
          {"", " SYMTNS> *Fatal* More than three fields in the symmetry card > X,Y,Z, 1/2", " PROGRAM ABORT"}},
+        // A fraction that is not a whole number of twelfths is refused, never truncated.
+        {"X+1/5,Y,Z",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/5,Y,Z", " PROGRAM ABORT"}},
+        {"X+1/8,Y,Z",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/8,Y,Z", " PROGRAM ABORT"}},
+        {"X,Y,-Z-2/7",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X,Y,-Z-2/7", " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         spgcym symmetry;
         EXPECT_EQ(fatal_lines([&] { read_cards(symmetry, 1, {c.card}); }), c.lines) << c.card;
         EXPECT_EQ(symmetry.nsym[0], 0) << c.card;
+    }
+}
+
+// One card reader serves both programs: the rules where they differ, and each one's layout.
+TEST(SymmetryCards, EachProgramReadsWithItsOwnRulesAndLayout) {
+    struct Case {
+        const char* card;
+        bool zu;
+        Twelfths translation;          // when the card reads
+        std::string warnings;          // on the terminal
+        std::vector<std::string> lines;  // of the fatal end, when it does not
+    };
+    const std::string tab_warning = " SYMTNS> *Warning* \t is an invalid character -- IGNORED\n";
+    const Case cases[] = {
+        {"X+1/2,Y,Z", false, {6, 0, 0}, "", {}},
+        {"X+1/2,Y,Z", true, {6, 0, 0}, "", {}},
+        // kova lets a later digit replace the translation; zu refuses it.
+        {"X+12,Y,Z", false, {2, 0, 0}, "", {}},
+        {"X+12,Y,Z", true, {}, "", {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+12,Y,Z", " PROGRAM ABORT"}},
+        // kova lets a bar wait for the next digit, even in the next row (where 3 then divides
+        // that row's zero); zu refuses it.
+        {"X+1/,Y+3,Z", false, {1, 0, 0}, "", {}},
+        {"X+1/,Y+3,Z", true, {}, "",
+         {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/,Y+3,Z", " PROGRAM ABORT"}},
+        // Both refuse a fraction that is not whole twelfths, each in its own layout.
+        {"X,Y+1/5,Z", false, {}, "",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X,Y+1/5,Z", " PROGRAM ABORT"}},
+        {"X,Y+1/5,Z", true, {}, "", {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X,Y+1/5,Z", " PROGRAM ABORT"}},
+        {"X,Y,Z,X", true, {}, "", {" SYMTNS> *Fatal* More than three rows in symmetry card X,Y,Z,X", " PROGRAM ABORT"}},
+        {"X,X,Z", true, {}, "", {" SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        // zu passes over a tab; kova warns about it.
+        {"X,\tY,Z", false, {0, 0, 0}, tab_warning, {}},
+        {"X,\tY,Z", true, {0, 0, 0}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + (c.zu ? " (zu)" : " (kova)"));
+        std::ostringstream terminal;
+        const SymmetryCardOptions& options = c.zu ? zu_symmetry_cards : kova_symmetry_cards;
+        if (!c.lines.empty()) {
+            EXPECT_EQ(fatal_lines([&] { read_symmetry_card(c.card, options, terminal); }), c.lines);
+            continue;
+        }
+        const SymmetryCard read = read_symmetry_card(c.card, options, terminal);
+        EXPECT_EQ(read.translation, c.translation);
+        EXPECT_EQ(read.rotation, identity);
+        EXPECT_EQ(terminal.str(), c.warnings);
     }
 }
 

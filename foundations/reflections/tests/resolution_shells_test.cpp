@@ -269,7 +269,8 @@ TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
     LargeTermSettings settings;
     settings.orig = true;
     std::ostringstream print;
-    gtnorm(1, b, work, shells, dmax, cells, settings, print);
+    std::ostringstream terminal;
+    gtnorm(1, b, work, shells, dmax, cells, settings, print, terminal);
     EXPECT_FLOAT_EQ(work.bint[0], 3.0f - 1);
     EXPECT_FLOAT_EQ(work.bint[1], 4.0f - 1);
     EXPECT_NEAR(work.bint[2], 0.0f, 1e-6);  // a term at its local mean becomes 0
@@ -292,10 +293,62 @@ TEST(Normalisation, InterpolatesTheMeanAndTruncatesLargeValues) {
     for (std::size_t i = 1; i < 8; ++i) work.bint[i] = value[i];
     std::ostringstream again;
     settings.orig = false;
-    gtnorm(1, b, work, shells, dmax, cells, settings, again);
+    gtnorm(1, b, work, shells, dmax, cells, settings, again, terminal);
     EXPECT_EQ(lines_of(again.str()).size(), 10u);
     EXPECT_EQ(lines_of(again.str()).back(), "               6 large E values were truncated to   8.00");
     EXPECT_FLOAT_EQ(work.bint[1], 4.0f);
+    EXPECT_EQ(terminal.str(), "");
+}
+
+// A shell without reflections has mean 0: its terms were divided by it. They are left out now,
+// the others keep their order, and the terminal names the shell.
+TEST(Normalisation, TermsOfAnEmptyShellAreLeftOutWithAWarning) {
+    celdim cells = cubic_cells();
+    dshell shells;
+    shells.nshell = 3;
+    shells.shlim = {2.0f / 64, 6.0f / 64, 12.0f / 64};
+    shells.shavgi = {4.0f, 0.0f, 0.0f};  // shells 2 and 3 empty
+    shells.shnref = {5, 0, 0};
+    const real dmax = 8.0f;
+    bcryst b;
+    memory work;
+    allocate_b_list(work);
+    // (1, 0, 0): s = 1/64 = x0 of shell 1, <I> = 4. (1, 1, 0): s = 2/64 = x1 of shell 1, <I> = 4.
+    // (2, 1, 0): s = 5/64, shell 2. (2, 2, 1): s = 9/64, shell 3. (1, 1, 1): s = 3/64, shell 2.
+    const Hkl hkl[] = {{2, 1, 0}, {1, 0, 0}, {2, 2, 1}, {1, 1, 0}, {1, 1, 1}};
+    const real value[] = {50.0f, 8.0f, 60.0f, 12.0f, 70.0f};
+    for (std::size_t i = 0; i < 5; ++i) {
+        work.bhkl[i] = hkl[i];
+        work.bint[i] = value[i];
+    }
+    b.nbig = 5;
+    LargeTermSettings settings;
+    settings.orig = false;
+    std::ostringstream print;
+    std::ostringstream terminal;
+    gtnorm(1, b, work, shells, dmax, cells, settings, print, terminal);
+    ASSERT_EQ(b.nbig, 2);
+    EXPECT_EQ(work.bhkl[0], (Hkl{1, 0, 0}));
+    EXPECT_FLOAT_EQ(work.bint[0], 2.0f);  // 8 / 4
+    EXPECT_EQ(work.bhkl[1], (Hkl{1, 1, 0}));
+    EXPECT_FLOAT_EQ(work.bint[1], 3.0f);  // 12 / 4
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(work.bint[i], empty_large_term) << i;
+    EXPECT_EQ(terminal.str(),
+              " GTNORM> *Warning* Shell  2 has no mean intensity -- its        2 large terms are left out\n"
+              " GTNORM> *Warning* Shell  3 has no mean intensity -- its        1 large terms are left out\n");
+    EXPECT_EQ(lines_of(print.str()), (std::vector<std::string>{
+                                         "",
+                                         "          The minimum normalized (E) value    2.000",
+                                         "          The maximum normalized (E) value    3.000",
+                                     }));
+    // Every term in an empty shell: no large term is left, the selection's end.
+    b.nbig = 1;
+    work.bhkl[0] = {2, 1, 0};
+    work.bint[0] = 50.0f;
+    EXPECT_EQ(fatal_lines([&] { gtnorm(1, b, work, shells, dmax, cells, settings, print, terminal); }),
+              (std::vector<std::string>{
+                  "", " GTNBIG> *Fatal* NBIG [        0] is zero or greater than MAXBIG [   250000]",
+                  " PROGRAM ABORT"}));
 }
 
 TEST(OriginRemoval, SubtractsTheShellMean) {

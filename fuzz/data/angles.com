@@ -1,0 +1,6 @@
+vi 1 2 3 4   ! a vector
+AI 370 -30 720
+PA 11
+CE 60 70 80 90 100 90
+OM AXABZ
+PM 11

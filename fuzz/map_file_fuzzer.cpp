@@ -1,0 +1,43 @@
+// Fuzz target of kova's map-file reader: a fuzzed map file read back by mapinp, its stored
+// command lines passed through the command interpreter as a PEAK run does.
+//
+// Input: the map file.
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+
+#include "foundations/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "kova/driver.hpp"
+#include "kova/plots/contour_defaults.hpp"
+#include "kova/plots/map_file.hpp"
+#include "kova/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = fuzz::as_text(data, size);
+    // The stored command lines may name files; none may lead outside the working folder.
+    if (!fuzz::stays_in_working_folder(text)) return -1;
+    const fuzz::InScratchFolder scratch;
+    {
+        std::ofstream out("fuzz.map", std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    fuzz::NullStream terminal;
+    kova::State state(terminal);
+    kova::initss(state);
+    kova::inicnt(state.contor, state.plotss);
+    state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
+    state.cntrol.imapin = 1;
+    try {
+        kova::mapinp(state);
+    } catch (const foundations::FatalError&) {
+        // The reader's defined ends, and those of the commands it replays.
+    }
+    return 0;
+}

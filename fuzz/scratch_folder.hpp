@@ -1,0 +1,50 @@
+// What every fuzz harness shares: the scratch folder each input runs in, its data files put back
+// after every input, and the check that keeps the file names of a fuzzed input inside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+/// Makes a fresh folder in the system temporary folder (removed at exit), copies the named
+/// files of the harness data folder into it and runs the searches on one thread. Call once,
+/// from LLVMFuzzerInitialize.
+void make_scratch_folder(const std::vector<std::string>& data_files);
+
+/// While it lives, the scratch folder is the working folder. At its end the folder is put back
+/// as make_scratch_folder left it (files the input wrote removed, data files it overwrote
+/// written again), so that every input meets the same folder, and the working folder is the
+/// fuzzer's again (its corpus and artifact paths may be relative).
+class InScratchFolder {
+  public:
+    InScratchFolder();
+    ~InScratchFolder();
+    InScratchFolder(const InScratchFolder&) = delete;
+    InScratchFolder& operator=(const InScratchFolder&) = delete;
+
+  private:
+    std::string previous_;
+};
+
+/// Whether every file name the text can give stays inside the working folder: no "..", and no
+/// '/' that could begin a word (a '/' must follow a letter, a digit or one of "()+-.*'"), so
+/// that no name is absolute. Inputs that fail are not run.
+bool stays_in_working_folder(std::string_view text);
+
+/// Runs a program on the command stream `data` in the scratch folder, as its main runs standard
+/// input. Returns -1 (the input is not run and not kept) when the stream could name a file
+/// outside the working folder, else 0.
+int run_command_stream(const std::uint8_t* data, std::size_t size, const std::function<void(std::istream&)>& run);
+
+/// The input as text.
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,25 @@
+// Fuzz target of zu's command interpreter and the run it selects: a fuzzed command stream run in
+// process as main runs standard input, in a scratch folder holding a small reflection file
+// (fobs.hkl).
+//
+// Input: the command lines.
+#include <cstdint>
+#include <istream>
+
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/driver.hpp"
+#include "zu/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({"fobs.hkl"});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::run_command_stream(data, size, [](std::istream& input) {
+        fuzz::NullStream terminal;
+        zu::State state(terminal);
+        (void)zu::run_zu(state, input);
+    });
+}
