@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/format.hpp"
+#include "foundations/text/format.hpp"
 #include "fuzz/scratch_folder.hpp"
 
 namespace {

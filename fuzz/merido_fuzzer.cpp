@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "foundations/fatal.hpp"
+#include "foundations/text/fatal.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "merido/driver.hpp"

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/cell.hpp"
-#include "foundations/fatal.hpp"
-#include "foundations/reflections.hpp"
-#include "foundations/resolution_shells.hpp"
-#include "foundations/space_groups.hpp"
-#include "foundations/symmetry.hpp"
+#include "foundations/crystal/cell.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/crystal/symmetry.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 
