@@ -151,88 +151,71 @@ inline Point<L> times(const Point<L>& a, real c, real s) {
 // replaces x_j, j = 0..p-1, by z_s = sum over j of x_j e^(-2 pi i j s / p) times the twiddle
 // e^(-2 pi i s K / (p m)), z_s stored where x_s was. ----
 
-/// Stores output digit s of twiddle index k: times its twiddle (pairs from `w`, s >= 1), which
-/// is 1 for k = 0.
-template <int L>
-inline void put(Point<L>& to, const Point<L>& value, int k, const real* w, int s) {
-    to = k == 0 ? value : times(value, w[2 * s - 2], w[2 * s - 1]);
+/// Runs a stage of radix p (at most P): the butterfly works in place on the p points of one twiddle
+/// index copied out of the buffer, and output s >= 1 of twiddle index K is then multiplied by its
+/// twiddle, read as (real, imaginary) pairs, p - 1 of them per K. Twiddle index 0, whose twiddles
+/// are all 1, is stored unmultiplied ahead of the loop rather than through a select on K inside
+/// it: built for AVX-512 at -O3, GCC 12 vectorised that select wrongly (the radix-4 and radix-8
+/// stages of batches returned values of 1e18 and inf).
+template <int L, int P, class Butterfly>
+inline void run_stage(Point<L>* a, int n, int m, int p, const real* twiddles, Butterfly butterfly) {
+    for (int g = 0; g < n; g += p * m) {
+        Point<L>* x = a + g;
+        {
+            Point<L> z[P];
+            for (int j = 0; j < p; ++j) z[j] = x[j * m];
+            butterfly(z);
+            for (int s = 0; s < p; ++s) x[s * m] = z[s];
+        }
+        for (int k = 1; k < m; ++k) {
+            Point<L> z[P];
+            for (int j = 0; j < p; ++j) z[j] = x[j * m + k];
+            butterfly(z);
+            const real* w = twiddles + 2 * (p - 1) * k;
+            x[k] = z[0];
+            for (int s = 1; s < p; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
+        }
+    }
 }
 
 /// r2cftk: radix-2 stage.
 template <int L>
 void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    for (int g = 0; g < n; g += 2 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            const Point<L> x1 = x[m + k];
-            const real* w = twiddles + 2 * k;
-            x[k] = x0 + x1;
-            put(x[m + k], x0 - x1, k, w, 1);
-        }
-    }
+    run_stage<L, 2>(a, n, m, 2, twiddles, [](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        z[0] = x0 + z[1];
+        z[1] = x0 - z[1];
+    });
 }
 
 /// r3cftk: radix-3 stage.
 template <int L>
 void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real sin60 = static_cast<real>(std::sqrt(0.75));
-    for (int g = 0; g < n; g += 3 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            const Point<L> t1 = x[m + k] + x[2 * m + k];
-            const Point<L> t2 = times_minus_i(x[m + k] - x[2 * m + k]) * sin60;
-            const Point<L> c = x0 - t1 * 0.5f;
-            const real* w = twiddles + 4 * k;
-            x[k] = x0 + t1;
-            put(x[m + k], c + t2, k, w, 1);
-            put(x[2 * m + k], c - t2, k, w, 2);
-        }
-    }
+    run_stage<L, 3>(a, n, m, 3, twiddles, [=](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        const Point<L> t1 = z[1] + z[2];
+        const Point<L> t2 = times_minus_i(z[1] - z[2]) * sin60;
+        const Point<L> c = x0 - t1 * 0.5f;
+        z[0] = x0 + t1;
+        z[1] = c + t2;
+        z[2] = c - t2;
+    });
 }
 
 /// r4cftk: radix-4 stage.
 template <int L>
 void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    for (int g = 0; g < n; g += 4 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> a0 = x[k] + x[2 * m + k];
-            const Point<L> a1 = x[k] - x[2 * m + k];
-            const Point<L> a2 = x[m + k] + x[3 * m + k];
-            const Point<L> a3 = times_minus_i(x[m + k] - x[3 * m + k]);
-            const real* w = twiddles + 6 * k;
-            x[k] = a0 + a2;
-            put(x[m + k], a1 + a3, k, w, 1);
-            put(x[2 * m + k], a0 - a2, k, w, 2);
-            put(x[3 * m + k], a1 - a3, k, w, 3);
-        }
-    }
-}
-
-/// Runs the stage loop of a radix P whose butterfly works on P points copied out of the buffer
-/// (the radix-5 butterfly vectorises well in this form and poorly written out over the buffer).
-template <int L, int P, class Butterfly>
-inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly butterfly) {
-    for (int g = 0; g < n; g += P * m) {
-        Point<L>* x = a + g;
-        if (m == 1) {
-            Point<L> z[P];
-            for (int j = 0; j < P; ++j) z[j] = x[j];
-            butterfly(z);
-            for (int s = 0; s < P; ++s) x[s] = z[s];
-            continue;
-        }
-        for (int k = 0; k < m; ++k) {
-            Point<L> z[P];
-            for (int j = 0; j < P; ++j) z[j] = x[j * m + k];
-            butterfly(z);
-            const real* w = twiddles + 2 * (P - 1) * k;
-            x[k] = z[0];
-            for (int s = 1; s < P; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
-        }
-    }
+    run_stage<L, 4>(a, n, m, 4, twiddles, [](Point<L>* z) {
+        const Point<L> a0 = z[0] + z[2];
+        const Point<L> a1 = z[0] - z[2];
+        const Point<L> a2 = z[1] + z[3];
+        const Point<L> a3 = times_minus_i(z[1] - z[3]);
+        z[0] = a0 + a2;
+        z[1] = a1 + a3;
+        z[2] = a0 - a2;
+        z[3] = a1 - a3;
+    });
 }
 
 /// r5cftk: radix-5 stage.
@@ -242,7 +225,7 @@ void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real c2 = static_cast<real>(std::cos(2 * two_pi / 5));
     const real s1 = static_cast<real>(std::sin(two_pi / 5));
     const real s2 = static_cast<real>(std::sin(2 * two_pi / 5));
-    run_stage<L, 5>(a, n, m, twiddles, [=](Point<L>* z) {
+    run_stage<L, 5>(a, n, m, 5, twiddles, [=](Point<L>* z) {
         const Point<L> t1 = z[1] + z[4];
         const Point<L> t2 = z[2] + z[3];
         const Point<L> t3 = z[1] - z[4];
@@ -263,39 +246,35 @@ void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
 template <int L>
 void r8cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real root_half = static_cast<real>(std::sqrt(0.5));
-    for (int g = 0; g < n; g += 8 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> e0 = x[k] + x[4 * m + k];
-            const Point<L> e1 = x[m + k] + x[5 * m + k];
-            const Point<L> e2 = x[2 * m + k] + x[6 * m + k];
-            const Point<L> e3 = x[3 * m + k] + x[7 * m + k];
-            const Point<L> o0 = x[k] - x[4 * m + k];
-            const Point<L> d1 = x[m + k] - x[5 * m + k];
-            const Point<L> o2 = times_minus_i(x[2 * m + k] - x[6 * m + k]);
-            const Point<L> d3 = x[3 * m + k] - x[7 * m + k];
-            // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
-            const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
-            const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
-            const Point<L> a0 = e0 + e2;
-            const Point<L> a1 = e0 - e2;
-            const Point<L> a2 = e1 + e3;
-            const Point<L> a3 = times_minus_i(e1 - e3);
-            const Point<L> b0 = o0 + o2;
-            const Point<L> b1 = o0 - o2;
-            const Point<L> b2 = o1 + o3;
-            const Point<L> b3 = times_minus_i(o1 - o3);
-            const real* w = twiddles + 14 * k;
-            x[k] = a0 + a2;
-            put(x[m + k], b0 + b2, k, w, 1);
-            put(x[2 * m + k], a1 + a3, k, w, 2);
-            put(x[3 * m + k], b1 + b3, k, w, 3);
-            put(x[4 * m + k], a0 - a2, k, w, 4);
-            put(x[5 * m + k], b0 - b2, k, w, 5);
-            put(x[6 * m + k], a1 - a3, k, w, 6);
-            put(x[7 * m + k], b1 - b3, k, w, 7);
-        }
-    }
+    run_stage<L, 8>(a, n, m, 8, twiddles, [=](Point<L>* z) {
+        const Point<L> e0 = z[0] + z[4];
+        const Point<L> e1 = z[1] + z[5];
+        const Point<L> e2 = z[2] + z[6];
+        const Point<L> e3 = z[3] + z[7];
+        const Point<L> o0 = z[0] - z[4];
+        const Point<L> d1 = z[1] - z[5];
+        const Point<L> o2 = times_minus_i(z[2] - z[6]);
+        const Point<L> d3 = z[3] - z[7];
+        // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
+        const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
+        const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
+        const Point<L> a0 = e0 + e2;
+        const Point<L> a1 = e0 - e2;
+        const Point<L> a2 = e1 + e3;
+        const Point<L> a3 = times_minus_i(e1 - e3);
+        const Point<L> b0 = o0 + o2;
+        const Point<L> b1 = o0 - o2;
+        const Point<L> b2 = o1 + o3;
+        const Point<L> b3 = times_minus_i(o1 - o3);
+        z[0] = a0 + a2;
+        z[1] = b0 + b2;
+        z[2] = a1 + a3;
+        z[3] = b1 + b3;
+        z[4] = a0 - a2;
+        z[5] = b0 - b2;
+        z[6] = a1 - a3;
+        z[7] = b1 - b3;
+    });
 }
 
 /// Largest half-width (p - 1)/2 of an odd prime radix.
@@ -306,38 +285,30 @@ constexpr int largest_half_width = (largest_prime_factor - 1) / 2;
 template <int L>
 void rpcftk(Point<L>* a, int n, int m, int p, const real* twiddles, const real* roots) {
     const int h = (p - 1) / 2;
-    for (int g = 0; g < n; g += p * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            Point<L> sum[largest_half_width];
-            Point<L> difference[largest_half_width];
-            Point<L> total = x0;
-            for (int j = 1; j <= h; ++j) {
-                const Point<L> u = x[j * m + k];
-                const Point<L> v = x[(p - j) * m + k];
-                sum[j - 1] = u + v;
-                difference[j - 1] = u - v;
-                total = total + sum[j - 1];
-            }
-            const real* w = twiddles + 2 * (p - 1) * k;
-            x[k] = total;
-            for (int s = 1; s <= h; ++s) {
-                Point<L> cosine_part = x0;
-                Point<L> sine_part{};
-                const real* row = roots + 2 * h * (s - 1);
-                for (int j = 0; j < h; ++j) {
-                    cosine_part = cosine_part + sum[j] * row[2 * j];
-                    sine_part = sine_part + difference[j] * row[2 * j + 1];
-                }
-                const Point<L> rotated = times_minus_i(sine_part);
-                const Point<L> low = cosine_part + rotated;
-                const Point<L> high = cosine_part - rotated;
-                put(x[s * m + k], low, k, w, s);
-                put(x[(p - s) * m + k], high, k, w, p - s);
-            }
+    run_stage<L, largest_prime_factor>(a, n, m, p, twiddles, [=](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        Point<L> sum[largest_half_width];
+        Point<L> difference[largest_half_width];
+        Point<L> total = x0;
+        for (int j = 1; j <= h; ++j) {
+            sum[j - 1] = z[j] + z[p - j];
+            difference[j - 1] = z[j] - z[p - j];
+            total = total + sum[j - 1];
         }
-    }
+        z[0] = total;
+        for (int s = 1; s <= h; ++s) {
+            Point<L> cosine_part = x0;
+            Point<L> sine_part{};
+            const real* row = roots + 2 * h * (s - 1);
+            for (int j = 0; j < h; ++j) {
+                cosine_part = cosine_part + sum[j] * row[2 * j];
+                sine_part = sine_part + difference[j] * row[2 * j + 1];
+            }
+            const Point<L> rotated = times_minus_i(sine_part);
+            z[s] = cosine_part + rotated;
+            z[p - s] = cosine_part - rotated;
+        }
+    });
 }
 
 /// mdftkd: runs the stages of the plan on a batch of lines in the buffer.
