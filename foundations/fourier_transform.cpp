@@ -80,30 +80,39 @@ class TurnTable {
     std::vector<std::pair<double, double>> coarse_;
 };
 
-// ---- Arithmetic on a batch: one value per line, the lane loops left to the vectoriser. ----
+// ---- Arithmetic on a batch: one value per line, held in a vector of the compiler's vector
+// extension (GCC, clang), so that each operation on the lanes is one or two vector instructions
+// on any machine without depending on the loop vectoriser. ----
+
+typedef real EightReals __attribute__((vector_size(8 * sizeof(real))));
+typedef real OneReal __attribute__((vector_size(sizeof(real))));
+template <int L>
+struct LaneVector;
+template <>
+struct LaneVector<8> {
+    using type = EightReals;
+};
+template <>
+struct LaneVector<1> {
+    using type = OneReal;
+};
 
 template <int L>
 struct Lanes {
-    real v[L];
+    typename LaneVector<L>::type v;
 };
 
 template <int L>
 inline Lanes<L> operator+(const Lanes<L>& a, const Lanes<L>& b) {
-    Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] + b.v[l];
-    return r;
+    return {a.v + b.v};
 }
 template <int L>
 inline Lanes<L> operator-(const Lanes<L>& a, const Lanes<L>& b) {
-    Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] - b.v[l];
-    return r;
+    return {a.v - b.v};
 }
 template <int L>
 inline Lanes<L> operator*(const Lanes<L>& a, real c) {
-    Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] * c;
-    return r;
+    return {a.v * c};
 }
 
 /// One point of every line of a batch: the real parts, then the imaginary parts.
@@ -128,22 +137,12 @@ inline Point<L> operator*(const Point<L>& a, real c) {
 /// a times -i.
 template <int L>
 inline Point<L> times_minus_i(const Point<L>& a) {
-    Point<L> r;
-    for (int l = 0; l < L; ++l) {
-        r.re.v[l] = a.im.v[l];
-        r.im.v[l] = -a.re.v[l];
-    }
-    return r;
+    return {a.im, {-a.re.v}};
 }
 /// a times the complex number (c, s).
 template <int L>
 inline Point<L> times(const Point<L>& a, real c, real s) {
-    Point<L> r;
-    for (int l = 0; l < L; ++l) {
-        r.re.v[l] = a.re.v[l] * c - a.im.v[l] * s;
-        r.im.v[l] = a.re.v[l] * s + a.im.v[l] * c;
-    }
-    return r;
+    return {{a.re.v * c - a.im.v * s}, {a.re.v * s + a.im.v * c}};
 }
 
 // ---- Radix kernels. A stage of radix p on the n points of a batch sees point
@@ -159,6 +158,7 @@ inline Point<L> times(const Point<L>& a, real c, real s) {
 /// stages of batches returned values of 1e18 and inf).
 template <int L, int P, class Butterfly>
 inline void run_stage(Point<L>* a, int n, int m, int p, const real* twiddles, Butterfly butterfly) {
+    if (p < 2 || p > P) return;  // never: the plan's radices; tells the compiler z is filled
     for (int g = 0; g < n; g += p * m) {
         Point<L>* x = a + g;
         {
