@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -80,39 +81,66 @@ class TurnTable {
     std::vector<std::pair<double, double>> coarse_;
 };
 
-// ---- Arithmetic on a batch: one value per line, held in a vector of the compiler's vector
-// extension (GCC, clang), so that each operation on the lanes is one or two vector instructions
-// on any machine without depending on the loop vectoriser. ----
+// ---- Arithmetic on a batch: one value per line, held in vectors of the compiler's vector
+// extension (GCC, clang) as wide as the machine's vector registers, so that each operation on the
+// lanes is one or two vector instructions without depending on the loop vectoriser. ----
 
-typedef real EightReals __attribute__((vector_size(8 * sizeof(real))));
-typedef real OneReal __attribute__((vector_size(sizeof(real))));
-template <int L>
-struct LaneVector;
+/// Reals in one vector register of the machine the code is built for.
+#if defined(__AVX__)
+constexpr int register_reals = 8;
+#else
+constexpr int register_reals = 4;
+#endif
+
+template <int W>
+struct RealVector;
 template <>
-struct LaneVector<8> {
-    using type = EightReals;
+struct RealVector<1> {
+    typedef real type __attribute__((vector_size(sizeof(real))));
 };
 template <>
-struct LaneVector<1> {
-    using type = OneReal;
+struct RealVector<4> {
+    typedef real type __attribute__((vector_size(4 * sizeof(real))));
+};
+template <>
+struct RealVector<8> {
+    typedef real type __attribute__((vector_size(8 * sizeof(real))));
 };
 
 template <int L>
 struct Lanes {
-    typename LaneVector<L>::type v;
+    static constexpr int width = L < register_reals ? L : register_reals;
+    static constexpr int parts = L / width;
+    static_assert(parts * width == L, "lanes fill whole vectors");
+    typename RealVector<width>::type v[parts];
+
+    real get(int l) const { return v[l / width][l % width]; }
+    void set(int l, real value) { v[l / width][l % width] = value; }
 };
 
 template <int L>
 inline Lanes<L> operator+(const Lanes<L>& a, const Lanes<L>& b) {
-    return {a.v + b.v};
+    Lanes<L> r;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] + b.v[i];
+    return r;
 }
 template <int L>
 inline Lanes<L> operator-(const Lanes<L>& a, const Lanes<L>& b) {
-    return {a.v - b.v};
+    Lanes<L> r;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] - b.v[i];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator-(const Lanes<L>& a) {
+    Lanes<L> r;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = -a.v[i];
+    return r;
 }
 template <int L>
 inline Lanes<L> operator*(const Lanes<L>& a, real c) {
-    return {a.v * c};
+    Lanes<L> r;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] * c;
+    return r;
 }
 
 /// One point of every line of a batch: the real parts, then the imaginary parts.
@@ -121,6 +149,56 @@ struct Point {
     Lanes<L> re;
     Lanes<L> im;
 };
+
+/// The real parts of the pairs (a, b) hold, in order (a vector of reals read as complex numbers).
+template <class V, std::size_t... I>
+inline V even_elements(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+/// The imaginary parts of the pairs (a, b) hold.
+template <class V, std::size_t... I>
+inline V odd_elements(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+/// The first half of the lanes of re and im (W each) as interleaved pairs.
+template <std::size_t W, class V, std::size_t... I>
+inline V interleave_low(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2) * W + I / 2)...);
+}
+/// The second half of the lanes of re and im as interleaved pairs.
+template <std::size_t W, class V, std::size_t... I>
+inline V interleave_high(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2) * W + W / 2 + I / 2)...);
+}
+
+/// Reads the L complex numbers from `from` (real and imaginary parts interleaved) into the lanes.
+template <int L>
+inline void load_interleaved(Point<L>& point, const real* from) {
+    constexpr int width = Lanes<L>::width;
+    using Vector = typename RealVector<width>::type;
+    for (int i = 0; i < Lanes<L>::parts; ++i) {
+        Vector a;
+        Vector b;
+        std::memcpy(&a, from + 2 * width * i, sizeof a);
+        std::memcpy(&b, from + 2 * width * i + width, sizeof b);
+        point.re.v[i] = even_elements(a, b, std::make_index_sequence<width>());
+        point.im.v[i] = odd_elements(a, b, std::make_index_sequence<width>());
+    }
+}
+
+/// Writes the lanes to `to` as L complex numbers, real and imaginary parts interleaved.
+template <int L>
+inline void store_interleaved(const Point<L>& point, real* to) {
+    constexpr int width = Lanes<L>::width;
+    static_assert(width >= 2, "whole pairs in each half vector");
+    using Vector = typename RealVector<width>::type;
+    for (int i = 0; i < Lanes<L>::parts; ++i) {
+        const Vector a = interleave_low<width>(point.re.v[i], point.im.v[i], std::make_index_sequence<width>());
+        const Vector b = interleave_high<width>(point.re.v[i], point.im.v[i], std::make_index_sequence<width>());
+        std::memcpy(to + 2 * width * i, &a, sizeof a);
+        std::memcpy(to + 2 * width * i + width, &b, sizeof b);
+    }
+}
 
 template <int L>
 inline Point<L> operator+(const Point<L>& a, const Point<L>& b) {
@@ -137,12 +215,12 @@ inline Point<L> operator*(const Point<L>& a, real c) {
 /// a times -i.
 template <int L>
 inline Point<L> times_minus_i(const Point<L>& a) {
-    return {a.im, {-a.re.v}};
+    return {a.im, -a.re};
 }
 /// a times the complex number (c, s).
 template <int L>
 inline Point<L> times(const Point<L>& a, real c, real s) {
-    return {{a.re.v * c - a.im.v * s}, {a.re.v * s + a.im.v * c}};
+    return {a.re * c - a.im * s, a.re * s + a.im * c};
 }
 
 // ---- Radix kernels. A stage of radix p on the n points of a batch sees point
@@ -409,8 +487,8 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
             for (int u = 0; u < 2; ++u) {
                 const Point<L>& point = a[order[k + u]];
                 for (int l = 0; l < L; ++l) {
-                    block[l][2 * u] = point.re.v[l];
-                    block[l][2 * u + 1] = point.im.v[l];
+                    block[l][2 * u] = point.re.get(l);
+                    block[l][2 * u + 1] = point.im.get(l);
                 }
             }
             for (int l = 0; l < L; ++l)
@@ -421,8 +499,8 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
         const Point<L>& point = a[order[k]];
         const Index at = k * step;
         for (int l = 0; l < count; ++l) {
-            x[offsets[l] + at] = point.re.v[l];
-            y[offsets[l] + at] = point.im.v[l];
+            x[offsets[l] + at] = point.re.get(l);
+            y[offsets[l] + at] = point.im.get(l);
         }
     }
 }
@@ -441,8 +519,8 @@ void gather_lines(const real* x, const real* y, int n, Index step, const Index* 
                 for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
             for (int u = 0; u < 2; ++u)
                 for (int l = 0; l < L; ++l) {
-                    buffer[t + u].re.v[l] = block[l][2 * u];
-                    buffer[t + u].im.v[l] = block[l][2 * u + 1];
+                    buffer[t + u].re.set(l, block[l][2 * u]);
+                    buffer[t + u].im.set(l, block[l][2 * u + 1]);
                 }
         }
     }
@@ -450,12 +528,12 @@ void gather_lines(const real* x, const real* y, int n, Index step, const Index* 
         const Index at = t * step;
         Point<L>& point = buffer[t];
         for (int l = 0; l < count; ++l) {
-            point.re.v[l] = x[offsets[l] + at];
-            point.im.v[l] = y[offsets[l] + at];
+            point.re.set(l, x[offsets[l] + at]);
+            point.im.set(l, y[offsets[l] + at]);
         }
         for (int l = count; l < L; ++l) {
-            point.re.v[l] = 0;
-            point.im.v[l] = 0;
+            point.re.set(l, 0);
+            point.im.set(l, 0);
         }
     }
 }
@@ -493,11 +571,7 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
     for (int t = 0; t < n; ++t) {
         const real* from = first + t * step;
         for (int b = 0; b < batches; ++b) {
-            Point<L>& point = buffer[b * n + t];
-            for (int l = 0; l < L; ++l) {
-                point.re.v[l] = from[2 * (b * L + l)];
-                point.im.v[l] = from[2 * (b * L + l) + 1];
-            }
+            load_interleaved(buffer[b * n + t], from + 2 * b * L);
         }
     }
     for (int b = 0; b < batches; ++b) {
@@ -509,11 +583,7 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
     for (int k = 0; k < n; ++k) {
         real* to = first + k * step;
         for (int b = 0; b < batches; ++b) {
-            const Point<L>& point = buffer[b * n + order[k]];
-            for (int l = 0; l < L; ++l) {
-                to[2 * (b * L + l)] = point.re.v[l];
-                to[2 * (b * L + l) + 1] = point.im.v[l];
-            }
+            store_interleaved(buffer[b * n + order[k]], to + 2 * b * L);
         }
     }
 }
