@@ -24,8 +24,16 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-/// Lines transformed together by one pass of the kernels.
-constexpr int batch_lanes = 8;
+/// Reals in one vector register of the machine the code is built for.
+#if defined(__AVX__)
+constexpr int register_reals = 8;
+#else
+constexpr int register_reals = 4;
+#endif
+
+/// Lines transformed together by one pass of the kernels: one register of real parts and one of
+/// imaginary parts per point, so that a radix-8 butterfly stays within the registers.
+constexpr int batch_lanes = register_reals;
 
 constexpr double two_pi = 6.283185307179586476925286766559;
 
@@ -84,13 +92,6 @@ class TurnTable {
 // ---- Arithmetic on a batch: one value per line, held in vectors of the compiler's vector
 // extension (GCC, clang) as wide as the machine's vector registers, so that each operation on the
 // lanes is one or two vector instructions without depending on the loop vectoriser. ----
-
-/// Reals in one vector register of the machine the code is built for.
-#if defined(__AVX__)
-constexpr int register_reals = 8;
-#else
-constexpr int register_reals = 4;
-#endif
 
 template <int W>
 struct RealVector;
@@ -550,17 +551,19 @@ void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const In
 
 /// Batches taken together when their lines are interleaved complex numbers next to each other, so
 /// that one point of all their lines is a run of consecutive cache lines.
-constexpr int run_batches = 4;
+constexpr int run_batches = 32 / batch_lanes;
 
 /// Longest lines transformed in batches, and several batches at a time: beyond these the buffer of
-/// a batch (8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
+/// a batch (4 or 8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
 /// through a buffer of one line.
 constexpr int longest_batched_line = 65536;
 constexpr int longest_run_line = 4096;
 
 /// Shortest length at which a line transformed alone is split in two (when both parts have at
-/// least `batch_lanes` points).
+/// least `shortest_split_part` points). Fixed, not tied to the batch width: which lines are split
+/// changes the rounding, and the results must not depend on the machine the code is built for.
 constexpr int shortest_split_line = 256;
+constexpr int shortest_split_part = 8;
 
 /// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
 /// (the real part of point 0 of the first line), copying each point of all lines at once.
@@ -838,7 +841,7 @@ FftPlan::FftPlan(int n, bool may_split) : n_(n) {
     int n1 = 1;
     int n2 = 1;
     for (auto prime = primes.rbegin(); prime != primes.rend(); ++prime) (n1 <= n2 ? n1 : n2) *= *prime;
-    if (std::min(n1, n2) < batch_lanes) return;
+    if (std::min(n1, n2) < shortest_split_part) return;
     split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
     split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
     split_twiddles_.reserve(2 * static_cast<std::size_t>(n));
