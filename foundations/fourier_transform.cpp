@@ -474,6 +474,49 @@ LineWalk walk_lines(int n, const StrideDescriptor& d) {
     return walk;
 }
 
+using FourReals = RealVector<4>::type;
+
+/// Transposes four vectors of four reals in place (rows become columns). Rows of four lines holding
+/// (real, imaginary, real, imaginary) of points t and t + 1 become the real parts of t, the
+/// imaginary parts of t, and the same of t + 1, over the four lines; and back.
+inline void transpose_four(FourReals r[4]) {
+    const FourReals a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const FourReals b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const FourReals c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const FourReals d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
+/// Lanes 4q..4q+3 of a batch of at least four lines.
+template <int L>
+inline FourReals four_lanes(const Lanes<L>& lanes, int q) {
+    if constexpr (Lanes<L>::width == 4) {
+        return lanes.v[q];
+    } else {
+        static_assert(Lanes<L>::width == 8, "lane vectors of four or eight reals");
+        const auto& whole = lanes.v[q / 2];
+        return q % 2 == 0 ? __builtin_shufflevector(whole, whole, 0, 1, 2, 3)
+                          : __builtin_shufflevector(whole, whole, 4, 5, 6, 7);
+    }
+}
+
+/// Lanes from groups of four: `quads[q]` for lanes 4q..4q+3.
+template <int L>
+inline Lanes<L> from_four_lanes(const FourReals* quads) {
+    Lanes<L> lanes;
+    if constexpr (Lanes<L>::width == 4) {
+        for (int q = 0; q < L / 4; ++q) lanes.v[q] = quads[q];
+    } else {
+        static_assert(Lanes<L>::width == 8, "lane vectors of four or eight reals");
+        for (int p = 0; p < L / 8; ++p)
+            lanes.v[p] = __builtin_shufflevector(quads[2 * p], quads[2 * p + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    return lanes;
+}
+
 /// diprp: copies the stage results of a batch back to its lines in natural order.
 template <int L>
 void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index* offsets, int count,
@@ -484,16 +527,27 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
     if (count == L && step == 2 && y == x + 1) {
         // Lines of consecutive interleaved points: two points of every line at a time.
         for (; k + 1 < n; k += 2) {
-            real block[L][4];
-            for (int u = 0; u < 2; ++u) {
-                const Point<L>& point = a[order[k + u]];
-                for (int l = 0; l < L; ++l) {
-                    block[l][2 * u] = point.re.get(l);
-                    block[l][2 * u + 1] = point.im.get(l);
+            if constexpr (L >= 4) {
+                const Point<L>& first = a[order[k]];
+                const Point<L>& second = a[order[k + 1]];
+                for (int q = 0; q < L / 4; ++q) {
+                    FourReals rows[4] = {four_lanes(first.re, q), four_lanes(first.im, q),
+                                         four_lanes(second.re, q), four_lanes(second.im, q)};
+                    transpose_four(rows);
+                    for (int i = 0; i < 4; ++i) std::memcpy(x + offsets[4 * q + i] + 2 * k, &rows[i], sizeof rows[i]);
                 }
+            } else {
+                real block[L][4];
+                for (int u = 0; u < 2; ++u) {
+                    const Point<L>& point = a[order[k + u]];
+                    for (int l = 0; l < L; ++l) {
+                        block[l][2 * u] = point.re.get(l);
+                        block[l][2 * u + 1] = point.im.get(l);
+                    }
+                }
+                for (int l = 0; l < L; ++l)
+                    for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
             }
-            for (int l = 0; l < L; ++l)
-                for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
         }
     }
     for (; k < n; ++k) {
@@ -515,14 +569,28 @@ void gather_lines(const real* x, const real* y, int n, Index step, const Index* 
         // Lines of consecutive interleaved points: two points of every line at a time, read as
         // runs of four reals and transposed in registers.
         for (; t + 1 < n; t += 2) {
-            real block[L][4];
-            for (int l = 0; l < L; ++l)
-                for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
-            for (int u = 0; u < 2; ++u)
-                for (int l = 0; l < L; ++l) {
-                    buffer[t + u].re.set(l, block[l][2 * u]);
-                    buffer[t + u].im.set(l, block[l][2 * u + 1]);
+            if constexpr (L >= 4) {
+                FourReals columns[4][L / 4];
+                for (int q = 0; q < L / 4; ++q) {
+                    FourReals rows[4];
+                    for (int i = 0; i < 4; ++i) std::memcpy(&rows[i], x + offsets[4 * q + i] + 2 * t, sizeof rows[i]);
+                    transpose_four(rows);
+                    for (int i = 0; i < 4; ++i) columns[i][q] = rows[i];
                 }
+                buffer[t].re = from_four_lanes<L>(columns[0]);
+                buffer[t].im = from_four_lanes<L>(columns[1]);
+                buffer[t + 1].re = from_four_lanes<L>(columns[2]);
+                buffer[t + 1].im = from_four_lanes<L>(columns[3]);
+            } else {
+                real block[L][4];
+                for (int l = 0; l < L; ++l)
+                    for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
+                for (int u = 0; u < 2; ++u)
+                    for (int l = 0; l < L; ++l) {
+                        buffer[t + u].re.set(l, block[l][2 * u]);
+                        buffer[t + u].im.set(l, block[l][2 * u + 1]);
+                    }
+            }
         }
     }
     for (; t < n; ++t) {
