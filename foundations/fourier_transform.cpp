@@ -151,22 +151,22 @@ struct Point {
     Lanes<L> im;
 };
 
-/// The real parts of the pairs (a, b) hold, in order (a vector of reals read as complex numbers).
+/// The even elements of a, then those of b: the real parts of the complex numbers the two hold.
 template <class V, std::size_t... I>
 inline V even_elements(V a, V b, std::index_sequence<I...>) {
     return __builtin_shufflevector(a, b, (2 * I)...);
 }
-/// The imaginary parts of the pairs (a, b) hold.
+/// The odd elements of a, then those of b: the imaginary parts.
 template <class V, std::size_t... I>
 inline V odd_elements(V a, V b, std::index_sequence<I...>) {
     return __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
-/// The first half of the lanes of re and im (W each) as interleaved pairs.
+/// The first halves of re and im (W elements each) as interleaved (real, imaginary) pairs.
 template <std::size_t W, class V, std::size_t... I>
 inline V interleave_low(V re, V im, std::index_sequence<I...>) {
     return __builtin_shufflevector(re, im, ((I % 2) * W + I / 2)...);
 }
-/// The second half of the lanes of re and im as interleaved pairs.
+/// The second halves of re and im as interleaved pairs.
 template <std::size_t W, class V, std::size_t... I>
 inline V interleave_high(V re, V im, std::index_sequence<I...>) {
     return __builtin_shufflevector(re, im, ((I % 2) * W + W / 2 + I / 2)...);
