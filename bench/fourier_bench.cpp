@@ -1,7 +1,9 @@
 // Speed of the one-dimensional complex transform, of the three-dimensional complex transform and of
 // the Hermitian-to-real synthesis on typical crystallographic grids, single precision, one thread.
 // Plans are built outside the timed loop, as the hot callers hold them. The grids are refilled from
-// a saved copy outside the timing; the one-dimensional transforms count the refill in.
+// a saved copy outside the timing; the one-dimensional transforms count the refill in. Configured
+// with KOVA_BENCH_FFTW (and the single-precision FFTW library found), the same grids are also
+// transformed by FFTW (measured plans, one thread) for the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,10 @@
 
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/fourier_transform.hpp"
+
+#ifdef KOVA_BENCH_FFTW
+#include <fftw3.h>
+#endif
 
 namespace {
 
@@ -80,12 +86,15 @@ void complex_grid(benchmark::State& state) {
     }
     report_rate(state, points);
 }
+// crystallographic grids from 48 x 48 x 80 to 180^3
 BENCHMARK(complex_grid)
+    ->Args({48, 48, 80})
     ->Args({72, 90, 120})
     ->Args({96, 96, 96})
     ->Args({150, 150, 200})
     ->Args({64, 64, 64})
     ->Args({128, 128, 128})
+    ->Args({180, 180, 180})
     ->Unit(benchmark::kMillisecond);
 
 /// Hermitian synthesis; the fourth argument is the share of each axis within the largest indices
@@ -124,12 +133,78 @@ void hermitian_grid(benchmark::State& state) {
     report_rate(state, points, 0.5);
 }
 BENCHMARK(hermitian_grid)
+    ->Args({48, 48, 80, 100})
     ->Args({72, 90, 120, 100})
     ->Args({96, 96, 96, 100})
     ->Args({150, 150, 200, 100})
+    ->Args({180, 180, 180, 100})
     ->Args({72, 90, 120, 67})
     ->Args({96, 96, 96, 67})
     ->Args({150, 150, 200, 67})
     ->Unit(benchmark::kMillisecond);
+
+#ifdef KOVA_BENCH_FFTW
+/// The complex grids above through FFTW: in place, x fastest, one thread, a measured plan.
+void fftw_complex_grid(benchmark::State& state) {
+    const int nx = static_cast<int>(state.range(0));
+    const int ny = static_cast<int>(state.range(1));
+    const int nz = static_cast<int>(state.range(2));
+    const double points = double(nx) * ny * nz;
+    const std::vector<real> input = random_values(2 * static_cast<std::size_t>(points));
+    auto* grid = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * input.size() / 2));
+    const fftwf_plan plan = fftwf_plan_dft_3d(nz, ny, nx, grid, grid, FFTW_FORWARD, FFTW_MEASURE);
+    real* values = reinterpret_cast<real*>(grid);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), values);
+        state.ResumeTiming();
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(values);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(grid);
+    report_rate(state, points);
+}
+BENCHMARK(fftw_complex_grid)
+    ->Args({48, 48, 80})
+    ->Args({72, 90, 120})
+    ->Args({96, 96, 96})
+    ->Args({150, 150, 200})
+    ->Args({64, 64, 64})
+    ->Args({128, 128, 128})
+    ->Args({180, 180, 180})
+    ->Unit(benchmark::kMillisecond);
+
+/// The real map from its full Hermitian half through FFTW, as the hermitian_grid cases with 100:
+/// in place (rows padded to nx/2 + 1 complex values), one thread, a measured plan.
+void fftw_real_grid(benchmark::State& state) {
+    const int nx = static_cast<int>(state.range(0));
+    const int ny = static_cast<int>(state.range(1));
+    const int nz = static_cast<int>(state.range(2));
+    const double points = double(nx) * ny * nz;
+    const std::size_t padded = 2 * static_cast<std::size_t>(nx / 2 + 1) * ny * nz;
+    const std::vector<real> input = random_values(padded);
+    real* grid = fftwf_alloc_real(padded);
+    const fftwf_plan plan =
+        fftwf_plan_dft_c2r_3d(nz, ny, nx, reinterpret_cast<fftwf_complex*>(grid), grid, FFTW_MEASURE);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), grid);
+        state.ResumeTiming();
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(grid);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(grid);
+    report_rate(state, points, 0.5);
+}
+BENCHMARK(fftw_real_grid)
+    ->Args({48, 48, 80})
+    ->Args({72, 90, 120})
+    ->Args({96, 96, 96})
+    ->Args({150, 150, 200})
+    ->Args({180, 180, 180})
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

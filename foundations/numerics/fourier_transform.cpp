@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -23,8 +24,16 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-/// Lines transformed together by one pass of the kernels.
-constexpr int batch_lanes = 8;
+/// Reals in one vector register of the machine the code is built for.
+#if defined(__AVX__)
+constexpr int register_reals = 8;
+#else
+constexpr int register_reals = 4;
+#endif
+
+/// Lines transformed together by one pass of the kernels: one register of real parts and one of
+/// imaginary parts per point, so that a radix-8 butterfly stays within the registers.
+constexpr int batch_lanes = register_reals;
 
 constexpr double two_pi = 6.283185307179586476925286766559;
 
@@ -80,29 +89,58 @@ class TurnTable {
     std::vector<std::pair<double, double>> coarse_;
 };
 
-// ---- Arithmetic on a batch: one value per line, the lane loops left to the vectoriser. ----
+// ---- Arithmetic on a batch: one value per line, held in vectors of the compiler's vector
+// extension (GCC, clang) as wide as the machine's vector registers, so that each operation on the
+// lanes is one or two vector instructions without depending on the loop vectoriser. ----
+
+template <int W>
+struct RealVector;
+template <>
+struct RealVector<1> {
+    typedef real type __attribute__((vector_size(sizeof(real))));
+};
+template <>
+struct RealVector<4> {
+    typedef real type __attribute__((vector_size(4 * sizeof(real))));
+};
+template <>
+struct RealVector<8> {
+    typedef real type __attribute__((vector_size(8 * sizeof(real))));
+};
 
 template <int L>
 struct Lanes {
-    real v[L];
+    static constexpr int width = L < register_reals ? L : register_reals;
+    static constexpr int parts = L / width;
+    static_assert(parts * width == L, "lanes fill whole vectors");
+    typename RealVector<width>::type v[parts];
+
+    real get(int l) const { return v[l / width][l % width]; }
+    void set(int l, real value) { v[l / width][l % width] = value; }
 };
 
 template <int L>
 inline Lanes<L> operator+(const Lanes<L>& a, const Lanes<L>& b) {
     Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] + b.v[l];
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] + b.v[i];
     return r;
 }
 template <int L>
 inline Lanes<L> operator-(const Lanes<L>& a, const Lanes<L>& b) {
     Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] - b.v[l];
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] - b.v[i];
+    return r;
+}
+template <int L>
+inline Lanes<L> operator-(const Lanes<L>& a) {
+    Lanes<L> r;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = -a.v[i];
     return r;
 }
 template <int L>
 inline Lanes<L> operator*(const Lanes<L>& a, real c) {
     Lanes<L> r;
-    for (int l = 0; l < L; ++l) r.v[l] = a.v[l] * c;
+    for (int i = 0; i < Lanes<L>::parts; ++i) r.v[i] = a.v[i] * c;
     return r;
 }
 
@@ -112,6 +150,56 @@ struct Point {
     Lanes<L> re;
     Lanes<L> im;
 };
+
+/// The even elements of a, then those of b: the real parts of the complex numbers the two hold.
+template <class V, std::size_t... I>
+inline V even_elements(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+/// The odd elements of a, then those of b: the imaginary parts.
+template <class V, std::size_t... I>
+inline V odd_elements(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+/// The first halves of re and im (W elements each) as interleaved (real, imaginary) pairs.
+template <std::size_t W, class V, std::size_t... I>
+inline V interleave_low(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2) * W + I / 2)...);
+}
+/// The second halves of re and im as interleaved pairs.
+template <std::size_t W, class V, std::size_t... I>
+inline V interleave_high(V re, V im, std::index_sequence<I...>) {
+    return __builtin_shufflevector(re, im, ((I % 2) * W + W / 2 + I / 2)...);
+}
+
+/// Reads the L complex numbers from `from` (real and imaginary parts interleaved) into the lanes.
+template <int L>
+inline void load_interleaved(Point<L>& point, const real* from) {
+    constexpr int width = Lanes<L>::width;
+    using Vector = typename RealVector<width>::type;
+    for (int i = 0; i < Lanes<L>::parts; ++i) {
+        Vector a;
+        Vector b;
+        std::memcpy(&a, from + 2 * width * i, sizeof a);
+        std::memcpy(&b, from + 2 * width * i + width, sizeof b);
+        point.re.v[i] = even_elements(a, b, std::make_index_sequence<width>());
+        point.im.v[i] = odd_elements(a, b, std::make_index_sequence<width>());
+    }
+}
+
+/// Writes the lanes to `to` as L complex numbers, real and imaginary parts interleaved.
+template <int L>
+inline void store_interleaved(const Point<L>& point, real* to) {
+    constexpr int width = Lanes<L>::width;
+    static_assert(width >= 2, "whole pairs in each half vector");
+    using Vector = typename RealVector<width>::type;
+    for (int i = 0; i < Lanes<L>::parts; ++i) {
+        const Vector a = interleave_low<width>(point.re.v[i], point.im.v[i], std::make_index_sequence<width>());
+        const Vector b = interleave_high<width>(point.re.v[i], point.im.v[i], std::make_index_sequence<width>());
+        std::memcpy(to + 2 * width * i, &a, sizeof a);
+        std::memcpy(to + 2 * width * i + width, &b, sizeof b);
+    }
+}
 
 template <int L>
 inline Point<L> operator+(const Point<L>& a, const Point<L>& b) {
@@ -128,22 +216,12 @@ inline Point<L> operator*(const Point<L>& a, real c) {
 /// a times -i.
 template <int L>
 inline Point<L> times_minus_i(const Point<L>& a) {
-    Point<L> r;
-    for (int l = 0; l < L; ++l) {
-        r.re.v[l] = a.im.v[l];
-        r.im.v[l] = -a.re.v[l];
-    }
-    return r;
+    return {a.im, -a.re};
 }
 /// a times the complex number (c, s).
 template <int L>
 inline Point<L> times(const Point<L>& a, real c, real s) {
-    Point<L> r;
-    for (int l = 0; l < L; ++l) {
-        r.re.v[l] = a.re.v[l] * c - a.im.v[l] * s;
-        r.im.v[l] = a.re.v[l] * s + a.im.v[l] * c;
-    }
-    return r;
+    return {a.re * c - a.im * s, a.re * s + a.im * c};
 }
 
 // ---- Radix kernels. A stage of radix p on the n points of a batch sees point
@@ -151,88 +229,72 @@ inline Point<L> times(const Point<L>& a, real c, real s) {
 // replaces x_j, j = 0..p-1, by z_s = sum over j of x_j e^(-2 pi i j s / p) times the twiddle
 // e^(-2 pi i s K / (p m)), z_s stored where x_s was. ----
 
-/// Stores output digit s of twiddle index k: times its twiddle (pairs from `w`, s >= 1), which
-/// is 1 for k = 0.
-template <int L>
-inline void put(Point<L>& to, const Point<L>& value, int k, const real* w, int s) {
-    to = k == 0 ? value : times(value, w[2 * s - 2], w[2 * s - 1]);
+/// Runs a stage of radix p (at most P): the butterfly works in place on the p points of one twiddle
+/// index copied out of the buffer, and output s >= 1 of twiddle index K is then multiplied by its
+/// twiddle, read as (real, imaginary) pairs, p - 1 of them per K. Twiddle index 0, whose twiddles
+/// are all 1, is stored unmultiplied ahead of the loop rather than through a select on K inside
+/// it: built for AVX-512 at -O3, GCC 12 vectorised that select wrongly (the radix-4 and radix-8
+/// stages of batches returned values of 1e18 and inf).
+template <int L, int P, class Butterfly>
+inline void run_stage(Point<L>* a, int n, int m, int p, const real* twiddles, Butterfly butterfly) {
+    if (p < 2 || p > P) return;  // never: the plan's radices; tells the compiler z is filled
+    for (int g = 0; g < n; g += p * m) {
+        Point<L>* x = a + g;
+        {
+            Point<L> z[P];
+            for (int j = 0; j < p; ++j) z[j] = x[j * m];
+            butterfly(z);
+            for (int s = 0; s < p; ++s) x[s * m] = z[s];
+        }
+        for (int k = 1; k < m; ++k) {
+            Point<L> z[P];
+            for (int j = 0; j < p; ++j) z[j] = x[j * m + k];
+            butterfly(z);
+            const real* w = twiddles + 2 * (p - 1) * k;
+            x[k] = z[0];
+            for (int s = 1; s < p; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
+        }
+    }
 }
 
 /// r2cftk: radix-2 stage.
 template <int L>
 void r2cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    for (int g = 0; g < n; g += 2 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            const Point<L> x1 = x[m + k];
-            const real* w = twiddles + 2 * k;
-            x[k] = x0 + x1;
-            put(x[m + k], x0 - x1, k, w, 1);
-        }
-    }
+    run_stage<L, 2>(a, n, m, 2, twiddles, [](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        z[0] = x0 + z[1];
+        z[1] = x0 - z[1];
+    });
 }
 
 /// r3cftk: radix-3 stage.
 template <int L>
 void r3cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real sin60 = static_cast<real>(std::sqrt(0.75));
-    for (int g = 0; g < n; g += 3 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            const Point<L> t1 = x[m + k] + x[2 * m + k];
-            const Point<L> t2 = times_minus_i(x[m + k] - x[2 * m + k]) * sin60;
-            const Point<L> c = x0 - t1 * 0.5f;
-            const real* w = twiddles + 4 * k;
-            x[k] = x0 + t1;
-            put(x[m + k], c + t2, k, w, 1);
-            put(x[2 * m + k], c - t2, k, w, 2);
-        }
-    }
+    run_stage<L, 3>(a, n, m, 3, twiddles, [=](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        const Point<L> t1 = z[1] + z[2];
+        const Point<L> t2 = times_minus_i(z[1] - z[2]) * sin60;
+        const Point<L> c = x0 - t1 * 0.5f;
+        z[0] = x0 + t1;
+        z[1] = c + t2;
+        z[2] = c - t2;
+    });
 }
 
 /// r4cftk: radix-4 stage.
 template <int L>
 void r4cftk(Point<L>* a, int n, int m, const real* twiddles) {
-    for (int g = 0; g < n; g += 4 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> a0 = x[k] + x[2 * m + k];
-            const Point<L> a1 = x[k] - x[2 * m + k];
-            const Point<L> a2 = x[m + k] + x[3 * m + k];
-            const Point<L> a3 = times_minus_i(x[m + k] - x[3 * m + k]);
-            const real* w = twiddles + 6 * k;
-            x[k] = a0 + a2;
-            put(x[m + k], a1 + a3, k, w, 1);
-            put(x[2 * m + k], a0 - a2, k, w, 2);
-            put(x[3 * m + k], a1 - a3, k, w, 3);
-        }
-    }
-}
-
-/// Runs the stage loop of a radix P whose butterfly works on P points copied out of the buffer
-/// (the radix-5 butterfly vectorises well in this form and poorly written out over the buffer).
-template <int L, int P, class Butterfly>
-inline void run_stage(Point<L>* a, int n, int m, const real* twiddles, Butterfly butterfly) {
-    for (int g = 0; g < n; g += P * m) {
-        Point<L>* x = a + g;
-        if (m == 1) {
-            Point<L> z[P];
-            for (int j = 0; j < P; ++j) z[j] = x[j];
-            butterfly(z);
-            for (int s = 0; s < P; ++s) x[s] = z[s];
-            continue;
-        }
-        for (int k = 0; k < m; ++k) {
-            Point<L> z[P];
-            for (int j = 0; j < P; ++j) z[j] = x[j * m + k];
-            butterfly(z);
-            const real* w = twiddles + 2 * (P - 1) * k;
-            x[k] = z[0];
-            for (int s = 1; s < P; ++s) x[s * m + k] = times(z[s], w[2 * s - 2], w[2 * s - 1]);
-        }
-    }
+    run_stage<L, 4>(a, n, m, 4, twiddles, [](Point<L>* z) {
+        const Point<L> a0 = z[0] + z[2];
+        const Point<L> a1 = z[0] - z[2];
+        const Point<L> a2 = z[1] + z[3];
+        const Point<L> a3 = times_minus_i(z[1] - z[3]);
+        z[0] = a0 + a2;
+        z[1] = a1 + a3;
+        z[2] = a0 - a2;
+        z[3] = a1 - a3;
+    });
 }
 
 /// r5cftk: radix-5 stage.
@@ -242,7 +304,7 @@ void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real c2 = static_cast<real>(std::cos(2 * two_pi / 5));
     const real s1 = static_cast<real>(std::sin(two_pi / 5));
     const real s2 = static_cast<real>(std::sin(2 * two_pi / 5));
-    run_stage<L, 5>(a, n, m, twiddles, [=](Point<L>* z) {
+    run_stage<L, 5>(a, n, m, 5, twiddles, [=](Point<L>* z) {
         const Point<L> t1 = z[1] + z[4];
         const Point<L> t2 = z[2] + z[3];
         const Point<L> t3 = z[1] - z[4];
@@ -263,39 +325,35 @@ void r5cftk(Point<L>* a, int n, int m, const real* twiddles) {
 template <int L>
 void r8cftk(Point<L>* a, int n, int m, const real* twiddles) {
     const real root_half = static_cast<real>(std::sqrt(0.5));
-    for (int g = 0; g < n; g += 8 * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> e0 = x[k] + x[4 * m + k];
-            const Point<L> e1 = x[m + k] + x[5 * m + k];
-            const Point<L> e2 = x[2 * m + k] + x[6 * m + k];
-            const Point<L> e3 = x[3 * m + k] + x[7 * m + k];
-            const Point<L> o0 = x[k] - x[4 * m + k];
-            const Point<L> d1 = x[m + k] - x[5 * m + k];
-            const Point<L> o2 = times_minus_i(x[2 * m + k] - x[6 * m + k]);
-            const Point<L> d3 = x[3 * m + k] - x[7 * m + k];
-            // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
-            const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
-            const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
-            const Point<L> a0 = e0 + e2;
-            const Point<L> a1 = e0 - e2;
-            const Point<L> a2 = e1 + e3;
-            const Point<L> a3 = times_minus_i(e1 - e3);
-            const Point<L> b0 = o0 + o2;
-            const Point<L> b1 = o0 - o2;
-            const Point<L> b2 = o1 + o3;
-            const Point<L> b3 = times_minus_i(o1 - o3);
-            const real* w = twiddles + 14 * k;
-            x[k] = a0 + a2;
-            put(x[m + k], b0 + b2, k, w, 1);
-            put(x[2 * m + k], a1 + a3, k, w, 2);
-            put(x[3 * m + k], b1 + b3, k, w, 3);
-            put(x[4 * m + k], a0 - a2, k, w, 4);
-            put(x[5 * m + k], b0 - b2, k, w, 5);
-            put(x[6 * m + k], a1 - a3, k, w, 6);
-            put(x[7 * m + k], b1 - b3, k, w, 7);
-        }
-    }
+    run_stage<L, 8>(a, n, m, 8, twiddles, [=](Point<L>* z) {
+        const Point<L> e0 = z[0] + z[4];
+        const Point<L> e1 = z[1] + z[5];
+        const Point<L> e2 = z[2] + z[6];
+        const Point<L> e3 = z[3] + z[7];
+        const Point<L> o0 = z[0] - z[4];
+        const Point<L> d1 = z[1] - z[5];
+        const Point<L> o2 = times_minus_i(z[2] - z[6]);
+        const Point<L> d3 = z[3] - z[7];
+        // the odd inputs times e^(-2 pi i j / 8), j = 1 and 3
+        const Point<L> o1 = (d1 + times_minus_i(d1)) * root_half;
+        const Point<L> o3 = (times_minus_i(d3) - d3) * root_half;
+        const Point<L> a0 = e0 + e2;
+        const Point<L> a1 = e0 - e2;
+        const Point<L> a2 = e1 + e3;
+        const Point<L> a3 = times_minus_i(e1 - e3);
+        const Point<L> b0 = o0 + o2;
+        const Point<L> b1 = o0 - o2;
+        const Point<L> b2 = o1 + o3;
+        const Point<L> b3 = times_minus_i(o1 - o3);
+        z[0] = a0 + a2;
+        z[1] = b0 + b2;
+        z[2] = a1 + a3;
+        z[3] = b1 + b3;
+        z[4] = a0 - a2;
+        z[5] = b0 - b2;
+        z[6] = a1 - a3;
+        z[7] = b1 - b3;
+    });
 }
 
 /// Largest half-width (p - 1)/2 of an odd prime radix.
@@ -306,38 +364,30 @@ constexpr int largest_half_width = (largest_prime_factor - 1) / 2;
 template <int L>
 void rpcftk(Point<L>* a, int n, int m, int p, const real* twiddles, const real* roots) {
     const int h = (p - 1) / 2;
-    for (int g = 0; g < n; g += p * m) {
-        Point<L>* x = a + g;
-        for (int k = 0; k < m; ++k) {
-            const Point<L> x0 = x[k];
-            Point<L> sum[largest_half_width];
-            Point<L> difference[largest_half_width];
-            Point<L> total = x0;
-            for (int j = 1; j <= h; ++j) {
-                const Point<L> u = x[j * m + k];
-                const Point<L> v = x[(p - j) * m + k];
-                sum[j - 1] = u + v;
-                difference[j - 1] = u - v;
-                total = total + sum[j - 1];
-            }
-            const real* w = twiddles + 2 * (p - 1) * k;
-            x[k] = total;
-            for (int s = 1; s <= h; ++s) {
-                Point<L> cosine_part = x0;
-                Point<L> sine_part{};
-                const real* row = roots + 2 * h * (s - 1);
-                for (int j = 0; j < h; ++j) {
-                    cosine_part = cosine_part + sum[j] * row[2 * j];
-                    sine_part = sine_part + difference[j] * row[2 * j + 1];
-                }
-                const Point<L> rotated = times_minus_i(sine_part);
-                const Point<L> low = cosine_part + rotated;
-                const Point<L> high = cosine_part - rotated;
-                put(x[s * m + k], low, k, w, s);
-                put(x[(p - s) * m + k], high, k, w, p - s);
-            }
+    run_stage<L, largest_prime_factor>(a, n, m, p, twiddles, [=](Point<L>* z) {
+        const Point<L> x0 = z[0];
+        Point<L> sum[largest_half_width];
+        Point<L> difference[largest_half_width];
+        Point<L> total = x0;
+        for (int j = 1; j <= h; ++j) {
+            sum[j - 1] = z[j] + z[p - j];
+            difference[j - 1] = z[j] - z[p - j];
+            total = total + sum[j - 1];
         }
-    }
+        z[0] = total;
+        for (int s = 1; s <= h; ++s) {
+            Point<L> cosine_part = x0;
+            Point<L> sine_part{};
+            const real* row = roots + 2 * h * (s - 1);
+            for (int j = 0; j < h; ++j) {
+                cosine_part = cosine_part + sum[j] * row[2 * j];
+                sine_part = sine_part + difference[j] * row[2 * j + 1];
+            }
+            const Point<L> rotated = times_minus_i(sine_part);
+            z[s] = cosine_part + rotated;
+            z[p - s] = cosine_part - rotated;
+        }
+    });
 }
 
 /// mdftkd: runs the stages of the plan on a batch of lines in the buffer.
@@ -424,6 +474,49 @@ LineWalk walk_lines(int n, const StrideDescriptor& d) {
     return walk;
 }
 
+using FourReals = RealVector<4>::type;
+
+/// Transposes four vectors of four reals in place (rows become columns). Rows of four lines holding
+/// (real, imaginary, real, imaginary) of points t and t + 1 become the real parts of t, the
+/// imaginary parts of t, and the same of t + 1, over the four lines; and back.
+inline void transpose_four(FourReals r[4]) {
+    const FourReals a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const FourReals b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const FourReals c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const FourReals d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
+/// Lanes 4q..4q+3 of a batch of at least four lines.
+template <int L>
+inline FourReals four_lanes(const Lanes<L>& lanes, int q) {
+    if constexpr (Lanes<L>::width == 4) {
+        return lanes.v[q];
+    } else {
+        static_assert(Lanes<L>::width == 8, "lane vectors of four or eight reals");
+        const auto& whole = lanes.v[q / 2];
+        return q % 2 == 0 ? __builtin_shufflevector(whole, whole, 0, 1, 2, 3)
+                          : __builtin_shufflevector(whole, whole, 4, 5, 6, 7);
+    }
+}
+
+/// Lanes from groups of four: `quads[q]` for lanes 4q..4q+3.
+template <int L>
+inline Lanes<L> from_four_lanes(const FourReals* quads) {
+    Lanes<L> lanes;
+    if constexpr (Lanes<L>::width == 4) {
+        for (int q = 0; q < L / 4; ++q) lanes.v[q] = quads[q];
+    } else {
+        static_assert(Lanes<L>::width == 8, "lane vectors of four or eight reals");
+        for (int p = 0; p < L / 8; ++p)
+            lanes.v[p] = __builtin_shufflevector(quads[2 * p], quads[2 * p + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    return lanes;
+}
+
 /// diprp: copies the stage results of a batch back to its lines in natural order.
 template <int L>
 void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index* offsets, int count,
@@ -434,24 +527,35 @@ void diprp(const Point<L>* a, const FftPlan& plan, real* x, real* y, const Index
     if (count == L && step == 2 && y == x + 1) {
         // Lines of consecutive interleaved points: two points of every line at a time.
         for (; k + 1 < n; k += 2) {
-            real block[L][4];
-            for (int u = 0; u < 2; ++u) {
-                const Point<L>& point = a[order[k + u]];
-                for (int l = 0; l < L; ++l) {
-                    block[l][2 * u] = point.re.v[l];
-                    block[l][2 * u + 1] = point.im.v[l];
+            if constexpr (L >= 4) {
+                const Point<L>& first = a[order[k]];
+                const Point<L>& second = a[order[k + 1]];
+                for (int q = 0; q < L / 4; ++q) {
+                    FourReals rows[4] = {four_lanes(first.re, q), four_lanes(first.im, q),
+                                         four_lanes(second.re, q), four_lanes(second.im, q)};
+                    transpose_four(rows);
+                    for (int i = 0; i < 4; ++i) std::memcpy(x + offsets[4 * q + i] + 2 * k, &rows[i], sizeof rows[i]);
                 }
+            } else {
+                real block[L][4];
+                for (int u = 0; u < 2; ++u) {
+                    const Point<L>& point = a[order[k + u]];
+                    for (int l = 0; l < L; ++l) {
+                        block[l][2 * u] = point.re.get(l);
+                        block[l][2 * u + 1] = point.im.get(l);
+                    }
+                }
+                for (int l = 0; l < L; ++l)
+                    for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
             }
-            for (int l = 0; l < L; ++l)
-                for (int i = 0; i < 4; ++i) x[offsets[l] + 2 * k + i] = block[l][i];
         }
     }
     for (; k < n; ++k) {
         const Point<L>& point = a[order[k]];
         const Index at = k * step;
         for (int l = 0; l < count; ++l) {
-            x[offsets[l] + at] = point.re.v[l];
-            y[offsets[l] + at] = point.im.v[l];
+            x[offsets[l] + at] = point.re.get(l);
+            y[offsets[l] + at] = point.im.get(l);
         }
     }
 }
@@ -465,26 +569,40 @@ void gather_lines(const real* x, const real* y, int n, Index step, const Index* 
         // Lines of consecutive interleaved points: two points of every line at a time, read as
         // runs of four reals and transposed in registers.
         for (; t + 1 < n; t += 2) {
-            real block[L][4];
-            for (int l = 0; l < L; ++l)
-                for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
-            for (int u = 0; u < 2; ++u)
-                for (int l = 0; l < L; ++l) {
-                    buffer[t + u].re.v[l] = block[l][2 * u];
-                    buffer[t + u].im.v[l] = block[l][2 * u + 1];
+            if constexpr (L >= 4) {
+                FourReals columns[4][L / 4];
+                for (int q = 0; q < L / 4; ++q) {
+                    FourReals rows[4];
+                    for (int i = 0; i < 4; ++i) std::memcpy(&rows[i], x + offsets[4 * q + i] + 2 * t, sizeof rows[i]);
+                    transpose_four(rows);
+                    for (int i = 0; i < 4; ++i) columns[i][q] = rows[i];
                 }
+                buffer[t].re = from_four_lanes<L>(columns[0]);
+                buffer[t].im = from_four_lanes<L>(columns[1]);
+                buffer[t + 1].re = from_four_lanes<L>(columns[2]);
+                buffer[t + 1].im = from_four_lanes<L>(columns[3]);
+            } else {
+                real block[L][4];
+                for (int l = 0; l < L; ++l)
+                    for (int i = 0; i < 4; ++i) block[l][i] = x[offsets[l] + 2 * t + i];
+                for (int u = 0; u < 2; ++u)
+                    for (int l = 0; l < L; ++l) {
+                        buffer[t + u].re.set(l, block[l][2 * u]);
+                        buffer[t + u].im.set(l, block[l][2 * u + 1]);
+                    }
+            }
         }
     }
     for (; t < n; ++t) {
         const Index at = t * step;
         Point<L>& point = buffer[t];
         for (int l = 0; l < count; ++l) {
-            point.re.v[l] = x[offsets[l] + at];
-            point.im.v[l] = y[offsets[l] + at];
+            point.re.set(l, x[offsets[l] + at]);
+            point.im.set(l, y[offsets[l] + at]);
         }
         for (int l = count; l < L; ++l) {
-            point.re.v[l] = 0;
-            point.im.v[l] = 0;
+            point.re.set(l, 0);
+            point.im.set(l, 0);
         }
     }
 }
@@ -501,17 +619,19 @@ void transform_batch(real* x, real* y, const FftPlan& plan, Index step, const In
 
 /// Batches taken together when their lines are interleaved complex numbers next to each other, so
 /// that one point of all their lines is a run of consecutive cache lines.
-constexpr int run_batches = 4;
+constexpr int run_batches = 32 / batch_lanes;
 
 /// Longest lines transformed in batches, and several batches at a time: beyond these the buffer of
-/// a batch (8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
+/// a batch (4 or 8 lines) or of a run (32 lines) would outgrow the caches, and longer lines go one by one
 /// through a buffer of one line.
 constexpr int longest_batched_line = 65536;
 constexpr int longest_run_line = 4096;
 
 /// Shortest length at which a line transformed alone is split in two (when both parts have at
-/// least `batch_lanes` points).
+/// least `shortest_split_part` points). Fixed, not tied to the batch width: which lines are split
+/// changes the rounding, and the results must not depend on the machine the code is built for.
 constexpr int shortest_split_line = 256;
+constexpr int shortest_split_part = 8;
 
 /// Transforms `batches` full batches of interleaved lines lying next to each other from `first`
 /// (the real part of point 0 of the first line), copying each point of all lines at once.
@@ -522,11 +642,7 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
     for (int t = 0; t < n; ++t) {
         const real* from = first + t * step;
         for (int b = 0; b < batches; ++b) {
-            Point<L>& point = buffer[b * n + t];
-            for (int l = 0; l < L; ++l) {
-                point.re.v[l] = from[2 * (b * L + l)];
-                point.im.v[l] = from[2 * (b * L + l) + 1];
-            }
+            load_interleaved(buffer[b * n + t], from + 2 * b * L);
         }
     }
     for (int b = 0; b < batches; ++b) {
@@ -538,11 +654,7 @@ void transform_run(real* first, const FftPlan& plan, Index step, int batches, Po
     for (int k = 0; k < n; ++k) {
         real* to = first + k * step;
         for (int b = 0; b < batches; ++b) {
-            const Point<L>& point = buffer[b * n + order[k]];
-            for (int l = 0; l < L; ++l) {
-                to[2 * (b * L + l)] = point.re.v[l];
-                to[2 * (b * L + l) + 1] = point.im.v[l];
-            }
+            store_interleaved(buffer[b * n + order[k]], to + 2 * b * L);
         }
     }
 }
@@ -797,7 +909,7 @@ FftPlan::FftPlan(int n, bool may_split) : n_(n) {
     int n1 = 1;
     int n2 = 1;
     for (auto prime = primes.rbegin(); prime != primes.rend(); ++prime) (n1 <= n2 ? n1 : n2) *= *prime;
-    if (std::min(n1, n2) < batch_lanes) return;
+    if (std::min(n1, n2) < shortest_split_part) return;
     split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
     split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
     split_twiddles_.reserve(2 * static_cast<std::size_t>(n));

@@ -96,6 +96,47 @@ TEST(Cmplft, MatchesTheNaiveSumForEveryAcceptedLengthUpTo64) {
         if (has_small_factors(n)) check_against_naive(n);
 }
 
+TEST(Cmplft, EveryAcceptedLengthUpTo64MatchesTheNaiveSumInBatchesOfLines) {
+    // Regression: built with -O3 for a machine with AVX-512, the radix-4 and radix-8 stages returned
+    // values of 1e18 and inf for lines transformed eight or more at a time (a lone line, as above,
+    // was right). Each row is a layout of 35 lines: interleaved lines side by side (runs of 32
+    // lines, then a part batch of 3) and separate arrays of real and imaginary parts (batches of 8
+    // read point by point).
+    constexpr int lines = 35;
+    for (const bool separate : {false, true}) {
+        for (int n = 2; n <= 64; ++n) {
+            if (!has_small_factors(n)) continue;
+            SCOPED_TRACE((separate ? "separate arrays, n = " : "interleaved, n = ") + std::to_string(n));
+            const auto z = random_sequence(n * lines, 23u + static_cast<unsigned>(n));  // z[t*lines + j]
+            const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n) * lines;
+            std::vector<real> x, y;
+            if (separate) {
+                for (const auto& v : z) {
+                    x.push_back(static_cast<real>(v.real()));
+                    y.push_back(static_cast<real>(v.imag()));
+                }
+                cmplft(x.data(), y.data(), n, {count, lines, count, lines, 1});
+            } else {
+                x = interleaved(z);
+                cmplft(x.data(), x.data() + 1, n, {2 * count, 2 * lines, 2 * count, 2 * lines, 2});
+            }
+            double worst_excess = 0;
+            for (int j = 0; j < lines; ++j) {
+                std::vector<Complex> line;
+                for (int t = 0; t < n; ++t) line.push_back(z[static_cast<std::size_t>(t) * lines + j]);
+                const double allowed = tolerance(n, norm2(line));
+                for (int k = 0; k < n; ++k) {
+                    const std::size_t p = static_cast<std::size_t>(k) * lines + j;
+                    const Complex got = separate ? Complex(x[p], y[p]) : Complex(x[2 * p], x[2 * p + 1]);
+                    const double error = std::abs(got - naive_frequency(line, k));
+                    worst_excess = std::max(worst_excess, std::isfinite(error) ? error / allowed : 1e30);
+                }
+            }
+            EXPECT_LE(worst_excess, 1.0);
+        }
+    }
+}
+
 TEST(Cmplft, MatchesTheNaiveSumForMixedRadixAndPrimeLengths) {
     // 2^k with radices 8 and 4, products of all accepted primes, squares of primes (both ends of the
     // stage list) and several unpaired primes (the cycle-following part of the permutation).
