@@ -26,6 +26,15 @@ struct CrystalFile {
     std::string_view group;
 };
 
+/// The name a file-name field is given for `file`: a file elsewhere is copied into the working
+/// folder (every test has one of its own) and named there, so that the name fits the field
+/// wherever the project lies.
+inline std::string field_name_in_working_folder(const std::filesystem::path& file) {
+    if (!file.has_parent_path()) return file.string();
+    std::filesystem::copy_file(file, file.filename(), std::filesystem::copy_options::overwrite_existing);
+    return file.filename().string();
+}
+
 /// The search grid set up from slim without a listing: points = (end - start) / step + 1.5.
 inline void set_grid_from_limits(State& state) {
     for (std::size_t m = 0; m < 3; ++m) {
@@ -66,9 +75,9 @@ struct CrossRotationRun {
         bcryst& cb = state.bcryst;
         ca.dmax = dmax;
         ca.dmin = dmin;
-        ca.file = foundations::text_field(a.file.string());
+        ca.file = foundations::text_field(field_name_in_working_folder(a.file));
         ca.format = foundations::text_field("(3I4,2F8.2)");
-        cb.file = foundations::text_field(b.file.string());
+        cb.file = foundations::text_field(field_name_in_working_folder(b.file));
         cb.format = ca.format;
         cb.power = ca.power;
         cb.sigcut = ca.sigcut;

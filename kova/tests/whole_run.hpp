@@ -34,7 +34,9 @@ struct WholeRun {
     int status = -1;
 
     WholeRun() {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "kova_run_XXXXXX").string();
+        // A folder of its own inside the test's working folder, named relatively: the names the
+        // job gives fit every file-name field wherever the temporary folder lies.
+        std::string pattern = "run_XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         folder = pattern;
     }
