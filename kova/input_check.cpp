@@ -245,12 +245,12 @@ void stage_one(State& state) {
 void expand_and_scale(State& state) {
     cntrol& c = state.cntrol;
     const foundations::LargeTermSettings settings = large_term_settings(state);
-    foundations::expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0,
+    kova::expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0,
                         settings.phased, state.print, state.terminal);
-    foundations::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title,
+    kova::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title,
                         state.print, state.terminal);
     if (c.icobs) {
-        foundations::expanc(state.ccryst, state.memory, state.spgcym, state.lunits.title, state.print,
+        kova::expanc(state.ccryst, state.memory, state.spgcym, state.lunits.title, state.print,
                             state.terminal);
     }
 
@@ -325,7 +325,7 @@ void stage_two(State& state) {
     if (c.ifast) return;
 
     if (c.iorig) {
-        foundations::rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
+        kova::rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
         static const Format removed("(//, 5x, 'Patterson origin of crystal A is removed')");
         removed.write(state.print);
     } else {
@@ -388,7 +388,7 @@ void gtself(State& state) {
     }
 
     if (has_a_source(state) && !state.cntrol.ifast) {
-        foundations::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
+        kova::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
                             large_term_settings(state), state.print, state.terminal);
     }
 }

@@ -1,6 +1,6 @@
 // Tests of the reflection readers: run-time record formats, the filters and their listing, the
 // real 1CBS data against an independent count, the storage limits and the fatal ends.
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,12 @@
 namespace foundations {
 namespace {
 
+using kova::acryst;
+using kova::bcryst;
+using kova::ccryst;
+using kova::MAXREF;
+using kova::memory;
+using kova::text_field;
 using testing::fatal_lines;
 using testing::has_line;
 using testing::lines_of;
@@ -49,15 +55,15 @@ struct Reading {
     }
     void fobsin(int crystal) {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::fobsin(crystal, a, b, shells, work, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::fobsin(crystal, a, b, shells, work, cells, symmetry, settings, "TITLE", print, terminal);
     }
     void bobsin() {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::bobsin(a, b, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::bobsin(a, b, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
     }
     void cobsin() {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::cobsin(a, c, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::cobsin(a, c, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
     }
     /// Entry i (1-based) of the crystal-A list: index, value, phase.
     Hkl hkl(int i) const { return unpack_hkl(work.apack[static_cast<std::size_t>(i - 1)]); }
