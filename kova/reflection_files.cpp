@@ -73,7 +73,8 @@ LargeTerms c_terms(memory& work, int& nbig) {
     return {work.chkl, work.cint, {}, nbig};
 }
 
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count, bool phased) {
+void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count,
+            bool phased) {
     const bool is_b = list == LargeTermList::b;
     if (is_b) {
         allocate_b_list(work);
@@ -84,14 +85,15 @@ void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real p
 }
 
 void order_large_terms(memory& work, LargeTermList list, int count, bool phased) {
-    foundations::order_large_terms(list == LargeTermList::b ? b_terms(work, count, phased) : c_terms(work, count));
+    foundations::order_large_terms(list == LargeTermList::b ? b_terms(work, count, phased)
+                                                            : c_terms(work, count));
 }
 
 void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
     allocate_b_list(work);
-    foundations::gtnbig(icr, a_list(work, a.nref), b_terms(work, b.nbig, true), b.avgint, a.dmax, shells, cells,
-                        settings, print, terminal);
+    foundations::gtnbig(icr, a_list(work, a.nref), b_terms(work, b.nbig, true), b.avgint, a.dmax, shells,
+                        cells, settings, print, terminal);
 }
 
 void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
@@ -103,7 +105,8 @@ void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const 
     foundations::rmorgn(icr, a_list(work, a.nref), shells, cells);
 }
 
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry, std::ostream& print) {
+void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+            std::ostream& print) {
     foundations::cmplet(n, icr, a.dmax, a.dmin, cells, symmetry, print);
 }
 
@@ -115,10 +118,11 @@ void refsum(memory& work, int& ntfref, int tftype) {
     ntfref = foundations::refsum(a_list(work, ntfref), tftype);
 }
 
-void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast, bool phased,
-            std::ostream& print, std::ostream& terminal) {
+void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
+            bool phased, std::ostream& print, std::ostream& terminal) {
     a.nrefin = a.nref;
-    a.nref = foundations::expand(crystal, a_list(work, a.nref), cube, symmetry, fast, phased, print, terminal);
+    a.nref =
+        foundations::expand(crystal, a_list(work, a.nref), cube, symmetry, fast, phased, print, terminal);
 }
 
 void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
@@ -262,7 +266,8 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     const bool second_pass_read = foundations::read_pass(file, settings.phased, [&](const Reflection& r) {
         if (filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma) != Rejection::none) return;
         // The file may have grown since the first pass: the limit holds for every entry.
-        if (a.nref >= MAXREF) raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
+        if (a.nref >= MAXREF)
+            raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
         const auto slot = static_cast<std::size_t>(a.nref);
         // A reflection of negative l is stored as its Friedel mate, with the phase negated.
         work.apack[slot] = foundations::pakhkl(r.hkl);
@@ -488,15 +493,16 @@ void write_large_term_summary(const LargeTermPass& pass, int available, memory& 
     }
 }
 
-void read_large_terms(const LargeTermReading& reading, memory& work, const dshell& shells, const celdim& cells,
-                      const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
-                      std::ostream& print, std::ostream& terminal) {
+void read_large_terms(const LargeTermReading& reading, memory& work, const dshell& shells,
+                      const celdim& cells, const spgcym& symmetry, const LargeTermSettings& settings,
+                      const std::string& title, std::ostream& print, std::ostream& terminal) {
     const bool phased = reading.is_b && settings.phased;
     const foundations::WorkingFormat working = working_format(reading.own);
     if (working.intensities) *reading.stored_power = 1.0f;
     // The values are F**p, F**(p/2) with phases.
     const real p = phased ? working.power / 2.0f : working.power;
-    const LargeTermPass pass{reading, reading.is_b ? 2 : 3, phased, working, p, make_filter(reading.a, reading.own)};
+    const LargeTermPass pass{
+        reading, reading.is_b ? 2 : 3, phased, working, p, make_filter(reading.a, reading.own)};
 
     prepare_large_term_list(reading, work);
     ReflectionFile file(reading.own.file, working.text, working.intensities);
@@ -519,16 +525,16 @@ void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celd
             const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
     const CrystalSettings own{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax};
-    read_large_terms({true, a, own, &b.power, b.nbig, b.avgint, &a.hklmm}, work, shells, cells, symmetry, settings,
-                     title, print, terminal);
+    read_large_terms({true, a, own, &b.power, b.nbig, b.avgint, &a.hklmm}, work, shells, cells, symmetry,
+                     settings, title, print, terminal);
 }
 
 void cobsin(const acryst& a, ccryst& c, memory& work, const dshell& shells, const celdim& cells,
             const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
     const CrystalSettings own{c.file, c.format, c.power, c.sigcut, c.fmin, c.fmax};
-    read_large_terms({false, a, own, &c.power, c.nbig, c.avgint, nullptr}, work, shells, cells, symmetry, settings,
-                     title, print, terminal);
+    read_large_terms({false, a, own, &c.power, c.nbig, c.avgint, nullptr}, work, shells, cells, symmetry,
+                     settings, title, print, terminal);
 }
 
 }  // namespace kova

@@ -36,7 +36,6 @@ using foundations::real;
 using foundations::spgcym;
 using foundations::xxpand;
 
-
 /// Reflections of crystal A held in memory.
 inline constexpr int MAXREF = 500000;
 /// Large terms of crystal B, and of crystal C.
@@ -180,7 +179,8 @@ void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, c
 void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);
 
 /// cmplet: the completeness estimate of n reflections of crystal icr in crystal A's resolution range.
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry, std::ostream& print);
+void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+            std::ostream& print);
 
 /// refsrt: sorts entries 1..ntfref of crystal A's area by packed index (see the library's refsrt).
 void refsrt(memory& work, int ntfref, int tftype);
@@ -191,8 +191,8 @@ void refsum(memory& work, int& ntfref, int tftype);
 /// expand: expands the crystal-A list into the look-up cube with the symmetry of crystal 1..3;
 /// for crystals 1 and 2 lists the count and makes nref the number of terms (nrefin keeps the
 /// list's length).
-void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast, bool phased,
-            std::ostream& print, std::ostream& terminal);
+void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
+            bool phased, std::ostream& print, std::ostream& terminal);
 
 /// expanb: expands crystal B's large-term list in place and lists its top terms.
 void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,

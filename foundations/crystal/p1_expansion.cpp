@@ -298,9 +298,8 @@ void expanb(const LargeTerms& terms, const spgcym& symmetry, bool phased, const 
         std::vector<FormatValue> row;
         for (int i = 0; i < n; ++i) {
             const std::size_t e = at_index(i);
-            row.insert(row.end(),
-                       {terms.indices[e][0], terms.indices[e][1], terms.indices[e][2], terms.values[e],
-                        terms.phases[e]});
+            row.insert(row.end(), {terms.indices[e][0], terms.indices[e][1], terms.indices[e][2],
+                                   terms.values[e], terms.phases[e]});
             if (i % 4 == 3 || i == n - 1) {
                 line.write(print, row);
                 row.clear();

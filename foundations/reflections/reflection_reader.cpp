@@ -22,7 +22,6 @@ std::string kind_of(const FormatField& field) {
     return "a text";
 }
 
-
 }  // namespace
 
 std::string without_trailing_blanks(const std::string& field) {
@@ -31,7 +30,9 @@ std::string without_trailing_blanks(const std::string& field) {
 }
 
 ReflectionFile::ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
-    : name_(without_trailing_blanks(name)), format_text_(without_trailing_blanks(format_text)), intensities_(intensities) {}
+    : name_(without_trailing_blanks(name)),
+      format_text_(without_trailing_blanks(format_text)),
+      intensities_(intensities) {}
 
 bool ReflectionFile::open() {
     stream_.open(name_);
@@ -67,8 +68,9 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
     const std::size_t count = with_phase ? 6 : 5;
     if (const std::size_t missing = missing_field(count); missing != 0)
         return fail(first, missing,
-                    with_phase ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
-                               : "the format has no field for it: a reading needs h, k, l, F and sig");
+                    with_phase
+                        ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
+                        : "the format has no field for it: a reading needs h, k, l, F and sig");
     fields_.clear();
     try {
         format_->read(
@@ -88,13 +90,15 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto* index = std::get_if<long long>(&fields_[i]);
-        if (index == nullptr) return fail(first, i + 1, "an integer is needed, the format reads " + kind_of(fields_[i]));
+        if (index == nullptr)
+            return fail(first, i + 1, "an integer is needed, the format reads " + kind_of(fields_[i]));
         reflection.hkl[i] = static_cast<int>(*index);  // the engine keeps I fields within 32 bits
     }
     std::array<real, 3> values{};
     for (std::size_t i = 3; i < count; ++i) {
         const auto* value = std::get_if<double>(&fields_[i]);
-        if (value == nullptr) return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
+        if (value == nullptr)
+            return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
         values[i - 3] = static_cast<real>(*value);
         if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
     }
@@ -112,7 +116,6 @@ ReflectionFile::Status ReflectionFile::fail(std::size_t record, std::size_t fiel
     problem_ += " of format " + format_text_ + ": " + why;
     return Status::unreadable;
 }
-
 
 /// The first of `count` fields that one pass through the format does not reach (0: it
 /// reaches them all). A format with fewer would revert and take the rest from the next
@@ -153,7 +156,6 @@ bool read_pass(ReflectionFile& file, bool with_phase, const std::function<void(c
         }
     }
 }
-
 
 WorkingFormat working_format(const std::string& format, real power) {
     if (!format.empty() && format[0] == 'H') return {std::string(intensity_format), 1.0f, true};

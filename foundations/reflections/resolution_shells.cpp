@@ -164,7 +164,8 @@ void gtnbig(int icr, const PackedReflections& list, const LargeTerms& terms, rea
     }
     check_list_bounds(terms, 0);
     const bool with_phase = !settings.fast && settings.phased;
-    if (with_phase && (list.phases.size() < list.packed.size() || terms.phases.size() < terms.values.size())) {
+    if (with_phase &&
+        (list.phases.size() < list.packed.size() || terms.phases.size() < terms.values.size())) {
         throw std::out_of_range("gtnbig: a phased selection needs the phase columns");
     }
     int& nbig = terms.count;
@@ -184,7 +185,8 @@ void gtnbig(int icr, const PackedReflections& list, const LargeTerms& terms, rea
         if (with_phase) terms.phases[slot] = list.phases[i];
     }
     if (!settings.fast) {
-        order_large_terms({terms.indices, terms.values, settings.phased ? terms.phases : std::span<real>{}, nbig});
+        order_large_terms(
+            {terms.indices, terms.values, settings.phased ? terms.phases : std::span<real>{}, nbig});
     }
     if (nbig == 0) raise_nbig(nbig);
 

@@ -12,7 +12,8 @@ namespace foundations::testing {
 
 /// A reflection list of `area` entries (packed index, value, phase), all zero, `count` in use.
 struct ReflectionColumns {
-    explicit ReflectionColumns(std::size_t area = 500000) : packed(area, 0), values(area, 0.0f), phases(area, 0.0f) {}
+    explicit ReflectionColumns(std::size_t area = 500000)
+        : packed(area, 0), values(area, 0.0f), phases(area, 0.0f) {}
     std::vector<int> packed;
     std::vector<real> values;
     std::vector<real> phases;
