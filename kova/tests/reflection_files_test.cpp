@@ -759,5 +759,71 @@ TEST(ReflectionReaders, FatalEndsNameTheFile) {
               " PAKHKL> *Fatal* Can not pack this index -   251    0    0");
 }
 
+// The record adapters keep what the library's list routines leave to the caller: the counts before
+// an expansion, the list areas and the merged count.
+TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCount) {
+    spgcym symmetry;
+    for (int crystal = 1; crystal <= 3; ++crystal) set_group(symmetry, crystal, "P2");
+    std::ostringstream print;
+    std::ostringstream terminal;
+    memory work;
+    acryst a;
+    kova::allocate_a_list(work);
+    work.apack[0] = pakhkl({1, 2, 3});  // in P2 also (-1, 2, -3), folded to (1, -2, 3)
+    work.aint[0] = 10.0f;
+    a.nref = 1;
+    xxpand cube;
+    kova::expand(1, a, work, cube, symmetry, false, false, print, terminal);
+    EXPECT_EQ(a.nrefin, 1);
+    EXPECT_EQ(a.nref, 2);
+
+    bcryst b;
+    kova::allocate_b_list(work);
+    work.bhkl[0] = {1, 2, 3};
+    work.bint[0] = 10.0f;
+    b.nbig = 1;
+    kova::expanb(b, work, symmetry, false, "TITLE", print, terminal);
+    EXPECT_EQ(b.nbigin, 1);
+    EXPECT_EQ(b.nbig, 2);
+    EXPECT_EQ(work.bhkl[1], (Hkl{1, -2, 3}));
+
+    ccryst c;
+    kova::allocate_c_list(work);
+    work.chkl[0] = {1, 2, 3};
+    work.cint[0] = 4.0f;
+    c.nbig = 1;
+    kova::expanc(c, work, symmetry, "TITLE", print, terminal);
+    EXPECT_EQ(c.nbigin, 1);
+    EXPECT_EQ(c.nbig, 2);
+
+    // Three entries, two distinct indices: the count becomes 2, first values summed.
+    work.apack[0] = 5;
+    work.apack[1] = 3;
+    work.apack[2] = 5;
+    work.aint[0] = 1.0f;
+    work.aint[1] = 2.0f;
+    work.aint[2] = 3.0f;
+    int ntfref = 3;
+    kova::refsum(work, ntfref, 1);
+    EXPECT_EQ(ntfref, 2);
+    EXPECT_EQ(work.apack[0], 3);
+    EXPECT_EQ(work.aint[0], 2.0f);
+    EXPECT_EQ(work.apack[1], 5);
+    EXPECT_EQ(work.aint[1], 4.0f);
+}
+
+// The large-term adapters fill a list that was never allocated.
+TEST(ReflectionFileAdapters, InsertAllocatesTheListItFills) {
+    memory work;
+    kova::insert(work, kova::LargeTermList::c, {1, 0, 0}, 2.0f, 0.0f, 1, false);
+    kova::insert(work, kova::LargeTermList::b, {2, 0, 0}, 3.0f, 30.0f, 1, true);
+    ASSERT_EQ(work.cint.size(), static_cast<std::size_t>(MAXBIG));
+    ASSERT_EQ(work.bint.size(), static_cast<std::size_t>(MAXBIG));
+    EXPECT_EQ(work.cint[0], 2.0f);
+    EXPECT_EQ(work.bhkl[0], (Hkl{2, 0, 0}));
+    EXPECT_EQ(work.bphase[0], 30.0f);
+    EXPECT_EQ(work.bint[1], empty_large_term);
+}
+
 }  // namespace
 }  // namespace foundations
