@@ -11,6 +11,7 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "kova/reflection_files.hpp"
+#include "kova/records.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"

@@ -21,7 +21,9 @@ using foundations::real;
 inline constexpr int MAXH = foundations::MAXH;
 inline constexpr int MAXK = foundations::MAXK;
 inline constexpr int MAXL = foundations::MAXL;
-// MAXREF, MAXBIG, MAXGRD: with the reflection records (kova/reflection_files.hpp).
+inline constexpr int MAXREF = 500000;
+inline constexpr int MAXBIG = foundations::MAXBIG;
+inline constexpr int MAXGRD = 9000000;
 inline constexpr int MAXLAX = 10;
 inline constexpr int MAXLOC = 100;
 inline constexpr int MAXBOX = 5;
@@ -45,8 +47,7 @@ using Triple = std::array<real, 3>;
 inline constexpr std::size_t file_name_length = 72;
 inline constexpr std::size_t format_length = 72;
 inline constexpr std::size_t plot_file_length = 60;
-static_assert(file_name_length == text_field_columns &&
-                  format_length == text_field_columns,
+static_assert(file_name_length == text_field_columns && format_length == text_field_columns,
               "the crystal records hold file names and formats in fields of the same width");
 
 /// A text of a fixed-length record field: cut at `length` or padded with blanks.

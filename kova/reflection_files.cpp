@@ -15,6 +15,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "kova/records.hpp"
 
 namespace kova {
 

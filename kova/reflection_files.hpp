@@ -36,13 +36,6 @@ using foundations::real;
 using foundations::spgcym;
 using foundations::xxpand;
 
-/// Reflections of crystal A held in memory.
-inline constexpr int MAXREF = 500000;
-/// Large terms of crystal B, and of crystal C.
-inline constexpr int MAXBIG = foundations::MAXBIG;
-/// Points of the rotation-function map.
-inline constexpr int MAXGRD = 9000000;
-
 /// Columns of the file-name and format fields of the crystal records.
 inline constexpr std::size_t text_field_columns = 72;
 /// B-to-C relationships of crystal C.

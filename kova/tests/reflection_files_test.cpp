@@ -13,6 +13,7 @@
 
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/reflections/tests/reflection_fixtures.hpp"
+#include "kova/records.hpp"
 
 namespace foundations {
 namespace {
