@@ -74,22 +74,6 @@ LargeTerms c_terms(memory& work, int& nbig) {
     return {work.chkl, work.cint, {}, nbig};
 }
 
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count,
-            bool phased) {
-    const bool is_b = list == LargeTermList::b;
-    if (is_b) {
-        allocate_b_list(work);
-    } else {
-        allocate_c_list(work);
-    }
-    foundations::insert(is_b ? b_terms(work, count, phased) : c_terms(work, count), {hkl, value, phase});
-}
-
-void order_large_terms(memory& work, LargeTermList list, int count, bool phased) {
-    foundations::order_large_terms(list == LargeTermList::b ? b_terms(work, count, phased)
-                                                            : c_terms(work, count));
-}
-
 void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
     allocate_b_list(work);
@@ -97,22 +81,8 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
                         cells, settings, print, terminal);
 }
 
-void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
-    foundations::gtnorm(icr, b_terms(work, b.nbig, false), shells, dmax, cells, settings, print, terminal);
-}
-
 void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells) {
     foundations::rmorgn(icr, a_list(work, a.nref), shells, cells);
-}
-
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
-            std::ostream& print) {
-    foundations::cmplet(n, icr, a.dmax, a.dmin, cells, symmetry, print);
-}
-
-void refsrt(memory& work, int ntfref, int tftype) {
-    foundations::refsrt(a_list(work, ntfref), tftype);
 }
 
 void refsum(memory& work, int& ntfref, int tftype) {
@@ -168,6 +138,11 @@ ReflectionFilter make_filter(const acryst& a, const CrystalSettings& settings) {
 void write_counts(std::ostream& print, const ReflectionCounts& counts, const acryst& a,
                   const CrystalSettings& settings) {
     foundations::write_counts(print, counts, {a.dmax, a.dmin, settings.sigcut, settings.fmin, settings.fmax});
+}
+
+/// cmplet in crystal A's resolution range.
+void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry, std::ostream& print) {
+    foundations::cmplet(n, icr, a.dmax, a.dmin, cells, symmetry, print);
 }
 
 real power_of(real f, real p) {

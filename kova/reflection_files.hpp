@@ -148,35 +148,13 @@ LargeTerms b_terms(memory& work, int& nbig, bool phased);
 /// Crystal C's large-term list, counted by `nbig` (never with phases).
 LargeTerms c_terms(memory& work, int& nbig);
 
-/// The large-term lists: 1 is crystal B's, 2 crystal C's.
-enum class LargeTermList { b = 1, c = 2 };
-
-/// insert on a list of the work record (allocated when needed): `count` is the list's count,
-/// already raised for this term; the phase is stored for list B in phased mode only.
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count, bool phased);
-
-/// order_large_terms on entries 1..count of a list of the work record; phases move for list B in
-/// phased mode only.
-void order_large_terms(memory& work, LargeTermList list, int count, bool phased);
-
 /// gtnbig: selects the large terms of crystal `icr` (1 = A, else B) from the crystal-A list into
 /// the B list; in the fast rotation function, also normalises them.
 void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
 
-/// gtnorm: normalises the B list of the work record (see the library's gtnorm).
-void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
-
 /// rmorgn: subtracts the mean of its shell from every value of the crystal-A list.
 void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);
-
-/// cmplet: the completeness estimate of n reflections of crystal icr in crystal A's resolution range.
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
-            std::ostream& print);
-
-/// refsrt: sorts entries 1..ntfref of crystal A's area by packed index (see the library's refsrt).
-void refsrt(memory& work, int ntfref, int tftype);
 
 /// refsum: merges the entries of equal index of crystal A's area; ntfref becomes their number.
 void refsum(memory& work, int& ntfref, int tftype);

@@ -175,8 +175,9 @@ void gtnbig(int icr, const PackedReflections& list, const LargeTerms& terms, rea
         const real s = gtresl(hkl[0], hkl[1], hkl[2], icr, cells);
         const int j = shell_index(shells, s);
         if (!(list.values[i] > settings.bigcut * shells.shavgi[at_index(j)])) continue;
-        if (nbig >= MAXBIG || at_index(nbig) >= terms.values.size()) raise_nbig(nbig + 1);
+        if (nbig >= MAXBIG) raise_nbig(nbig + 1);
         const auto slot = at_index(nbig);
+        if (slot >= terms.values.size()) throw std::out_of_range("gtnbig: the large-term list is full");
         nbig += 1;
         // In the fast function the terms stay in file order, without phases; otherwise the list
         // is put in descending order below, as term-by-term insertion would leave it.

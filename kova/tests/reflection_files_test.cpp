@@ -813,18 +813,5 @@ TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCou
     EXPECT_EQ(work.aint[1], 4.0f);
 }
 
-// The large-term adapters fill a list that was never allocated.
-TEST(ReflectionFileAdapters, InsertAllocatesTheListItFills) {
-    memory work;
-    kova::insert(work, kova::LargeTermList::c, {1, 0, 0}, 2.0f, 0.0f, 1, false);
-    kova::insert(work, kova::LargeTermList::b, {2, 0, 0}, 3.0f, 30.0f, 1, true);
-    ASSERT_EQ(work.cint.size(), static_cast<std::size_t>(MAXBIG));
-    ASSERT_EQ(work.bint.size(), static_cast<std::size_t>(MAXBIG));
-    EXPECT_EQ(work.cint[0], 2.0f);
-    EXPECT_EQ(work.bhkl[0], (Hkl{2, 0, 0}));
-    EXPECT_EQ(work.bphase[0], 30.0f);
-    EXPECT_EQ(work.bint[1], empty_large_term);
-}
-
 }  // namespace
 }  // namespace foundations
