@@ -10,7 +10,8 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
+#include "kova/records.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -18,6 +19,13 @@
 
 namespace foundations {
 namespace {
+
+using kova::acryst;
+using kova::allocate_a_list;
+using kova::bcryst;
+using kova::MAXREF;
+using kova::memory;
+using kova::text_field;
 
 /// The 1CBS crystal: cell, symmetry and the data file under a short name in a folder of its own
 /// that is the working folder meanwhile (file names are 72 columns).

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/driver.hpp"
@@ -40,10 +40,10 @@ struct TranslationRun {
         for (const auto& line : commands) text += line + "\n";
         std::istringstream input(text + "AOBS data\nAFOR (3I4, 3F8.2)\nSTOP\n");
         read_commands(s, input);
-        s.acryst.file = foundations::text_field((std::filesystem::path(KOVA_TEST_DATA) / data).string());
+        s.acryst.file = kova::text_field((std::filesystem::path(KOVA_TEST_DATA) / data).string());
         chekin(s, 1);
         foundations::gtdgrd(s.dshell, s.acryst.dmax, s.acryst.dmin);
-        foundations::fobsin(1, s.acryst, s.bcryst, s.dshell, s.memory, s.celdim, s.spgcym,
+        kova::fobsin(1, s.acryst, s.bcryst, s.dshell, s.memory, s.celdim, s.spgcym,
                             large_term_settings(s), s.lunits.title, s.print, s.terminal);
         s.geegee.gtype = 4;
         chekin(s, 2);
@@ -109,7 +109,7 @@ void BM_MergeTenMillionContributions(benchmark::State& bench) {
         packed[static_cast<std::size_t>(i)] =
             foundations::pakhkl({i % 200 - 99, (i / 200) % 200 - 99, 1 + i / 40000});
     }
-    foundations::memory work;
+    kova::memory work;
     for (auto _ : bench) {
         CoefficientAccumulator list(2);
         std::uint32_t state = 12345;

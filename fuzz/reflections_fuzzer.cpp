@@ -13,7 +13,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/fatal.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -23,6 +23,7 @@
 namespace {
 
 using namespace foundations;
+using namespace kova;
 
 /// Cells and symmetry of the three crystals (orthorhombic, P212121), set up once.
 struct Crystals {

@@ -296,7 +296,7 @@ void gtalmn(State& state, int crystal) {
     std::vector<double> cos_m(static_cast<std::size_t>(lbmax + 1), 0.0);
     std::vector<double> sin_m(static_cast<std::size_t>(lbmax + 1), 0.0);
 
-    const foundations::memory& work = state.memory;
+    const kova::memory& work = state.memory;
     const int terms = std::min<int>(state.bcryst.nbig, static_cast<int>(work.bhkl.size()));
     for (int t = 0; t < terms; ++t) {
         const auto ut = static_cast<std::size_t>(t);

@@ -11,7 +11,7 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
@@ -97,14 +97,14 @@ void prepare_b_self_rotation(State& state) {
     state.slimtz.bigcut = 1.5f;
     const foundations::LargeTermSettings settings = large_term_settings(state);
     const std::string& title = state.lunits.title;
-    foundations::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim, state.spgcym,
+    kova::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim, state.spgcym,
                         settings, title, state.print, state.terminal);
-    foundations::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, settings,
+    kova::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, settings,
                         state.print, state.terminal);
-    foundations::rmorgn(2, state.acryst, state.memory, state.dshell, state.celdim);
-    foundations::expand(2, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
+    kova::rmorgn(2, state.acryst, state.memory, state.dshell, state.celdim);
+    kova::expand(2, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
                         state.print, state.terminal);
-    foundations::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, title, state.print,
+    kova::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, title, state.print,
                         state.terminal);
     auto& metric = state.celdim.rmet;
     std::swap(metric[0], metric[1]);

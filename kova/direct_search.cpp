@@ -100,7 +100,7 @@ class MapView {
 };
 
 MapView current_map(State& state) {
-    foundations::allocate_map(state.memory);
+    kova::allocate_map(state.memory);
     return MapView(state.memory.rfmap, state.slimtz.ngrid);
 }
 

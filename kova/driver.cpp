@@ -12,7 +12,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/crystal/pre_rotation.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "kova/bessel_expansion.hpp"
@@ -82,22 +82,22 @@ void read_reflections(State& state) {
     const foundations::LargeTermSettings settings = large_term_settings(state);
     const std::string& title = state.lunits.title;
     if (c.iaobs) {
-        foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
+        kova::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
                             state.spgcym, settings, title, state.print, state.terminal);
         if (c.ifast) gtalmn(state, 1);
     }
     if (c.ibobs && c.iaobs) {
         if (c.ifast) {
-            foundations::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
+            kova::fobsin(2, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim,
                                 state.spgcym, settings, title, state.print, state.terminal);
             gtalmn(state, 2);
         } else {
-            foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
+            kova::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
                                 state.spgcym, settings, title, state.print, state.terminal);
         }
     }
     if (c.icobs) {
-        foundations::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim,
+        kova::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim,
                             state.spgcym, settings, title, state.print, state.terminal);
     }
 }

@@ -113,7 +113,7 @@ void frfsum(State& state) {
     static const Format count("(' FRFSUM> Number of sections in theta_2 ', i5)");
     count.write(state.terminal, {sections});
 
-    foundations::allocate_map(state.memory);
+    kova::allocate_map(state.memory);
     std::vector<real>& map = state.memory.rfmap;
     const std::array<int, 3> ngrid =
         direct ? state.slimtz.ngrid

@@ -17,7 +17,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
@@ -85,8 +85,8 @@ void inifft(State& state) {
     if (count == 0) return;
     if (count > work.bhkl.size())
         throw std::logic_error("inifft: more large terms than crystal B's list holds");
-    foundations::allocate_a_list(work);
-    foundations::allocate_c_list(work);
+    kova::allocate_a_list(work);
+    kova::allocate_c_list(work);
     const double per_point =
         double{state.celdim.volume} / (static_cast<double>(grid.nx) * grid.ny * static_cast<double>(grid.nz));
     const double binc = state.atmdat.binc;

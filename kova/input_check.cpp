@@ -81,17 +81,17 @@ const Format& missing_b_cell() {
     return f;
 }
 
-void stage_one(State& state) {
-    cntrol& c = state.cntrol;
+/// Stage 1, step 1: cells and symmetry; a = 1.0 is the load value and means that no cell was given.
+void complete_cells(State& state) {
     const auto& cells = state.celdim.cell;
-
-    // 1. Cells and symmetry; a = 1.0 is the load value and means that no cell was given.
     complete_crystal(state, 1);
     for (int crystal : {2, 3}) {
         if (cells[static_cast<std::size_t>(crystal - 1)][0] != 1.0f) complete_crystal(state, crystal);
     }
+}
 
-    // 2. Box size.
+/// Stage 1, step 2: box sizes beyond the maximum are reset to it.
+void cap_box_sizes(State& state) {
     for (int& size : state.slimtz.boxs) {
         if (size <= MAXBOX) continue;
         static const Format too_big(
@@ -100,17 +100,26 @@ void stage_one(State& state) {
         too_big.write(state.terminal, {size, MAXBOX});
         size = MAXBOX;
     }
+}
 
-    // 3. Crystals B and C inherit crystal A's data settings.
+/// Stage 1, step 3: crystals B and C inherit crystal A's data settings.
+void inherit_data_settings(State& state) {
     inherit_from_a(state.bcryst, state.acryst);
     inherit_from_a(state.ccryst, state.acryst);
+}
 
-    // 4, 5. A reflection file replaces the fit data; without crystal A's data no fast function.
+/// Stage 1, steps 4 and 5: a reflection file replaces the fit data; without crystal A's data no
+/// fast function.
+void prefer_reflection_files(State& state) {
+    cntrol& c = state.cntrol;
     if (c.iaobs) state.fitfit.afit = 0;
     if (c.ibobs) state.fitfit.bfit = 0;
     if (!has_a_source(state)) c.ifast = 0;
+}
 
-    // 6. Relationships between crystals B and C make a cross search.
+/// Stage 1, step 6: relationships between crystals B and C make a cross search.
+void apply_b_to_c_relationships(State& state) {
+    cntrol& c = state.cntrol;
     ccryst& crystal_c = state.ccryst;
     if (crystal_c.nbtoc >= 1 && crystal_c.nbtoc <= MAXSHO) {
         c.iself = 0;
@@ -138,8 +147,11 @@ void stage_one(State& state) {
             c.iprer = c.ifast = 0;
         }
     }
+}
 
-    // 7. A map read back or imported.
+/// Stage 1, step 7: a map read back or imported.
+void apply_map_input(State& state) {
+    cntrol& c = state.cntrol;
     if (c.imapin || state.fitfit.impmap) {
         c.iself = c.icros ? 0 : 1;
         if (!c.ixcor) {
@@ -147,16 +159,22 @@ void stage_one(State& state) {
             switch_off_b_sources(state);
         }
     }
+}
 
-    // 8. Symmetry-related orientations need no data.
+/// Stage 1, step 8: symmetry-related orientations need no data.
+void apply_symmetry_related_orientations(State& state) {
+    cntrol& c = state.cntrol;
     if (state.shosym.nsyms != 0) {
         c.iself = c.icros ? 0 : 1;
         switch_off_a_sources(state);
         switch_off_b_sources(state);
         c.ifast = 0;
     }
+}
 
-    // 9. Evaluation at given orientations.
+/// Stage 1, step 9: evaluation at given orientations.
+void apply_given_orientations(State& state) {
+    cntrol& c = state.cntrol;
     if (state.shouit.nlocr != 0 || state.shouit.nmatr != 0) {
         c.ifast = 0;
         if (c.icros) {
@@ -172,22 +190,31 @@ void stage_one(State& state) {
             switch_off_b_sources(state);
         }
     }
+}
 
-    // 10. Cross- and self-rotation relations.
+/// Stage 1, step 10: cross- and self-rotation relations.
+void apply_cross_relations(State& state) {
+    cntrol& c = state.cntrol;
     if (c.ixcor) {
         c.iself = 0;
         c.icros = 1;
     }
+}
 
-    // 11. Local-symmetry fit maps.
+/// Stage 1, step 11: local-symmetry fit maps.
+void apply_local_fit_maps(State& state) {
+    cntrol& c = state.cntrol;
     if (c.ilocf) {
         c.iself = 1;
         c.icros = 0;
         switch_off_b_sources(state);
         c.ifast = 0;
     }
+}
 
-    // 12. Translation along the local-symmetry axis.
+/// Stage 1, step 12: translation along the local-symmetry axis.
+void apply_axis_translation(State& state) {
+    cntrol& c = state.cntrol;
     int& tftype = state.tfuncn.tftype;
     if (c.itfun) {
         if (tftype == 1 || tftype == 2) {
@@ -200,8 +227,11 @@ void stage_one(State& state) {
     } else {
         tftype = 0;
     }
+}
 
-    // 13. Real-space search, or the fast function.
+/// Stage 1, step 13: real-space search, or the fast function.
+void apply_real_space_or_fast(State& state) {
+    cntrol& c = state.cntrol;
     if (state.miscel.rsrfty > 0) {
         c.iorig = c.itfun = 0;
         state.fitfit.impmap = 0;
@@ -212,8 +242,11 @@ void stage_one(State& state) {
         state.shouit.nmatr = 0;
         c.itfun = c.iprer = c.ilocf = 0;
     }
+}
 
-    // 14 to 16. The kind of search, and whether reflection data are needed.
+/// Stage 1, steps 14 to 16: the kind of search, and whether reflection data are needed.
+void choose_search_kind(State& state) {
+    cntrol& c = state.cntrol;
     if (c.icros) {
         c.iself = c.iloca = c.ilocf = 0;
         if (!has_a_source(state) || !has_b_source(state)) {
@@ -228,8 +261,12 @@ void stage_one(State& state) {
     } else {
         c.idata = c.itfun || state.miscel.rsrfty > 0 ? 1 : 0;
     }
+}
 
-    // The cells the reading of the data needs are checked now, before any file is read.
+/// Stage 1, last: the cells the reading of the data needs are checked now, before any file is read.
+void check_cells_for_data(State& state) {
+    const cntrol& c = state.cntrol;
+    const auto& cells = state.celdim.cell;
     if (c.idata && !c.imapin) {
         if (c.icros && cells[1][0] <= 1.0f) raise_missing_cell(missing_b_cell());
         if (c.icobs && cells[2][0] <= 1.0f) {
@@ -241,18 +278,34 @@ void stage_one(State& state) {
     }
 }
 
+/// Stage 1: the flags reconciled into one plan before any data are read, one step after another.
+void stage_one(State& state) {
+    complete_cells(state);
+    cap_box_sizes(state);
+    inherit_data_settings(state);
+    prefer_reflection_files(state);
+    apply_b_to_c_relationships(state);
+    apply_map_input(state);
+    apply_symmetry_related_orientations(state);
+    apply_given_orientations(state);
+    apply_cross_relations(state);
+    apply_local_fit_maps(state);
+    apply_axis_translation(state);
+    apply_real_space_or_fast(state);
+    choose_search_kind(state);
+    check_cells_for_data(state);
+}
+
 /// Stage 2 step 8 to 12, also stage 3: expansion, G function, scale factors, self normalisation.
 void expand_and_scale(State& state) {
     cntrol& c = state.cntrol;
     const foundations::LargeTermSettings settings = large_term_settings(state);
-    foundations::expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0,
-                        settings.phased, state.print, state.terminal);
-    foundations::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title,
-                        state.print, state.terminal);
-    if (c.icobs) {
-        foundations::expanc(state.ccryst, state.memory, state.spgcym, state.lunits.title, state.print,
-                            state.terminal);
-    }
+    expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
+           state.print, state.terminal);
+    expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title, state.print,
+           state.terminal);
+    if (c.icobs)
+        expanc(state.ccryst, state.memory, state.spgcym, state.lunits.title, state.print, state.terminal);
 
     const slimtz& limits = state.slimtz;
     if (state.geegee.gtype == 4) {
@@ -325,7 +378,7 @@ void stage_two(State& state) {
     if (c.ifast) return;
 
     if (c.iorig) {
-        foundations::rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
+        rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
         static const Format removed("(//, 5x, 'Patterson origin of crystal A is removed')");
         removed.write(state.print);
     } else {
@@ -388,8 +441,8 @@ void gtself(State& state) {
     }
 
     if (has_a_source(state) && !state.cntrol.ifast) {
-        foundations::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim,
-                            large_term_settings(state), state.print, state.terminal);
+        gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, large_term_settings(state),
+               state.print, state.terminal);
     }
 }
 

@@ -714,7 +714,7 @@ namespace {
 
 real gtcsum_with(const State& state, const KernelTables* tables, const Matrix3& r) {
     double value = 0;
-    const int relationships = std::min(state.ccryst.nbtoc, foundations::max_b_to_c);
+    const int relationships = std::min(state.ccryst.nbtoc, kova::max_b_to_c);
     for (int m = 0; m < relationships; ++m) {
         Matrix3 tr{};
         foundations::matmpy(state.ccryst.rotmat[at_index(m)], r, tr);

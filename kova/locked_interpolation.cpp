@@ -80,7 +80,7 @@ Matrix3 transposed(const Matrix3& a) {
 }  // namespace
 
 void orfsto(State& state, std::vector<real>& copy) {
-    foundations::allocate_map(state.memory);
+    kova::allocate_map(state.memory);
     std::vector<real>& map = state.memory.rfmap;
     if (map.size() < static_cast<std::size_t>(stored_points)) {
         throw std::logic_error("orfsto: the map area is smaller than the fixed grid");

@@ -13,7 +13,7 @@
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -160,25 +160,25 @@ void read_data_again(State& state) {
     const bool second_stage_skipped = c.imapin != 0 || state.fitfit.impmap != 0;
     const foundations::LargeTermSettings settings = large_term_settings(state);
     const std::string& title = state.lunits.title;
-    foundations::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim, state.spgcym,
+    kova::fobsin(1, state.acryst, state.bcryst, state.dshell, state.memory, state.celdim, state.spgcym,
                         settings, title, state.print, state.terminal);
     if (!c.iself) {
-        foundations::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, state.spgcym,
+        kova::bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, state.spgcym,
                             settings, title, state.print, state.terminal);
     } else {
         // gtself selects crystal B's terms itself when crystal A's data are switched on.
         const bool selected = second_stage_skipped && has_a_source(state);
         if (second_stage_skipped) gtself(state);
         if (!selected) {
-            foundations::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, settings,
+            kova::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, settings,
                                 state.print, state.terminal);
         }
     }
     if (c.icobs) {
-        foundations::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim, state.spgcym,
+        kova::cobsin(state.acryst, state.ccryst, state.memory, state.dshell, state.celdim, state.spgcym,
                             settings, title, state.print, state.terminal);
     }
-    if (c.iorig) foundations::rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
+    if (c.iorig) kova::rmorgn(1, state.acryst, state.memory, state.dshell, state.celdim);
     if (second_stage_skipped) {
         slimtz& limits = state.slimtz;
         const bool locked = state.loksym.nloc > 1;

@@ -11,7 +11,7 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
@@ -250,7 +250,7 @@ void realrf(State& state) {
 
     const foundations::GridSizes n = state.slimtz.ngrid;
     const std::int64_t total = std::int64_t{n[0]} * n[1] * n[2];
-    foundations::allocate_map(state.memory);
+    kova::allocate_map(state.memory);
     if (total < 1 || total > static_cast<std::int64_t>(state.memory.rfmap.size())) return;
     const PhasedTerms a_terms(state, phased_reach(state));
     const auto& slim = state.slimtz.slim;

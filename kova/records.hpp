@@ -10,8 +10,8 @@
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
+#include "kova/reflection_files.hpp"
 
 namespace kova {
 
@@ -21,15 +21,15 @@ using foundations::real;
 inline constexpr int MAXH = foundations::MAXH;
 inline constexpr int MAXK = foundations::MAXK;
 inline constexpr int MAXL = foundations::MAXL;
-inline constexpr int MAXREF = foundations::MAXREF;
+inline constexpr int MAXREF = 500000;
 inline constexpr int MAXBIG = foundations::MAXBIG;
-inline constexpr int MAXGRD = foundations::MAXGRD;
+inline constexpr int MAXGRD = 9000000;
 inline constexpr int MAXLAX = 10;
 inline constexpr int MAXLOC = 100;
 inline constexpr int MAXBOX = 5;
 inline constexpr int MAXSHL = foundations::MAXSHL;
 inline constexpr int MAXSHO = 10;
-static_assert(MAXSHO == foundations::max_b_to_c, "the B-to-C relationships of ccryst are an orientation list");
+static_assert(MAXSHO == max_b_to_c, "the B-to-C relationships of ccryst are an orientation list");
 inline constexpr int MAXPKS = 2000;
 inline constexpr int MAXROW = 400;
 inline constexpr int MAXCOL = 400;
@@ -47,8 +47,7 @@ using Triple = std::array<real, 3>;
 inline constexpr std::size_t file_name_length = 72;
 inline constexpr std::size_t format_length = 72;
 inline constexpr std::size_t plot_file_length = 60;
-static_assert(file_name_length == foundations::text_field_columns &&
-                  format_length == foundations::text_field_columns,
+static_assert(file_name_length == text_field_columns && format_length == text_field_columns,
               "the crystal records hold file names and formats in fields of the same width");
 
 /// A text of a fixed-length record field: cut at `length` or padded with blanks.
@@ -123,12 +122,9 @@ struct comand {
         "LOCI", "NORM", "ANGL", "XCOR", "SYMR", "    ", "    ", "    ", "    ", "    "};
 };
 
-// The records of the reflection data, shells and expansion are the library's.
-using foundations::acryst;
-using foundations::bcryst;
-using foundations::ccryst;
+// The shell and expansion records are the library's; acryst, bcryst, ccryst and memory are in
+// kova/reflection_files.hpp.
 using foundations::dshell;
-using foundations::memory;
 using foundations::xxpand;
 
 /// slimtz: search limits, peak threshold and cut-offs.

@@ -367,14 +367,14 @@ void CoefficientAccumulator::add(int packed, double first, double second) {
 }
 
 void CoefficientAccumulator::store(memory& work, int& ntfref) const {
-    foundations::allocate_a_list(work);
+    kova::allocate_a_list(work);
     for (std::size_t e = 0; e < index_.size(); ++e) {
         work.apack[e] = index_[e];
         work.aint[e] = static_cast<real>(first_[e]);
         work.aphase[e] = type_ >= 2 ? static_cast<real>(second_[e]) : 0.0f;
     }
     ntfref = static_cast<int>(index_.size());
-    foundations::refsum(work, ntfref, type_);
+    kova::refsum(work, ntfref, type_);
 }
 
 bool build_coefficient_list(State& state, int type, const Matrix3& c, const Triple& t,

@@ -186,53 +186,55 @@ CubeTerm ckchkl(const xxpand& cube, const Hkl& hkl) {
     return {cube.xpval(index[0], index[1], index[2]), folded ? -phase : phase};
 }
 
-void expand(int crystal, acryst& a, const memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
-            bool phased, std::ostream& print, std::ostream& terminal) {
-    a.nrefin = a.nref;
-    if (a.nref < 0 || static_cast<std::size_t>(a.nref) > work.apack.size()) {
+int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcym& symmetry, bool fast,
+           bool phased, std::ostream& print, std::ostream& terminal) {
+    if (list.count < 0 || static_cast<std::size_t>(list.count) > list.packed.size() ||
+        list.values.size() < list.packed.size() || (phased && list.phases.size() < list.packed.size())) {
         throw std::out_of_range("expand: the crystal-A list holds fewer entries than nref");
     }
     cube.allocate();
     cube.clear_values();
     int terms = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
-        const Hkl hkl = unpack_hkl(work.apack[i]);
-        const Equivalents list = expan1(hkl, crystal, symmetry, fast);
-        for (int t = 0; t < list.count; ++t) {
-            const Equivalent& term = list.term[at_index(t)];
-            const real phase = phased ? equivalent_phase(hkl, work.aphase[i], term, crystal, symmetry) : 0.0f;
-            ckahkl(cube, term.hkl, work.aint[i], phase, phased);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
+        const Hkl hkl = unpack_hkl(list.packed[i]);
+        const Equivalents equivalents = expan1(hkl, crystal, symmetry, fast);
+        for (int t = 0; t < equivalents.count; ++t) {
+            const Equivalent& term = equivalents.term[at_index(t)];
+            const real phase = phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
+            ckahkl(cube, term.hkl, list.values[i], phase, phased);
             terms += 1;
         }
     }
-    if (crystal != 1 && crystal != 2) return;
+    if (crystal != 1 && crystal != 2) return list.count;
     const char* letter = crystal == 1 ? "A" : "B";
     static const Format listing(
         "(/, 10x, a, ' Crystal :  ', i8, ' input reflections ', 'have been expanded to ', i9, "
         "' terms')");
-    listing.write(print, {letter, a.nref, terms});
-    a.nref = terms;
+    listing.write(print, {letter, list.count, terms});
     static const Format count(
         "(' EXPAND> ', 'Number of ', a, ' crystal reflections ', 'after expansion to P1 ', i8)");
-    count.write(terminal, {letter, a.nref});
+    count.write(terminal, {letter, terms});
+    return terms;
 }
 
 namespace {
 
 /// Expands entries 1..count of a large-term list in place; returns the new count. `is_b` selects
 /// crystal B (with phases in phased mode) or C.
-int expand_large_terms(bool is_b, int count, memory& work, const spgcym& symmetry, bool phased) {
+int expand_large_terms(bool is_b, const LargeTerms& terms, const spgcym& symmetry, bool phased) {
     const int crystal = is_b ? 2 : 3;
-    std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
-    std::vector<real>& values = is_b ? work.bint : work.cint;
+    const int count = terms.count;
+    const std::span<Hkl> indices = terms.indices;
+    const std::span<real> values = terms.values;
     const bool with_phase = is_b && phased;
-    if (count < 0 || static_cast<std::size_t>(count) > values.size()) {
+    if (count < 0 || static_cast<std::size_t>(count) > values.size() || indices.size() < values.size() ||
+        (with_phase && terms.phases.size() < values.size())) {
         throw std::out_of_range("large-term expansion: count outside the list");
     }
     int total = count;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         const Hkl hkl = indices[i];
-        const real phi = with_phase ? work.bphase[i] : 0.0f;
+        const real phi = with_phase ? terms.phases[i] : 0.0f;
         const Equivalents list = expan1(hkl, crystal, symmetry, false);
         for (int t = 0; t < list.count; ++t) {
             const Equivalent& term = list.term[at_index(t)];
@@ -252,15 +254,14 @@ int expand_large_terms(bool is_b, int count, memory& work, const spgcym& symmetr
                 values[slot] = values[i];
             }
             indices[slot] = term.hkl;
-            if (with_phase) work.bphase[slot] = equivalent_phase(hkl, phi, term, crystal, symmetry);
+            if (with_phase) terms.phases[slot] = equivalent_phase(hkl, phi, term, crystal, symmetry);
         }
     }
     return total;
 }
 
 /// The top large terms, five to a line: h, k, l and the square root of the value.
-void list_top_terms(std::ostream& print, const std::vector<Hkl>& indices, const std::vector<real>& values,
-                    int n) {
+void list_top_terms(std::ostream& print, std::span<const Hkl> indices, std::span<const real> values, int n) {
     static const Format line("(10x, 5(3i5, f8.2, 1x))");
     std::vector<FormatValue> row;
     for (int i = 0; i < n; ++i) {
@@ -275,21 +276,20 @@ void list_top_terms(std::ostream& print, const std::vector<Hkl>& indices, const 
 
 }  // namespace
 
-void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
+void expanb(const LargeTerms& terms, const spgcym& symmetry, bool phased, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
-    allocate_b_list(work);
-    b.nbigin = b.nbig;
-    const int total = expand_large_terms(true, b.nbigin, work, symmetry, phased);
+    const int nbigin = terms.count;
+    const int total = expand_large_terms(true, terms, symmetry, phased);
     nupage(print, title);
     static const Format expanded(
         "(5x, 'B Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
         "' terms')");
-    expanded.write(print, {b.nbigin, total});
-    b.nbig = total;
+    expanded.write(print, {nbigin, total});
+    terms.count = total;
     static const Format count(
         "(' EXPANB> ', 'Number of B crystal large terms after ', 'expansion to P1 ', i8)");
-    count.write(terminal, {b.nbig});
-    const int n = std::min(100, b.nbigin);
+    count.write(terminal, {total});
+    const int n = std::min(100, nbigin);
     if (phased) {
         static const Format heading(
             "(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F, Phi)', /)");
@@ -298,8 +298,8 @@ void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const 
         std::vector<FormatValue> row;
         for (int i = 0; i < n; ++i) {
             const std::size_t e = at_index(i);
-            row.insert(row.end(),
-                       {work.bhkl[e][0], work.bhkl[e][1], work.bhkl[e][2], work.bint[e], work.bphase[e]});
+            row.insert(row.end(), {terms.indices[e][0], terms.indices[e][1], terms.indices[e][2],
+                                   terms.values[e], terms.phases[e]});
             if (i % 4 == 3 || i == n - 1) {
                 line.write(print, row);
                 row.clear();
@@ -308,29 +308,28 @@ void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const 
     } else {
         static const Format heading("(/, 5x, 'Listing of the Top ', i6, ' Large Terms ', '(h, k, l, F)', /)");
         heading.write(print, {n});
-        list_top_terms(print, work.bhkl, work.bint, n);
+        list_top_terms(print, terms.indices, terms.values, n);
     }
 }
 
-void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& title, std::ostream& print,
+void expanc(const LargeTerms& terms, const spgcym& symmetry, const std::string& title, std::ostream& print,
             std::ostream& terminal) {
-    allocate_c_list(work);
-    c.nbigin = c.nbig;
-    const int total = expand_large_terms(false, c.nbigin, work, symmetry, false);
+    const int nbigin = terms.count;
+    const int total = expand_large_terms(false, terms, symmetry, false);
     nupage(print, title);
     static const Format expanded(
         "(5x, 'C Crystal :  ', i8, ' input reflections have ', 'been expanded to ', i9, "
         "' terms', //)");
-    expanded.write(print, {c.nbigin, total});
-    c.nbig = total;
+    expanded.write(print, {nbigin, total});
+    terms.count = total;
     static const Format count(
         "(' EXPANC> ', 'Number of C crystal large terms after ', 'expansion to P1 ', i8)");
-    count.write(terminal, {c.nbig});
-    const int n = std::min(100, c.nbigin);
+    count.write(terminal, {total});
+    const int n = std::min(100, nbigin);
     static const Format heading(
         "(5x, 'Listing of the Top ', i6, ' Large Terms for ', 'crystal C   (h, k, l, F)', /)");
     heading.write(print, {n});
-    list_top_terms(print, work.chkl, work.cint, n);
+    list_top_terms(print, terms.indices, terms.values, n);
 }
 
 }  // namespace foundations

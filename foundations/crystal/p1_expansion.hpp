@@ -16,7 +16,7 @@
 
 #include "foundations/numerics/constants.hpp"
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/reflection_lists.hpp"
 #include "foundations/crystal/symmetry.hpp"
 
 namespace foundations {
@@ -114,17 +114,19 @@ Equivalents expan1(const Hkl& hkl, int crystal, const spgcym& symmetry, bool fas
 /// translation's phase shift -30 (h . t) degrees (t in twelfths) reduced modulo 360 towards 0.
 real equivalent_phase(const Hkl& hkl, real phi, const Equivalent& term, int crystal, const spgcym& symmetry);
 
-/// expand: expands the crystal-A list into the look-up cube with the symmetry of crystal 1..3;
-/// for crystals 1 and 2 lists the count and makes nref of acryst the number of terms.
-void expand(int crystal, acryst& a, const memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
-            bool phased, std::ostream& print, std::ostream& terminal);
+/// expand: expands a reflection list into the look-up cube with the symmetry of crystal 1..3; for
+/// crystals 1 and 2 lists the count and returns the number of terms, for crystal 3 the list's count.
+int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcym& symmetry, bool fast,
+           bool phased, std::ostream& print, std::ostream& terminal);
 
-/// expanb: expands crystal B's large-term list in place and lists its top terms.
-void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
+/// expanb: expands crystal B's large-term list in place (its count becomes the number of terms)
+/// and lists its top terms.
+void expanb(const LargeTerms& terms, const spgcym& symmetry, bool phased, const std::string& title,
             std::ostream& print, std::ostream& terminal);
 
-/// expanc: expands crystal C's large-term list in place and lists its top terms.
-void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& title, std::ostream& print,
+/// expanc: expands crystal C's large-term list in place (its count becomes the number of terms)
+/// and lists its top terms.
+void expanc(const LargeTerms& terms, const spgcym& symmetry, const std::string& title, std::ostream& print,
             std::ostream& terminal);
 
 /// ckahkl: registers a term in the cube (a negative l folded to the Friedel mate, phase negated);

@@ -1,6 +1,7 @@
 // Sorting and merging of coefficient lists.
 #include "foundations/reflections/coefficient_lists.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -8,8 +9,10 @@ namespace foundations {
 
 namespace {
 
-void check_list(const memory& work, int ntfref) {
-    if (ntfref > 0 && static_cast<std::size_t>(ntfref) > work.apack.size()) {
+void check_list(const PackedReflections& list, int ntfref, bool with_second) {
+    const std::size_t size = std::min(list.packed.size(), list.values.size());
+    if (ntfref > 0 && (static_cast<std::size_t>(ntfref) > size ||
+                       (with_second && static_cast<std::size_t>(ntfref) > list.phases.size()))) {
         throw std::out_of_range("coefficient list: " + std::to_string(ntfref) +
                                 " entries outside crystal A's area");
     }
@@ -24,21 +27,22 @@ struct Entry {
 
 }  // namespace
 
-void refsrt(memory& work, int ntfref, int tftype) {
-    check_list(work, ntfref);
+void refsrt(const PackedReflections& list, int tftype) {
+    const int ntfref = list.count;
+    const bool with_second = tftype >= 2;
+    check_list(list, ntfref, with_second);
     const int n = ntfref;
     if (n <= 1) return;
-    const bool with_second = tftype >= 2;
     // Entry e, 1-based, of the three columns.
     auto get = [&](int e) {
         const auto i = static_cast<std::size_t>(e - 1);
-        return Entry{work.apack[i], work.aint[i], with_second ? work.aphase[i] : 0.0f};
+        return Entry{list.packed[i], list.values[i], with_second ? list.phases[i] : 0.0f};
     };
     auto put = [&](int e, const Entry& entry) {
         const auto i = static_cast<std::size_t>(e - 1);
-        work.apack[i] = entry.index;
-        work.aint[i] = entry.first;
-        if (with_second) work.aphase[i] = entry.second;
+        list.packed[i] = entry.index;
+        list.values[i] = entry.first;
+        if (with_second) list.phases[i] = entry.second;
     };
     // Heap sort: the heap is built from the middle of the list downwards, then its top is moved
     // to the growing sorted tail.
@@ -62,10 +66,10 @@ void refsrt(memory& work, int ntfref, int tftype) {
         int j = 2 * left;
         while (j <= right) {
             if (j < right &&
-                work.apack[static_cast<std::size_t>(j - 1)] < work.apack[static_cast<std::size_t>(j)]) {
+                list.packed[static_cast<std::size_t>(j - 1)] < list.packed[static_cast<std::size_t>(j)]) {
                 j += 1;
             }
-            if (aside.index < work.apack[static_cast<std::size_t>(j - 1)]) {
+            if (aside.index < list.packed[static_cast<std::size_t>(j - 1)]) {
                 put(i, get(j));
                 i = j;
                 j = 2 * j;
@@ -77,35 +81,36 @@ void refsrt(memory& work, int ntfref, int tftype) {
     }
 }
 
-void refsum(memory& work, int& ntfref, int tftype) {
-    if (ntfref <= 1) return;
-    refsrt(work, ntfref, tftype);
+int refsum(const PackedReflections& list, int tftype) {
+    const int ntfref = list.count;
+    if (ntfref <= 1) return ntfref;
+    refsrt(list, tftype);
     const bool with_second = tftype >= 2;
     const auto n = static_cast<std::size_t>(ntfref);
     int merged = 0;
-    int current = work.apack[0];
-    double first = work.aint[0];
-    double second = with_second ? work.aphase[0] : 0.0;
+    int current = list.packed[0];
+    double first = list.values[0];
+    double second = with_second ? list.phases[0] : 0.0;
     auto close = [&] {
         const auto slot = static_cast<std::size_t>(merged);
         merged += 1;
-        work.apack[slot] = current;
-        work.aint[slot] = static_cast<real>(first);
-        if (with_second) work.aphase[slot] = static_cast<real>(second);
+        list.packed[slot] = current;
+        list.values[slot] = static_cast<real>(first);
+        if (with_second) list.phases[slot] = static_cast<real>(second);
     };
     for (std::size_t e = 1; e < n; ++e) {
-        if (work.apack[e] == current) {
-            first += work.aint[e];
-            if (with_second) second += work.aphase[e];
+        if (list.packed[e] == current) {
+            first += list.values[e];
+            if (with_second) second += list.phases[e];
             continue;
         }
         close();
-        current = work.apack[e];
-        first = work.aint[e];
-        second = with_second ? work.aphase[e] : 0.0;
+        current = list.packed[e];
+        first = list.values[e];
+        second = with_second ? list.phases[e] : 0.0;
     }
     close();
-    ntfref = merged;
+    return merged;
 }
 
 }  // namespace foundations

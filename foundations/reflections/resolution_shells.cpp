@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -22,10 +23,10 @@ std::size_t at_index(int i) {
     return static_cast<std::size_t>(i);
 }
 
-/// Entries 1..count of a large-term list must lie inside its allocated area.
-void check_list_bounds(const memory& work, LargeTermList list, int count) {
-    const std::size_t size = list == LargeTermList::b ? work.bint.size() : work.cint.size();
-    if (count < 0 || static_cast<std::size_t>(count) > size) {
+/// Entries 1..count of a large-term list must lie inside its area.
+void check_list_bounds(const LargeTerms& terms, int count) {
+    if (count < 0 || static_cast<std::size_t>(count) > terms.values.size() ||
+        terms.indices.size() < terms.values.size()) {
         throw std::out_of_range("large-term list: count " + std::to_string(count) + " outside its area");
     }
 }
@@ -106,36 +107,34 @@ void write_shell_table(std::ostream& print, const dshell& shells, const ShellTab
     totals.write(print, {table.total, table.overall_mean});
 }
 
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count,
-            bool phased) {
-    if (list == LargeTermList::b) {
-        allocate_b_list(work);
-    } else {
-        allocate_c_list(work);
-    }
+void insert(const LargeTerms& terms, const LargeTerm& term) {
+    const int count = terms.count;
     if (count < 1) throw std::out_of_range("insert: the list count must be raised for the new term");
-    check_list_bounds(work, list, count);
-    std::vector<Hkl>& indices = list == LargeTermList::b ? work.bhkl : work.chkl;
-    std::vector<real>& values = list == LargeTermList::b ? work.bint : work.cint;
-    const bool with_phase = list == LargeTermList::b && phased;
+    check_list_bounds(terms, count);
+    const std::span<Hkl> indices = terms.indices;
+    const std::span<real> values = terms.values;
+    const bool with_phase = terms.has_phases();
+    const Hkl& hkl = term.hkl;
+    const real value = term.value;
     const auto n = at_index(count - 1);  // 0-based slot of the new count
     std::size_t j = 0;
     while (j < n && !(values[j] < value)) ++j;
     for (std::size_t m = n; m > j; --m) {
         indices[m] = indices[m - 1];
         values[m] = values[m - 1];
-        if (with_phase) work.bphase[m] = work.bphase[m - 1];
+        if (with_phase) terms.phases[m] = terms.phases[m - 1];
     }
     indices[j] = hkl;
     values[j] = value;
-    if (with_phase) work.bphase[j] = phase;
+    if (with_phase) terms.phases[j] = term.phase;
 }
 
-void order_large_terms(memory& work, LargeTermList list, int count, bool phased) {
-    check_list_bounds(work, list, count);
-    std::vector<Hkl>& indices = list == LargeTermList::b ? work.bhkl : work.chkl;
-    std::vector<real>& values = list == LargeTermList::b ? work.bint : work.cint;
-    const bool with_phase = list == LargeTermList::b && phased;
+void order_large_terms(const LargeTerms& terms) {
+    const int count = terms.count;
+    check_list_bounds(terms, count);
+    const std::span<Hkl> indices = terms.indices;
+    const std::span<real> values = terms.values;
+    const bool with_phase = terms.has_phases();
     const auto n = at_index(count);
     // A stable descending sort puts equal values in list order, which is where insert, taking
     // the terms one by one, puts a term equal to stored ones: after them.
@@ -144,41 +143,53 @@ void order_large_terms(memory& work, LargeTermList list, int count, bool phased)
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
     auto permute = [&](auto& column) {
-        using Value = typename std::remove_reference_t<decltype(column)>::value_type;
+        using Value = typename std::remove_cvref_t<decltype(column)>::value_type;
         std::vector<Value> sorted(n);
         for (std::size_t i = 0; i < n; ++i) sorted[i] = column[order[i]];
         std::copy(sorted.begin(), sorted.end(), column.begin());
     };
     permute(indices);
     permute(values);
-    if (with_phase) permute(work.bphase);
+    if (with_phase) permute(terms.phases);
 }
 
-void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
+void gtnbig(int icr, const PackedReflections& list, const LargeTerms& terms, real& avgint, real dmax,
+            const dshell& shells, const celdim& cells, const LargeTermSettings& settings, std::ostream& print,
+            std::ostream& terminal) {
     const char* letter = icr == 1 ? "A" : "B";
-    allocate_b_list(work);
-    if (icr != 1 && settings.fast) std::fill(work.bint.begin(), work.bint.end(), empty_large_term);
-    if (a.nref < 0 || static_cast<std::size_t>(a.nref) > work.apack.size()) {
+    if (icr != 1 && settings.fast) std::fill(terms.values.begin(), terms.values.end(), empty_large_term);
+    if (list.count < 0 || static_cast<std::size_t>(list.count) > list.packed.size() ||
+        list.values.size() < list.packed.size()) {
         throw std::out_of_range("gtnbig: the crystal-A list holds fewer entries than nref");
     }
-    b.nbig = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
-        const Hkl hkl = unpack_hkl(work.apack[i]);
+    check_list_bounds(terms, 0);
+    const bool with_phase = !settings.fast && settings.phased;
+    if (with_phase &&
+        (list.phases.size() < list.packed.size() || terms.phases.size() < terms.values.size())) {
+        throw std::out_of_range("gtnbig: a phased selection needs the phase columns");
+    }
+    int& nbig = terms.count;
+    nbig = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
+        const Hkl hkl = unpack_hkl(list.packed[i]);
         const real s = gtresl(hkl[0], hkl[1], hkl[2], icr, cells);
         const int j = shell_index(shells, s);
-        if (!(work.aint[i] > settings.bigcut * shells.shavgi[at_index(j)])) continue;
-        if (b.nbig >= MAXBIG) raise_nbig(b.nbig + 1);
-        const auto slot = at_index(b.nbig);
-        b.nbig += 1;
+        if (!(list.values[i] > settings.bigcut * shells.shavgi[at_index(j)])) continue;
+        if (nbig >= MAXBIG) raise_nbig(nbig + 1);
+        const auto slot = at_index(nbig);
+        if (slot >= terms.values.size()) throw std::out_of_range("gtnbig: the large-term list is full");
+        nbig += 1;
         // In the fast function the terms stay in file order, without phases; otherwise the list
         // is put in descending order below, as term-by-term insertion would leave it.
-        work.bhkl[slot] = hkl;
-        work.bint[slot] = work.aint[i];
-        if (!settings.fast && settings.phased) work.bphase[slot] = work.aphase[i];
+        terms.indices[slot] = hkl;
+        terms.values[slot] = list.values[i];
+        if (with_phase) terms.phases[slot] = list.phases[i];
     }
-    if (!settings.fast) order_large_terms(work, LargeTermList::b, b.nbig, settings.phased);
-    if (b.nbig == 0) raise_nbig(b.nbig);
+    if (!settings.fast) {
+        order_large_terms(
+            {terms.indices, terms.values, settings.phased ? terms.phases : std::span<real>{}, nbig});
+    }
+    if (nbig == 0) raise_nbig(nbig);
 
     static const Format criterion(
         "(//, 5x, 'Reflections with I > ', f5.2, ' * I(average) ', "
@@ -188,16 +199,16 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
         "i8, /, 5x, 'This accounts ', 'for about ', f6.2, '% of the available data')");
     static const Format count_line("(' GTNBIG> ', 'Number of ', a, ' crystal large terms ', i8)");
     criterion.write(print, {settings.bigcut, letter});
-    picked.write(print, {letter, b.nbig, 100.0f * static_cast<real>(b.nbig) / static_cast<real>(a.nref)});
-    count_line.write(terminal, {letter, b.nbig});
+    picked.write(print, {letter, nbig, 100.0f * static_cast<real>(nbig) / static_cast<real>(list.count)});
+    count_line.write(terminal, {letter, nbig});
 
     ShellSums sums;
-    for (std::size_t i = 0; i < at_index(b.nbig); ++i) {
-        const Hkl& hkl = work.bhkl[i];
-        sums.add(shell_index(shells, gtresl(hkl[0], hkl[1], hkl[2], icr, cells)), work.bint[i]);
+    for (std::size_t i = 0; i < at_index(nbig); ++i) {
+        const Hkl& hkl = terms.indices[i];
+        sums.add(shell_index(shells, gtresl(hkl[0], hkl[1], hkl[2], icr, cells)), terms.values[i]);
     }
     const ShellTable table = shell_statistics(sums, shells.nshell);
-    b.avgint = table.overall_mean;
+    avgint = table.overall_mean;
     write_shell_table(print, shells, table, ShellHeading::large_terms);
 
     if (!settings.fast) return;
@@ -205,11 +216,11 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
         static const Format normalised(
             "(//, 5x, 'Reflection data are converted to ', 'normalized (E) values')");
         normalised.write(print);
-        gtnorm(icr, b, work, shells, a.dmax, cells, settings, print, terminal);
+        gtnorm(icr, terms, shells, dmax, cells, settings, print, terminal);
     } else {
-        for (std::size_t i = 0; i < at_index(b.nbig); ++i) {
-            real& v = work.bint[i];
-            v = settings.orig ? (v - b.avgint) / b.avgint : v / b.avgint;
+        for (std::size_t i = 0; i < at_index(nbig); ++i) {
+            real& v = terms.values[i];
+            v = settings.orig ? (v - avgint) / avgint : v / avgint;
         }
     }
     static const Format removed("(//, 5x, 'Patterson origin of this crystal is removed')");
@@ -217,17 +228,18 @@ void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& she
     (settings.orig ? removed : kept).write(print);
 }
 
-void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
+void gtnorm(int icr, const LargeTerms& terms, const dshell& shells, real dmax, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
     static const Format truncated_term("(15x, i3, 3i4, e12.4, i4, e12.4, f7.3)");
     real emin = 1.0e20f;
     real emax = -1.0f;
     int truncated = 0;
-    check_list_bounds(work, LargeTermList::b, b.nbig);
+    check_list_bounds(terms, terms.count);
+    int& nbig = terms.count;
     std::array<int, MAXSHL> left_out{};
     std::size_t kept = 0;  // terms kept so far, moved up over those left out
-    for (std::size_t i = 0; i < at_index(b.nbig); ++i) {
-        const Hkl hkl = work.bhkl[i];
+    for (std::size_t i = 0; i < at_index(nbig); ++i) {
+        const Hkl hkl = terms.indices[i];
         const real s = gtresl(hkl[0], hkl[1], hkl[2], icr, cells);
         const int j = shell_index(shells, s);
         // <I>(s) interpolated linearly between the shell's upper edge and the edge below it;
@@ -249,19 +261,19 @@ void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, c
             left_out[at_index(j)] += 1;
             continue;
         }
-        real e2 = work.bint[i] / mean;
+        real e2 = terms.values[i] / mean;
         emin = std::min(emin, e2);
         emax = std::max(emax, e2);
         if (e2 > settings.norm_cap) {
             truncated += 1;
             if (truncated <= 5) {
-                truncated_term.write(print, {truncated, hkl[0], hkl[1], hkl[2], work.bint[i], j + 1,
+                truncated_term.write(print, {truncated, hkl[0], hkl[1], hkl[2], terms.values[i], j + 1,
                                              shells.shavgi[at_index(j)], e2});
             }
             e2 = settings.norm_cap;
         }
-        work.bhkl[kept] = hkl;
-        work.bint[kept] = settings.orig ? e2 - 1.0f : e2;
+        terms.indices[kept] = hkl;
+        terms.values[kept] = settings.orig ? e2 - 1.0f : e2;
         kept += 1;
     }
     static const Format warning(
@@ -271,10 +283,10 @@ void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, c
         if (left_out[j] > 0) warning.write(terminal, {static_cast<int>(j + 1), left_out[j]});
     }
     // The slots freed at the end hold no term.
-    std::fill(work.bint.begin() + static_cast<std::ptrdiff_t>(kept),
-              work.bint.begin() + static_cast<std::ptrdiff_t>(b.nbig), empty_large_term);
-    b.nbig = static_cast<int>(kept);
-    if (b.nbig == 0) raise_nbig(b.nbig);
+    std::fill(terms.values.begin() + static_cast<std::ptrdiff_t>(kept),
+              terms.values.begin() + static_cast<std::ptrdiff_t>(nbig), empty_large_term);
+    nbig = static_cast<int>(kept);
+    if (nbig == 0) raise_nbig(nbig);
     static const Format range(
         "(/, 10x, 'The minimum normalized (E) value ', f8.3, /, 10x, "
         "'The maximum normalized (E) value ', f8.3)");
@@ -285,18 +297,19 @@ void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, c
     }
 }
 
-void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells) {
-    if (a.nref < 0 || static_cast<std::size_t>(a.nref) > work.apack.size()) {
+void rmorgn(int icr, const PackedReflections& list, const dshell& shells, const celdim& cells) {
+    if (list.count < 0 || static_cast<std::size_t>(list.count) > list.packed.size() ||
+        list.values.size() < list.packed.size()) {
         throw std::out_of_range("rmorgn: the crystal-A list holds fewer entries than nref");
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
-        const Hkl hkl = unpack_hkl(work.apack[i]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
+        const Hkl hkl = unpack_hkl(list.packed[i]);
         const int j = shell_index(shells, gtresl(hkl[0], hkl[1], hkl[2], icr, cells));
-        work.aint[i] -= shells.shavgi[at_index(j)];
+        list.values[i] -= shells.shavgi[at_index(j)];
     }
 }
 
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+void cmplet(int n, int icr, real dmax, real dmin, const celdim& cells, const spgcym& symmetry,
             std::ostream& print) {
     if (icr < 1 || icr > 3) {
         static const Format f("(/, ' CMPLET> *Fatal* ', 'Unrecognized Crystal Name', /, ' PROGRAM ABORT')");
@@ -312,7 +325,7 @@ void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& 
     // Reflections possible in the resolution range: the reciprocal-space shell over the reciprocal
     // cell volume, halved for Friedel's law and divided by the number of operators.
     const real possible = 12.5664f / 3.0f *
-                          (1.0f / (a.dmin * a.dmin * a.dmin) - 1.0f / (a.dmax * a.dmax * a.dmax)) / volume *
+                          (1.0f / (dmin * dmin * dmin) - 1.0f / (dmax * dmax * dmax)) / volume *
                           0.5f / static_cast<real>(symmetry.nsym[at_index(icr - 1)]);
     const real percentage = std::min(100.0f * static_cast<real>(n) / possible, 100.0f);
     static const Format line(

@@ -9,7 +9,7 @@
 
 #include "foundations/numerics/constants.hpp"
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "foundations/reflections/reflection_lists.hpp"
 
 namespace foundations {
 
@@ -69,34 +69,35 @@ enum class ShellHeading { reflections, large_terms };
 void write_shell_table(std::ostream& print, const dshell& shells, const ShellTable& table,
                        ShellHeading heading);
 
-/// The large-term lists: 1 is crystal B's, 2 crystal C's.
-enum class LargeTermList { b = 1, c = 2 };
+/// insert: puts `term` into entry `terms.count` of a large-term list kept in descending order of
+/// value (after stored equal values); the count is already raised for this term. The phase is
+/// stored when the list carries phases.
+void insert(const LargeTerms& terms, const LargeTerm& term);
 
-/// insert: puts a term into entry `count` of a large-term list kept in descending order of value
-/// (after stored equal values); `count` is the list's count, already raised for this term. The
-/// phase is stored for list B in phased mode only.
-void insert(memory& work, LargeTermList list, const Hkl& hkl, real value, real phase, int count, bool phased);
+/// Orders the entries in use of a large-term list as `insert`, term by term in list order, would:
+/// descending by value, equal values in list order. Phases move when the list carries them.
+void order_large_terms(const LargeTerms& terms);
 
-/// Orders entries 1..count of a large-term list as `insert`, term by term in list order, would:
-/// descending by value, equal values in list order. Phases move for list B in phased mode only.
-void order_large_terms(memory& work, LargeTermList list, int count, bool phased);
+/// gtnbig: selects the large terms of crystal `icr` (1 = A, else B) from a reflection list into a
+/// large-term list and sets their mean `avgint`; in the fast rotation function, also normalises
+/// them (with dmax, the low-resolution limit). Phases are carried in phased mode.
+void gtnbig(int icr, const PackedReflections& list, const LargeTerms& terms, real& avgint, real dmax,
+            const dshell& shells, const celdim& cells, const LargeTermSettings& settings, std::ostream& print,
+            std::ostream& terminal);
 
-/// gtnbig: selects the large terms of crystal `icr` (1 = A, else B) from the crystal-A list into
-/// the B list; in the fast rotation function, also normalises them.
-void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
+/// gtnorm: turns the values of a large-term list into normalised values E**2 (E**2 - 1 with the
+/// origin removed). The terms of a shell without a mean intensity (an empty shell) cannot be
+/// normalised: they are left out of the list, in order, with a warning on the terminal naming the
+/// shell.
+void gtnorm(int icr, const LargeTerms& terms, const dshell& shells, real dmax, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
 
-/// gtnorm: turns the B-list values into normalised values E**2 (E**2 - 1 with the origin removed).
-/// The terms of a shell without a mean intensity (an empty shell) cannot be normalised: they are
-/// left out of the list, in order, with a warning on the terminal naming the shell.
-void gtnorm(int icr, bcryst& b, memory& work, const dshell& shells, real dmax, const celdim& cells,
-            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
+/// rmorgn: subtracts the mean of its shell from every value of a reflection list.
+void rmorgn(int icr, const PackedReflections& list, const dshell& shells, const celdim& cells);
 
-/// rmorgn: subtracts the mean of its shell from every value of the crystal-A list.
-void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);
-
-/// cmplet: writes the completeness estimate of n reflections of crystal icr, primitive lattice assumed.
-void cmplet(int n, int icr, const acryst& a, const celdim& cells, const spgcym& symmetry,
+/// cmplet: writes the completeness estimate of n reflections of crystal icr between dmax and dmin,
+/// primitive lattice assumed.
+void cmplet(int n, int icr, real dmax, real dmin, const celdim& cells, const spgcym& symmetry,
             std::ostream& print);
 
 }  // namespace foundations

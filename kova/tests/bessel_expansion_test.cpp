@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundations/crystal/p1_expansion.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
@@ -213,7 +213,7 @@ struct CoefficientRun : FastState {
         for (auto& rotation : state.spgcym.irot) rotation[0] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         state.miscel.aorth = {40, 0, 0, 0, 40, 0, 0, 0, 40};
         chkfrf(state);
-        foundations::allocate_b_list(state.memory);
+        kova::allocate_b_list(state.memory);
         for (std::size_t t = 0; t < terms.size(); ++t) {
             state.memory.bhkl[t] = terms[t].first;
             state.memory.bint[t] = terms[t].second;

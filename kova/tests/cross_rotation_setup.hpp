@@ -11,7 +11,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -75,9 +75,9 @@ struct CrossRotationRun {
         bcryst& cb = state.bcryst;
         ca.dmax = dmax;
         ca.dmin = dmin;
-        ca.file = foundations::text_field(field_name_in_working_folder(a.file));
-        ca.format = foundations::text_field("(3I4,2F8.2)");
-        cb.file = foundations::text_field(field_name_in_working_folder(b.file));
+        ca.file = kova::text_field(field_name_in_working_folder(a.file));
+        ca.format = kova::text_field("(3I4,2F8.2)");
+        cb.file = kova::text_field(field_name_in_working_folder(b.file));
         cb.format = ca.format;
         cb.power = ca.power;
         cb.sigcut = ca.sigcut;
@@ -85,13 +85,13 @@ struct CrossRotationRun {
         foundations::LargeTermSettings settings;
         settings.bigcut = state.slimtz.bigcut;
         foundations::gtdgrd(state.dshell, ca.dmax, ca.dmin);
-        foundations::fobsin(1, ca, cb, state.dshell, state.memory, state.celdim, state.spgcym, settings,
+        kova::fobsin(1, ca, cb, state.dshell, state.memory, state.celdim, state.spgcym, settings,
                             state.lunits.title, print, terminal);
-        foundations::bobsin(ca, cb, state.memory, state.dshell, state.celdim, state.spgcym, settings,
+        kova::bobsin(ca, cb, state.memory, state.dshell, state.celdim, state.spgcym, settings,
                             state.lunits.title, print, terminal);
-        foundations::rmorgn(1, ca, state.memory, state.dshell, state.celdim);
-        foundations::expand(1, ca, state.memory, state.xxpand, state.spgcym, false, false, print, terminal);
-        foundations::expanb(cb, state.memory, state.spgcym, false, state.lunits.title, print, terminal);
+        kova::rmorgn(1, ca, state.memory, state.dshell, state.celdim);
+        kova::expand(1, ca, state.memory, state.xxpand, state.spgcym, false, false, print, terminal);
+        kova::expanb(cb, state.memory, state.spgcym, false, state.lunits.title, print, terminal);
         gtggrd(state);
         // Pre-scale: origin removed, box volume, B's mean intensity and term count.
         const auto& boxs = state.slimtz.boxs;

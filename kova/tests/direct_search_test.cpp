@@ -378,7 +378,7 @@ TEST(Search, CoarsePassVisitsOnlyThe1stPointOfShortRows) {
     run.state.slimtz.rcutlo = -1.0e9f;
     run.limits({{{0, 10, 10}, {0, 350, 10}, {0, 350, 10}}});  // 2 x 36 x 36 = 2592 points
     run.state.memory.rfmap.clear();
-    foundations::allocate_map(run.state.memory);
+    kova::allocate_map(run.state.memory);
     ncosrf(run.state);
     int computed = 0;
     for (int k = 1; k <= 36; ++k) {
@@ -484,7 +484,7 @@ TEST(ParallelSearch, CoarsePassSkipsAsTheSerialWalk) {
         run.state.threads = threads;
         run.limits({{{0, 350, 10}, {0, 170, 10}, {0, 350, 10}}});  // 36 x 18 x 36 points
         run.state.memory.rfmap.clear();
-        foundations::allocate_map(run.state.memory);
+        kova::allocate_map(run.state.memory);
         // A cut-off near the median of the values, so that about half the points are low.
         std::vector<real> sample;
         for (int m = 0; m < 60; ++m) {

@@ -115,7 +115,7 @@ struct RotatedPair {
             for (int j = 1; j <= 3; ++j)
                 foundations::at(state.miscel.bdeorth, i, j) = foundations::at(r, j, i) / 40.0f;
         chkfrf(state);
-        foundations::allocate_b_list(state.memory);
+        kova::allocate_b_list(state.memory);
         std::mt19937 generator(11);
         std::uniform_int_distribution<int> index(-12, 12);
         std::uniform_int_distribution<int> l_index(0, 12);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 
@@ -134,7 +134,7 @@ TEST(Inifft, PositionsAndScaleFactorOfEachLargeTerm) {
     State& s = run.state;
     set_extremes(s.acryst, {-10, -7, -3}, {10, 7, 3});
     s.acryst.dmin = 3.0f;
-    foundations::allocate_b_list(s.memory);
+    kova::allocate_b_list(s.memory);
     const std::vector<Hkl> terms{{2, -1, 3}, {-2, 1, -3}, {0, 2, 1}, {0, -3, 0}, {0, 0, 0}, {-1, 0, 2}};
     for (std::size_t t = 0; t < terms.size(); ++t) s.memory.bhkl[t] = terms[t];
     s.bcryst.nbig = static_cast<int>(terms.size());
@@ -185,7 +185,7 @@ struct Coefficient {
 struct CoefficientRun : MapSession {
     explicit CoefficientRun(const std::vector<Coefficient>& list) {
         state.tfuncn.tftype = 1;
-        foundations::allocate_a_list(state.memory);
+        kova::allocate_a_list(state.memory);
         Hkl low{9999, 9999, 9999}, high{-999, -999, -999};
         for (std::size_t c = 0; c < list.size(); ++c) {
             state.memory.apack[c] = foundations::pakhkl(list[c].hkl);

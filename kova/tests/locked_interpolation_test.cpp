@@ -34,7 +34,7 @@ struct StoredRun : test_support::Session {
     explicit StoredRun(Value value, int threads = 1) {
         static_cast<std::ostream&>(state.print).rdbuf(print.rdbuf());
         state.threads = threads;
-        foundations::allocate_map(state.memory);
+        kova::allocate_map(state.memory);
         for (int k = 1; k <= 128; ++k)
             for (int j = 1; j <= 61; ++j)
                 for (int i = 1; i <= 128; ++i) state.memory.rfmap[stored_index(i, j, k)] = value(i, j, k);

@@ -17,7 +17,7 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "kova/state.hpp"
 
 namespace kova::testing {
@@ -52,8 +52,8 @@ struct HandMadeCrystals {
             foundations::gtcell(crystal, state.celdim, listing, "T");
         foundations::gtomdm(1, state.celdim, "AXABZ", state.miscel.aorth, listing, listing);
         foundations::gtomdm(2, state.celdim, "AXABZ", state.miscel.bdeorth, listing, listing);
-        foundations::allocate_b_list(state.memory);
-        foundations::allocate_c_list(state.memory);
+        kova::allocate_b_list(state.memory);
+        kova::allocate_c_list(state.memory);
         state.xxpand.allocate();
         state.cntrol.iaobs = 1;
     }

@@ -16,7 +16,7 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 #include "kova/input_check.hpp"
 #include "kova/tests/map_session.hpp"
 
@@ -68,7 +68,7 @@ struct TranslationRun : MapSession {
         state.celdim.rmet[1] = state.celdim.rmet[0];
         state.tfuncn.tftype = type;
         state.cntrol.itfun = 1;
-        foundations::allocate_b_list(state.memory);
+        kova::allocate_b_list(state.memory);
         state.xxpand.allocate();
         terminal.str("");
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/reflections/tests/list_columns.hpp"
 #include "foundations/reflections/tests/reflection_fixtures.hpp"
 
 namespace foundations {
@@ -19,7 +20,9 @@ namespace {
 
 using testing::fatal_lines;
 using testing::has_line;
+using testing::LargeTermColumns;
 using testing::lines_of;
+using testing::ReflectionColumns;
 using testing::set_group;
 
 spgcym group(std::string_view name) {
@@ -168,9 +171,7 @@ TEST(Expansion, EveryCubeTermIsASymmetryMateWithItsStructurePhase) {
         const Structure structure(symmetry, 11);
         // Input: a random selection of reflections with |h|, |k| <= 4 and 0 <= l <= 4, phases from F.
         std::mt19937 random(5);
-        acryst a;
-        memory work;
-        allocate_a_list(work);
+        ReflectionColumns a;
         std::vector<Hkl> inputs;
         for (int l = 0; l <= 4; ++l)
             for (int k = -4; k <= 4; ++k)
@@ -179,17 +180,13 @@ TEST(Expansion, EveryCubeTermIsASymmetryMateWithItsStructurePhase) {
                     const Hkl hkl{h, k, l};
                     const auto f = structure.f(hkl);
                     if (std::abs(f) < 1e-3) continue;  // no defined phase
-                    const auto i = static_cast<std::size_t>(a.nref);
-                    work.apack[i] = pakhkl(hkl);
-                    work.aint[i] = static_cast<real>(std::abs(f));
-                    work.aphase[i] = static_cast<real>(degrees(f));
-                    a.nref += 1;
+                    a.add(hkl, static_cast<real>(std::abs(f)), static_cast<real>(degrees(f)));
                     inputs.push_back(hkl);
                 }
         xxpand cube;
         std::ostringstream print;
         std::ostringstream terminal;
-        expand(1, a, work, cube, symmetry, false, true, print, terminal);
+        expand(1, a.view(), cube, symmetry, false, true, print, terminal);
 
         std::set<Hkl> expected;
         for (const Hkl& h : inputs) {
@@ -209,7 +206,7 @@ TEST(Expansion, EveryCubeTermIsASymmetryMateWithItsStructurePhase) {
                         << h << ' ' << k << ' ' << l;
                 }
         EXPECT_EQ(found, expected);
-        EXPECT_EQ(a.nrefin, static_cast<int>(inputs.size()));
+        EXPECT_EQ(a.count, static_cast<int>(inputs.size()));
     }
 }
 
@@ -219,66 +216,56 @@ TEST(Expansion, CrystalBTermsAreMatesInTheHalfSpaceWithTheirPhases) {
         const spgcym symmetry = group(name);
         spgcym b_symmetry = symmetry;
         const Structure structure(symmetry, 3);
-        bcryst b;
-        memory work;
-        allocate_b_list(work);
+        LargeTermColumns work;
         const Hkl inputs[] = {{1, 2, 3}, {2, -1, 0}, {3, 0, 1}, {0, 0, 2}, {1, 1, 1}};
         for (const Hkl& hkl : inputs) {
             const auto f = structure.f(hkl);
-            const auto i = static_cast<std::size_t>(b.nbig);
-            work.bhkl[i] = hkl;
-            work.bint[i] = static_cast<real>(std::abs(f));
-            work.bphase[i] = static_cast<real>(degrees(f));
-            b.nbig += 1;
+            const auto i = static_cast<std::size_t>(work.count);
+            work.indices[i] = hkl;
+            work.values[i] = static_cast<real>(std::abs(f));
+            work.phases[i] = static_cast<real>(degrees(f));
+            work.count += 1;
         }
         std::ostringstream print;
         std::ostringstream terminal;
-        expanb(b, work, b_symmetry, true, "TITLE", print, terminal);
-        EXPECT_EQ(b.nbigin, 5);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(b.nbig); ++i) {
-            const Hkl& hkl = work.bhkl[i];
+        expanb(work.view(true), b_symmetry, true, "TITLE", print, terminal);
+        EXPECT_NE(print.str().find("     B Crystal :         5 input reflections have been expanded to"),
+                  std::string::npos);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(work.count); ++i) {
+            const Hkl& hkl = work.indices[i];
             EXPECT_TRUE(hkl[2] > 0 || (hkl[2] == 0 && (hkl[1] > 0 || (hkl[1] == 0 && hkl[0] >= 0)))) << i;
             const auto f = structure.f(hkl);
-            EXPECT_NEAR(work.bint[i], std::abs(f), 1e-4 * std::abs(f)) << i;
-            EXPECT_NEAR(angle_difference(work.bphase[i], degrees(f)), 0.0, 2e-3) << i;
+            EXPECT_NEAR(work.values[i], std::abs(f), 1e-4 * std::abs(f)) << i;
+            EXPECT_NEAR(angle_difference(work.phases[i], degrees(f)), 0.0, 2e-3) << i;
         }
         // Entry i of the first five is the first equivalent of input i.
         for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(work.bhkl[i], expan1(inputs[i], 2, b_symmetry, false).term[0].hkl);
+            EXPECT_EQ(work.indices[i], expan1(inputs[i], 2, b_symmetry, false).term[0].hkl);
         }
     }
 }
 
 TEST(Expansion, EquivalentInputsRegisterOnceAndCountTwice) {
     const spgcym p2 = group("P2");
-    acryst a;
-    memory work;
-    allocate_a_list(work);
-    work.apack[0] = pakhkl({1, 2, 3});
-    work.aint[0] = 10.0f;
-    work.apack[1] = pakhkl({-1, 2, -3});  // folded to (1, -2, 3), a mate of (1, 2, 3)
-    work.aint[1] = 20.0f;
-    a.nref = 2;
+    ReflectionColumns a;
+    a.add({1, 2, 3}, 10.0f);
+    a.add({-1, 2, -3}, 20.0f);  // folded to (1, -2, 3), a mate of (1, 2, 3)
     xxpand cube;
     std::ostringstream print;
     std::ostringstream terminal;
-    expand(1, a, work, cube, p2, false, false, print, terminal);
+    EXPECT_EQ(expand(1, a.view(), cube, p2, false, false, print, terminal), 4);
     EXPECT_EQ(cube.xpval(1, 2, 3), 10.0f);
     EXPECT_EQ(cube.xpval(1, -2, 3), 10.0f);
-    EXPECT_EQ(a.nrefin, 2);
-    EXPECT_EQ(a.nref, 4);
+    EXPECT_EQ(a.count, 2);
     EXPECT_EQ(
         lines_of(print.str()),
         (std::vector<std::string>{
             "", "          A Crystal :         2 input reflections have been expanded to         4 terms"}));
     EXPECT_EQ(terminal.str(), " EXPAND> Number of A crystal reflections after expansion to P1        4\n");
-    // Crystal C expands without a listing and keeps nref (the list still holds two entries).
-    a.nref = 2;
+    // Crystal C expands without a listing and keeps the count (the list still holds two entries).
     std::ostringstream quiet;
-    expand(3, a, work, cube, p2, false, false, quiet, quiet);
+    EXPECT_EQ(expand(3, a.view(), cube, p2, false, false, quiet, quiet), 2);
     EXPECT_EQ(quiet.str(), "");
-    EXPECT_EQ(a.nrefin, 2);
-    EXPECT_EQ(a.nref, 2);
 }
 
 TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
@@ -289,27 +276,21 @@ TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
     EXPECT_EQ(ckchkl(cube, {1, 2, 3}).value, 0.0f);
     EXPECT_FALSE(cube.is_allocated());
 
-    acryst a;
-    memory work;
-    allocate_a_list(work);
-    work.apack[0] = pakhkl({5, 5, 400});
-    work.aint[0] = 7.0f;
-    a.nref = 1;
+    ReflectionColumns a;
+    a.add({5, 5, 400}, 7.0f);
     std::ostringstream sink;
-    expand(1, a, work, cube, p1, false, false, sink, sink);
+    expand(1, a.view(), cube, p1, false, false, sink, sink);
     ASSERT_TRUE(cube.is_allocated());
     EXPECT_EQ(cube.xpval(5, 5, 400), 7.0f);
     // Another routine borrows the record as its work grid and writes into the value cube.
     cube.grid()[1000] = 3.0f;
-    work.apack[0] = pakhkl({1, 1, 1});
-    a.nref = 1;
-    expand(1, a, work, cube, p1, false, false, sink, sink);
+    a.packed[0] = pakhkl({1, 1, 1});
+    expand(1, a.view(), cube, p1, false, false, sink, sink);
     EXPECT_EQ(cube.xpval(5, 5, 400), 0.0f);
     EXPECT_EQ(cube.xpval(250, -248, 0), 0.0f);  // offset 1000
     EXPECT_EQ(cube.xpval(1, 1, 1), 7.0f);
-    work.apack[0] = pakhkl({2, 2, 2});
-    a.nref = 1;
-    expand(1, a, work, cube, p1, false, false, sink, sink);
+    a.packed[0] = pakhkl({2, 2, 2});
+    expand(1, a.view(), cube, p1, false, false, sink, sink);
     EXPECT_EQ(cube.xpval(1, 1, 1), 0.0f);
     EXPECT_EQ(cube.xpval(2, 2, 2), 7.0f);
 }
@@ -384,23 +365,20 @@ TEST(LookupCube, RangeTestsOfTheThreeLookups) {
 
 TEST(LargeTermExpansion, ListsAtMostTheTopHundredOfTheTermsBeforeExpansion) {
     const spgcym p2 = group("P2");
-    bcryst b;
-    memory work;
-    allocate_b_list(work);
+    LargeTermColumns work;
     for (int i = 0; i < 150; ++i) {
-        work.bhkl[static_cast<std::size_t>(i)] = {1 + i % 7, 1 + i / 7, 1};
-        work.bint[static_cast<std::size_t>(i)] = static_cast<real>((200 - i) * (200 - i));
+        work.indices[static_cast<std::size_t>(i)] = {1 + i % 7, 1 + i / 7, 1};
+        work.values[static_cast<std::size_t>(i)] = static_cast<real>((200 - i) * (200 - i));
     }
-    b.nbig = 150;
+    work.count = 150;
     std::ostringstream print;
     std::ostringstream terminal;
-    expanb(b, work, p2, false, "TITLE", print, terminal);
-    EXPECT_EQ(b.nbigin, 150);
-    EXPECT_EQ(b.nbig, 300);
+    expanb(work.view(false), p2, false, "TITLE", print, terminal);
+    EXPECT_EQ(work.count, 300);
     // The further equivalents follow the first ones, with the value of their term.
-    EXPECT_EQ(work.bhkl[150], (Hkl{1, -1, 1}));
-    EXPECT_EQ(work.bint[150], 40000.0f);
-    EXPECT_EQ(work.bint[299], 51.0f * 51.0f);
+    EXPECT_EQ(work.indices[150], (Hkl{1, -1, 1}));
+    EXPECT_EQ(work.values[150], 40000.0f);
+    EXPECT_EQ(work.values[299], 51.0f * 51.0f);
     const auto lines = lines_of(print.str());
     ASSERT_EQ(lines.size(), 6u + 1 + 3 + 20);
     EXPECT_EQ(lines[6], "     B Crystal :       150 input reflections have been expanded to       300 terms");
@@ -418,48 +396,43 @@ TEST(LargeTermExpansion, ListsAtMostTheTopHundredOfTheTermsBeforeExpansion) {
 
 TEST(LargeTermExpansion, PhasedListingAndTheLimitOfTheList) {
     const spgcym p21 = group("P21");
-    bcryst b;
-    memory work;
-    allocate_b_list(work);
-    work.bhkl[0] = {1, 1, 3};
-    work.bint[0] = 12.5f;
-    work.bphase[0] = 40.0f;
-    b.nbig = 1;
+    LargeTermColumns work;
+    work.indices[0] = {1, 1, 3};
+    work.values[0] = 12.5f;
+    work.phases[0] = 40.0f;
+    work.count = 1;
     std::ostringstream print;
     std::ostringstream terminal;
-    expanb(b, work, p21, true, "TITLE", print, terminal);
-    ASSERT_EQ(b.nbig, 2);
-    EXPECT_EQ(work.bphase[1], 140.0f);
+    expanb(work.view(true), p21, true, "TITLE", print, terminal);
+    ASSERT_EQ(work.count, 2);
+    EXPECT_EQ(work.phases[1], 140.0f);
     EXPECT_TRUE(has_line(print.str(), "     Listing of the Top      1 Large Terms (h, k, l, F, Phi)"));
     EXPECT_TRUE(has_line(print.str(), "             1   1   3   12.50   40.00"));
 
     // Crystal C: the expansion would pass MAXBIG.
     const spgcym p2 = group("P2");
-    ccryst c;
-    allocate_c_list(work);
+    LargeTermColumns c;
     for (std::size_t i = 0; i < 130000; ++i) {
-        work.chkl[i] = {1, static_cast<int>(i % 200) + 1, static_cast<int>(i / 200) + 1};
-        work.cint[i] = 1.0f;
+        c.indices[i] = {1, static_cast<int>(i % 200) + 1, static_cast<int>(i / 200) + 1};
+        c.values[i] = 1.0f;
     }
-    c.nbig = 130000;
+    c.count = 130000;
     EXPECT_EQ(
-        fatal_lines([&] { expanc(c, work, p2, "TITLE", print, terminal); }),
+        fatal_lines([&] { expanc(c.view(false), p2, "TITLE", print, terminal); }),
         (std::vector<std::string>{
             "", " EXPANC> *Fatal* Number of reflections exceeded the limit of    250000", " PROGRAM ABORT"}));
 }
 
 TEST(LargeTermExpansion, CrystalCListing) {
     const spgcym p1 = group("P1");
-    ccryst c;
-    memory work;
-    allocate_c_list(work);
-    work.chkl[0] = {0, 2, 0};
-    work.cint[0] = 16.0f;
-    c.nbig = 1;
+    LargeTermColumns work;
+    work.indices[0] = {0, 2, 0};
+    work.values[0] = 16.0f;
+    work.count = 1;
     std::ostringstream print;
     std::ostringstream terminal;
-    expanc(c, work, p1, "TITLE", print, terminal);
-    EXPECT_EQ(c.nbig, 1);
+    expanc(work.view(false), p1, "TITLE", print, terminal);
+    EXPECT_EQ(work.count, 1);
     const auto lines = lines_of(print.str());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
               (std::vector<std::string>{

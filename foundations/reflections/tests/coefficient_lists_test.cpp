@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/reflections/tests/list_columns.hpp"
+
 namespace foundations {
 namespace {
+
+using testing::ReflectionColumns;
 
 struct Entry {
     int index;
@@ -18,22 +22,33 @@ struct Entry {
     real second;
 };
 
-memory list_of(const std::vector<Entry>& entries) {
-    memory work;
-    allocate_a_list(work);
+ReflectionColumns list_of(const std::vector<Entry>& entries) {
+    ReflectionColumns work;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        work.apack[i] = entries[i].index;
-        work.aint[i] = entries[i].first;
-        work.aphase[i] = entries[i].second;
+        work.packed[i] = entries[i].index;
+        work.values[i] = entries[i].first;
+        work.phases[i] = entries[i].second;
     }
     return work;
 }
 
-std::vector<Entry> entries_of(const memory& work, int n) {
+std::vector<Entry> entries_of(const ReflectionColumns& work, int n) {
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-        entries.push_back({work.apack[i], work.aint[i], work.aphase[i]});
+        entries.push_back({work.packed[i], work.values[i], work.phases[i]});
     return entries;
+}
+
+/// refsrt on the first n entries.
+void refsrt(ReflectionColumns& work, int n, int tftype) {
+    work.count = n;
+    foundations::refsrt(work.view(), tftype);
+}
+
+/// refsum on the first n entries; n becomes the number of distinct indices.
+void refsum(ReflectionColumns& work, int& n, int tftype) {
+    work.count = n;
+    n = foundations::refsum(work.view(), tftype);
 }
 
 void expect_entries(const std::vector<Entry>& actual, const std::vector<Entry>& expected) {
@@ -46,7 +61,7 @@ void expect_entries(const std::vector<Entry>& actual, const std::vector<Entry>& 
 }
 
 TEST(CoefficientLists, MergesEqualIndicesInAscendingOrder) {
-    memory work = list_of({{7, 1, 10}, {3, 2, 20}, {7, 3, 30}, {3, 4, 40}, {5, 5, 50}});
+    ReflectionColumns work = list_of({{7, 1, 10}, {3, 2, 20}, {7, 3, 30}, {3, 4, 40}, {5, 5, 50}});
     int n = 5;
     refsum(work, n, 2);
     EXPECT_EQ(n, 3);
@@ -54,24 +69,24 @@ TEST(CoefficientLists, MergesEqualIndicesInAscendingOrder) {
 }
 
 TEST(CoefficientLists, TypeOneLeavesTheSecondColumnAlone) {
-    memory work = list_of({{7, 1, 10}, {3, 2, 20}, {7, 3, 30}, {3, 4, 40}, {5, 5, 50}});
+    ReflectionColumns work = list_of({{7, 1, 10}, {3, 2, 20}, {7, 3, 30}, {3, 4, 40}, {5, 5, 50}});
     int n = 5;
     refsum(work, n, 1);
     EXPECT_EQ(n, 3);
     // Merged entries hold the sums of the first values; the second column is where it was.
     expect_entries(entries_of(work, 3), {{3, 6, 10}, {5, 5, 20}, {7, 4, 30}});
-    EXPECT_FLOAT_EQ(work.aphase[3], 40);
-    EXPECT_FLOAT_EQ(work.aphase[4], 50);
+    EXPECT_FLOAT_EQ(work.phases[3], 40);
+    EXPECT_FLOAT_EQ(work.phases[4], 50);
 }
 
 TEST(CoefficientLists, OneEntryStaysAndEqualIndicesBecomeOne) {
-    memory single = list_of({{42, 1.5f, 2.5f}});
+    ReflectionColumns single = list_of({{42, 1.5f, 2.5f}});
     int n = 1;
     refsum(single, n, 3);
     EXPECT_EQ(n, 1);
     expect_entries(entries_of(single, 1), {{42, 1.5f, 2.5f}});
 
-    memory same = list_of({{9, 1, -1}, {9, 2, -2}, {9, 3, -3}, {9, 4, -4}});
+    ReflectionColumns same = list_of({{9, 1, -1}, {9, 2, -2}, {9, 3, -3}, {9, 4, -4}});
     n = 4;
     refsum(same, n, 2);
     EXPECT_EQ(n, 1);
@@ -84,7 +99,7 @@ TEST(CoefficientLists, HeapSortMatchesAnIndependentSortOnARandomList) {
     std::vector<Entry> entries;
     for (int i = 0; i < 5000; ++i)
         entries.push_back({index(random), static_cast<real>(i), static_cast<real>(-i)});
-    memory work = list_of(entries);
+    ReflectionColumns work = list_of(entries);
     refsrt(work, 5000, 2);
     const auto sorted = entries_of(work, 5000);
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
@@ -99,7 +114,7 @@ TEST(CoefficientLists, HeapSortMatchesAnIndependentSortOnARandomList) {
     EXPECT_EQ(before, after);
 
     // The merge gives one entry per distinct index with the sums of its values.
-    memory merged = list_of(entries);
+    ReflectionColumns merged = list_of(entries);
     int n = 5000;
     refsum(merged, n, 2);
     std::map<int, std::pair<double, double>> sums;
@@ -110,9 +125,9 @@ TEST(CoefficientLists, HeapSortMatchesAnIndependentSortOnARandomList) {
     ASSERT_EQ(n, static_cast<int>(sums.size()));
     std::size_t i = 0;
     for (const auto& [idx, s] : sums) {
-        EXPECT_EQ(merged.apack[i], idx);
-        EXPECT_FLOAT_EQ(merged.aint[i], static_cast<real>(s.first));
-        EXPECT_FLOAT_EQ(merged.aphase[i], static_cast<real>(s.second));
+        EXPECT_EQ(merged.packed[i], idx);
+        EXPECT_FLOAT_EQ(merged.values[i], static_cast<real>(s.first));
+        EXPECT_FLOAT_EQ(merged.phases[i], static_cast<real>(s.second));
         ++i;
     }
 }

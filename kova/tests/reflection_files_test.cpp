@@ -1,6 +1,6 @@
 // Tests of the reflection readers: run-time record formats, the filters and their listing, the
 // real 1CBS data against an independent count, the storage limits and the fatal ends.
-#include "foundations/reflections/reflections.hpp"
+#include "kova/reflection_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,17 @@
 
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/reflections/tests/reflection_fixtures.hpp"
+#include "kova/records.hpp"
 
 namespace foundations {
 namespace {
 
+using kova::acryst;
+using kova::bcryst;
+using kova::ccryst;
+using kova::MAXREF;
+using kova::memory;
+using kova::text_field;
 using testing::fatal_lines;
 using testing::has_line;
 using testing::lines_of;
@@ -49,15 +56,15 @@ struct Reading {
     }
     void fobsin(int crystal) {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::fobsin(crystal, a, b, shells, work, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::fobsin(crystal, a, b, shells, work, cells, symmetry, settings, "TITLE", print, terminal);
     }
     void bobsin() {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::bobsin(a, b, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::bobsin(a, b, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
     }
     void cobsin() {
         gtdgrd(shells, a.dmax, a.dmin);
-        foundations::cobsin(a, c, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
+        kova::cobsin(a, c, work, shells, cells, symmetry, settings, "TITLE", print, terminal);
     }
     /// Entry i (1-based) of the crystal-A list: index, value, phase.
     Hkl hkl(int i) const { return unpack_hkl(work.apack[static_cast<std::size_t>(i - 1)]); }
@@ -751,6 +758,59 @@ TEST(ReflectionReaders, FatalEndsNameTheFile) {
     wide.a.file = text_field(folder.write("wide.hkl", {" 251   0   0    1.00    0.10"}));
     EXPECT_EQ(fatal_lines([&] { wide.fobsin(1); }).at(1),
               " PAKHKL> *Fatal* Can not pack this index -   251    0    0");
+}
+
+// The record adapters keep what the library's list routines leave to the caller: the counts before
+// an expansion, the list areas and the merged count.
+TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCount) {
+    spgcym symmetry;
+    for (int crystal = 1; crystal <= 3; ++crystal) set_group(symmetry, crystal, "P2");
+    std::ostringstream print;
+    std::ostringstream terminal;
+    memory work;
+    acryst a;
+    kova::allocate_a_list(work);
+    work.apack[0] = pakhkl({1, 2, 3});  // in P2 also (-1, 2, -3), folded to (1, -2, 3)
+    work.aint[0] = 10.0f;
+    a.nref = 1;
+    xxpand cube;
+    kova::expand(1, a, work, cube, symmetry, false, false, print, terminal);
+    EXPECT_EQ(a.nrefin, 1);
+    EXPECT_EQ(a.nref, 2);
+
+    bcryst b;
+    kova::allocate_b_list(work);
+    work.bhkl[0] = {1, 2, 3};
+    work.bint[0] = 10.0f;
+    b.nbig = 1;
+    kova::expanb(b, work, symmetry, false, "TITLE", print, terminal);
+    EXPECT_EQ(b.nbigin, 1);
+    EXPECT_EQ(b.nbig, 2);
+    EXPECT_EQ(work.bhkl[1], (Hkl{1, -2, 3}));
+
+    ccryst c;
+    kova::allocate_c_list(work);
+    work.chkl[0] = {1, 2, 3};
+    work.cint[0] = 4.0f;
+    c.nbig = 1;
+    kova::expanc(c, work, symmetry, "TITLE", print, terminal);
+    EXPECT_EQ(c.nbigin, 1);
+    EXPECT_EQ(c.nbig, 2);
+
+    // Three entries, two distinct indices: the count becomes 2, first values summed.
+    work.apack[0] = 5;
+    work.apack[1] = 3;
+    work.apack[2] = 5;
+    work.aint[0] = 1.0f;
+    work.aint[1] = 2.0f;
+    work.aint[2] = 3.0f;
+    int ntfref = 3;
+    kova::refsum(work, ntfref, 1);
+    EXPECT_EQ(ntfref, 2);
+    EXPECT_EQ(work.apack[0], 3);
+    EXPECT_EQ(work.aint[0], 2.0f);
+    EXPECT_EQ(work.apack[1], 5);
+    EXPECT_EQ(work.aint[1], 4.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Reflection files of crystals A, B and C: the crystal settings records `acryst`, `bcryst`,
-// `ccryst`, the work record `memory` that holds crystal A's list and the large-term lists of B and
-// C, and the readers `fobsin`, `bobsin` and `cobsin`.
+// kova's reflection files of crystals A, B and C: the crystal settings records `acryst`,
+// `bcryst`, `ccryst`, the work record `memory` that holds crystal A's list, the large-term lists of
+// B and C and the map, the readers `fobsin`, `bobsin` and `cobsin` over the library's reflection
+// reader, and the record adapters of the library's list routines.
 #pragma once
 
 #include <array>
@@ -9,31 +10,38 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/matrix.hpp"
-#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/reflection_lists.hpp"
+#include "foundations/reflections/resolution_shells.hpp"
 
 namespace foundations {
-
 struct celdim;
 struct spgcym;
-struct dshell;
-struct LargeTermSettings;
+}  // namespace foundations
 
-/// Reflections of crystal A held in memory.
-inline constexpr int MAXREF = 500000;
-/// Large terms of crystal B, and of crystal C.
-inline constexpr int MAXBIG = 250000;
-/// Points of the rotation-function map.
-inline constexpr int MAXGRD = 9000000;
+namespace kova {
+
+using foundations::celdim;
+using foundations::dshell;
+using foundations::Hkl;
+using foundations::identity_matrix;
+using foundations::LargeTerms;
+using foundations::LargeTermSettings;
+using foundations::Matrix3;
+using foundations::PackedReflections;
+using foundations::real;
+using foundations::spgcym;
+using foundations::xxpand;
 
 /// Columns of the file-name and format fields of the crystal records.
 inline constexpr std::size_t text_field_columns = 72;
 /// B-to-C relationships of crystal C.
 inline constexpr int max_b_to_c = 10;
 
-/// Value of a large-term slot that holds no term.
-inline constexpr real empty_large_term = -9999.0f;
+using foundations::empty_large_term;
 
 /// A text field of a crystal record: `text` padded with blanks to 72 columns (or cut there).
 std::string text_field(std::string_view text);
@@ -133,4 +141,36 @@ void cobsin(const acryst& a, ccryst& c, memory& work, const dshell& shells, cons
             const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
             std::ostream& print, std::ostream& terminal);
 
-}  // namespace foundations
+/// Crystal A's list as the library's routines see it: `count` entries in use.
+PackedReflections a_list(memory& work, int count);
+/// Crystal B's large-term list, counted by `nbig`, with its phase column when `phased`.
+LargeTerms b_terms(memory& work, int& nbig, bool phased);
+/// Crystal C's large-term list, counted by `nbig` (never with phases).
+LargeTerms c_terms(memory& work, int& nbig);
+
+/// gtnbig: selects the large terms of crystal `icr` (1 = A, else B) from the crystal-A list into
+/// the B list; in the fast rotation function, also normalises them.
+void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
+            const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal);
+
+/// rmorgn: subtracts the mean of its shell from every value of the crystal-A list.
+void rmorgn(int icr, const acryst& a, memory& work, const dshell& shells, const celdim& cells);
+
+/// refsum: merges the entries of equal index of crystal A's area; ntfref becomes their number.
+void refsum(memory& work, int& ntfref, int tftype);
+
+/// expand: expands the crystal-A list into the look-up cube with the symmetry of crystal 1..3;
+/// for crystals 1 and 2 lists the count and makes nref the number of terms (nrefin keeps the
+/// list's length).
+void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
+            bool phased, std::ostream& print, std::ostream& terminal);
+
+/// expanb: expands crystal B's large-term list in place and lists its top terms.
+void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
+            std::ostream& print, std::ostream& terminal);
+
+/// expanc: expands crystal C's large-term list in place and lists its top terms.
+void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& title, std::ostream& print,
+            std::ostream& terminal);
+
+}  // namespace kova

@@ -1,0 +1,237 @@
+// The reflection reader: a file read through its run-time record format, the filter and the
+// counting lines.
+#include "foundations/reflections/reflection_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <variant>
+
+#include "foundations/text/fatal.hpp"
+
+namespace foundations {
+
+namespace {
+
+/// The names of the fields of a reflection record, in read order.
+constexpr std::array<std::string_view, 6> field_names{"h", "k", "l", "F", "sig", "phi"};
+
+std::string kind_of(const FormatField& field) {
+    if (std::holds_alternative<long long>(field)) return "an integer";
+    if (std::holds_alternative<double>(field)) return "a real number";
+    return "a text";
+}
+
+}  // namespace
+
+std::string without_trailing_blanks(const std::string& field) {
+    const auto end = field.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : field.substr(0, end + 1);
+}
+
+ReflectionFile::ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
+    : name_(without_trailing_blanks(name)),
+      format_text_(without_trailing_blanks(format_text)),
+      intensities_(intensities) {}
+
+bool ReflectionFile::open() {
+    stream_.open(name_);
+    return static_cast<bool>(stream_);
+}
+
+bool ReflectionFile::start_pass() {
+    stream_.clear();
+    stream_.seekg(0);
+    records_ = 0;
+    if (!intensities_) return true;
+    for (int i = 0; i < 3; ++i) {
+        if (!std::getline(stream_, record_)) return false;
+        ++records_;
+    }
+    return true;
+}
+
+ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflection) {
+    const std::size_t first = records_ + 1;  // the record this reflection starts in
+    if (!format_ready_) {
+        format_ready_ = true;
+        try {
+            format_.emplace(format_text_);
+        } catch (const FormatError& error) {
+            format_.reset();
+            format_problem_ = error.what();
+            const std::string prefix = "format \"" + format_text_ + "\": ";
+            if (format_problem_.starts_with(prefix)) format_problem_.erase(0, prefix.size());
+        }
+    }
+    if (!format_) return fail(first, 0, "the format does not parse (" + format_problem_ + ")");
+    const std::size_t count = with_phase ? 6 : 5;
+    if (const std::size_t missing = missing_field(count); missing != 0)
+        return fail(first, missing,
+                    with_phase
+                        ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
+                        : "the format has no field for it: a reading needs h, k, l, F and sig");
+    fields_.clear();
+    try {
+        format_->read(
+            [this]() -> std::optional<std::string> {
+                if (!std::getline(stream_, record_)) return std::nullopt;
+                ++records_;
+                if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+                return record_;
+            },
+            count, fields_);
+    } catch (const FormatEndOfInput&) {
+        // The end of the file between reflections ends the pass; within one it is an error.
+        if (fields_.empty()) return Status::end;
+        return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
+    } catch (const FormatReadError& error) {
+        return fail(first + error.record() - 1, error.field(), error.detail());
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto* index = std::get_if<long long>(&fields_[i]);
+        if (index == nullptr)
+            return fail(first, i + 1, "an integer is needed, the format reads " + kind_of(fields_[i]));
+        reflection.hkl[i] = static_cast<int>(*index);  // the engine keeps I fields within 32 bits
+    }
+    std::array<real, 3> values{};
+    for (std::size_t i = 3; i < count; ++i) {
+        const auto* value = std::get_if<double>(&fields_[i]);
+        if (value == nullptr)
+            return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
+        values[i - 3] = static_cast<real>(*value);
+        if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
+    }
+    reflection.f = values[0];
+    reflection.sigma = values[1];
+    reflection.phase = with_phase ? values[2] : 0.0f;
+    return Status::reflection;
+}
+
+ReflectionFile::Status ReflectionFile::fail(std::size_t record, std::size_t field, const std::string& why) {
+    problem_ = "Record " + std::to_string(record);
+    if (field >= 1 && field <= field_names.size()) {
+        problem_ += ", field " + std::to_string(field) + " (" + std::string(field_names[field - 1]) + ")";
+    }
+    problem_ += " of format " + format_text_ + ": " + why;
+    return Status::unreadable;
+}
+
+/// The first of `count` fields that one pass through the format does not reach (0: it
+/// reaches them all). A format with fewer would revert and take the rest from the next
+/// record, which holds another reflection. The test reads blank records through the format
+/// followed by ':' and a text: the text is reached, and cannot be read, only when the list
+/// outlasts the format.
+std::size_t ReflectionFile::missing_field(std::size_t count) {
+    std::optional<std::size_t>& known = count == 5 ? missing_of_five_ : missing_of_six_;
+    if (known) return *known;
+    known = 0;
+    const std::string& text = format_text_;
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos || text[start] != '(' || text.back() != ')') return 0;
+    const std::string list = text.substr(start + 1, text.size() - start - 2);
+    try {
+        const Format probe("(" + list + ", :, 'end')");
+        probe.read([] { return std::optional<std::string>(std::string()); }, count);
+    } catch (const FormatReadError& error) {
+        known = error.field();
+    } catch (const FormatError&) {
+    } catch (const FormatEndOfInput&) {
+    }
+    return *known;
+}
+
+bool read_pass(ReflectionFile& file, bool with_phase, const std::function<void(const Reflection&)>& take) {
+    if (!file.start_pass()) return true;
+    Reflection reflection;
+    for (;;) {
+        switch (file.next(with_phase, reflection)) {
+            case ReflectionFile::Status::end:
+                return true;
+            case ReflectionFile::Status::unreadable:
+                return false;
+            case ReflectionFile::Status::reflection:
+                take(reflection);
+                break;
+        }
+    }
+}
+
+WorkingFormat working_format(const std::string& format, real power) {
+    if (!format.empty() && format[0] == 'H') return {std::string(intensity_format), 1.0f, true};
+    return {format, power, false};
+}
+
+Rejection ReflectionFilter::test(real s, real f, real sigma) const {
+    if (s < smin || s > smax) return Rejection::resolution;
+    if (sigma > 0 && f / sigma < sigcut) return Rejection::sigma;
+    if (f < fmin) return Rejection::low;
+    if (fmax > 0 && f > fmax) return Rejection::high;
+    return Rejection::none;
+}
+
+ReflectionFilter make_filter(real dmax, real dmin, real sigcut, real fmin, real fmax) {
+    return {1.0f / (dmax * dmax), 1.0f / (dmin * dmin), sigcut, fmin, fmax};
+}
+
+void ReflectionCounts::count(Rejection why) {
+    read += 1;
+    switch (why) {
+        case Rejection::resolution:
+            resolution += 1;
+            break;
+        case Rejection::sigma:
+            sigma += 1;
+            break;
+        case Rejection::low:
+            low += 1;
+            break;
+        case Rejection::high:
+            high += 1;
+            break;
+        case Rejection::none:
+            available += 1;
+            break;
+    }
+}
+
+void write_counts(std::ostream& print, const ReflectionCounts& counts, const ReadingLimits& limits) {
+    static const Format after("(5x, 'After Reading Through the Reflection File --', //)");
+    static const Format total("(9x, i9, ' reflections total were read in')");
+    static const Format resolution(
+        "(9x, i9, ' reflections were rejected for being outside ', "
+        "'the resolution range ', f5.2, ' -', f5.2, ' Angstroms')");
+    static const Format sigma(
+        "(9x, i9, ' reflections were rejected for F(input) < ', f5.2, ' * Sigma(input)')");
+    static const Format low("(9x, i9, ' reflections were rejected for F(input) < ', f8.2)");
+    static const Format high("(9x, i9, ' reflections were rejected for F(input) > ', f8.2)");
+    after.write(print);
+    total.write(print, {counts.read});
+    resolution.write(print, {counts.resolution, limits.dmax, limits.dmin});
+    sigma.write(print, {counts.sigma, limits.sigcut});
+    low.write(print, {counts.low, limits.fmin});
+    if (limits.fmax > 0) high.write(print, {counts.high, limits.fmax});
+}
+
+void write_available(std::ostream& print, int available) {
+    static const Format f(
+        "(/, 9x, i9, ' reflections are available for calculation ', "
+        "'after all the above rejections')");
+    f.write(print, {available});
+}
+
+void widen(std::array<std::array<int, 3>, 2>& box, const Hkl& hkl) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        box[0][i] = std::min(box[0][i], hkl[i]);
+        box[1][i] = std::max(box[1][i], hkl[i]);
+    }
+}
+
+std::vector<std::string> with_problem(const std::string& message, const Format& problem_line,
+                                      const std::string& problem) {
+    std::vector<std::string> lines = split_lines(message);
+    if (!problem.empty()) lines.insert(lines.end() - 1, split_lines(problem_line.render({problem})).front());
+    return lines;
+}
+
+}  // namespace foundations

@@ -1,0 +1,145 @@
+// The reflection reader both programs build on: a reflection file read record by record through
+// its run-time format, the resolution, sigma and amplitude filter, and the counts a reading lists.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/text/format.hpp"
+
+namespace foundations {
+
+/// The record format of files of kind H (intensities after three header records).
+inline constexpr std::string_view intensity_format = "(3i4, 2f8.0)";
+
+/// The text of a blank-padded field up to its last non-blank character.
+std::string without_trailing_blanks(const std::string& field);
+
+/// One record of a reflection file.
+struct Reflection {
+    Hkl hkl{};
+    real f = 0;
+    real sigma = 0;
+    real phase = 0;
+};
+
+/// A reflection file read through its run-time record format. A format that does not parse, a
+/// field that does not read, a field of the wrong kind (a real where h, k or l stands, an
+/// integer where F, sigma or the phase stands) and a file that ends within a reflection are all
+/// the reading error; problem() then says which record and field, in words.
+class ReflectionFile {
+  public:
+    /// `name` and `format_text` may carry trailing blanks; `intensities`: three header records
+    /// come before the first reflection.
+    ReflectionFile(const std::string& name, const std::string& format_text, bool intensities);
+
+    bool open();
+
+    /// Starts a pass at the first record (after the header of a file of intensities). Returns
+    /// false when the header is cut short: the file then holds no reflection.
+    bool start_pass();
+
+    enum class Status { reflection, end, unreadable };
+
+    /// Reads the next reflection: h, k, l, F, sigma and, when asked, the phase.
+    Status next(bool with_phase, Reflection& reflection);
+
+    /// What did not read, once next() has said so: "Record 7, field 4 (F) of format (3I4,
+    /// 3F8.2): F8.2, columns 13-20, "12x.45" does not read as a real number".
+    const std::string& problem() const { return problem_; }
+
+  private:
+    Status fail(std::size_t record, std::size_t field, const std::string& why);
+    std::size_t missing_field(std::size_t count);
+
+    std::string name_;
+    std::string format_text_;
+    bool intensities_;
+    std::ifstream stream_;
+    std::string record_;
+    std::size_t records_ = 0;  // records taken in this pass, header included
+    bool format_ready_ = false;
+    std::optional<Format> format_;
+    std::string format_problem_;
+    std::optional<std::size_t> missing_of_five_;
+    std::optional<std::size_t> missing_of_six_;
+    std::vector<FormatField> fields_;
+    std::string problem_;
+};
+
+/// Reads one pass, handing each reflection to `take`; false when a record does not read.
+bool read_pass(ReflectionFile& file, bool with_phase, const std::function<void(const Reflection&)>& take);
+
+/// The record format and exponent a reading works with: a file of kind H (a format starting with
+/// 'H') is read with the intensity format and exponent 1.
+struct WorkingFormat {
+    std::string text;
+    real power;
+    bool intensities;
+};
+
+/// The working format of a file given `format` (a blank-padded field) and exponent `power`.
+WorkingFormat working_format(const std::string& format, real power);
+
+/// Why the filter turns a reflection away, in the order of its tests.
+enum class Rejection { none, resolution, sigma, low, high };
+
+/// The four tests of a record, in order: resolution (s = 1/d**2 from smin to smax), F/sigma below
+/// sigcut (sigma > 0 only), F below fmin, F above fmax (when fmax > 0).
+struct ReflectionFilter {
+    real smin;
+    real smax;
+    real sigcut;
+    real fmin;
+    real fmax;
+
+    Rejection test(real s, real f, real sigma) const;
+};
+
+/// The filter of resolution range dmax..dmin (Angstrom) and the given limits.
+ReflectionFilter make_filter(real dmax, real dmin, real sigcut, real fmin, real fmax);
+
+/// The reflections a pass read, and what the filter did with them.
+struct ReflectionCounts {
+    int read = 0;
+    int resolution = 0;
+    int sigma = 0;
+    int low = 0;
+    int high = 0;
+    int available = 0;
+
+    void count(Rejection why);
+};
+
+/// The settings a reading's counting lines name.
+struct ReadingLimits {
+    real dmax;
+    real dmin;
+    real sigcut;
+    real fmin;
+    real fmax;
+};
+
+/// Writes the counting lines of a reading (the F > fmax line only when fmax > 0).
+void write_counts(std::ostream& print, const ReflectionCounts& counts, const ReadingLimits& limits);
+
+/// Writes the line of the reflections left after all rejections.
+void write_available(std::ostream& print, int available);
+
+/// Widens the index box ([0] lowest, [1] highest h, k, l) to hold `hkl`.
+void widen(std::array<std::array<int, 3>, 2>& box, const Hkl& hkl);
+
+/// The lines of a fatal end, with the line `problem_line` makes of what did not read (when there
+/// is something) before the last line.
+std::vector<std::string> with_problem(const std::string& message, const Format& problem_line,
+                                      const std::string& problem);
+
+}  // namespace foundations
