@@ -597,8 +597,9 @@ TEST(GroupOperators, IdentityIsFoundMovedOrInserted) {
         for (std::size_t k = 0; k < c.after.size(); ++k) EXPECT_EQ(g.rotations[k], c.after[k]) << k;
         EXPECT_EQ(g.translations[0], (Twelfths{0, 0, 0}));
         // The displaced operator 1 keeps its translation in the identity's old place.
-        if (c.place != IdentityPlace::first && !c.before.empty())
+        if (c.place != IdentityPlace::first && !c.before.empty()) {
             EXPECT_EQ(g.translations[c.after.size() - 1], (Twelfths{0, 0, 6}));
+        }
     }
     // An identity rotation with a translation is not the identity; with no room nothing changes.
     Group full;
