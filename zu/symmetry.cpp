@@ -1,5 +1,6 @@
-// The crystal symmetry of zu. An operator (R, t) maps fractional coordinates x to R x + t/12;
-// translations are held in twelfths, 0 to 11.
+// The crystal symmetry of zu over the library's group routines: its SYMM names and numbers, its
+// layouts, the lattice centring and the Laue class with zu's trigonal settings. An operator
+// (R, t) maps fractional coordinates x to R x + t/12; translations are held in twelfths, 0 to 11.
 #include "zu/symmetry.hpp"
 
 #include <ostream>
@@ -12,7 +13,6 @@
 
 namespace zu {
 
-using foundations::at;
 using foundations::FatalKind;
 using foundations::Format;
 
