@@ -60,27 +60,11 @@ int sum_abs_r33(const Rotations& rotations, int count) {
 
 // Order of the rotation symmetry about z of one crystal.
 int z_rotation_order(const spgcym& symmetry, std::size_t c) {
-    const Rotations& rotations = symmetry.irot[c];
     const int count = symmetry.nsym[c];
-    switch (count) {
-        case 2:
-            return r33(rotations, 2) == 1 ? 2 : 1;
-        case 3:
-            return r33(rotations, 2) == 1 ? 3 : 1;
-        case 4:
-            return sum_r33(rotations, count) == 3 ? 4 : 2;
-        case 6:
-            if (sum_r33(rotations, count) == 5) return 6;
-            return sum_abs_r33(rotations, count) == 5 ? 3 : 1;
-        case 8:
-            return 4;
-        case 12:
-            return sum_abs_r33(rotations, count) == 11 ? 6 : 2;
-        case 24:
-            return 4;
-        default:
-            return 1;
-    }
+    if (count != 2 && count != 3 && count != 4 && count != 6 && count != 8 && count != 12 && count != 24) return 1;
+    // By Laue-class code 0 (a two-fold along a) to 14.
+    static constexpr int orders[] = {1, 1, 1, 2, 2, 4, 4, 3, 3, 6, 6, 2, 4, 1, 1};
+    return orders[laue_class(count, symmetry.irot[c], kova_laue_classes)];
 }
 
 // The text of a translation of 0..11 twelfths that the card reader turns back into the same
