@@ -112,11 +112,7 @@ void prepare_pre_rotation(State& state) {
         state.cntrol.iprer = 0;
         return;
     }
-    pre.axphi = result.axphi;
-    pre.axpsi = result.axpsi;
-    pre.unita = result.unita;
-    pre.unitb = result.unitb;
-    pre.prerot = result.prerot;
+    static_cast<foundations::PreRotation&>(pre) = result;
 }
 
 /// The LOCA task: the grid orientations related to the test orientation.

@@ -10,6 +10,7 @@
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
+#include "foundations/crystal/pre_rotation.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "kova/reflection_files.hpp"
 
@@ -231,15 +232,11 @@ struct loksym {
     std::array<Matrix3, MAXLOC> locrot{};
 };
 
-/// proret: the PRER directions as given (a third value of -999: phi and psi) and the pre-rotation.
-struct proret {
-    real axphi = 0;
-    real axpsi = 0;
+/// proret: the PRER directions as given (a third value of -999: phi and psi) and the pre-rotation
+/// derived from them (axphi, axpsi, unita, unitb, prerot).
+struct proret : foundations::PreRotation {
     Triple dira{};
     Triple dirb{};
-    Triple unita{};
-    Triple unitb{};
-    Matrix3 prerot{};
 };
 
 /// tfuncn: translation search along a local-symmetry axis (TFUN).

@@ -38,21 +38,6 @@ constexpr std::array<std::array<std::array<real, 3>, 10>, 10> unique_region_tabl
 }};
 // clang-format on
 
-constexpr std::array<const char*, 14> laue_class_names{"1 (bar)",
-                                                       "2/m (b-unique)",
-                                                       "2/m (c-unique)",
-                                                       "mmm",
-                                                       "4/m",
-                                                       "4/mmm",
-                                                       "3 (bar)",
-                                                       "3 (bar) m",
-                                                       "6/m",
-                                                       "6/mmm",
-                                                       "m 3 (bar)",
-                                                       "m 3 (bar) m",
-                                                       "3 (bar) (rhombohedral)",
-                                                       "3 (bar) m (rhombohedral)"};
-
 /// Step, end and start of parameter k (0-based) of slim.
 real& start_of(slimtz& limits, std::size_t k) {
     return limits.slim[k][0];
@@ -389,7 +374,7 @@ void gtlmts(State& state) {
             foundations::raise_fatal(FatalKind::terminate,
                                      foundations::split_lines(unknown.render({letter, laue[k]})));
         }
-        named.write(print, {letter, laue_class_names[static_cast<std::size_t>(laue[k] - 1)]});
+        named.write(print, {letter, foundations::laue_class_name(laue[k], foundations::kova_laue_classes)});
     }
     for (int& code : laue) {
         // The cubic classes take the region of their tetragonal subgroups.

@@ -1,10 +1,11 @@
-// Unit cells of crystals A, B and C (crystal numbers 1, 2, 3): completion of a cell into its
-// reciprocal cell and metric tensors, 1/d-squared and squared lengths, and the
-// orthogonalisation matrices of the five axis conventions.
+// Unit cells: one cell completed from its six values (reciprocal cell, metric tensors, volume,
+// orthogonalisation by the five axis conventions), and kova's records of crystals A, B and C
+// (crystal numbers 1, 2, 3) over it: completion and listing, 1/d-squared and squared lengths.
 #pragma once
 
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,69 @@ namespace foundations {
 /// Six values of one crystal: a, b, c then alpha, beta, gamma (or their reciprocal or metric
 /// counterparts), 0-based.
 using CellValues = std::array<real, 6>;
+
+/// How a cell's angles in degrees become radians: the one point where the programs' cell
+/// arithmetic differs.
+struct CellOptions {
+    enum class Radians {
+        package_factor,  ///< the package's single-precision degree factor
+        exact,           ///< pi/180 in double
+    };
+    Radians radians = Radians::package_factor;
+};
+
+/// kova's cells.
+inline constexpr CellOptions kova_cells{};
+/// zu's cells.
+inline constexpr CellOptions zu_cells{CellOptions::Radians::exact};
+
+/// Cosine, sine and arc cosine of angles in degrees, in double. Cosines and sines are exact at
+/// multiples of 90 degrees (cos 90 = 0, cos 180 = -1, sin 90 = 1, ...); an arc cosine of a value
+/// just outside -1..1 is taken at the end of the range.
+double cos_degrees(double angle, const CellOptions& options);
+double sin_degrees(double angle, const CellOptions& options);
+double acos_degrees(double cosine, const CellOptions& options);
+
+/// One cell completed from its six values.
+struct CompletedCell {
+    /// a, b, c in Angstrom, alpha, beta, gamma in degrees.
+    CellValues cell{};
+    /// a*, b*, c* and the cosines of alpha*, beta*, gamma* (below 0.0001 in size: 0).
+    CellValues reciprocal{};
+    /// a², b², c², 2bc cos alpha, 2ac cos beta, 2ab cos gamma (cross terms below 0.01: 0).
+    CellValues direct_metric{};
+    /// a*², b*², c*², 2b*c* cos alpha*, 2a*c* cos beta*, 2a*b* cos gamma* (cross terms below 1e-6: 0).
+    CellValues reciprocal_metric{};
+    /// Volume in cubic Angstrom.
+    real volume = 0;
+};
+
+/// Turns the angles given as cosines (magnitude 1 or less) into degrees.
+void angles_from_cosines(CellValues& cell, const CellOptions& options);
+
+/// The reciprocal cell (angles in degrees) of a cell whose angles are in degrees, and its volume.
+CellValues reciprocal_cell(const CellValues& cell, const CellOptions& options, double& volume);
+
+/// The direct metric of a cell whose angles are in degrees.
+CellValues direct_metric(const CellValues& cell, const CellOptions& options);
+
+/// Completes a cell whose angles are in degrees (angles_from_cosines first where they may be
+/// cosines). An edge a below 1 Angstrom means that the reciprocal cell was given: the direct cell
+/// is then its reciprocal, and the volume the inverse.
+CompletedCell complete_cell(const CellValues& given, const CellOptions& options);
+
+/// The quadratic form of a metric (direct or reciprocal) at (x, y, z), in double; 0 for a
+/// negative form.
+real metric_length_squared(const CellValues& metric, double x, double y, double z);
+
+/// The orthogonalisation matrix of a completed cell by the axis convention code ("AXABZ",
+/// "BYBCX", "CZBCX", "CXCAZ", "Y3XYC"): its columns are the edges a, b, c in Angstrom in the
+/// orthogonal frame. Nothing for another code. Y3XYC uses only a and alpha.
+std::optional<Matrix3> orthogonalisation_matrix(const CompletedCell& cell, std::string_view code,
+                                                const CellOptions& options);
+
+/// Whether a = b = c and alpha = beta = gamma to 1 part in 100000.
+bool is_rhombohedral(const CellValues& cell);
 
 /// celdim: direct and reciprocal cells and metric tensors of crystals A, B and C (index crystal - 1).
 struct celdim {

@@ -151,10 +151,6 @@ std::string padded_name(std::string_view name) {
     return padded;
 }
 
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 // The crystal's index in spgcym; a crystal number outside 1..3 is a fatal error of the routine
 // whose message is given.
 std::size_t checked_crystal(int crystal, const Format& unknown_crystal) {
@@ -213,32 +209,8 @@ void spsymm(int crystal, const symspg& table, spgcym& symmetry) {
     static const Format unknown(
         "(/, ' SPSYMM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
     const std::size_t c = checked_crystal(crystal, unknown);
-    std::size_t group = 0;
-    if (!is_blank(symmetry.sgname[c])) {
-        const auto found = std::find(table.spname.begin(), table.spname.end(), symmetry.sgname[c]);
-        if (found == table.spname.end()) {
-            static const Format f(
-                "(' SPSYMM> *Fatal* ', 'Unrecognized space group name > ', a, /, ' PROGRAM ABORT')");
-            raise_fatal(FatalKind::terminate, split_lines(f.render({symmetry.sgname[c]})));
-        }
-        group = static_cast<std::size_t>(found - table.spname.begin());
-    } else {
-        const int number = symmetry.sgnum[c];
-        if (number < 1 || number > space_group_numbers ||
-            table.spnsym[static_cast<std::size_t>(number - 1)] == 0) {
-            static const Format f(
-                "(' SPSYMM> *Fatal* ', 'Unsupported space group number > ', i3, /, ' PROGRAM ABORT')");
-            raise_fatal(FatalKind::terminate, split_lines(f.render({number})));
-        }
-        group = static_cast<std::size_t>(number - 1);
-    }
-    const int count = table.spnsym[group];
-    symmetry.nsym[c] = count;
-    symmetry.latt[c] = table.splatt[group];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-        symmetry.irot[c][k] = table.sprot[static_cast<std::size_t>(table.sprix[group][k] - 1)];
-        symmetry.itrn[c][k] = table.sptrn[static_cast<std::size_t>(table.sptix[group][k] - 1)];
-    }
+    symmetry.latt[c] = load_table_group(table, symmetry.sgname[c], symmetry.sgnum[c],
+                                        {symmetry.nsym[c], symmetry.irot[c], symmetry.itrn[c]});
 }
 
 }  // namespace foundations

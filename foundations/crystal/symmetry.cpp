@@ -42,76 +42,29 @@ int modulo_twelve(int twelfths) {
     return ((twelfths % 12) + 12) % 12;
 }
 
-// Element (3, 3) of operator k (1-based) of crystal c, and sums of it over operators 2..n.
-int r33(const spgcym& symmetry, std::size_t c, int k) {
-    return at(symmetry.irot[c][static_cast<std::size_t>(k - 1)], 3, 3);
+// Element (3, 3) of operator k (1-based), and sums of it over operators 2..count.
+using Rotations = std::array<IntegerMatrix3, max_symmetry_operators>;
+int r33(const Rotations& rotations, int k) {
+    return at(rotations[static_cast<std::size_t>(k - 1)], 3, 3);
 }
-int sum_r33(const spgcym& symmetry, std::size_t c) {
+int sum_r33(const Rotations& rotations, int count) {
     int sum = 0;
-    for (int k = 2; k <= symmetry.nsym[c]; ++k) sum += r33(symmetry, c, k);
+    for (int k = 2; k <= count; ++k) sum += r33(rotations, k);
     return sum;
 }
-int sum_abs_r33(const spgcym& symmetry, std::size_t c) {
+int sum_abs_r33(const Rotations& rotations, int count) {
     int sum = 0;
-    for (int k = 2; k <= symmetry.nsym[c]; ++k) sum += std::abs(r33(symmetry, c, k));
+    for (int k = 2; k <= count; ++k) sum += std::abs(r33(rotations, k));
     return sum;
-}
-
-// Laue-class code of one crystal from its operator count and the (3, 3) elements of its
-// operators after the identity (and the (2, 2) element of a lone two-fold).
-int laue_code(const spgcym& symmetry, std::size_t c) {
-    const int n = symmetry.nsym[c];
-    switch (n) {
-        case 1:
-            return 1;
-        case 2: {
-            int code = 0;
-            if (at(symmetry.irot[c][1], 2, 2) == 1) code = 2;
-            if (r33(symmetry, c, 2) == 1) code = 3;
-            return code;
-        }
-        case 3:
-            return r33(symmetry, c, 2) == 1 ? 7 : 13;
-        case 4:
-            return sum_r33(symmetry, c) == 3 ? 5 : 4;
-        case 6:
-            if (sum_r33(symmetry, c) == 5) return 9;
-            return sum_abs_r33(symmetry, c) == 5 ? 8 : 14;
-        case 8:
-            return 6;
-        case 12:
-            return sum_abs_r33(symmetry, c) == 11 ? 10 : 11;
-        case 24:
-            return 12;
-        default: {
-            static const Format f(
-                "(' GTLAUE> *Fatal* ', 'Impossible number of space group ', 'symmetry operators ', i4, /, ' Program Abort')");
-            raise_fatal(FatalKind::terminate, split_lines(f.render({n})));
-        }
-    }
 }
 
 // Order of the rotation symmetry about z of one crystal.
 int z_rotation_order(const spgcym& symmetry, std::size_t c) {
-    switch (symmetry.nsym[c]) {
-        case 2:
-            return r33(symmetry, c, 2) == 1 ? 2 : 1;
-        case 3:
-            return r33(symmetry, c, 2) == 1 ? 3 : 1;
-        case 4:
-            return sum_r33(symmetry, c) == 3 ? 4 : 2;
-        case 6:
-            if (sum_r33(symmetry, c) == 5) return 6;
-            return sum_abs_r33(symmetry, c) == 5 ? 3 : 1;
-        case 8:
-            return 4;
-        case 12:
-            return sum_abs_r33(symmetry, c) == 11 ? 6 : 2;
-        case 24:
-            return 4;
-        default:
-            return 1;
-    }
+    const int count = symmetry.nsym[c];
+    if (count != 2 && count != 3 && count != 4 && count != 6 && count != 8 && count != 12 && count != 24) return 1;
+    // By Laue-class code 0 (a two-fold along a) to 14.
+    static constexpr int orders[] = {1, 1, 1, 2, 2, 4, 4, 3, 3, 6, 6, 2, 4, 1, 1};
+    return orders[laue_class(count, symmetry.irot[c], kova_laue_classes)];
 }
 
 // The text of a translation of 0..11 twelfths that the card reader turns back into the same
@@ -124,6 +77,131 @@ std::string_view translation_text(int twelfths) {
 }
 
 }  // namespace
+
+int load_table_group(const symspg& table, const std::string& name, int number, GroupOperators operators) {
+    std::size_t group = 0;
+    if (!is_blank(name)) {
+        const auto found = std::find(table.spname.begin(), table.spname.end(), name);
+        if (found == table.spname.end()) {
+            static const Format f(
+                "(' SPSYMM> *Fatal* ', 'Unrecognized space group name > ', a, /, ' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, split_lines(f.render({name})));
+        }
+        group = static_cast<std::size_t>(found - table.spname.begin());
+    } else {
+        if (number < 1 || number > space_group_numbers || table.spnsym[static_cast<std::size_t>(number - 1)] == 0) {
+            static const Format f(
+                "(' SPSYMM> *Fatal* ', 'Unsupported space group number > ', i3, /, ' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, split_lines(f.render({number})));
+        }
+        group = static_cast<std::size_t>(number - 1);
+    }
+    // Operators from cards beyond the group's count stay in the record, no longer counted.
+    operators.count = table.spnsym[group];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(operators.count); ++k) {
+        operators.rotations[k] = table.sprot[static_cast<std::size_t>(table.sprix[group][k] - 1)];
+        operators.translations[k] = table.sptrn[static_cast<std::size_t>(table.sptix[group][k] - 1)];
+    }
+    return table.splatt[group];
+}
+
+IdentityPlace put_identity_first(GroupOperators operators) {
+    const Twelfths no_translation{};
+    const auto count = static_cast<std::size_t>(operators.count);
+    std::size_t k = 0;
+    while (k < count && !(operators.rotations[k] == integer_identity && operators.translations[k] == no_translation))
+        ++k;
+    IdentityPlace place = k == 0 ? IdentityPlace::first : IdentityPlace::moved;
+    if (k == count) {
+        if (operators.count >= max_symmetry_operators) return IdentityPlace::no_room;
+        ++operators.count;
+        place = IdentityPlace::inserted;
+    }
+    // The identity moves to slot 1 and the operator it displaces takes its place.
+    if (k != 0) {
+        operators.rotations[k] = operators.rotations[0];
+        operators.translations[k] = operators.translations[0];
+    }
+    operators.rotations[0] = integer_identity;
+    operators.translations[0] = no_translation;
+    return place;
+}
+
+void list_operators(std::ostream& print, int count, const std::array<IntegerMatrix3, max_symmetry_operators>& rotations,
+                    const std::array<Twelfths, max_symmetry_operators>& translations) {
+    static const Format line("(10x, i4, 3x, 3i3, 3x, 3i3, 3x, 3i3, 6x, 3i3)");
+    for (std::size_t op = 0; op < static_cast<std::size_t>(count); ++op) {
+        const IntegerMatrix3& r = rotations[op];
+        const Twelfths& t = translations[op];
+        line.write(print,
+                   {static_cast<int>(op + 1), at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
+                    at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
+    }
+}
+
+int laue_class(int count, const std::array<IntegerMatrix3, max_symmetry_operators>& rotations,
+               const LaueOptions& options) {
+    switch (count) {
+        case 1:
+            return 1;
+        case 2: {
+            int code = 0;
+            if (at(rotations[1], 2, 2) == 1) code = 2;
+            if (r33(rotations, 2) == 1) code = 3;
+            return code;
+        }
+        case 3:
+            return r33(rotations, 2) == 1 ? 7 : 13;
+        case 4:
+            return sum_r33(rotations, count) == 3 ? 5 : 4;
+        case 6: {
+            if (sum_r33(rotations, count) == 5) return 9;
+            if (sum_abs_r33(rotations, count) != 5) return 14;
+            if (!options.trigonal_settings) return 8;
+            // A three-fold along c with two-folds normal to it: the last two-fold tells -3 1m
+            // from -3m1.
+            int code = 8;
+            for (int k = 2; k <= 6; ++k) {
+                if (r33(rotations, k) >= 1) continue;
+                const IntegerMatrix3& r = rotations[static_cast<std::size_t>(k - 1)];
+                const int s = at(r, 1, 1) + at(r, 1, 2) + at(r, 2, 1) + at(r, 2, 2);
+                code = (s == 1 || s == -2) ? 15 : 8;
+            }
+            return code;
+        }
+        case 8:
+            return 6;
+        case 12:
+            return sum_abs_r33(rotations, count) == 11 ? 10 : 11;
+        case 24:
+            return 12;
+        default: {
+            static const Format f(
+                "(' GTLAUE> *Fatal* ', 'Impossible number of space group ', 'symmetry operators ', i4, /, ' Program Abort')");
+            raise_fatal(FatalKind::terminate, split_lines(f.render({count})));
+        }
+    }
+}
+
+std::string_view laue_class_name(int code, const LaueOptions& options) {
+    static constexpr std::string_view names[] = {"1 (bar)",
+                                                 "2/m (b-unique)",
+                                                 "2/m (c-unique)",
+                                                 "mmm",
+                                                 "4/m",
+                                                 "4/mmm",
+                                                 "3 (bar)",
+                                                 "3 (bar) m",
+                                                 "6/m",
+                                                 "6/mmm",
+                                                 "m 3 (bar)",
+                                                 "m 3 (bar) m",
+                                                 "3 (bar) (rhombohedral)",
+                                                 "3 (bar) m (rhombohedral)",
+                                                 "3 (bar) 1m"};
+    if (code == 8 && options.trigonal_settings) return "3 (bar) m1";
+    return names[static_cast<std::size_t>(code - 1)];
+}
 
 SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal) {
     using Layout = SymmetryCardOptions::Layout;
@@ -247,31 +325,17 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
     const auto c = static_cast<std::size_t>(crystal - 1);
     if (!is_blank(symmetry.sgname[c]) || symmetry.sgnum[c] > 0) spsymm(crystal, table, symmetry);
 
-    auto& rotations = symmetry.irot[c];
-    auto& translations = symmetry.itrn[c];
-    int& count = symmetry.nsym[c];
-    const Twelfths no_translation{};
-    std::size_t k = 0;
-    while (k < static_cast<std::size_t>(count) &&
-           !(rotations[k] == integer_identity && translations[k] == no_translation))
-        ++k;
-    if (k == static_cast<std::size_t>(count)) {
-        if (count >= max_symmetry_operators) {
-            static const Format f(
-                "(/, ' SPGSYM> *Fatal* ', 'No identity among the 24 symmetry operators and no room to insert one', /, ' PROGRAM ABORT')");
-            raise_fatal(FatalKind::terminate, split_lines(f.render()));
-        }
-        ++count;
+    const GroupOperators operators{symmetry.nsym[c], symmetry.irot[c], symmetry.itrn[c]};
+    const IdentityPlace place = put_identity_first(operators);
+    if (place == IdentityPlace::no_room) {
+        static const Format f(
+            "(/, ' SPGSYM> *Fatal* ', 'No identity among the 24 symmetry operators and no room to insert one', /, ' PROGRAM ABORT')");
+        raise_fatal(FatalKind::terminate, split_lines(f.render()));
+    }
+    if (place == IdentityPlace::inserted) {
         static const Format inserted(
             "(' SPGSYM> ', 'No identity symmetry card found  -- one will be inserted')");
         inserted.write(terminal);
-    }
-    // The identity moves to slot 1 and the operator it displaces takes its place.
-    if (k != 0) {
-        rotations[k] = rotations[0];
-        translations[k] = translations[0];
-        rotations[0] = integer_identity;
-        translations[0] = no_translation;
     }
 
     static const Format with_name(
@@ -280,7 +344,6 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
         "(//, 5x, 'Space Group Symmetry Operations for Crystal ', a, '  (Space Group Number : ', i3, ' )')");
     static const Format plain("(//, 5x, 'Space Group Symmetry Operations for Crystal ', a)");
     static const Format columns("(/, 11x, 'No.', 13x, 'R o t a t i o n', 14x, 'Translation (Base 12)', /)");
-    static const Format line("(10x, i4, 3x, 3i3, 3x, 3i3, 3x, 3i3, 6x, 3i3)");
     if (!is_blank(symmetry.sgname[c])) {
         with_name.write(print, {crystal_letter(c), symmetry.sgname[c]});
     } else if (symmetry.sgnum[c] > 0) {
@@ -289,13 +352,7 @@ void spgsym(int crystal, const symspg& table, spgcym& symmetry, std::ostream& pr
         plain.write(print, {crystal_letter(c)});
     }
     columns.write(print);
-    for (std::size_t op = 0; op < static_cast<std::size_t>(count); ++op) {
-        const IntegerMatrix3& r = rotations[op];
-        const Twelfths& t = translations[op];
-        line.write(print,
-                   {static_cast<int>(op + 1), at(r, 1, 1), at(r, 1, 2), at(r, 1, 3), at(r, 2, 1), at(r, 2, 2),
-                    at(r, 2, 3), at(r, 3, 1), at(r, 3, 2), at(r, 3, 3), t[0], t[1], t[2]});
-    }
+    list_operators(print, symmetry.nsym[c], symmetry.irot[c], symmetry.itrn[c]);
 }
 
 std::string operator_text(const IntegerMatrix3& rotation, const Twelfths& translation) {
@@ -329,8 +386,8 @@ void symout(int crystal, const spgcym& symmetry, std::ostream& data) {
 }
 
 std::array<int, 2> gtlaue(const spgcym& symmetry, bool self) {
-    const int a = laue_code(symmetry, 0);
-    return {a, self ? a : laue_code(symmetry, 1)};
+    const int a = laue_class(symmetry.nsym[0], symmetry.irot[0], kova_laue_classes);
+    return {a, self ? a : laue_class(symmetry.nsym[1], symmetry.irot[1], kova_laue_classes)};
 }
 
 std::array<int, 2> gtnzsy(const spgcym& symmetry, bool self, std::string_view orthcd) {

@@ -1,6 +1,7 @@
-// Crystal symmetry of crystals A, B and C (crystal numbers 1, 2, 3): symmetry cards, the set-up
-// of each crystal's operators with the identity first, their text form, the Laue class, the
-// rotation order about z and the crystal-symmetry test of a rotation.
+// Crystal symmetry: one group's operators (from the table or from cards, the identity first,
+// listed), one symmetry card read, an operator's text form, the Laue class and its name; and
+// kova's record of crystals A, B and C (crystal numbers 1, 2, 3) over them, with the rotation
+// order about z and the crystal-symmetry test of a rotation.
 #pragma once
 
 #include <array>
@@ -36,6 +37,58 @@ struct spgcym {
     /// set-up of a locked self-rotation function).
     std::array<Matrix3, max_symmetry_operators> rsym{};
 };
+
+/// One group's operators in a program's record: their count, and the rotation and translation
+/// of operator k at k - 1.
+struct GroupOperators {
+    int& count;
+    std::array<IntegerMatrix3, max_symmetry_operators>& rotations;
+    std::array<Twelfths, max_symmetry_operators>& translations;
+};
+
+/// Replaces a group's operators by those of a table group, found by its name (8 characters) when
+/// that is not blank, else by its number, and returns the group's centring code. Fatal: a name
+/// not in the table, a number without an entry.
+int load_table_group(const symspg& table, const std::string& name, int number, GroupOperators operators);
+
+/// Where put_identity_first found the identity.
+enum class IdentityPlace {
+    first,     ///< already operator 1
+    moved,     ///< moved to operator 1; the operator it displaced took its place
+    inserted,  ///< none among the operators: added as operator 1, operator 1 moved to the end
+    no_room,   ///< none, and no room to add it: nothing changed
+};
+
+/// Makes the identity (no translation) operator 1.
+IdentityPlace put_identity_first(GroupOperators operators);
+
+/// Lists a group's operators on the print file, one line each: number, rotation by rows,
+/// translation in twelfths.
+void list_operators(std::ostream& print, int count, const std::array<IntegerMatrix3, max_symmetry_operators>& rotations,
+                    const std::array<Twelfths, max_symmetry_operators>& translations);
+
+/// How a program classifies the Laue class of a group.
+struct LaueOptions {
+    /// Tells -3 1m (code 15, "3 (bar) 1m") from -3 m1 (code 8, then "3 (bar) m1"); without it
+    /// both are code 8, "3 (bar) m".
+    bool trigonal_settings = false;
+};
+
+/// kova's Laue classes (codes 1 to 14).
+inline constexpr LaueOptions kova_laue_classes{};
+/// zu's Laue classes (codes 1 to 15).
+inline constexpr LaueOptions zu_laue_classes{true};
+
+/// The Laue-class code of a group (operators with the identity first) from its operator count
+/// and the (3, 3) elements of its operators after the identity: 1 -1, 2 2/m (b unique),
+/// 3 2/m (c unique), 4 mmm, 5 4/m, 6 4/mmm, 7 -3, 8 -3m, 9 6/m, 10 6/mmm, 11 m-3, 12 m-3m,
+/// 13 -3 and 14 -3m on rhombohedral axes, 15 -3 1m; 0 for a lone two-fold along a. Fatal: an
+/// operator count no group has.
+int laue_class(int count, const std::array<IntegerMatrix3, max_symmetry_operators>& rotations,
+               const LaueOptions& options);
+
+/// The name of a Laue-class code as listed ("1 (bar)", "2/m (b-unique)", ...).
+std::string_view laue_class_name(int code, const LaueOptions& options);
 
 /// How a program reads symmetry cards: the layout of its fatal messages and how strictly it
 /// takes a translation. Both refuse a fraction that is not a whole number of twelfths (1/5):

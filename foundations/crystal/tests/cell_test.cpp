@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
 
 namespace foundations {
 namespace {
@@ -398,6 +400,98 @@ TEST(Gtomdm, Listing) {
         "\n\n     De-orthogonalization Matrix for Crystal B (Convention : AXABZ)\n"
         "\n\n             0.020000   0.000000   0.000000      0.000000   0.016667   0.000000      0.000000   0.000000   0.014286\n");
     EXPECT_EQ(terminal.str(), "");
+}
+
+// The neutral routines under both programs' options.
+
+TEST(CompleteCell, TriclinicCellMatchesIndependentLibraryWithEitherRadians) {
+    for (const CellOptions& options : {kova_cells, zu_cells}) {
+        const bool exact = options.radians == CellOptions::Radians::exact;
+        const CompletedCell c = complete_cell(triclinic, options);
+        EXPECT_EQ(c.cell, triclinic) << exact;
+        EXPECT_NEAR(c.volume, triclinic_volume, triclinic_volume * 1e-6) << exact;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(c.reciprocal[i], triclinic_reciprocal[i], 1e-8) << exact << i;
+            EXPECT_NEAR(c.reciprocal[i + 3], cos_deg(triclinic_reciprocal[i + 3]), 1e-6) << exact << i;
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_NEAR(c.direct_metric[i], triclinic_dmet[i], std::fabs(triclinic_dmet[i]) * 1e-6) << exact << i;
+            EXPECT_NEAR(c.reciprocal_metric[i], triclinic_rmet[i], std::fabs(triclinic_rmet[i]) * 1e-5)
+                << exact << i;
+        }
+        EXPECT_NEAR(metric_length_squared(c.reciprocal_metric, 1, 2, 3), triclinic_one_over_d2_123, 1e-9) << exact;
+        // The squared length of a cell edge is the edge squared.
+        EXPECT_NEAR(metric_length_squared(c.direct_metric, 0, 0, 1), 4900.0, 1e-3) << exact;
+
+        // The reciprocal cell given in place of the direct one gives the same cell back.
+        double volume = 0;
+        const CompletedCell back = complete_cell(reciprocal_cell(triclinic, options, volume), options);
+        EXPECT_NEAR(volume, triclinic_volume, triclinic_volume * (exact ? 1e-12 : 1e-8)) << exact;
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(back.cell[i], triclinic[i], 1e-3) << exact << i;
+        EXPECT_NEAR(back.volume, triclinic_volume, triclinic_volume * 1e-5) << exact;
+    }
+}
+
+TEST(CompleteCell, AnglesGivenAsCosinesBecomeDegrees) {
+    for (const CellOptions& options : {kova_cells, zu_cells}) {
+        CellValues cell{50, 60, 70, static_cast<real>(cos_deg(80)), 0, -0.5f};
+        angles_from_cosines(cell, options);
+        EXPECT_NEAR(cell[3], 80.0, 1e-4);
+        EXPECT_EQ(cell[4], 90.0f);
+        EXPECT_NEAR(cell[5], 120.0, 1e-4);
+        EXPECT_EQ(cell[0], 50.0f);  // edges are never cosines
+    }
+}
+
+TEST(CompleteCell, RadiansOfEachProgramAsItsListingShows) {
+    // A monoclinic cell whose a* rounds apart in the seventh decimal with the two factors: why the
+    // factor is an option (each program lists its own).
+    const CellValues monoclinic{100.1f, 60.2f, 70.3f, 90, 117, 90};
+    static const Format listed("(f12.7)");
+    EXPECT_EQ(listed.render({complete_cell(monoclinic, kova_cells).reciprocal[0]}), "   0.0112120\n");
+    EXPECT_EQ(listed.render({complete_cell(monoclinic, zu_cells).reciprocal[0]}), "   0.0112121\n");
+}
+
+TEST(CellTrigonometry, RightAnglesAreExactAndArcCosinesStayInRange) {
+    struct Case {
+        double angle, cosine, sine;
+    };
+    const Case cases[] = {{0, 1, 0},     {90, 0, 1},      {180, -1, 0}, {270, 0, -1},
+                          {-90, 0, -1},  {-180, -1, 0},   {-270, 0, 1}, {450, 0, 1}};
+    for (const CellOptions& options : {kova_cells, zu_cells}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(cos_degrees(c.angle, options), c.cosine) << c.angle;
+            EXPECT_EQ(sin_degrees(c.angle, options), c.sine) << c.angle;
+        }
+        EXPECT_NEAR(cos_degrees(60, options), 0.5, 1e-7);
+        EXPECT_NEAR(sin_degrees(30, options), 0.5, 1e-7);
+        EXPECT_NEAR(acos_degrees(0.5, options), 60.0, 1e-5);
+        EXPECT_EQ(acos_degrees(1.0 + 1e-12, options), 0.0);
+        EXPECT_NEAR(acos_degrees(-1.0 - 1e-12, options), 180.0, 1e-5);
+    }
+    // Only zu's factor is pi/180 to double precision.
+    EXPECT_NEAR(cos_degrees(60, zu_cells), 0.5, 1e-15);
+    EXPECT_NEAR(acos_degrees(-1.0, zu_cells), 180.0, 1e-12);
+}
+
+TEST(OrthogonalisationMatrix, EdgesOfTheTriclinicCellAndNothingForAnUnknownCode) {
+    const CompletedCell c = complete_cell(triclinic, zu_cells);
+    const std::optional<Matrix3> o = orthogonalisation_matrix(c, "AXABZ", zu_cells);
+    ASSERT_TRUE(o.has_value());
+    // Rows of the AXABZ matrix in data/cell_50_60_70_80_95_105.txt.
+    const double rows[3][3] = {
+        {50.0, -15.52914271, -6.10090199}, {0.0, 57.95554958, 10.94943579}, {0.0, 0.0, 68.86863474}};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(at(*o, i, j), rows[i - 1][j - 1], 2e-4) << i << j;
+    EXPECT_FALSE(orthogonalisation_matrix(c, "ABCDE", zu_cells).has_value());
+    EXPECT_FALSE(orthogonalisation_matrix(c, "", kova_cells).has_value());
+}
+
+TEST(OrthogonalisationMatrix, RhombohedralCellIsKnown) {
+    EXPECT_TRUE(is_rhombohedral({40, 40, 40, 75, 75, 75}));
+    EXPECT_FALSE(is_rhombohedral({40, 40, 41, 75, 75, 75}));
+    EXPECT_FALSE(is_rhombohedral({40, 40, 40, 75, 75, 76}));
+    EXPECT_FALSE(is_rhombohedral(triclinic));
 }
 
 }  // namespace

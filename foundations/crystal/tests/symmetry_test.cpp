@@ -479,5 +479,171 @@ TEST(SymmetryRoutines, UnknownCrystalNumberIsFatal) {
         (std::vector<std::string>{"", " SYMTNS> *Fatal* Unknown Crystal Number    4", " PROGRAM ABORT"}));
 }
 
+// One group's operators, outside any program's record.
+struct Group {
+    int count = 0;
+    std::array<IntegerMatrix3, max_symmetry_operators> rotations{};
+    std::array<Twelfths, max_symmetry_operators> translations{};
+    GroupOperators operators() { return {count, rotations, translations}; }
+};
+
+// Laue class of each table group by its International Tables number.
+int expected_laue_class(int number, bool trigonal_settings) {
+    if (number <= 2) return 1;
+    if (number <= 15) return 2;  // b unique
+    if (number <= 74) return 4;
+    if (number <= 88) return 5;
+    if (number <= 142) return 6;
+    if (number <= 148) return 7;  // on hexagonal axes
+    if (number <= 167) {
+        const bool one_m = number == 149 || number == 151 || number == 153 || number == 157 || number == 159 ||
+                           number == 162 || number == 163;
+        return one_m && trigonal_settings ? 15 : 8;
+    }
+    if (number <= 176) return 9;
+    if (number <= 194) return 10;
+    if (number <= 206) return 11;
+    return 12;
+}
+
+int integer_determinant(const IntegerMatrix3& r) {
+    return at(r, 1, 1) * (at(r, 2, 2) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 2)) -
+           at(r, 1, 2) * (at(r, 2, 1) * at(r, 3, 3) - at(r, 2, 3) * at(r, 3, 1)) +
+           at(r, 1, 3) * (at(r, 2, 1) * at(r, 3, 2) - at(r, 2, 2) * at(r, 3, 1));
+}
+
+TEST(GroupOperators, EveryTableGroupIsAGroupWithTheIdentityFirstAndItsLaueClass) {
+    // Centring translations in twelfths by centring code 1..7 (P A B C F I R, R on hexagonal axes).
+    const std::vector<Twelfths> centring[] = {
+        {{0, 0, 0}},
+        {{0, 0, 0}, {0, 6, 6}},
+        {{0, 0, 0}, {6, 0, 6}},
+        {{0, 0, 0}, {6, 6, 0}},
+        {{0, 0, 0}, {0, 6, 6}, {6, 0, 6}, {6, 6, 0}},
+        {{0, 0, 0}, {6, 6, 6}},
+        {{0, 0, 0}, {8, 4, 4}, {4, 8, 8}},
+    };
+    const auto table = filled_table();
+    int groups = 0;
+    for (int number = 1; number <= space_group_numbers; ++number) {
+        if (table->spnsym[static_cast<std::size_t>(number - 1)] == 0) continue;
+        ++groups;
+        Group g;
+        const int code = load_table_group(*table, "        ", number, g.operators());
+        ASSERT_GE(code, 1);
+        ASSERT_LE(code, 7);
+        EXPECT_EQ(g.count, table->spnsym[static_cast<std::size_t>(number - 1)]);
+        EXPECT_EQ(g.rotations[0], identity) << number;
+        EXPECT_EQ(g.translations[0], (Twelfths{0, 0, 0})) << number;
+        EXPECT_EQ(put_identity_first(g.operators()), IdentityPlace::first) << number;
+        // The product of any two operators is an operator, up to a centring translation.
+        const auto count = static_cast<std::size_t>(g.count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(integer_determinant(g.rotations[i]), 1) << number;
+            for (std::size_t j = 0; j < count; ++j) {
+                IntegerMatrix3 r{};
+                Twelfths t{};
+                for (int a = 1; a <= 3; ++a) {
+                    int shift = g.translations[i][static_cast<std::size_t>(a - 1)];
+                    for (int b = 1; b <= 3; ++b) {
+                        shift += at(g.rotations[i], a, b) * g.translations[j][static_cast<std::size_t>(b - 1)];
+                        for (int c = 1; c <= 3; ++c)
+                            at(r, a, c) += at(g.rotations[i], a, b) * at(g.rotations[j], b, c);
+                    }
+                    t[static_cast<std::size_t>(a - 1)] = shift;
+                }
+                bool found = false;
+                for (std::size_t k = 0; k < count && !found; ++k) {
+                    if (g.rotations[k] != r) continue;
+                    for (const Twelfths& v : centring[code - 1]) {
+                        bool same = true;
+                        for (std::size_t a = 0; a < 3; ++a)
+                            same = same && ((t[a] - g.translations[k][a] - v[a]) % 12 + 12) % 12 == 0;
+                        found = found || same;
+                    }
+                }
+                EXPECT_TRUE(found) << number << ' ' << i << ' ' << j;
+            }
+        }
+        EXPECT_EQ(laue_class(g.count, g.rotations, kova_laue_classes), expected_laue_class(number, false)) << number;
+        EXPECT_EQ(laue_class(g.count, g.rotations, zu_laue_classes), expected_laue_class(number, true)) << number;
+    }
+    EXPECT_EQ(groups, 65);
+}
+
+TEST(GroupOperators, IdentityIsFoundMovedOrInserted) {
+    const IntegerMatrix3 two_fold_b = from_rows({-1, 0, 0, 0, 1, 0, 0, 0, -1});
+    const IntegerMatrix3 two_fold_c = from_rows({-1, 0, 0, 0, -1, 0, 0, 0, 1});
+    struct Case {
+        std::vector<IntegerMatrix3> before;
+        IdentityPlace place;
+        std::vector<IntegerMatrix3> after;
+    };
+    const Case cases[] = {
+        {{identity, two_fold_b}, IdentityPlace::first, {identity, two_fold_b}},
+        {{two_fold_b, two_fold_c, identity}, IdentityPlace::moved, {identity, two_fold_c, two_fold_b}},
+        {{two_fold_b, two_fold_c}, IdentityPlace::inserted, {identity, two_fold_c, two_fold_b}},
+        {{}, IdentityPlace::inserted, {identity}},
+    };
+    for (const Case& c : cases) {
+        Group g;
+        g.count = static_cast<int>(c.before.size());
+        for (std::size_t k = 0; k < c.before.size(); ++k) {
+            g.rotations[k] = c.before[k];
+            g.translations[k] = {0, 0, k == 0 ? 6 * static_cast<int>(c.before[k] != identity) : 0};
+        }
+        EXPECT_EQ(put_identity_first(g.operators()), c.place) << c.before.size();
+        ASSERT_EQ(g.count, static_cast<int>(c.after.size()));
+        for (std::size_t k = 0; k < c.after.size(); ++k) EXPECT_EQ(g.rotations[k], c.after[k]) << k;
+        EXPECT_EQ(g.translations[0], (Twelfths{0, 0, 0}));
+        // The displaced operator 1 keeps its translation in the identity's old place.
+        if (c.place != IdentityPlace::first && !c.before.empty()) {
+            EXPECT_EQ(g.translations[c.after.size() - 1], (Twelfths{0, 0, 6}));
+        }
+    }
+    // An identity rotation with a translation is not the identity; with no room nothing changes.
+    Group full;
+    full.count = max_symmetry_operators;
+    for (auto& r : full.rotations) r = identity;
+    for (auto& t : full.translations) t = {6, 0, 0};
+    const Group before = full;
+    EXPECT_EQ(put_identity_first(full.operators()), IdentityPlace::no_room);
+    EXPECT_EQ(full.count, max_symmetry_operators);
+    EXPECT_EQ(full.translations, before.translations);
+}
+
+TEST(GroupOperators, TableGroupByNameAndItsListing) {
+    const auto table = filled_table();
+    Group g;
+    g.count = 3;  // cards read before the group was named
+    EXPECT_EQ(load_table_group(*table, "C2      ", 0, g.operators()), centring_c);
+    ASSERT_EQ(g.count, 2);
+    std::ostringstream print;
+    list_operators(print, g.count, g.rotations, g.translations);
+    EXPECT_EQ(print.str(),
+              "             1     1  0  0     0  1  0     0  0  1        0  0  0\n"
+              "             2    -1  0  0     0  1  0     0  0 -1        0  0  0\n");
+    EXPECT_EQ(fatal_lines([&] { load_table_group(*table, "P2/M    ", 0, g.operators()); }),
+              (std::vector<std::string>{" SPSYMM> *Fatal* Unrecognized space group name > P2/M    ",
+                                        " PROGRAM ABORT"}));
+    EXPECT_EQ(fatal_lines([&] { load_table_group(*table, "        ", 2, g.operators()); }),
+              (std::vector<std::string>{" SPSYMM> *Fatal* Unsupported space group number >   2", " PROGRAM ABORT"}));
+}
+
+TEST(LaueClassNames, EachProgramNamesTheTrigonalClassesItTells) {
+    struct Case {
+        int code;
+        LaueOptions options;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {1, kova_laue_classes, "1 (bar)"},           {2, zu_laue_classes, "2/m (b-unique)"},
+        {8, kova_laue_classes, "3 (bar) m"},         {8, zu_laue_classes, "3 (bar) m1"},
+        {12, kova_laue_classes, "m 3 (bar) m"},      {14, zu_laue_classes, "3 (bar) m (rhombohedral)"},
+        {15, zu_laue_classes, "3 (bar) 1m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(laue_class_name(c.code, c.options), c.name) << c.code;
+}
+
 }  // namespace
 }  // namespace foundations
