@@ -39,12 +39,6 @@ using foundations::FatalError;
 using foundations::FatalKind;
 using foundations::Format;
 
-std::string fixed_text(std::string_view text, std::size_t length) {
-    std::string field(text.substr(0, std::min(text.size(), length)));
-    field.resize(length, ' ');
-    return field;
-}
-
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
     if (count.refused) {
         static const Format warning(

@@ -530,7 +530,7 @@ void command_function(State& state, const CommandWords& words, CommandSource sou
 }  // namespace
 
 void intprt(State& state, const std::string& line, const std::string& copy, int& n, CommandSource source) {
-    const CommandWords words(state.parsin, line, copy);
+    const CommandWords words(state.parsin, line, copy, number_readers);
     if (words.count() == 0) return;
     const std::string_view first = words.word(1);
     if (first.size() < 4) {
