@@ -3,6 +3,7 @@
 // repeat counts. Internal to the format engine.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,11 @@ inline char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+/// I, F, E and A: the descriptors that take a value of the list.
+inline bool is_data_descriptor(Op op) {
+    return op == Op::integer || op == Op::fixed || op == Op::exponent || op == Op::text;
+}
+
 /// The letter of a data edit descriptor ("I", "F", "E", "A"), "?" for any other.
 inline const char* descriptor_name(Op op) {
     switch (op) {
@@ -71,6 +77,26 @@ inline const char* descriptor_name(Op op) {
             return "?";
     }
 }
+
+/// The repeat counters of the open groups while a program runs over values or records.
+class GroupCounters {
+public:
+    /// At a group's start, takes its repeat count; at its end, moves `pc` back to the group's
+    /// first instruction while repeats remain.
+    void step(const Instruction& in, std::size_t& pc) {
+        if (in.op == Op::group_begin) {
+            counters_[static_cast<std::size_t>(depth_++)] = in.repeat;
+        } else if (--counters_[static_cast<std::size_t>(depth_ - 1)] > 0) {
+            pc = in.link + 1;
+        } else {
+            --depth_;
+        }
+    }
+
+private:
+    std::array<int, max_depth + 1> counters_{};
+    int depth_ = 0;
+};
 
 }  // namespace format_engine
 

@@ -176,8 +176,7 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
                NextRecord&& next_record, std::size_t count, std::span<const std::size_t> text_lengths,
                std::vector<FormatField>& fields) {
     fields.clear();
-    std::array<int, max_depth + 1> counters{};
-    int depth = 0;
+    GroupCounters groups;
     std::size_t position = 0;
     std::size_t record_number = 1;
     std::size_t texts = 0;  // character items read so far
@@ -292,14 +291,8 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
                 blank_zero = true;
                 break;
             case Op::group_begin:
-                counters[static_cast<std::size_t>(depth++)] = in.repeat;
-                break;
             case Op::group_end:
-                if (--counters[static_cast<std::size_t>(depth - 1)] > 0) {
-                    pc = in.link + 1;
-                } else {
-                    --depth;
-                }
+                groups.step(in, pc);
                 break;
         }
     }

@@ -230,8 +230,7 @@ void write_value(RecordWriter& record, const Instruction& in, const FormatValue&
 void run_output(const FormatProgram& program, const std::string& text, std::span<const FormatValue> values,
                 std::string& out) {
     RecordWriter record(out);
-    std::array<int, max_depth + 1> counters{};
-    int depth = 0;
+    GroupCounters groups;
     std::size_t next = 0;
     bool written = false;  // a value went out since the start or the last reversion
     bool keep_open = false;
@@ -251,20 +250,18 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
             continue;
         }
         const Instruction& in = code[pc++];
-        switch (in.op) {
-            case Op::integer:
-            case Op::fixed:
-            case Op::exponent:
-            case Op::text:
-                for (int r = 0; r < in.repeat && !finished; ++r) {
-                    finished = next == values.size();
-                    if (!finished) {
-                        write_value(record, in, values[next], text, next);
-                        ++next;
-                        written = true;
-                    }
+        if (is_data_descriptor(in.op)) {
+            for (int r = 0; r < in.repeat && !finished; ++r) {
+                finished = next == values.size();
+                if (!finished) {
+                    write_value(record, in, values[next], text, next);
+                    ++next;
+                    written = true;
                 }
-                break;
+            }
+            continue;
+        }
+        switch (in.op) {
             case Op::literal:
                 record.put(std::string_view(program.literals).substr(in.link, in.length));
                 break;
@@ -287,17 +284,10 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
                 keep_open = true;
                 break;
             case Op::group_begin:
-                counters[static_cast<std::size_t>(depth++)] = in.repeat;
-                break;
             case Op::group_end:
-                if (--counters[static_cast<std::size_t>(depth - 1)] > 0) {
-                    pc = in.link + 1;
-                } else {
-                    --depth;
-                }
+                groups.step(in, pc);
                 break;
-            case Op::blank_null:
-            case Op::blank_zero:
+            default:  // BN, BZ, and the data descriptors handled above
                 break;
         }
     }
