@@ -27,7 +27,7 @@ struct FieldText {
 
 FieldText field_at(std::string_view record, std::size_t position, std::size_t width) {
     if (position >= record.size()) return {{}, width};
-    return {record.substr(position, width), width};
+    return {{record.data() + position, std::min(width, record.size() - position)}, width};
 }
 
 // Iw: optional sign and digits. Blanks are ignored (BN) or, after the first non-blank, zeros
@@ -169,12 +169,14 @@ std::string describe_columns(std::size_t position, std::size_t width) {
 }
 
 // Runs the program over input records. `next_record(view)` makes `view` the next record and
-// returns false at the end of the input. The status says whether the list was read; on the end of
-// the input or an error `fields` holds the fields read before it.
-template <class NextRecord>
-FormatReadStatus run_input(const FormatProgram& program, const std::string& text, std::string_view record,
+// returns false at the end of the input. True when the list was read; else `on_failure` has been
+// given the status that says why (the end of the input or an error), and `fields` holds the fields
+// read before it. (The throwing reads pass a sink that throws, so a read that succeeds builds no
+// status.)
+template <class NextRecord, class OnFailure>
+bool run_input(const FormatProgram& program, const std::string& text, std::string_view record,
                NextRecord&& next_record, std::size_t count, std::span<const std::size_t> text_lengths,
-               std::vector<FormatField>& fields) {
+               std::vector<FormatField>& fields, OnFailure&& on_failure) {
     fields.clear();
     GroupCounters groups;
     std::size_t position = 0;
@@ -189,13 +191,16 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
         return true;
     };
     auto end_of_input = [&] {
-        return FormatReadStatus::end_of_input("format \"" + text + "\": end of input after " +
-                                              std::to_string(fields.size()) + " of " + std::to_string(count) +
-                                              " fields");
+        on_failure(FormatReadStatus::end_of_input("format \"" + text + "\": end of input after " +
+                                                  std::to_string(fields.size()) + " of " +
+                                                  std::to_string(count) + " fields"));
+        return false;
     };
     // The field after the last one read does not read: `what` in full, `detail` in short.
     auto fail = [&](const std::string& what, const std::string& detail) {
-        return FormatReadStatus::error("format \"" + text + "\"" + what, fields.size() + 1, record_number, detail);
+        on_failure(
+            FormatReadStatus::error("format \"" + text + "\"" + what, fields.size() + 1, record_number, detail));
+        return false;
     };
     auto unreadable = [&](const Instruction& in, std::size_t width, std::string_view why) {
         const FieldText field = field_at(record, position, width);
@@ -208,7 +213,7 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
     const auto& code = program.code;
     for (;;) {
         if (pc == code.size()) {
-            if (fields.size() == count) return {};
+            if (fields.size() == count) return true;
             if (!read_any)
                 return fail(" has no data edit descriptor for the remaining " +
                          std::to_string(count - fields.size()) + " fields",
@@ -225,7 +230,7 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
             case Op::exponent:
             case Op::text:
                 for (int r = 0; r < in.repeat; ++r) {
-                    if (fields.size() == count) return {};
+                    if (fields.size() == count) return true;
                     std::size_t width = static_cast<std::size_t>(in.width);
                     if (in.op == Op::text) {
                         const bool has_length = texts < text_lengths.size();
@@ -280,7 +285,7 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
                 }
                 break;
             case Op::colon:
-                if (fields.size() == count) return {};
+                if (fields.size() == count) return true;
                 break;
             case Op::dollar:
                 break;
@@ -298,21 +303,29 @@ FormatReadStatus run_input(const FormatProgram& program, const std::string& text
     }
 }
 
-// The throwing reads' exceptions for a status that is not a record read.
-void throw_unless_read(FormatReadStatus status) {
+// The throwing reads' sink: the exception for a status that is not a record read.
+[[noreturn]] void throw_failure(FormatReadStatus&& status) {
     if (status.is_error())
         throw FormatReadError(status.message, status.field, status.record, std::move(status.detail));
-    if (status.is_end_of_input()) throw FormatEndOfInput(status.message);
+    throw FormatEndOfInput(status.message);
 }
 
-}  // namespace
+// The status-returning reads' sink.
+struct KeepStatus {
+    FormatReadStatus& status;
+    void operator()(FormatReadStatus&& failure) const { status = std::move(failure); }
+};
 
-FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
-                                  std::span<const std::size_t> text_lengths) const {
+// Reads the list from the records `next` supplies; false, after `on_failure`, when it cannot.
+template <class OnFailure>
+bool read_from_source(const FormatProgram& program, const std::string& text, const RecordSource& next,
+                      std::size_t count, std::vector<FormatField>& fields,
+                      std::span<const std::size_t> text_lengths, OnFailure&& on_failure) {
     std::optional<std::string> current = next();
     if (!current) {
         fields.clear();
-        return FormatReadStatus::end_of_input("format \"" + text_ + "\": end of input");
+        on_failure(FormatReadStatus::end_of_input("format \"" + text + "\": end of input"));
+        return false;
     }
     auto next_record = [&](std::string_view& record) {
         current = next();
@@ -320,25 +333,45 @@ FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count, s
         record = *current;
         return true;
     };
-    return run_input(*program_, text_, *current, next_record, count, text_lengths, fields);
+    return run_input(program, text, *current, next_record, count, text_lengths, fields, on_failure);
+}
+
+// Reads the list from `record` alone.
+template <class OnFailure>
+bool read_from_record(const FormatProgram& program, const std::string& text, std::string_view record,
+                      std::size_t count, std::vector<FormatField>& fields,
+                      std::span<const std::size_t> text_lengths, OnFailure&& on_failure) {
+    return run_input(
+        program, text, record, [](std::string_view&) { return false; }, count, text_lengths, fields, on_failure);
+}
+
+}  // namespace
+
+FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
+                                  std::span<const std::size_t> text_lengths) const {
+    FormatReadStatus status;
+    read_from_source(*program_, text_, next, count, fields, text_lengths, KeepStatus{status});
+    return status;
 }
 
 FormatReadStatus Format::try_read_record(std::string_view record, std::size_t count,
                                          std::vector<FormatField>& fields,
                                          std::span<const std::size_t> text_lengths) const {
-    return run_input(
-        *program_, text_, record, [](std::string_view&) { return false; }, count, text_lengths, fields);
+    FormatReadStatus status;
+    read_from_record(*program_, text_, record, count, fields, text_lengths, KeepStatus{status});
+    return status;
 }
 
 void Format::read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
                   std::span<const std::size_t> text_lengths) const {
-    throw_unless_read(try_read(next, count, fields, text_lengths));
+    read_from_source(*program_, text_, next, count, fields, text_lengths, throw_failure);
 }
 
 void Format::read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
                          std::span<const std::size_t> text_lengths) const {
-    throw_unless_read(try_read_record(record, count, fields, text_lengths));
+    read_from_record(*program_, text_, record, count, fields, text_lengths, throw_failure);
 }
+
 std::vector<FormatField> Format::read(const RecordSource& next, std::size_t count) const {
     std::vector<FormatField> fields;
     read(next, count, fields);
