@@ -59,7 +59,10 @@ inline char upper(char c) {
 
 /// I, F, E and A: the descriptors that take a value of the list.
 inline bool is_data_descriptor(Op op) {
-    return op == Op::integer || op == Op::fixed || op == Op::exponent || op == Op::text;
+    // The four stand first in Op.
+    static_assert(Op::integer < Op::fixed && Op::fixed < Op::exponent && Op::exponent < Op::text &&
+                  Op::text < Op::literal && static_cast<int>(Op::integer) == 0);
+    return op <= Op::text;
 }
 
 /// The letter of a data edit descriptor ("I", "F", "E", "A"), "?" for any other.
@@ -81,16 +84,17 @@ inline const char* descriptor_name(Op op) {
 /// The repeat counters of the open groups while a program runs over values or records.
 class GroupCounters {
 public:
-    /// At a group's start, takes its repeat count; at its end, moves `pc` back to the group's
-    /// first instruction while repeats remain.
-    void step(const Instruction& in, std::size_t& pc) {
+    /// At a group's start, takes its repeat count; at its end, goes back to the group's first
+    /// instruction while repeats remain. Returns where the run goes on (`next` unless it goes back).
+    std::size_t step(const Instruction& in, std::size_t next) {
         if (in.op == Op::group_begin) {
             counters_[static_cast<std::size_t>(depth_++)] = in.repeat;
         } else if (--counters_[static_cast<std::size_t>(depth_ - 1)] > 0) {
-            pc = in.link + 1;
+            return in.link + 1;
         } else {
             --depth_;
         }
+        return next;
     }
 
 private:

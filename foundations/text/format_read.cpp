@@ -297,7 +297,7 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
                 break;
             case Op::group_begin:
             case Op::group_end:
-                groups.step(in, pc);
+                pc = groups.step(in, pc);
                 break;
         }
     }

@@ -285,7 +285,7 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
                 break;
             case Op::group_begin:
             case Op::group_end:
-                groups.step(in, pc);
+                pc = groups.step(in, pc);
                 break;
             default:  // BN, BZ, and the data descriptors handled above
                 break;
