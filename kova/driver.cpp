@@ -64,11 +64,6 @@ void open_print_file(State& state) {
     }
 }
 
-void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
-    for (const auto& line : error.lines()) terminal << line << '\n';
-    terminal.flush();
-}
-
 /// The reflection files the task needs: crystal A, crystal B (its large terms only, unless the
 /// fast function reads it whole) and crystal C.
 void read_reflections(State& state) {
@@ -277,25 +272,19 @@ void endgam(State& state) {
 }
 
 int run_kova(State& state, std::istream& input) {
-    try {
-        initss(state);
-        inicnt(state.contor, state.plotss);
-        static const Format banner("(' KOVA  > ', /, ' KOVA  > Program ', a, /, ' KOVA  > ')");
-        banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
+    const bool ran = foundations::run_and_terminate(
+        state.terminal,
+        [&] {
+            initss(state);
+            inicnt(state.contor, state.plotss);
+            static const Format banner("(' KOVA  > ', /, ' KOVA  > Program ', a, /, ' KOVA  > ')");
+            banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
 
-        read_commands(state, input);
-        run_stages(state);
-    } catch (const FatalError& error) {
-        write_fatal_lines(state.terminal, error);
-        if (error.kind() == FatalKind::terminate) {
-            try {
-                endgam(state);
-            } catch (const FatalError& again) {
-                write_fatal_lines(state.terminal, again);
-            }
-        }
-        return 1;
-    }
+            read_commands(state, input);
+            run_stages(state);
+        },
+        [&] { endgam(state); });
+    if (!ran) return 1;
     if (state.task_produced_nothing) {
         endgam(state);
         return 1;
