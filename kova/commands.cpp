@@ -583,7 +583,8 @@ void command_symmetry(State& state, const CommandWords& words, int crystal) {
 }
 
 /// PRIN and MAPF: the print file or the map file.
-void command_file_name(State& state, std::string& field, const CommandWords& words, std::string_view keyword) {
+void command_file_name(State& state, std::string& field, const CommandWords& words,
+                       std::string_view keyword) {
     if (words.count() >= 2) store_file_name(state, field, words, 2, keyword);
 }
 
@@ -637,12 +638,13 @@ void command_local_evaluation(State& state, const CommandWords& words) {
 
 /// CNTF: the contour plot file, as typed.
 void command_contour_file(State& state, const CommandWords& words, std::string_view keyword) {
-    if (words.count() >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
+    if (words.count() >= 2)
+        store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
 }
 
 /// CXTA: the crystal C commands, read by their own interpreter.
-void command_crystal_c(State& state, const CommandWords& words, const std::string& line, const std::string& copy,
-                       int& n) {
+void command_crystal_c(State& state, const CommandWords& words, const std::string& line,
+                       const std::string& copy, int& n) {
     if (words.count() >= 3) cxtint(state, line, copy, n);
 }
 
@@ -763,79 +765,200 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         if (f.keyword == keyword && is_ignored_for_too_few_words(state, keyword, count, f.words)) return;
     }
     switch (static_cast<Command>(command)) {
-        case Command::title: command_title(state, words); break;
-        case Command::resolution: command_resolution(state, words); break;
-        case Command::a_cell: command_cell(state, words, 0, keyword); break;
-        case Command::radius: command_radius(state, words); break;
-        case Command::origin: set_or_toggle(state.cntrol.iorig, words); break;
-        case Command::a_symmetry: command_symmetry(state, words, 1); break;
-        case Command::b_symmetry: command_symmetry(state, words, 2); break;
-        case Command::comment: break;
-        case Command::print_file: command_file_name(state, state.lunits.prtfil, words, keyword); break;
+        case Command::title:
+            command_title(state, words);
+            break;
+        case Command::resolution:
+            command_resolution(state, words);
+            break;
+        case Command::a_cell:
+            command_cell(state, words, 0, keyword);
+            break;
+        case Command::radius:
+            command_radius(state, words);
+            break;
+        case Command::origin:
+            set_or_toggle(state.cntrol.iorig, words);
+            break;
+        case Command::a_symmetry:
+            command_symmetry(state, words, 1);
+            break;
+        case Command::b_symmetry:
+            command_symmetry(state, words, 2);
+            break;
+        case Command::comment:
+            break;
+        case Command::print_file:
+            command_file_name(state, state.lunits.prtfil, words, keyword);
+            break;
         case Command::a_observed:
             command_observed_data(state, state.cntrol.iaobs, state.acryst.file, words, keyword);
             break;
-        case Command::polar: store_code(state.angtyp.polcon, words, 2, 3); break;
-        case Command::euler: store_code(state.angtyp.eulcon, words, 2, 3); break;
-        case Command::a_format: store_format(state.acryst.format, words, 2, keyword, state.terminal); break;
-        case Command::local_axis: command_local_axis(state, words); break;
-        case Command::a_power: store_power(state.acryst.power, words, 2); break;
-        case Command::orthogonalisation: store_code(state.angtyp.orthcd, words, 2, 5); break;
+        case Command::polar:
+            store_code(state.angtyp.polcon, words, 2, 3);
+            break;
+        case Command::euler:
+            store_code(state.angtyp.eulcon, words, 2, 3);
+            break;
+        case Command::a_format:
+            store_format(state.acryst.format, words, 2, keyword, state.terminal);
+            break;
+        case Command::local_axis:
+            command_local_axis(state, words);
+            break;
+        case Command::a_power:
+            store_power(state.acryst.power, words, 2);
+            break;
+        case Command::orthogonalisation:
+            store_code(state.angtyp.orthcd, words, 2, 5);
+            break;
         case Command::a_cutoffs:
             store_cutoffs(state.acryst.sigcut, state.acryst.fmin, state.acryst.fmax, words, 2);
             break;
-        case Command::large_term_cutoff: command_large_term_cutoff(state, words); break;
-        case Command::shells: command_shells(state, words); break;
-        case Command::search_angles: command_search_angles(state, words); break;
-        case Command::search_limit: command_search_limit(state, words); break;
-        case Command::cross: set_or_toggle(state.cntrol.icros, words); break;
-        case Command::peak: command_peak(state, words); break;
-        case Command::map_file: command_file_name(state, state.lunits.mapfil, words, keyword); break;
-        case Command::output_angles: command_output_angles(state, words); break;
-        case Command::box: command_box(state, words); break;
-        case Command::b_cell: command_cell(state, words, 1, keyword); break;
+        case Command::large_term_cutoff:
+            command_large_term_cutoff(state, words);
+            break;
+        case Command::shells:
+            command_shells(state, words);
+            break;
+        case Command::search_angles:
+            command_search_angles(state, words);
+            break;
+        case Command::search_limit:
+            command_search_limit(state, words);
+            break;
+        case Command::cross:
+            set_or_toggle(state.cntrol.icros, words);
+            break;
+        case Command::peak:
+            command_peak(state, words);
+            break;
+        case Command::map_file:
+            command_file_name(state, state.lunits.mapfil, words, keyword);
+            break;
+        case Command::output_angles:
+            command_output_angles(state, words);
+            break;
+        case Command::box:
+            command_box(state, words);
+            break;
+        case Command::b_cell:
+            command_cell(state, words, 1, keyword);
+            break;
         case Command::b_observed:
             command_observed_data(state, state.cntrol.ibobs, state.bcryst.file, words, keyword);
             break;
-        case Command::b_format: store_format(state.bcryst.format, words, 2, keyword, state.terminal); break;
-        case Command::b_power: store_power(state.bcryst.power, words, 2); break;
+        case Command::b_format:
+            store_format(state.bcryst.format, words, 2, keyword, state.terminal);
+            break;
+        case Command::b_power:
+            store_power(state.bcryst.power, words, 2);
+            break;
         case Command::b_cutoffs:
             store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);
             break;
-        case Command::stop: n = -1; break;
-        case Command::a_fit: command_fit(state.fitfit.afit, state.fitfit.afitnm, words); break;
-        case Command::b_fit: command_fit(state.fitfit.bfit, state.fitfit.bfitnm, words); break;
-        case Command::self: set_or_toggle(state.cntrol.iself, words); break;
-        case Command::local_rotation: command_list_entry(state, words, keyword, OrientationList::locr); break;
-        case Command::matrix: command_list_entry(state, words, keyword, OrientationList::matr); break;
-        case Command::evaluation_type: command_evaluation_type(state, words); break;
-        case Command::test_angles: command_test_angles(state, words); break;
-        case Command::translation_function: command_translation_function(state, words); break;
-        case Command::fit_maps: command_fit_maps(state, words); break;
-        case Command::local_evaluation: command_local_evaluation(state, words); break;
-        case Command::update_rotation: command_update_rotation(state, words); break;
-        case Command::rotation_cutoffs: command_cutoffs(state, words); break;
-        case Command::sections: command_sections(state, words); break;
-        case Command::contour_file: command_contour_file(state, words, keyword); break;
-        case Command::contour_levels: command_contour_levels(state, words); break;
-        case Command::prerotation: command_prerotation(state, words); break;
-        case Command::import_map: command_import_map(state, words); break;
-        case Command::contour_sections: command_contour_sections(state, words); break;
-        case Command::crystal_c: command_crystal_c(state, words, line, copy, n); break;
-        case Command::real_space: command_real_space(state, words); break;
-        case Command::symmetry_list: command_list_entry(state, words, keyword, OrientationList::syms); break;
-        case Command::fast: set_true_or_false(state.cntrol.ifast, words, 2); break;
-        case Command::particle_orientation: command_particle_orientation(state, words); break;
-        case Command::coordinates: command_coordinates(state, words); break;
-        case Command::refinement: command_refinement(state, words); break;
-        case Command::rigid_group: command_rigid_group(state, words); break;
-        case Command::locked_translation: command_locked_translation(state, words); break;
-        case Command::peak_fit: command_peak_fit(state, words); break;
-        case Command::local_interpolation: set_true_or_false(state.cntrol.iloci, words, 2); break;
-        case Command::normalise: command_normalise(state, words); break;
-        case Command::angle_list: command_list_entry(state, words, keyword, OrientationList::angl); break;
-        case Command::cross_relations: command_cross_relations(state, words); break;
-        case Command::symmetry_related: set_true_or_false(state.cntrol.isymr, words, 2); break;
+        case Command::stop:
+            n = -1;
+            break;
+        case Command::a_fit:
+            command_fit(state.fitfit.afit, state.fitfit.afitnm, words);
+            break;
+        case Command::b_fit:
+            command_fit(state.fitfit.bfit, state.fitfit.bfitnm, words);
+            break;
+        case Command::self:
+            set_or_toggle(state.cntrol.iself, words);
+            break;
+        case Command::local_rotation:
+            command_list_entry(state, words, keyword, OrientationList::locr);
+            break;
+        case Command::matrix:
+            command_list_entry(state, words, keyword, OrientationList::matr);
+            break;
+        case Command::evaluation_type:
+            command_evaluation_type(state, words);
+            break;
+        case Command::test_angles:
+            command_test_angles(state, words);
+            break;
+        case Command::translation_function:
+            command_translation_function(state, words);
+            break;
+        case Command::fit_maps:
+            command_fit_maps(state, words);
+            break;
+        case Command::local_evaluation:
+            command_local_evaluation(state, words);
+            break;
+        case Command::update_rotation:
+            command_update_rotation(state, words);
+            break;
+        case Command::rotation_cutoffs:
+            command_cutoffs(state, words);
+            break;
+        case Command::sections:
+            command_sections(state, words);
+            break;
+        case Command::contour_file:
+            command_contour_file(state, words, keyword);
+            break;
+        case Command::contour_levels:
+            command_contour_levels(state, words);
+            break;
+        case Command::prerotation:
+            command_prerotation(state, words);
+            break;
+        case Command::import_map:
+            command_import_map(state, words);
+            break;
+        case Command::contour_sections:
+            command_contour_sections(state, words);
+            break;
+        case Command::crystal_c:
+            command_crystal_c(state, words, line, copy, n);
+            break;
+        case Command::real_space:
+            command_real_space(state, words);
+            break;
+        case Command::symmetry_list:
+            command_list_entry(state, words, keyword, OrientationList::syms);
+            break;
+        case Command::fast:
+            set_true_or_false(state.cntrol.ifast, words, 2);
+            break;
+        case Command::particle_orientation:
+            command_particle_orientation(state, words);
+            break;
+        case Command::coordinates:
+            command_coordinates(state, words);
+            break;
+        case Command::refinement:
+            command_refinement(state, words);
+            break;
+        case Command::rigid_group:
+            command_rigid_group(state, words);
+            break;
+        case Command::locked_translation:
+            command_locked_translation(state, words);
+            break;
+        case Command::peak_fit:
+            command_peak_fit(state, words);
+            break;
+        case Command::local_interpolation:
+            set_true_or_false(state.cntrol.iloci, words, 2);
+            break;
+        case Command::normalise:
+            command_normalise(state, words);
+            break;
+        case Command::angle_list:
+            command_list_entry(state, words, keyword, OrientationList::angl);
+            break;
+        case Command::cross_relations:
+            command_cross_relations(state, words);
+            break;
+        case Command::symmetry_related:
+            set_true_or_false(state.cntrol.isymr, words, 2);
+            break;
     }
 }
 

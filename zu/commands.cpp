@@ -542,7 +542,8 @@ void command_observed_data(State& state, const CommandWords& words) {
 /// FORM: the run-time format of the observed data, as typed.
 void command_format(State& state, const CommandWords& words) {
     if (words.count() < 2) return;
-    store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length, state.terminal, prefix);
+    store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length, state.terminal,
+               prefix);
 }
 
 /// POWE: the exponent of the observed amplitudes, when its absolute value exceeds 0.3.
@@ -553,13 +554,15 @@ void command_power(State& state, const CommandWords& words) {
 }
 
 /// COOR: the coordinate commands, read by their own interpreter.
-void command_coordinates(State& state, const CommandWords& words, const std::string& line, const std::string& copy) {
+void command_coordinates(State& state, const CommandWords& words, const std::string& line,
+                         const std::string& copy) {
     if (words.count() >= 2) atmint(state, line, copy);
 }
 
 /// CNTF: the contour plot file, as typed.
 void command_contour_file(State& state, const CommandWords& words) {
-    if (words.count() >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
+    if (words.count() >= 2)
+        store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
 }
 
 /// PSFI: the plot symbol file, blank unless word 2 names it.

@@ -15,7 +15,7 @@ using namespace format_engine;
 
 // Blanks are insignificant outside literals ("f 8 . 2" is F8.2, "i4 5x" is I45 X), as in Fortran.
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     FormatProgram parse() {
@@ -26,7 +26,7 @@ public:
         return std::move(program_);
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t at_ = 0;
     FormatProgram program_;

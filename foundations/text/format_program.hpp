@@ -83,7 +83,7 @@ inline const char* descriptor_name(Op op) {
 
 /// The repeat counters of the open groups while a program runs over values or records.
 class GroupCounters {
-public:
+  public:
     /// At a group's start, takes its repeat count; at its end, goes back to the group's first
     /// instruction while repeats remain. Returns where the run goes on (`next` unless it goes back).
     std::size_t step(const Instruction& in, std::size_t next) {
@@ -97,7 +97,7 @@ public:
         return next;
     }
 
-private:
+  private:
     std::array<int, max_depth + 1> counters_{};
     int depth_ = 0;
 };

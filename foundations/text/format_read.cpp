@@ -198,16 +198,17 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
     };
     // The field after the last one read does not read: `what` in full, `detail` in short.
     auto fail = [&](const std::string& what, const std::string& detail) {
-        on_failure(
-            FormatReadStatus::error("format \"" + text + "\"" + what, fields.size() + 1, record_number, detail));
+        on_failure(FormatReadStatus::error("format \"" + text + "\"" + what, fields.size() + 1, record_number,
+                                           detail));
         return false;
     };
     auto unreadable = [&](const Instruction& in, std::size_t width, std::string_view why) {
         const FieldText field = field_at(record, position, width);
         const std::string quoted = " \"" + std::string(field.visible) + "\" " + std::string(why);
-        return fail(": field " + std::to_string(fields.size() + 1) + " (" + describe_descriptor(in) + ", record " +
-                 std::to_string(record_number) + ", " + describe_columns(position, width) + ")" + quoted,
-             describe_descriptor(in) + ", " + describe_columns(position, width) + "," + quoted);
+        return fail(": field " + std::to_string(fields.size() + 1) + " (" + describe_descriptor(in) +
+                        ", record " + std::to_string(record_number) + ", " +
+                        describe_columns(position, width) + ")" + quoted,
+                    describe_descriptor(in) + ", " + describe_columns(position, width) + "," + quoted);
     };
     std::size_t pc = 0;
     const auto& code = program.code;
@@ -216,8 +217,8 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
             if (fields.size() == count) return true;
             if (!read_any)
                 return fail(" has no data edit descriptor for the remaining " +
-                         std::to_string(count - fields.size()) + " fields",
-                     "the format has no data edit descriptor for it");
+                                std::to_string(count - fields.size()) + " fields",
+                            "the format has no data edit descriptor for it");
             if (!new_record()) return end_of_input();
             pc = program.reversion;
             read_any = false;
@@ -342,12 +343,14 @@ bool read_from_record(const FormatProgram& program, const std::string& text, std
                       std::size_t count, std::vector<FormatField>& fields,
                       std::span<const std::size_t> text_lengths, OnFailure&& on_failure) {
     return run_input(
-        program, text, record, [](std::string_view&) { return false; }, count, text_lengths, fields, on_failure);
+        program, text, record, [](std::string_view&) { return false; }, count, text_lengths, fields,
+        on_failure);
 }
 
 }  // namespace
 
-FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
+FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count,
+                                  std::vector<FormatField>& fields,
                                   std::span<const std::size_t> text_lengths) const {
     FormatReadStatus status;
     read_from_source(*program_, text_, next, count, fields, text_lengths, KeepStatus{status});

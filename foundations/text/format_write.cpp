@@ -149,7 +149,7 @@ void exponent_field(std::span<char> field, double value, int digits, int exponen
 // with blanks when a later field is written beyond its end, so trailing positioning adds no
 // blanks. A field written left of the end replaces what was there.
 class RecordWriter {
-public:
+  public:
     explicit RecordWriter(std::string& out) : out_(out), start_(out.size()) {}
 
     void put(std::string_view field) {
@@ -171,7 +171,7 @@ public:
         column_ = 0;
     }
 
-private:
+  private:
     std::string& out_;
     std::size_t start_;
     std::size_t column_ = 0;

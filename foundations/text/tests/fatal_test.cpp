@@ -45,10 +45,14 @@ TEST(Fatal, RunAndTerminateEndsEachKindItsOwnWay) {
                 terminal << "run\n";
                 const std::vector<std::string> lines = {"", " RUN> *Fatal* x", " PROGRAM ABORT"};
                 switch (c.run_raises) {
-                    case Raise::nothing: return;
-                    case Raise::terminate: raise_fatal(FatalKind::terminate, lines);
-                    case Raise::number_reader: raise_fatal(FatalKind::number_reader, lines);
-                    case Raise::fourier: raise_fatal(FatalKind::fourier, lines);
+                    case Raise::nothing:
+                        return;
+                    case Raise::terminate:
+                        raise_fatal(FatalKind::terminate, lines);
+                    case Raise::number_reader:
+                        raise_fatal(FatalKind::number_reader, lines);
+                    case Raise::fourier:
+                        raise_fatal(FatalKind::fourier, lines);
                 }
             },
             [&] {

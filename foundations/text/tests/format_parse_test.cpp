@@ -1,7 +1,5 @@
 // Tests of the format engine's parser: malformed formats, what it accepts, and where it says an
 // error stands.
-#include "foundations/text/format.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "foundations/text/format.hpp"
 
 namespace foundations {
 namespace {

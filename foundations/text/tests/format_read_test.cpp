@@ -1,7 +1,5 @@
 // Tests of the format engine's input: reads against a table from the Fortran run time, record
 // layouts of the programs, unreadable fields and the status-returning reads.
-#include "foundations/text/format.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/text/format.hpp"
 #include "foundations/text/tests/format_case_table.hpp"
 
 namespace foundations {
@@ -220,7 +219,8 @@ TEST(FormatInput, TryReadAgreesWithTheCaseTable) {
         SCOPED_TRACE(c.label + "  " + c.format);
         const Format format(c.format);
         std::vector<FormatField> fields;
-        const FormatReadStatus status = format.try_read(records_of(c.records), c.count, fields, c.text_lengths);
+        const FormatReadStatus status =
+            format.try_read(records_of(c.records), c.count, fields, c.text_lengths);
         switch (c.outcome) {
             case InputCase::Outcome::fields:
                 ASSERT_TRUE(status.is_read()) << status.message;
@@ -252,9 +252,19 @@ TEST(FormatInput, TryReadStatusCarriesWhatTheExceptionsCarry) {
     };
     using Outcome = FormatReadStatus::Outcome;
     const Case cases[] = {
-        {"(3I4, 3F8.2)", {"   1   2   3  12.x45    5.67"}, 5, Outcome::error, 4, 1,
+        {"(3I4, 3F8.2)",
+         {"   1   2   3  12.x45    5.67"},
+         5,
+         Outcome::error,
+         4,
+         1,
          "F8.2, columns 13-20, \"  12.x45\" does not read as a real number"},
-        {"(i4, /, i4)", {"   1", "  x2"}, 2, Outcome::error, 2, 2,
+        {"(i4, /, i4)",
+         {"   1", "  x2"},
+         2,
+         Outcome::error,
+         2,
+         2,
          "I4, columns 1-4, \"  x2\" does not read as an integer"},
         {"('text', i4)", {"   1"}, 1, Outcome::error, 1, 1, "a character constant cannot be read"},
         {"(i4, /, i4)", {"   1"}, 2, Outcome::end_of_input, 0, 0, ""},

@@ -1,7 +1,5 @@
 // Tests of the format engine's output: a table written by the Fortran run time, listing lines of
 // the programs, and values that do not suit their descriptors.
-#include "foundations/text/format.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/text/format.hpp"
 #include "foundations/text/tests/format_case_table.hpp"
 
 namespace foundations {
