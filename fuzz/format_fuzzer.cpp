@@ -68,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const foundations::FormatReadError&) {
         } catch (const foundations::FormatEndOfInput&) {
         }
+        // The status-returning read raises nothing for a record that does not read.
+        (void)format.try_read_record(records.empty() ? std::string() : records.front(), count, fields,
+                                     text_lengths);
     } catch (const foundations::FormatError&) {
     }
     return 0;

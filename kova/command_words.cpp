@@ -1,4 +1,4 @@
-// The words of one command line and the value stores shared by kova's command interpreters.
+// The value stores shared by kova's command interpreters.
 #include "kova/command_words.hpp"
 
 #include <cmath>
@@ -7,18 +7,6 @@
 #include "foundations/text/format.hpp"
 
 namespace kova {
-
-real CommandWords::real_value(int k) const {
-    real x = 0;
-    foundations::rrread(word(k), foundations::word_length(words_, k), x);
-    return x;
-}
-
-int CommandWords::integer_value(int k) const {
-    int i = 0;
-    foundations::iiread(word(k), foundations::word_length(words_, k), i);
-    return i;
-}
 
 void store_text(std::string& field, std::string_view text, std::size_t length, std::string_view command,
                 std::ostream& terminal, std::string_view prefix) {

@@ -1,47 +1,17 @@
-// The words of one command line as kova's command interpreters read them (texts upper-cased or as
-// typed, numbers through the package's readers) and the value stores that several commands share.
+// The value stores that several of kova's commands share, filled from the words of a command line.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
+#include "foundations/text/command_words.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
 
-/// One tokenized command line: word k (1-based, the keyword being word 1) upper-cased or as typed.
-class CommandWords {
-  public:
-    CommandWords(const foundations::parsin& words, const std::string& line, const std::string& copy)
-        : words_(words), line_(line), copy_(copy), count_(words.nword) {}
-
-    int count() const { return count_; }
-    /// Word k of the upper-cased line.
-    std::string_view word(int k) const { return foundations::word_text(line_, words_, k); }
-    /// Word k as typed.
-    std::string_view typed(int k) const { return foundations::word_text(copy_, words_, k); }
-    /// Words first..last as typed.
-    std::string_view typed_from(int first) const {
-        return foundations::words_text(copy_, words_, first, count_);
-    }
-    /// Words first..last upper-cased.
-    std::string_view upper_from(int first) const {
-        return foundations::words_text(line_, words_, first, count_);
-    }
-    /// Word k read as a real (a word that is no number ends the run in the reader).
-    real real_value(int k) const;
-    /// Word k read as an integer.
-    int integer_value(int k) const;
-    /// The first letter of word k.
-    char letter(int k) const { return word(k).front(); }
-
-  private:
-    const foundations::parsin& words_;
-    const std::string& line_;
-    const std::string& copy_;
-    int count_;
-};
+/// One tokenized command line, its numbers read by kova's readers (the default options).
+using foundations::CommandWords;
 
 /// The message prefix of the main command interpreter.
 inline constexpr std::string_view interpreter_prefix = " INTPRT> ";

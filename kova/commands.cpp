@@ -563,6 +563,176 @@ void command_peak_fit(State& state, const CommandWords& words) {
     }
 }
 
+/// ACEL and BCEL: the cell of crystal A or B (three values at least).
+void command_cell(State& state, const CommandWords& words, std::size_t crystal, std::string_view keyword) {
+    if (words.count() < 4) not_enough_arguments(keyword);
+    store_cell(state.celdim.cell[crystal], words, 2);
+}
+
+/// RADI: the integration radius, when positive.
+void command_radius(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const real r = words.real_value(2);
+    if (r > 0) state.slimtz.radius = r;
+}
+
+/// ASYM and BSYM: the symmetry of crystal 1 (A) or 2 (B) from the words after the keyword.
+void command_symmetry(State& state, const CommandWords& words, int crystal) {
+    if (words.count() < 2) return;
+    foundations::symtns(crystal, words.upper_from(2), state.spgcym, state.terminal);
+}
+
+/// PRIN and MAPF: the print file or the map file.
+void command_file_name(State& state, std::string& field, const CommandWords& words,
+                       std::string_view keyword) {
+    if (words.count() >= 2) store_file_name(state, field, words, 2, keyword);
+}
+
+/// AOBS and BOBS: toggle the data of a crystal; when switching on, word 2 names its file.
+void command_observed_data(State& state, int& flag, std::string& file, const CommandWords& words,
+                           std::string_view keyword) {
+    flag = flag ? 0 : 1;
+    if (flag && words.count() >= 2) store_file_name(state, file, words, 2, keyword);
+}
+
+/// CUTO: the large-term cut-off, from 0.1 up.
+void command_large_term_cutoff(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const real c = words.real_value(2);
+    if (c >= 0.1f) state.slimtz.bigcut = c;
+}
+
+/// NSHE: the number of resolution shells, at least 1 and at most MAXSHL.
+void command_shells(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const int shells = words.integer_value(2);
+    if (shells >= 1) state.dshell.nshell = std::min(shells, MAXSHL);
+}
+
+/// SANG: the type of the search angles (the first letter of word 2).
+void command_search_angles(State& state, const CommandWords& words) {
+    if (words.count() >= 2) state.angtyp.srchty = std::string(1, words.letter(2));
+}
+
+/// OANG: the type of the output angles and their convention.
+void command_output_angles(State& state, const CommandWords& words) {
+    if (words.count() >= 2) state.angtyp.outty = std::string(1, words.letter(2));
+    if (words.count() >= 3) state.angtyp.outcon = fixed_text(words.word(3), 3);
+}
+
+/// GEVA: the type of the G evaluation, 1 to 4.
+void command_evaluation_type(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const int type = words.integer_value(2);
+    if (type >= 1 && type <= 4) state.geegee.gtype = type;
+}
+
+/// LOCE: toggle alone, "F..." clears, anything else sets.
+void command_local_evaluation(State& state, const CommandWords& words) {
+    if (words.count() < 2) {
+        state.cntrol.iloce = state.cntrol.iloce ? 0 : 1;
+    } else {
+        state.cntrol.iloce = words.letter(2) == 'F' ? 0 : 1;
+    }
+}
+
+/// CNTF: the contour plot file, as typed.
+void command_contour_file(State& state, const CommandWords& words, std::string_view keyword) {
+    if (words.count() >= 2)
+        store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
+}
+
+/// CXTA: the crystal C commands, read by their own interpreter.
+void command_crystal_c(State& state, const CommandWords& words, const std::string& line,
+                       const std::string& copy, int& n) {
+    if (words.count() >= 3) cxtint(state, line, copy, n);
+}
+
+/// NORM: normalised structure factors on or off, and the cap on E above 3 and below 20.
+void command_normalise(State& state, const CommandWords& words) {
+    set_true_or_false(state.cntrol.inorm, words, 2);
+    if (words.count() < 3) return;
+    const real cap = words.real_value(3);
+    if (cap > 3 && cap < 20) state.frfdat.ecap = cap;
+}
+
+/// XCOR: cross-relations on or off, and their number, 2 to 50.
+void command_cross_relations(State& state, const CommandWords& words) {
+    set_true_or_false(state.cntrol.ixcor, words, 2);
+    if (words.count() < 3) return;
+    const int relations = words.integer_value(3);
+    if (relations >= 2 && relations <= 50) state.shouit.nxcor = relations;
+}
+
+/// Command numbers, in the order of the keywords of `comand` (TITL is 1).
+enum class Command {
+    title = 1,             // TITL
+    resolution,            // RESO
+    a_cell,                // ACEL
+    radius,                // RADI
+    origin,                // ORIG
+    a_symmetry,            // ASYM
+    b_symmetry,            // BSYM
+    comment,               // COMM
+    print_file,            // PRIN
+    a_observed,            // AOBS
+    polar,                 // POLA
+    euler,                 // EULE
+    a_format,              // AFOR
+    local_axis,            // LOCS
+    a_power,               // APOW
+    orthogonalisation,     // ORTH
+    a_cutoffs,             // ACUT
+    large_term_cutoff,     // CUTO
+    shells,                // NSHE
+    search_angles,         // SANG
+    search_limit,          // SLIM
+    cross,                 // CROS
+    peak,                  // PEAK
+    map_file,              // MAPF
+    output_angles,         // OANG
+    box,                   // BOXS
+    b_cell,                // BCEL
+    b_observed,            // BOBS
+    b_format,              // BFOR
+    b_power,               // BPOW
+    b_cutoffs,             // BCUT
+    stop,                  // STOP
+    a_fit,                 // AFIT
+    b_fit,                 // BFIT
+    self,                  // SELF
+    local_rotation,        // LOCR
+    matrix,                // MATR
+    evaluation_type,       // GEVA
+    test_angles,           // LOCA
+    translation_function,  // TFUN
+    fit_maps,              // LOCF
+    local_evaluation,      // LOCE
+    update_rotation,       // LOCU
+    rotation_cutoffs,      // RCUT
+    sections,              // SECT
+    contour_file,          // CNTF
+    contour_levels,        // CNTL
+    prerotation,           // PRER
+    import_map,            // PELO
+    contour_sections,      // CNTS
+    crystal_c,             // CXTA
+    real_space,            // RSRF
+    symmetry_list,         // SYMS
+    fast,                  // FAST
+    particle_orientation,  // LOCO
+    coordinates,           // COOR
+    refinement,            // P1PC
+    rigid_group,           // GROU
+    locked_translation,    // GLTF
+    peak_fit,              // PKFI
+    local_interpolation,   // LOCI
+    normalise,             // NORM
+    angle_list,            // ANGL
+    cross_relations,       // XCOR
+    symmetry_related,      // SYMR
+};
+
 }  // namespace
 
 void intprt(State& state, const std::string& line, const std::string& copy, int& n) {
@@ -594,144 +764,202 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
     for (const FewestWords& f : fewest_words) {
         if (f.keyword == keyword && is_ignored_for_too_few_words(state, keyword, count, f.words)) return;
     }
-    // clang-format off
-    switch (command) {
-        case 1: command_title(state, words); break;                      // TITL
-        case 2: command_resolution(state, words); break;                 // RESO
-        case 3:                                                          // ACEL
-        case 27:                                                         // BCEL
-            if (count < 4) not_enough_arguments(keyword);
-            store_cell(state.celdim.cell[command == 3 ? 0 : 1], words, 2);
+    switch (static_cast<Command>(command)) {
+        case Command::title:
+            command_title(state, words);
             break;
-        case 4:                                                          // RADI
-            if (count >= 2) {
-                const real r = words.real_value(2);
-                if (r > 0) state.slimtz.radius = r;
-            }
+        case Command::resolution:
+            command_resolution(state, words);
             break;
-        case 5: set_or_toggle(state.cntrol.iorig, words); break;         // ORIG
-        case 6:                                                          // ASYM
-        case 7:                                                          // BSYM
-            if (count >= 2) {
-                foundations::symtns(command == 6 ? 1 : 2, words.upper_from(2), state.spgcym, state.terminal);
-            }
+        case Command::a_cell:
+            command_cell(state, words, 0, keyword);
             break;
-        case 8: break;                                                   // COMM
-        case 9:                                                          // PRIN
-            if (count >= 2) store_file_name(state, state.lunits.prtfil, words, 2, keyword);
+        case Command::radius:
+            command_radius(state, words);
             break;
-        case 10:                                                         // AOBS
-            state.cntrol.iaobs = state.cntrol.iaobs ? 0 : 1;
-            if (state.cntrol.iaobs && count >= 2) store_file_name(state, state.acryst.file, words, 2, keyword);
+        case Command::origin:
+            set_or_toggle(state.cntrol.iorig, words);
             break;
-        case 11: store_code(state.angtyp.polcon, words, 2, 3); break;    // POLA
-        case 12: store_code(state.angtyp.eulcon, words, 2, 3); break;    // EULE
-        case 13: store_format(state.acryst.format, words, 2, keyword, state.terminal); break;        // AFOR
-        case 14: command_local_axis(state, words); break;                // LOCS
-        case 15: store_power(state.acryst.power, words, 2); break;          // APOW
-        case 16: store_code(state.angtyp.orthcd, words, 2, 5); break;    // ORTH
-        case 17:                                                         // ACUT
+        case Command::a_symmetry:
+            command_symmetry(state, words, 1);
+            break;
+        case Command::b_symmetry:
+            command_symmetry(state, words, 2);
+            break;
+        case Command::comment:
+            break;
+        case Command::print_file:
+            command_file_name(state, state.lunits.prtfil, words, keyword);
+            break;
+        case Command::a_observed:
+            command_observed_data(state, state.cntrol.iaobs, state.acryst.file, words, keyword);
+            break;
+        case Command::polar:
+            store_code(state.angtyp.polcon, words, 2, 3);
+            break;
+        case Command::euler:
+            store_code(state.angtyp.eulcon, words, 2, 3);
+            break;
+        case Command::a_format:
+            store_format(state.acryst.format, words, 2, keyword, state.terminal);
+            break;
+        case Command::local_axis:
+            command_local_axis(state, words);
+            break;
+        case Command::a_power:
+            store_power(state.acryst.power, words, 2);
+            break;
+        case Command::orthogonalisation:
+            store_code(state.angtyp.orthcd, words, 2, 5);
+            break;
+        case Command::a_cutoffs:
             store_cutoffs(state.acryst.sigcut, state.acryst.fmin, state.acryst.fmax, words, 2);
             break;
-        case 18:                                                         // CUTO
-            if (count >= 2) {
-                const real c = words.real_value(2);
-                if (c >= 0.1f) state.slimtz.bigcut = c;
-            }
+        case Command::large_term_cutoff:
+            command_large_term_cutoff(state, words);
             break;
-        case 19:                                                         // NSHE
-            if (count >= 2) {
-                const int shells = words.integer_value(2);
-                if (shells >= 1) state.dshell.nshell = std::min(shells, MAXSHL);
-            }
+        case Command::shells:
+            command_shells(state, words);
             break;
-        case 20:                                                         // SANG
-            if (count >= 2) state.angtyp.srchty = std::string(1, words.letter(2));
+        case Command::search_angles:
+            command_search_angles(state, words);
             break;
-        case 21: command_search_limit(state, words); break;              // SLIM
-        case 22: set_or_toggle(state.cntrol.icros, words); break;        // CROS
-        case 23: command_peak(state, words); break;                      // PEAK
-        case 24:                                                         // MAPF
-            if (count >= 2) store_file_name(state, state.lunits.mapfil, words, 2, keyword);
+        case Command::search_limit:
+            command_search_limit(state, words);
             break;
-        case 25:                                                         // OANG
-            if (count >= 2) state.angtyp.outty = std::string(1, words.letter(2));
-            if (count >= 3) state.angtyp.outcon = fixed_text(words.word(3), 3);
+        case Command::cross:
+            set_or_toggle(state.cntrol.icros, words);
             break;
-        case 26: command_box(state, words); break;                       // BOXS
-        case 28:                                                         // BOBS
-            state.cntrol.ibobs = state.cntrol.ibobs ? 0 : 1;
-            if (state.cntrol.ibobs && count >= 2) store_file_name(state, state.bcryst.file, words, 2, keyword);
+        case Command::peak:
+            command_peak(state, words);
             break;
-        case 29: store_format(state.bcryst.format, words, 2, keyword, state.terminal); break;        // BFOR
-        case 30: store_power(state.bcryst.power, words, 2); break;          // BPOW
-        case 31:                                                         // BCUT
+        case Command::map_file:
+            command_file_name(state, state.lunits.mapfil, words, keyword);
+            break;
+        case Command::output_angles:
+            command_output_angles(state, words);
+            break;
+        case Command::box:
+            command_box(state, words);
+            break;
+        case Command::b_cell:
+            command_cell(state, words, 1, keyword);
+            break;
+        case Command::b_observed:
+            command_observed_data(state, state.cntrol.ibobs, state.bcryst.file, words, keyword);
+            break;
+        case Command::b_format:
+            store_format(state.bcryst.format, words, 2, keyword, state.terminal);
+            break;
+        case Command::b_power:
+            store_power(state.bcryst.power, words, 2);
+            break;
+        case Command::b_cutoffs:
             store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);
             break;
-        case 32: n = -1; break;                                          // STOP
-        case 33: command_fit(state.fitfit.afit, state.fitfit.afitnm, words); break;  // AFIT
-        case 34: command_fit(state.fitfit.bfit, state.fitfit.bfitnm, words); break;  // BFIT
-        case 35: set_or_toggle(state.cntrol.iself, words); break;        // SELF
-        case 36: command_list_entry(state, words, keyword, OrientationList::locr); break;  // LOCR
-        case 37: command_list_entry(state, words, keyword, OrientationList::matr); break;  // MATR
-        case 38:                                                         // GEVA
-            if (count >= 2) {
-                const int type = words.integer_value(2);
-                if (type >= 1 && type <= 4) state.geegee.gtype = type;
-            }
+        case Command::stop:
+            n = -1;
             break;
-        case 39: command_test_angles(state, words); break;               // LOCA
-        case 40: command_translation_function(state, words); break;      // TFUN
-        case 41: command_fit_maps(state, words); break;                  // LOCF
-        case 42:                                                         // LOCE
-            if (count < 2) {
-                state.cntrol.iloce = state.cntrol.iloce ? 0 : 1;
-            } else {
-                state.cntrol.iloce = words.letter(2) == 'F' ? 0 : 1;
-            }
+        case Command::a_fit:
+            command_fit(state.fitfit.afit, state.fitfit.afitnm, words);
             break;
-        case 43: command_update_rotation(state, words); break;           // LOCU
-        case 44: command_cutoffs(state, words); break;                   // RCUT
-        case 45: command_sections(state, words); break;                  // SECT
-        case 46:                                                         // CNTF
-            if (count >= 2) store_text(state.plotss.psfil, words.typed(2), plot_file_length, keyword, state.terminal);
+        case Command::b_fit:
+            command_fit(state.fitfit.bfit, state.fitfit.bfitnm, words);
             break;
-        case 47: command_contour_levels(state, words); break;            // CNTL
-        case 48: command_prerotation(state, words); break;               // PRER
-        case 49: command_import_map(state, words); break;                // PELO
-        case 50: command_contour_sections(state, words); break;          // CNTS
-        case 51:                                                         // CXTA
-            if (count >= 3) cxtint(state, line, copy, n);
+        case Command::self:
+            set_or_toggle(state.cntrol.iself, words);
             break;
-        case 52: command_real_space(state, words); break;                // RSRF
-        case 53: command_list_entry(state, words, keyword, OrientationList::syms); break;  // SYMS
-        case 54: set_true_or_false(state.cntrol.ifast, words, 2); break; // FAST
-        case 55: command_particle_orientation(state, words); break;      // LOCO
-        case 56: command_coordinates(state, words); break;               // COOR
-        case 57: command_refinement(state, words); break;                // P1PC
-        case 58: command_rigid_group(state, words); break;               // GROU
-        case 59: command_locked_translation(state, words); break;        // GLTF
-        case 60: command_peak_fit(state, words); break;                  // PKFI
-        case 61: set_true_or_false(state.cntrol.iloci, words, 2); break; // LOCI
-        case 62:                                                         // NORM
-            set_true_or_false(state.cntrol.inorm, words, 2);
-            if (count >= 3) {
-                const real cap = words.real_value(3);
-                if (cap > 3 && cap < 20) state.frfdat.ecap = cap;
-            }
+        case Command::local_rotation:
+            command_list_entry(state, words, keyword, OrientationList::locr);
             break;
-        case 63: command_list_entry(state, words, keyword, OrientationList::angl); break;  // ANGL
-        case 64:                                                         // XCOR
-            set_true_or_false(state.cntrol.ixcor, words, 2);
-            if (count >= 3) {
-                const int relations = words.integer_value(3);
-                if (relations >= 2 && relations <= 50) state.shouit.nxcor = relations;
-            }
+        case Command::matrix:
+            command_list_entry(state, words, keyword, OrientationList::matr);
             break;
-        case 65: set_true_or_false(state.cntrol.isymr, words, 2); break; // SYMR
-        default: break;
+        case Command::evaluation_type:
+            command_evaluation_type(state, words);
+            break;
+        case Command::test_angles:
+            command_test_angles(state, words);
+            break;
+        case Command::translation_function:
+            command_translation_function(state, words);
+            break;
+        case Command::fit_maps:
+            command_fit_maps(state, words);
+            break;
+        case Command::local_evaluation:
+            command_local_evaluation(state, words);
+            break;
+        case Command::update_rotation:
+            command_update_rotation(state, words);
+            break;
+        case Command::rotation_cutoffs:
+            command_cutoffs(state, words);
+            break;
+        case Command::sections:
+            command_sections(state, words);
+            break;
+        case Command::contour_file:
+            command_contour_file(state, words, keyword);
+            break;
+        case Command::contour_levels:
+            command_contour_levels(state, words);
+            break;
+        case Command::prerotation:
+            command_prerotation(state, words);
+            break;
+        case Command::import_map:
+            command_import_map(state, words);
+            break;
+        case Command::contour_sections:
+            command_contour_sections(state, words);
+            break;
+        case Command::crystal_c:
+            command_crystal_c(state, words, line, copy, n);
+            break;
+        case Command::real_space:
+            command_real_space(state, words);
+            break;
+        case Command::symmetry_list:
+            command_list_entry(state, words, keyword, OrientationList::syms);
+            break;
+        case Command::fast:
+            set_true_or_false(state.cntrol.ifast, words, 2);
+            break;
+        case Command::particle_orientation:
+            command_particle_orientation(state, words);
+            break;
+        case Command::coordinates:
+            command_coordinates(state, words);
+            break;
+        case Command::refinement:
+            command_refinement(state, words);
+            break;
+        case Command::rigid_group:
+            command_rigid_group(state, words);
+            break;
+        case Command::locked_translation:
+            command_locked_translation(state, words);
+            break;
+        case Command::peak_fit:
+            command_peak_fit(state, words);
+            break;
+        case Command::local_interpolation:
+            set_true_or_false(state.cntrol.iloci, words, 2);
+            break;
+        case Command::normalise:
+            command_normalise(state, words);
+            break;
+        case Command::angle_list:
+            command_list_entry(state, words, keyword, OrientationList::angl);
+            break;
+        case Command::cross_relations:
+            command_cross_relations(state, words);
+            break;
+        case Command::symmetry_related:
+            set_true_or_false(state.cntrol.isymr, words, 2);
+            break;
     }
-    // clang-format on
 }
 
 }  // namespace kova

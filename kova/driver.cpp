@@ -39,12 +39,6 @@ using foundations::FatalError;
 using foundations::FatalKind;
 using foundations::Format;
 
-std::string fixed_text(std::string_view text, std::size_t length) {
-    std::string field(text.substr(0, std::min(text.size(), length)));
-    field.resize(length, ' ');
-    return field;
-}
-
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
     if (count.refused) {
         static const Format warning(
@@ -68,11 +62,6 @@ void open_print_file(State& state) {
         // Nothing can be listed without a print file: end here rather than through endgam.
         throw FatalError(FatalKind::number_reader, {});
     }
-}
-
-void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
-    for (const auto& line : error.lines()) terminal << line << '\n';
-    terminal.flush();
 }
 
 /// The reflection files the task needs: crystal A, crystal B (its large terms only, unless the
@@ -279,25 +268,19 @@ void endgam(State& state) {
 }
 
 int run_kova(State& state, std::istream& input) {
-    try {
-        initss(state);
-        inicnt(state.contor, state.plotss);
-        static const Format banner("(' KOVA  > ', /, ' KOVA  > Program ', a, /, ' KOVA  > ')");
-        banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
+    const bool ran = foundations::run_and_terminate(
+        state.terminal,
+        [&] {
+            initss(state);
+            inicnt(state.contor, state.plotss);
+            static const Format banner("(' KOVA  > ', /, ' KOVA  > Program ', a, /, ' KOVA  > ')");
+            banner.write(state.terminal, {state.lunits.versn.substr(0, 19)});
 
-        read_commands(state, input);
-        run_stages(state);
-    } catch (const FatalError& error) {
-        write_fatal_lines(state.terminal, error);
-        if (error.kind() == FatalKind::terminate) {
-            try {
-                endgam(state);
-            } catch (const FatalError& again) {
-                write_fatal_lines(state.terminal, again);
-            }
-        }
-        return 1;
-    }
+            read_commands(state, input);
+            run_stages(state);
+        },
+        [&] { endgam(state); });
+    if (!ran) return 1;
     if (state.task_produced_nothing) {
         endgam(state);
         return 1;

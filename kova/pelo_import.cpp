@@ -100,13 +100,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     while (std::getline(input, line)) {
         number += 1;
         if (is_blank(line)) continue;
-        try {
-            record.read_record(line, 4, fields);
-        } catch (const foundations::FormatReadError&) {
-            raise_file_error("reading", name);
-        } catch (const foundations::FormatEndOfInput&) {
-            raise_file_error("reading", name);
-        }
+        if (!record.try_read_record(line, 4, fields).is_read()) raise_file_error("reading", name);
         std::array<double, 4> values{};
         for (std::size_t f = 0; f < 4; ++f) {
             const double* value = std::get_if<double>(&fields[f]);

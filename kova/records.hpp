@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/text_fields.hpp"
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
@@ -43,16 +44,15 @@ using foundations::Matrix3;
 /// Three angles in degrees, or three coordinates.
 using Triple = std::array<real, 3>;
 
-/// Widths of the text fields that commands fill: file names (print, map, reflection, coordinate and
-/// PELO files), run-time formats, and the contour plot file.
-inline constexpr std::size_t file_name_length = 72;
+/// Widths of the text fields that commands fill: file names and the contour plot file as zu's, and
+/// run-time formats.
+using foundations::file_name_length;
+using foundations::plot_file_length;
 inline constexpr std::size_t format_length = 72;
-inline constexpr std::size_t plot_file_length = 60;
 static_assert(file_name_length == text_field_columns && format_length == text_field_columns,
               "the crystal records hold file names and formats in fields of the same width");
 
-/// A text of a fixed-length record field: cut at `length` or padded with blanks.
-std::string fixed_text(std::string_view text, std::size_t length);
+using foundations::fixed_text;
 
 /// The code of an orientation entry given without a type letter: Eulerian, convention "ZXZ".
 inline constexpr std::string_view default_orientation_code = "EZXZ";

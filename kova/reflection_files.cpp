@@ -15,6 +15,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/text_fields.hpp"
 #include "kova/records.hpp"
 
 namespace kova {
@@ -31,11 +32,7 @@ using foundations::ShellSums;
 using foundations::ShellTable;
 using foundations::split_lines;
 
-std::string text_field(std::string_view text) {
-    std::string field(text.substr(0, std::min(text.size(), text_field_columns)));
-    field.resize(text_field_columns, ' ');
-    return field;
-}
+std::string text_field(std::string_view text) { return foundations::fixed_text(text, text_field_columns); }
 
 void allocate_a_list(memory& work) {
     if (!work.apack.empty()) return;

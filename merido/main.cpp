@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
         return merido::run_merido(state);
     } catch (const foundations::FatalError& error) {
         // The calculator has no termination routine: the message, then the end of the run.
-        for (const auto& line : error.lines()) std::cout << line << '\n';
-        std::cout.flush();
+        foundations::write_fatal_lines(std::cout, error);
         return 1;
     }
 }

@@ -7,44 +7,6 @@
 
 namespace zu {
 
-namespace {
-
-const foundations::NumberReaderOptions number_options{foundations::CommandVariant::translation, nullptr};
-
-}  // namespace
-
-std::string_view CommandWords::word(int k) const {
-    return foundations::word_text(line_, words_, k);
-}
-
-std::string_view CommandWords::typed(int k) const {
-    return foundations::word_text(copy_, words_, k);
-}
-
-int CommandWords::length(int k) const {
-    return foundations::word_length(words_, k);
-}
-
-std::string_view CommandWords::upper_from(int first) const {
-    return foundations::words_text(line_, words_, first, count());
-}
-
-std::string_view CommandWords::typed_from(int first) const {
-    return foundations::words_text(copy_, words_, first, count());
-}
-
-real CommandWords::real_value(int k) const {
-    real x = 0;
-    foundations::rrread(word(k), length(k), x, number_options);
-    return x;
-}
-
-int CommandWords::integer_value(int k) const {
-    int i = 0;
-    foundations::iiread(word(k), length(k), i, number_options);
-    return i;
-}
-
 void store_text(std::string& field, std::string_view text, std::size_t length, std::ostream& terminal,
                 std::string_view prefix) {
     field = fixed_text(text, length);

@@ -1,43 +1,21 @@
-// The words of one command line as zu's interpreters read them: upper-cased or as typed, numbers
-// through zu's number readers, and texts stored into fixed-length fields.
+// The words of one command line as zu's interpreters read them (through zu's number readers),
+// and texts stored into fixed-length fields.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
-#include "foundations/text/command_line.hpp"
+#include "foundations/text/command_words.hpp"
 #include "zu/records.hpp"
 
 namespace zu {
 
-/// One tokenized command line: `line` upper-cased, `copy` as typed, `words` their word table.
-class CommandWords {
-  public:
-    CommandWords(const foundations::parsin& words, const std::string& line, const std::string& copy)
-        : words_(words), line_(line), copy_(copy) {}
+/// One tokenized command line (the class is the library's).
+using foundations::CommandWords;
 
-    int count() const { return words_.nword; }
-    /// Word k (1-based), upper case.
-    std::string_view word(int k) const;
-    /// Word k as typed.
-    std::string_view typed(int k) const;
-    /// Number of characters of word k.
-    int length(int k) const;
-    /// The first character of word k, upper case.
-    char letter(int k) const { return word(k).front(); }
-    /// Words first..last of the line, upper case or as typed, with what stands between them.
-    std::string_view upper_from(int first) const;
-    std::string_view typed_from(int first) const;
-    /// Word k read as a real or an integer (fatal when it is not a number).
-    real real_value(int k) const;
-    int integer_value(int k) const;
-
-  private:
-    const foundations::parsin& words_;
-    const std::string& line_;
-    const std::string& copy_;
-};
+/// zu's number readers: no empty line ends the run, iiread's message is rrread's.
+inline constexpr foundations::NumberReaderOptions number_readers{foundations::CommandVariant::translation, nullptr};
 
 /// Stores `text` into a field of `length` characters, blank-padded; a text with more non-blank
 /// characters than the field holds is cut, with a warning on `terminal` under `prefix`

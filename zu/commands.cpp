@@ -527,10 +527,61 @@ void command_function(State& state, const CommandWords& words, CommandSource sou
     }
 }
 
+/// PRIN: the print file, opened at once.
+void command_print_file(State& state, const CommandWords& words) {
+    store_file_name(state, state.angtip.prtfil, words, 2);
+    open_print_file(state);
+}
+
+/// FOBS: the observed data are used; word 2 names their file.
+void command_observed_data(State& state, const CommandWords& words) {
+    state.cntrol.fobs = 1;
+    store_file_name(state, state.obsdat.file, words, 2);
+}
+
+/// FORM: the run-time format of the observed data, as typed.
+void command_format(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length, state.terminal,
+               prefix);
+}
+
+/// POWE: the exponent of the observed amplitudes, when its absolute value exceeds 0.3.
+void command_power(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const real p = words.real_value(2);
+    if (std::fabs(p) > 0.3f) state.obsdat.power = p;
+}
+
+/// COOR: the coordinate commands, read by their own interpreter.
+void command_coordinates(State& state, const CommandWords& words, const std::string& line,
+                         const std::string& copy) {
+    if (words.count() >= 2) atmint(state, line, copy);
+}
+
+/// CNTF: the contour plot file, as typed.
+void command_contour_file(State& state, const CommandWords& words) {
+    if (words.count() >= 2)
+        store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
+}
+
+/// PSFI: the plot symbol file, blank unless word 2 names it.
+void command_plot_symbol_file(State& state, const CommandWords& words) {
+    state.angtip.psfi_name = std::string(file_name_length, ' ');
+    store_file_name(state, state.angtip.psfi_name, words, 2);
+}
+
+/// BCOR: the temperature factor correction, above 19 and below 151.
+void command_temperature_correction(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const real b = words.real_value(2);
+    if (b > 19.0f && b < 151.0f) state.obsdat.bcor = b;
+}
+
 }  // namespace
 
 void intprt(State& state, const std::string& line, const std::string& copy, int& n, CommandSource source) {
-    const CommandWords words(state.parsin, line, copy);
+    const CommandWords words(state.parsin, line, copy, number_readers);
     if (words.count() == 0) return;
     const std::string_view first = words.word(1);
     if (first.size() < 4) {
@@ -551,8 +602,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         return;
     }
 
-    const int count = words.count();
-    if (is_ignored_for_too_few_words(state, keyword, count, fewest_words(command))) return;
+    if (is_ignored_for_too_few_words(state, keyword, words.count(), fewest_words(command))) return;
     switch (command) {
         case TITL:
             command_title(state, words);
@@ -560,8 +610,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
         case COMM:
             break;
         case PRIN:
-            store_file_name(state, state.angtip.prtfil, words, 2);
-            open_print_file(state);
+            command_print_file(state, words);
             break;
         case STOP:
             n = -1;
@@ -582,23 +631,16 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_symmetry(state, words);
             break;
         case FOBS:
-            state.cntrol.fobs = 1;
-            store_file_name(state, state.obsdat.file, words, 2);
+            command_observed_data(state, words);
             break;
         case FORM:
-            if (count >= 2) {
-                store_text(state.obsdat.format, enclosed_format(words.typed_from(2)), format_length,
-                           state.terminal, prefix);
-            }
+            command_format(state, words);
             break;
         case RESO:
             command_resolution(state, words);
             break;
         case POWE:
-            if (count >= 2) {
-                const real p = words.real_value(2);
-                if (std::fabs(p) > 0.3f) state.obsdat.power = p;
-            }
+            command_power(state, words);
             break;
         case POLA:
             store_code(state.angtip.polcon, words, 3);
@@ -610,7 +652,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             store_code(state.angtip.orthcd, words, 5);
             break;
         case COOR:
-            if (count >= 2) atmint(state, line, copy);
+            command_coordinates(state, words, line, copy);
             break;
         case ATOM:
             command_atom(state, words);
@@ -640,8 +682,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_sections(state, words);
             break;
         case CNTF:
-            if (count >= 2)
-                store_text(state.plotss.psfil, words.typed(2), plot_file_length, state.terminal, prefix);
+            command_contour_file(state, words);
             break;
         case CNTL:
             command_contour_levels(state, words);
@@ -650,17 +691,13 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_contour_sections(state, words);
             break;
         case PSFI:
-            state.angtip.psfi_name = std::string(file_name_length, ' ');
-            store_file_name(state, state.angtip.psfi_name, words, 2);
+            command_plot_symbol_file(state, words);
             break;
         case CNTR:
             command_contour_region(state, words);
             break;
         case BCOR:
-            if (count >= 2) {
-                const real b = words.real_value(2);
-                if (b > 19.0f && b < 151.0f) state.obsdat.bcor = b;
-            }
+            command_temperature_correction(state, words);
             break;
         default:
             break;  // the blank codes

@@ -152,7 +152,7 @@ void option_format(State& state, const CommandWords& words) {
 }  // namespace
 
 void atmint(State& state, const std::string& line, const std::string& copy) {
-    const CommandWords words(state.parsin, line, copy);
+    const CommandWords words(state.parsin, line, copy, number_readers);
     if (words.count() < 2) return;
     if (words.length(2) < 2) {
         static const Format warning(

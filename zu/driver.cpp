@@ -50,11 +50,6 @@ std::optional<std::string> selected_task(const cntrol& c) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
 }
 
-void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
-    for (const auto& line : error.lines()) terminal << line << '\n';
-    terminal.flush();
-}
-
 }  // namespace
 
 void initss(State& state) {
@@ -118,28 +113,21 @@ int checked_thread_count(const foundations::ThreadCount& count, std::ostream& te
 }
 
 int run_zu(State& state, std::istream& input) {
-    try {
-        initss(state);
-        static const Format banner("(' ZUMAIN> ',/,' ZUMAIN> ','Program ',a,/,' ZUMAIN> ')");
-        banner.write(state.terminal, {state.lunits.versn.substr(0, 21)});
+    const bool ran = foundations::run_and_terminate(
+        state.terminal,
+        [&] {
+            initss(state);
+            static const Format banner("(' ZUMAIN> ',/,' ZUMAIN> ','Program ',a,/,' ZUMAIN> ')");
+            banner.write(state.terminal, {state.lunits.versn.substr(0, 21)});
 
-        read_commands(state, input);
-        spgsym(state);
-        if (const auto task = selected_task(state.cntrol)) task_not_available(*task);
-        // The commands asked for no task: the run ends here, without the success message.
-        endgam(state);
-        return 0;
-    } catch (const FatalError& error) {
-        write_fatal_lines(state.terminal, error);
-        if (error.kind() == FatalKind::terminate) {
-            try {
-                endgam(state);
-            } catch (const FatalError& again) {
-                write_fatal_lines(state.terminal, again);
-            }
-        }
-        return 1;
-    }
+            read_commands(state, input);
+            spgsym(state);
+            if (const auto task = selected_task(state.cntrol)) task_not_available(*task);
+            // The commands asked for no task: the run ends here, without the success message.
+            endgam(state);
+        },
+        [&] { endgam(state); });
+    return ran ? 0 : 1;
 }
 
 }  // namespace zu

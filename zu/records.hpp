@@ -10,6 +10,7 @@
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/space_groups.hpp"
+#include "foundations/text/text_fields.hpp"
 
 namespace zu {
 
@@ -46,13 +47,13 @@ inline constexpr int max_listed_peaks = 200;
 /// Centring vectors of the most centred lattice (F).
 inline constexpr int max_centring_vectors = 4;
 
-/// Lengths of the text fields of the records.
-inline constexpr std::size_t file_name_length = 72;
+/// Lengths of the text fields of the records: file names and the plot file as kova's, run-time
+/// formats zu's own.
+using foundations::file_name_length;
+using foundations::plot_file_length;
 inline constexpr std::size_t format_length = 40;
-inline constexpr std::size_t plot_file_length = 60;
 
-/// A text of a fixed-length record field: cut at `length` or padded with blanks.
-std::string fixed_text(std::string_view text, std::size_t length);
+using foundations::fixed_text;
 
 /// lunits: the page title and the version text (the files themselves are held by the State).
 struct lunits {

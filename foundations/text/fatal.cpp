@@ -1,5 +1,7 @@
-// The fatal-error exception and its helpers.
+// The fatal-error exception, its helpers, and the fatal end of a program's run.
 #include "foundations/text/fatal.hpp"
+
+#include <ostream>
 
 namespace foundations {
 
@@ -31,6 +33,29 @@ std::vector<std::string> split_lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+void write_fatal_lines(std::ostream& terminal, const FatalError& error) {
+    for (const auto& line : error.lines()) terminal << line << '\n';
+    terminal.flush();
+}
+
+bool run_and_terminate(std::ostream& terminal, const std::function<void()>& run,
+                       const std::function<void()>& terminate) {
+    try {
+        run();
+    } catch (const FatalError& error) {
+        write_fatal_lines(terminal, error);
+        if (error.kind() == FatalKind::terminate) {
+            try {
+                terminate();
+            } catch (const FatalError& again) {
+                write_fatal_lines(terminal, again);
+            }
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace foundations

@@ -2,6 +2,8 @@
 // catches it, writes its message lines and ends the run the way its kind requires.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,5 +37,14 @@ private:
 /// Splits formatted text (records separated by newlines, a final newline optional) into lines,
 /// for raising a fatal error whose message comes from the format engine.
 std::vector<std::string> split_lines(const std::string& text);
+
+/// Writes the lines of a fatal error on `terminal`, each followed by a newline, and flushes it.
+void write_fatal_lines(std::ostream& terminal, const FatalError& error);
+
+/// A program's run and its fatal end: runs `run`; a FatalError it raises has its lines written on
+/// `terminal` and, when its kind is terminate, `terminate` (the program's termination routine)
+/// runs next, a fatal error of its own written in turn. Returns false after a fatal error.
+bool run_and_terminate(std::ostream& terminal, const std::function<void()>& run,
+                       const std::function<void()>& terminate);
 
 }  // namespace foundations

@@ -53,6 +53,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// What a reading call found: the read list complete, the end of the input before it was, or a
+/// field that does not read (`message` and the parts are what FormatEndOfInput and FormatReadError
+/// carry for the throwing reads).
+struct FormatReadStatus {
+    enum class Outcome { read, end_of_input, error };
+
+    Outcome outcome = Outcome::read;
+    std::string message;      ///< end of input or error: the whole message
+    std::size_t field = 0;    ///< error: as FormatReadError::field()
+    std::size_t record = 0;   ///< error: as FormatReadError::record()
+    std::string detail;       ///< error: as FormatReadError::detail()
+
+    bool is_read() const { return outcome == Outcome::read; }
+    bool is_end_of_input() const { return outcome == Outcome::end_of_input; }
+    bool is_error() const { return outcome == Outcome::error; }
+
+    static FormatReadStatus end_of_input(std::string message) {
+        return {Outcome::end_of_input, std::move(message), 0, 0, {}};
+    }
+    static FormatReadStatus error(std::string message, std::size_t field, std::size_t record, std::string detail) {
+        return {Outcome::error, std::move(message), field, record, std::move(detail)};
+    }
+};
+
 /// One value of an output list: an integer (I), a real (F, E) or a text (A).
 class FormatValue {
 public:
@@ -82,7 +106,7 @@ using FormatField = std::variant<long long, double, std::string>;
 /// Supplies the next input record, or nothing at the end of the input.
 using RecordSource = std::function<std::optional<std::string>()>;
 
-struct FormatProgram;  // the parsed descriptor list (format.cpp)
+struct FormatProgram;  // the parsed descriptor list (format_program.hpp)
 
 /// A parsed format. Construct once (for example as a `static const` at the output statement)
 /// and use for any number of writes or reads.
@@ -150,6 +174,13 @@ public:
               std::span<const std::size_t> text_lengths = {}) const;
     void read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
                      std::span<const std::size_t> text_lengths = {}) const;
+
+    /// The same two reads returning what they found instead of throwing: a loop over the records
+    /// of a file ends on `is_end_of_input()` and reports `is_error()` in its own words.
+    FormatReadStatus try_read(const RecordSource& next, std::size_t count, std::vector<FormatField>& fields,
+                              std::span<const std::size_t> text_lengths = {}) const;
+    FormatReadStatus try_read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
+                                     std::span<const std::size_t> text_lengths = {}) const;
 
 private:
     std::string text_;

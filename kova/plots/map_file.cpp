@@ -283,13 +283,11 @@ class MapFileReader {
     }
     std::vector<foundations::FormatField> fields(const Format& format, std::size_t count) {
         const std::string record = next();
-        try {
-            return format.read_record(record, count);
-        } catch (const foundations::FormatReadError&) {
-            reading_error(name_, "a number does not read in the record \"" + record + "\"");
-        } catch (const foundations::FormatEndOfInput&) {
-            reading_error(name_, "a record is too short: \"" + record + "\"");
-        }
+        std::vector<foundations::FormatField> values;
+        const foundations::FormatReadStatus status = format.try_read_record(record, count, values);
+        if (status.is_error()) reading_error(name_, "a number does not read in the record \"" + record + "\"");
+        if (status.is_end_of_input()) reading_error(name_, "a record is too short: \"" + record + "\"");
+        return values;
     }
     const std::string& name() const { return name_; }
 
@@ -314,11 +312,10 @@ int read_count(MapFileReader& reader) {
     const std::string number = record.substr(0, end);
     if (number.size() > 12) reading_error(reader.name(), "a count does not read: \"" + record + "\"");
     static const Format count("(i12)");
-    try {
-        return static_cast<int>(std::get<long long>(count.read_record(number, 1)[0]));
-    } catch (const foundations::FormatReadError&) {
+    std::vector<foundations::FormatField> value;
+    if (!count.try_read_record(number, 1, value).is_read())
         reading_error(reader.name(), "a count does not read: \"" + record + "\"");
-    }
+    return static_cast<int>(std::get<long long>(value[0]));
 }
 
 void read_header(State& state, MapFileReader& reader) {

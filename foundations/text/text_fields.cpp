@@ -1,9 +1,9 @@
-// Helpers of the record fields.
-#include "zu/records.hpp"
+// Fixed-length text fields of the programs' records.
+#include "foundations/text/text_fields.hpp"
 
 #include <algorithm>
 
-namespace zu {
+namespace foundations {
 
 std::string fixed_text(std::string_view text, std::size_t length) {
     std::string field(text.substr(0, std::min(text.size(), length)));
@@ -11,4 +11,4 @@ std::string fixed_text(std::string_view text, std::size_t length) {
     return field;
 }
 
-}  // namespace zu
+}  // namespace foundations
