@@ -23,9 +23,6 @@ using foundations::Format;
 
 namespace {
 
-/// Values at or below this were skipped in the search (cut off, or removed as redundant).
-constexpr real skipped_below = -1.0e15f;
-
 bool is_blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }
@@ -117,7 +114,7 @@ void output(State& state) {
     real low = 0, high = 0;
     for (std::int64_t p = 0; p < points; ++p) {
         const real v = map[static_cast<std::size_t>(p)];
-        if (!translation_map && v <= skipped_below) continue;
+        if (!translation_map && foundations::is_skipped(v)) continue;
         low = counted == 0 ? v : std::min(low, v);
         high = counted == 0 ? v : std::max(high, v);
         ++counted;
@@ -189,7 +186,7 @@ void output(State& state) {
     const real threshold = translation_map ? 800.0f : background_threshold(state);
     for (std::int64_t p = 0; p < points; ++p) {
         real& value = map[static_cast<std::size_t>(p)];
-        if (!translation_map && value <= skipped_below) {
+        if (!translation_map && foundations::is_skipped(value)) {
             value = skipped_after_report;
             continue;
         }
