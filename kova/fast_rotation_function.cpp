@@ -120,7 +120,8 @@ void frfsum(State& state) {
         direct ? state.slimtz.ngrid
                : std::array<int, 3>{fast_section_edge, fast_full_sections, fast_section_edge};
     const foundations::MapView grid_map(map, ngrid);
-    if (grid_map.layout().points() > static_cast<std::int64_t>(map.size()) || ngrid[0] > fast_section_edge || ngrid[2] > fast_section_edge) {
+    if (grid_map.layout().points() > static_cast<std::int64_t>(map.size()) || ngrid[0] > fast_section_edge ||
+        ngrid[2] > fast_section_edge) {
         throw std::logic_error("frfsum: the map does not fit the map area");
     }
 
@@ -147,10 +148,10 @@ void frfsum(State& state) {
             const int section = static_cast<int>(s) + 1;
             for (int j3 = 1; j3 <= ngrid[2]; ++j3) {
                 for (int j1 = 1; j1 <= ngrid[0]; ++j1) {
-                    grid_map(j1, section, j3) = own.fmm[static_cast<std::size_t>(j1 - 1) +
-                                         static_cast<std::size_t>(fast_section_edge) *
-                                             static_cast<std::size_t>(j3 - 1)]
-                                     .real();
+                    grid_map(j1, section, j3) =
+                        own.fmm[static_cast<std::size_t>(j1 - 1) +
+                                static_cast<std::size_t>(fast_section_edge) * static_cast<std::size_t>(j3 - 1)]
+                            .real();
                 }
             }
         }

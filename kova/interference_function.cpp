@@ -456,7 +456,8 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
                 plane[slot] = tables->plane;
             } else if (const int side = one_side_inside(cs, b.half); side > 0) {
                 // Wholly at l >= 0 inside the look-up cube: read where the cells lie.
-                first_cell[slot] = cube + xxpand::cell_offset(cs[0] - b.half[0], cs[1] - b.half[1], cs[2] - b.half[2]);
+                first_cell[slot] =
+                    cube + xxpand::cell_offset(cs[0] - b.half[0], cs[1] - b.half[1], cs[2] - b.half[2]);
                 row[slot] = xxpand::row_stride;
                 plane[slot] = xxpand::plane_stride;
             } else {

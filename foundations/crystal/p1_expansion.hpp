@@ -79,7 +79,8 @@ struct xxpand {
     }
     /// Whether every cell from (h, k, l) - reach to (h, k, l) + reach lies inside the cube.
     static constexpr bool is_box_inside(int h, int k, int l, const std::array<int, 3>& reach) {
-        return is_inside(h - reach[0], k - reach[1], l - reach[2]) && is_inside(h + reach[0], k + reach[1], l + reach[2]);
+        return is_inside(h - reach[0], k - reach[1], l - reach[2]) &&
+               is_inside(h + reach[0], k + reach[1], l + reach[2]);
     }
     /// The distance from cell (h, k, l) to cell (h + dh, k + dk, l + dl) in either cube.
     static constexpr std::ptrdiff_t displacement(int dh, int dk, int dl) {

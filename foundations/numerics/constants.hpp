@@ -33,9 +33,5 @@ constexpr bool is_skipped(real value) {
 constexpr bool is_redundant(real value) {
     return value < redundant_bound;
 }
-/// Whether a map value is a computed value, neither not computed nor skipped.
-constexpr bool is_computed_value(real value) {
-    return !is_not_computed(value) && !is_skipped(value);
-}
 
 }  // namespace foundations
