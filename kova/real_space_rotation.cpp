@@ -250,7 +250,7 @@ void realrf(State& state) {
     cklmts(state, 1);
 
     const foundations::GridSizes n = state.slimtz.ngrid;
-    const std::int64_t total = std::int64_t{n[0]} * n[1] * n[2];
+    const std::int64_t total = foundations::MapLayout{n}.points();
     foundations::allocate_map(state.memory);
     if (total < 1 || total > static_cast<std::int64_t>(state.memory.rfmap.size())) return;
     const PhasedTerms a_terms(state, phased_reach(state));

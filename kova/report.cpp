@@ -11,6 +11,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
 #include "kova/peak_search.hpp"
@@ -28,7 +29,7 @@ bool is_blank(const std::string& text) {
 }
 
 std::int64_t grid_points(const foundations::GridSizes& n) {
-    return static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    return foundations::MapLayout{n}.points();
 }
 
 /// The background threshold of an rfmap value of this run; none (every value is background) when

@@ -377,7 +377,7 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
         foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(too_wide.render()));
     }
     const auto& n = state.slimtz.ngrid;
-    const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    const std::int64_t points = foundations::MapLayout{n}.points();
     if (n[0] < 1 || n[1] < 1 || n[2] < 1 || points > MAXGRD || points > static_cast<std::int64_t>(area)) {
         static const Format too_large(
             "(/, ' MAPINP> *Fatal* The map grid ', 3i8, ' of file ', a, /, ' MAPINP> does not fit the map area of ', "
