@@ -77,10 +77,11 @@ struct xxpand {
         return h >= lowest[0] && h <= highest[0] && k >= lowest[1] && k <= highest[1] && l >= lowest[2] &&
                l <= highest[2];
     }
-    /// Whether every cell from (h, k, l) - reach to (h, k, l) + reach lies inside the cube.
+    /// Whether every cell from (h, k, l) - reach to (h, k, l) + reach (reach >= 0) lies inside
+    /// the cube.
     static constexpr bool is_box_inside(int h, int k, int l, const std::array<int, 3>& reach) {
-        return is_inside(h - reach[0], k - reach[1], l - reach[2]) &&
-               is_inside(h + reach[0], k + reach[1], l + reach[2]);
+        return h - reach[0] >= lowest[0] && h + reach[0] <= highest[0] && k - reach[1] >= lowest[1] &&
+               k + reach[1] <= highest[1] && l - reach[2] >= lowest[2] && l + reach[2] <= highest[2];
     }
     /// The distance from cell (h, k, l) to cell (h + dh, k + dk, l + dl) in either cube.
     static constexpr std::ptrdiff_t displacement(int dh, int dk, int dl) {
@@ -107,6 +108,11 @@ struct xxpand {
     bool grid_borrowed_ = false;
     std::uint64_t revision_ = 0;
 };
+
+static_assert(xxpand::highest[0] - xxpand::lowest[0] + 1 == cube_edge &&
+                  xxpand::highest[1] - xxpand::lowest[1] + 1 == cube_edge &&
+                  xxpand::highest[2] - xxpand::lowest[2] + 1 == cube_edge,
+              "the look-up cube's index range spans its edge along h, k and l");
 
 /// One symmetry equivalent: its index and the signed number of the operator that made it (+m
 /// from (h, k, l), -m from (-h, -k, -l)).
