@@ -326,9 +326,13 @@ bool tables_match(const State& state, const KernelTables& t) {
 /// 1 when the box of cells around c lies wholly at l >= 0 inside the look-up cube (with the lanes
 /// read past the box along h), -1 when wholly at l < 0 with its mates inside, 0 otherwise.
 int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half) {
-    if (c[2] - half[2] >= 0) return xxpand::is_box_inside(c[0], c[1], c[2], half) ? 1 : 0;
-    if (c[2] + half[2] < 0) return xxpand::is_box_inside(-c[0], -c[1], -c[2], half) ? -1 : 0;
-    return 0;
+    int sign = 0;
+    if (c[2] - half[2] >= 0) {
+        sign = 1;
+    } else if (c[2] + half[2] < 0) {
+        sign = -1;
+    }
+    return sign != 0 && xxpand::is_box_inside(sign * c[0], sign * c[1], sign * c[2], half) ? sign : 0;
 }
 
 /// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
