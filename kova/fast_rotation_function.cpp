@@ -147,12 +147,11 @@ void frfsum(State& state) {
             // frfsav: theta1 along the first index, theta3 along the second.
             const int section = static_cast<int>(s) + 1;
             for (int j3 = 1; j3 <= ngrid[2]; ++j3) {
-                for (int j1 = 1; j1 <= ngrid[0]; ++j1) {
-                    grid_map(j1, section, j3) =
-                        own.fmm[static_cast<std::size_t>(j1 - 1) +
-                                static_cast<std::size_t>(fast_section_edge) * static_cast<std::size_t>(j3 - 1)]
-                            .real();
-                }
+                // The map's row of theta1 values runs along the first grid index.
+                real* row = &grid_map(1, section, j3);
+                const Complex* transformed =
+                    own.fmm.data() + static_cast<std::size_t>(fast_section_edge) * static_cast<std::size_t>(j3 - 1);
+                for (int j1 = 0; j1 < ngrid[0]; ++j1) row[j1] = transformed[j1].real();
             }
         }
     };

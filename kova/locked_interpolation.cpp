@@ -83,7 +83,7 @@ void orfsto(State& state, std::vector<real>& copy) {
     if (map.size() < static_cast<std::size_t>(stored_points)) {
         throw std::logic_error("orfsto: the map area is smaller than the fixed grid");
     }
-    real largest = -foundations::marker_bound;
+    real largest = -foundations::marker_bound;  // below every value not marked skipped
     for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p)
         largest = std::max(largest, map[p]);
     if (!(largest > 0)) {
@@ -102,6 +102,7 @@ void orfsto(State& state, std::vector<real>& copy) {
     double sum = 0;
     double squares = 0;
     std::int64_t count = 0;
+    // Start below and above every value a computed point can hold.
     real high = foundations::skipped_by_cutoff;
     real low = foundations::not_computed;
     for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p) {
