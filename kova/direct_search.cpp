@@ -19,6 +19,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/locked_interpolation.hpp"
@@ -31,13 +32,12 @@ using foundations::FatalKind;
 using foundations::Format;
 using foundations::GridPoint;
 using foundations::GridSizes;
+using foundations::is_not_computed;
+using foundations::is_skipped;
 using foundations::not_computed;
 using foundations::raise_fatal;
 using foundations::skipped_by_cutoff;
 using foundations::split_lines;
-
-/// Map values at or above this are not computed; at or below its negative, skipped.
-constexpr real computed_limit = 1.0e15f;
 
 /// Grid of the ordinary map from which a locked map is derived: 2.8125 degrees in theta1 and
 /// theta3, 3 degrees in theta2 (Eulerian "ZYZ").
@@ -54,54 +54,35 @@ std::size_t at_index(int i) {
     return static_cast<std::size_t>(i);
 }
 
-/// The rotation-function map over the current grid, 1-based points, i fastest.
-class MapView {
-  public:
-    MapView(std::vector<real>& map, const GridSizes& ngrid) : map_(map), n_(ngrid) {
-        const long long total = static_cast<long long>(n_[0]) * n_[1] * n_[2];
-        if (n_[0] < 1 || n_[1] < 1 || n_[2] < 1 || total > static_cast<long long>(map_.size())) {
-            throw std::logic_error("direct search: the grid is not set up or exceeds the map area");
-        }
-    }
-    real& operator()(int i, int j, int k) {
-        return map_[static_cast<std::size_t>(i - 1) +
-                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(j - 1) +
-                    static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]) *
-                        static_cast<std::size_t>(k - 1)];
-    }
-    bool is_inside(int i, int j, int k) const {
-        return i >= 1 && i <= n_[0] && j >= 1 && j <= n_[1] && k >= 1 && k <= n_[2];
-    }
-    int total() const { return n_[0] * n_[1] * n_[2]; }
-    const GridSizes& sizes() const { return n_; }
+using foundations::MapView;
 
-    /// Marks the not-computed points of the 3x3x3 block around (i, j, k) inside the grid as
-    /// skipped (no wrap-around); returns how many it marked.
-    int mark_neighbours(int i, int j, int k) {
-        int marked = 0;
-        for (int kk = k - 1; kk <= k + 1; ++kk) {
-            for (int jj = j - 1; jj <= j + 1; ++jj) {
-                for (int ii = i - 1; ii <= i + 1; ++ii) {
-                    if (!is_inside(ii, jj, kk)) continue;
-                    real& value = (*this)(ii, jj, kk);
-                    if (value >= computed_limit) {
-                        value = skipped_by_cutoff;
-                        marked += 1;
-                    }
+/// Marks the not-computed points of the 3x3x3 block around (i, j, k) inside the grid as skipped
+/// (no wrap-around); returns how many it marked.
+int mark_neighbours(const MapView& map, int i, int j, int k) {
+    int marked = 0;
+    for (int kk = k - 1; kk <= k + 1; ++kk) {
+        for (int jj = j - 1; jj <= j + 1; ++jj) {
+            for (int ii = i - 1; ii <= i + 1; ++ii) {
+                if (!map.layout().is_inside(ii, jj, kk)) continue;
+                real& value = map(ii, jj, kk);
+                if (is_not_computed(value)) {
+                    value = skipped_by_cutoff;
+                    marked += 1;
                 }
             }
         }
-        return marked;
     }
+    return marked;
+}
 
-  private:
-    std::vector<real>& map_;
-    GridSizes n_;
-};
-
+/// The rotation-function map over the current grid.
 MapView current_map(State& state) {
     kova::allocate_map(state.memory);
-    return MapView(state.memory.rfmap, state.slimtz.ngrid);
+    const MapView map(state.memory.rfmap, state.slimtz.ngrid);
+    if (!map.holds_grid()) {
+        throw std::logic_error("direct search: the grid is not set up or exceeds the map area");
+    }
+    return map;
 }
 
 bool is_locked_source_grid(const State& state) {
@@ -259,8 +240,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
     coarse_pass(state, tables);
 
     const bool locked = state.loksym.nloc > 1 && flags.iloci == 0;
-    const GridSizes& n = map.sizes();
-    const int total = map.total();
+    const GridSizes& n = map.layout().n;
+    const int total = static_cast<int>(map.layout().points());
     const int interval = std::max(1, static_cast<int>(static_cast<double>(total) / 10.0 + 0.5));
     static const Format progress("(' SEARCH> ', 'Completed ', f5.1, '% of the search.')");
     // The points in the order of the serial walk: i outermost, k innermost.
@@ -287,7 +268,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
             [&](std::int64_t visit) {
                 const GridPoint p = point_at(visit);
                 real& value = map(p.i, p.j, p.k);
-                if (value < computed_limit) return;
+                if (!is_not_computed(value)) return;
                 value = locked_value(state, tables, full_pass_rotation(state, p));
             },
             [&](std::int64_t, std::int64_t last) { report_progress_to(last); });
@@ -304,7 +285,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
     std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
     for (std::int64_t visit = 0; visit < total; ++visit) {
         const GridPoint p = point_at(visit);
-        marked[static_cast<std::size_t>(visit)].store(map(p.i, p.j, p.k) < computed_limit ? 1 : 0,
+        marked[static_cast<std::size_t>(visit)].store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1,
                                                       std::memory_order_relaxed);
     }
     // The visit number of a grid point.
@@ -323,21 +304,21 @@ void search(State& state, const GridSetUp& set_up_grid) {
             for (std::int64_t visit = first; visit < last; ++visit) {
                 const GridPoint p = point_at(visit);
                 real& value = map(p.i, p.j, p.k);
-                if (value < computed_limit) continue;  // computed before, or marked earlier in the walk
+                if (!is_not_computed(value)) continue;  // computed before, or marked earlier in the walk
                 const real v = values[static_cast<std::size_t>(visit)];
                 if (v <= state.slimtz.rcutlo) {
                     // Mark as the walk does, and tell the threads not to compute the marked points.
                     for (int kk = std::max(p.k - 1, 1); kk <= std::min(p.k + 1, n[2]); ++kk) {
                         for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
                             for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
-                                if (map(ii, jj, kk) >= computed_limit) {
+                                if (is_not_computed(map(ii, jj, kk))) {
                                     marked[static_cast<std::size_t>(visit_of(ii, jj, kk))].store(
                                         1, std::memory_order_relaxed);
                                 }
                             }
                         }
                     }
-                    map.mark_neighbours(p.i, p.j, p.k);
+                    mark_neighbours(map, p.i, p.j, p.k);
                 }
                 value = v;
                 if (flags.icobs != 0) kept.push_back(visit);
@@ -380,12 +361,12 @@ void coarse_pass(State& state, const KernelTables& tables) {
         return;
     }
     MapView map = current_map(state);
-    const int total = map.total();
+    const int total = static_cast<int>(map.layout().points());
     if (total < coarse_pass_minimum_points) return;
 
     if (is_default_cutoff(state)) sample_cutoff(state, cutoff_samples, tables);
 
-    const GridSizes& n = map.sizes();
+    const GridSizes& n = map.layout().n;
     const int sections = n[2] <= 2 ? 1 : n[2] / 3;
     const int first_section = n[2] <= 2 ? 1 : 2;
     const int first_row = n[1] <= 2 ? 1 : 2;
@@ -412,15 +393,15 @@ void coarse_pass(State& state, const KernelTables& tables) {
         int i = first_column;
         while (i <= last_column) {
             real& value = map(i, j, k);
-            if (value < computed_limit) {
-                i += value < -computed_limit ? 2 : 1;
+            if (!is_not_computed(value)) {
+                i += is_skipped(value) ? 2 : 1;
                 continue;
             }
             const real v = plain_value(state, tables, grid_point_rotation(state, {i, j, k}, "NCOSRF"));
             value = v;
             row.computed += 1;
             if (v <= state.slimtz.rcutlo) {
-                row.marked += map.mark_neighbours(i, j, k);
+                row.marked += mark_neighbours(map, i, j, k);
                 i += 3;
             } else {
                 i += 1;
@@ -457,7 +438,7 @@ void sample_cutoff(State& state, int samples, const KernelTables& tables) {
     int seed = -(state.acryst.nrefin + title_number);
 
     MapView map = current_map(state);
-    const GridSizes& n = map.sizes();
+    const GridSizes& n = map.layout().n;
     const auto draw = [&state, &seed](int size) {
         const real r = rangen(state.slimtz, seed);
         const int index = static_cast<int>(static_cast<real>(size) * r + 0.5f);
@@ -472,7 +453,7 @@ void sample_cutoff(State& state, int samples, const KernelTables& tables) {
         const int j = draw(n[1]);
         const int k = draw(n[2]);
         real& value = map(i, j, k);
-        if (value < computed_limit) continue;
+        if (!is_not_computed(value)) continue;
         value = 0;  // taken: its value follows
         drawn.push_back({i, j, k});
     }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "kova/bessel_expansion.hpp"
 #include "kova/locked_interpolation.hpp"
@@ -118,8 +119,9 @@ void frfsum(State& state) {
     const std::array<int, 3> ngrid =
         direct ? state.slimtz.ngrid
                : std::array<int, 3>{fast_section_edge, fast_full_sections, fast_section_edge};
-    const std::size_t needed = static_cast<std::size_t>(ngrid[0]) * ngrid[1] * ngrid[2];
-    if (needed > map.size() || ngrid[0] > fast_section_edge || ngrid[2] > fast_section_edge) {
+    const foundations::MapView grid_map(map, ngrid);
+    if (grid_map.layout().points() > static_cast<std::int64_t>(map.size()) || ngrid[0] > fast_section_edge ||
+        ngrid[2] > fast_section_edge) {
         throw std::logic_error("frfsum: the map does not fit the map area");
     }
 
@@ -143,17 +145,13 @@ void frfsum(State& state) {
             fill_section(order, clmm, own.dlmm, fast_section_edge, own.fmm);
             transform.frffft(own.fmm);
             // frfsav: theta1 along the first index, theta3 along the second.
-            const auto section = static_cast<std::size_t>(s);
+            const int section = static_cast<int>(s) + 1;
             for (int j3 = 1; j3 <= ngrid[2]; ++j3) {
-                for (int j1 = 1; j1 <= ngrid[0]; ++j1) {
-                    const std::size_t point =
-                        static_cast<std::size_t>(j1 - 1) + static_cast<std::size_t>(ngrid[0]) * section +
-                        static_cast<std::size_t>(ngrid[0]) * ngrid[1] * static_cast<std::size_t>(j3 - 1);
-                    map[point] = own.fmm[static_cast<std::size_t>(j1 - 1) +
-                                         static_cast<std::size_t>(fast_section_edge) *
-                                             static_cast<std::size_t>(j3 - 1)]
-                                     .real();
-                }
+                // The map's row of theta1 values runs along the first grid index.
+                real* row = &grid_map(1, section, j3);
+                const Complex* transformed =
+                    own.fmm.data() + static_cast<std::size_t>(fast_section_edge) * static_cast<std::size_t>(j3 - 1);
+                for (int j1 = 0; j1 < ngrid[0]; ++j1) row[j1] = transformed[j1].real();
             }
         }
     };

@@ -31,9 +31,7 @@ constexpr double two_pi = 6.283185307179586;
 /// The step of the interpolation grid in index units.
 constexpr real grid_step = 0.1f;
 constexpr int ggrid_plane = ggrid_points * ggrid_points;
-/// Strides of the look-up cube along k and l.
-constexpr std::ptrdiff_t cube_row = foundations::cube_edge;
-constexpr std::ptrdiff_t cube_plane = cube_row * foundations::cube_edge;
+using foundations::xxpand;
 
 std::size_t at_index(int i) {
     return static_cast<std::size_t>(i);
@@ -76,7 +74,7 @@ TermList c_terms(const State& state) {
 /// One offset e of the integration box with what the kernels need of it, computed once per call.
 struct BoxOffset {
     std::array<int, 3> e{};
-    std::ptrdiff_t cube = 0;  ///< e1 + 501 e2 + 251001 e3
+    std::ptrdiff_t cube = 0;  ///< the same offset in the look-up cube
     int grid = 0;             ///< 10 (e1 + 51 e2 + 2601 e3): the same offset on the G grid
     real box_value = 0;       ///< G at the integer offset (box type)
 };
@@ -87,10 +85,10 @@ enum class GType { table = 1, grid = 2, box = 3, formula = 4 };
 /// look-up's message.
 real checked_look_up(const State& state, const real* cube, const Hkl& hkl) {
     const Hkl index = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
-    if (!foundations::xxpand::is_inside(index[0], index[1], index[2])) {
+    if (!xxpand::is_inside(index[0], index[1], index[2])) {
         return foundations::ckbhkl(state.xxpand, hkl);
     }
-    return cube[(index[0] + 249) + cube_row * (index[1] + 249) + cube_plane * index[2]];
+    return cube[xxpand::cell_offset(index[0], index[1], index[2])];
 }
 
 /// The kernel sum over a term list for kernel matrix k, G by `type`. For each term: rotate its
@@ -122,7 +120,7 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
             for (int e3 = -half[2]; e3 <= half[2]; ++e3) {
                 BoxOffset& o = box[at_index(offsets++)];
                 o.e = {e1, e2, e3};
-                o.cube = e1 + cube_row * e2 + cube_plane * e3;
+                o.cube = xxpand::displacement(e1, e2, e3);
                 o.grid = 10 * (e1 + ggrid_points * e2 + ggrid_plane * e3);
                 if constexpr (type == GType::box) {
                     o.box_value = gbox_at(g, e1 + half[0] + 1, e2 + half[1] + 1, e3 + half[2] + 1);
@@ -167,10 +165,8 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
         std::ptrdiff_t base = 0;
         if (sign != 0) {
             const int h = sign * c[0], kk = sign * c[1], l = sign * c[2];
-            const bool inside = h - half[0] >= -249 && h + half[0] <= 251 && kk - half[1] >= -249 &&
-                                kk + half[1] <= 251 && l + half[2] <= 500;
-            if (inside) {
-                base = (h + 249) + cube_row * (kk + 249) + cube_plane * l;
+            if (xxpand::is_box_inside(h, kk, l, half)) {
+                base = xxpand::cell_offset(h, kk, l);
             } else {
                 sign = 0;
             }
@@ -336,10 +332,7 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
     } else if (c[2] + half[2] < 0) {
         sign = -1;
     }
-    const int h = sign * c[0], k = sign * c[1], l = sign * c[2];
-    const bool inside = h - half[0] >= -249 && h + half[0] <= 251 && k - half[1] >= -249 && k + half[1] <= 251 &&
-                        l + half[2] <= 500;
-    return inside ? sign : 0;
+    return sign != 0 && xxpand::is_box_inside(sign * c[0], sign * c[1], sign * c[2], half) ? sign : 0;
 }
 
 /// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
@@ -462,20 +455,20 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
                 plane[slot] = tables->plane;
             } else if (const int side = one_side_inside(cs, b.half); side > 0) {
                 // Wholly at l >= 0 inside the look-up cube: read where the cells lie.
-                first_cell[slot] = cube + (cs[0] - b.half[0] + 249) + cube_row * (cs[1] - b.half[1] + 249) +
-                                   cube_plane * (cs[2] - b.half[2]);
-                row[slot] = cube_row;
-                plane[slot] = cube_plane;
+                first_cell[slot] =
+                    cube + xxpand::cell_offset(cs[0] - b.half[0], cs[1] - b.half[1], cs[2] - b.half[2]);
+                row[slot] = xxpand::row_stride;
+                plane[slot] = xxpand::plane_stride;
             } else {
                 real* cells = gathered_cells[slot].data();
                 if (side < 0) {
                     // Wholly at l < 0 inside the cube: the Friedel mates' cells.
-                    const real* centre = cube + (249 - cs[0]) + cube_row * (249 - cs[1]) - cube_plane * cs[2];
+                    const real* centre = cube + xxpand::cell_offset(-cs[0], -cs[1], -cs[2]);
                     int r = 0;
                     for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
                         for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
                             for (int e1 = -b.half[0]; e1 <= b.half[0]; ++e1) {
-                                cells[r * lanes + e1 + b.half[0]] = centre[-(e1 + cube_row * e2 + cube_plane * e3)];
+                                cells[r * lanes + e1 + b.half[0]] = centre[-xxpand::displacement(e1, e2, e3)];
                             }
                         }
                     }
@@ -793,15 +786,16 @@ KernelTables make_kernel_tables(const State& state) {
             for (int h = 0; h < count[0]; ++h) {
                 Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
                 if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
-                if (!foundations::xxpand::is_inside(index[0], index[1], index[2])) continue;
+                if (!xxpand::is_inside(index[0], index[1], index[2])) continue;
                 t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
-                    cells[(index[0] + 249) + cube_row * (index[1] + 249) + cube_plane * index[2]];
+                    cells[xxpand::cell_offset(index[0], index[1], index[2])];
             }
         }
     }
     // A box centre within the terms' box widened by the half-width reads only cells held here;
-    // every such cell and its mate also lie inside the look-up cube (h and k within +-249).
-    constexpr std::array<int, 3> cube_reach{249, 249, 500};
+    // every such cell and its mate also lie inside the look-up cube (h and k within the cube's
+    // lowest index and its negative, l within the cube's highest).
+    constexpr std::array<int, 3> cube_reach{-xxpand::lowest[0], -xxpand::lowest[1], xxpand::highest[2]};
     for (std::size_t i = 0; i < 3; ++i) t.reach[i] = std::min(extent[i] + b.half[i], cube_reach[i] - b.half[i]);
     return t;
 }

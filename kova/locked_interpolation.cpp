@@ -9,6 +9,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -23,9 +24,6 @@ using foundations::raise_fatal;
 using foundations::split_lines;
 
 namespace {
-
-/// Map values at or above this are not computed; at or below its negative, skipped.
-constexpr real computed_limit = 1.0e15f;
 
 /// The rotation builder of the user's grid: its angle type and convention, checked once.
 enum class GridAngles { euler_zyz, euler_zxz, polar_xzk, polar_xyk };
@@ -85,7 +83,7 @@ void orfsto(State& state, std::vector<real>& copy) {
     if (map.size() < static_cast<std::size_t>(stored_points)) {
         throw std::logic_error("orfsto: the map area is smaller than the fixed grid");
     }
-    real largest = -1.0e15f;
+    real largest = -foundations::marker_bound;  // below every value not marked skipped
     for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p)
         largest = std::max(largest, map[p]);
     if (!(largest > 0)) {
@@ -104,11 +102,12 @@ void orfsto(State& state, std::vector<real>& copy) {
     double sum = 0;
     double squares = 0;
     std::int64_t count = 0;
-    real high = -1.0e20f;
-    real low = 1.0e20f;
+    // Start below and above every value a computed point can hold.
+    real high = foundations::skipped_by_cutoff;
+    real low = foundations::not_computed;
     for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p) {
         real v = map[p];
-        if (v > -computed_limit) {
+        if (!foundations::is_skipped(v)) {
             v *= scale;
             sum += v;
             squares += static_cast<double>(v) * v;
@@ -160,6 +159,10 @@ std::optional<real> interpolate_stored_map(const std::vector<real>& copy, const 
     int k0 = 0;
     const std::array<real, 3> f{base(t1, stored_step_1_3, i0), base(t2, stored_step_2, j0),
                                 base(t3, stored_step_1_3, k0)};
+    if (static_cast<std::int64_t>(copy.size()) < stored_points) {
+        throw std::logic_error("interpolation outside the stored rotation-function map");
+    }
+    const foundations::ConstMapView stored(copy, {stored_edge, stored_sections, stored_edge});
     CellCorners corners{};
     static constexpr std::array<std::array<int, 3>, 8> offsets{
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
@@ -174,11 +177,8 @@ std::optional<real> interpolate_stored_map(const std::vector<real>& copy, const 
         if (i < 1 || i > stored_edge || j < 1 || j > stored_sections || k < 1 || k > stored_edge) {
             throw std::logic_error("interpolation outside the stored rotation-function map");
         }
-        const real v = copy.at(static_cast<std::size_t>(i - 1) +
-                               static_cast<std::size_t>(stored_edge) * static_cast<std::size_t>(j - 1) +
-                               static_cast<std::size_t>(stored_edge) * stored_sections *
-                                   static_cast<std::size_t>(k - 1));
-        if (v < -computed_limit) return std::nullopt;
+        const real v = stored(i, j, k);
+        if (foundations::is_skipped(v)) return std::nullopt;
         corners[c] = v;
     }
     return inter8(f, corners);
@@ -195,8 +195,9 @@ void orflrf(State& state) {
     const loksym& local = state.loksym;
     const slimtz& limits = state.slimtz;
     const auto& n = limits.ngrid;
-    const std::int64_t total = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
     std::vector<real>& map = state.memory.rfmap;
+    const foundations::MapView grid_map(map, n);
+    const std::int64_t total = grid_map.layout().points();
     if (total > static_cast<std::int64_t>(map.size()))
         throw std::logic_error("orflrf: the grid exceeds the map area");
     const real rcutlo = limits.rcutlo;
@@ -229,11 +230,8 @@ void orflrf(State& state) {
             const int k = static_cast<int>(t % n[2]) + 1;
             const int j = static_cast<int>((t / n[2]) % n[1]) + 1;
             const int i = static_cast<int>(t / (static_cast<std::int64_t>(n[2]) * n[1])) + 1;
-            real& point = map[static_cast<std::size_t>(i - 1) +
-                              static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(j - 1) +
-                              static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1]) *
-                                  static_cast<std::size_t>(k - 1)];
-            if (point < computed_limit) continue;
+            real& point = grid_map(i, j, k);
+            if (!foundations::is_not_computed(point)) continue;
             const std::array<real, 3> angles{
                 limits.slim[0][0] + static_cast<real>(i - 1) * limits.slim[0][2],
                 limits.slim[1][0] + static_cast<real>(j - 1) * limits.slim[1][2],

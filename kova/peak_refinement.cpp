@@ -29,13 +29,13 @@ using foundations::Format;
 
 namespace {
 
-/// The stencil f(a, b, c), a, b, c = 1..3; 1.0E20 marks a value not yet evaluated.
+/// The stencil f(a, b, c), a, b, c = 1..3; the not-computed marker marks a value not yet evaluated.
 class Stencil {
   public:
     Stencil() { values_.fill(foundations::not_computed); }
     real& operator()(int a, int b, int c) { return values_[slot(a, b, c)]; }
     real operator()(int a, int b, int c) const { return values_[slot(a, b, c)]; }
-    static bool is_evaluated(real v) { return v < stencil_not_evaluated; }
+    static bool is_evaluated(real v) { return !foundations::is_not_computed(v); }
 
   private:
     static std::size_t slot(int a, int b, int c) {
@@ -310,7 +310,7 @@ real trial_orientation_value(const State& state, const Triple& angles) {
         sum += plain_point_value(state, m);
         ++used;
     }
-    return used == 0 ? -1.0e20f : static_cast<real>(sum / used);
+    return used == 0 ? foundations::skipped_by_cutoff : static_cast<real>(sum / used);
 }
 
 void fitpks(State& state) {

@@ -14,8 +14,6 @@ namespace kova {
 
 /// Moves allowed at one step size before a climb gives up.
 inline constexpr int maximum_climb_moves = 10;
-/// Stencil values at or above this are not evaluated yet (1.0E20 marks them).
-inline constexpr real stencil_not_evaluated = 1.0e15f;
 
 /// The value of one trial orientation (search angles), before the run's rotation-function scale.
 using TrialValue = std::function<real(const Triple& angles)>;

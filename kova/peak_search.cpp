@@ -10,6 +10,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/rotation.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "kova/peak_refinement.hpp"
 #include "kova/report.hpp"
 
@@ -35,12 +36,12 @@ real value_at(std::span<const real> map, int index) {
 }
 
 /// No neighbour in the 3 x 3 x 3 box about the point (inside the grid, no wrap-around) is higher.
-bool is_local_maximum(std::span<const real> map, const foundations::GridSizes& n, const GridPoint& p,
-                      real v) {
+bool is_local_maximum(const foundations::ConstMapView& map, const GridPoint& p, real v) {
+    const foundations::GridSizes& n = map.layout().n;
     for (int k = std::max(1, p.k - 1); k <= std::min(n[2], p.k + 1); ++k) {
         for (int j = std::max(1, p.j - 1); j <= std::min(n[1], p.j + 1); ++j) {
             for (int i = std::max(1, p.i - 1); i <= std::min(n[0], p.i + 1); ++i) {
-                if (value_at(map, foundations::pakind({i, j, k}, n)) > v) return false;
+                if (map(i, j, k) > v) return false;
             }
         }
     }
@@ -107,6 +108,7 @@ void write_peak(State& state, MapKind kind, int p, const GridPoint& point, real 
 bool scan_peaks(State& state, std::span<const real> map, MapKind kind, real threshold) {
     svpeak& peaks = state.svpeak;
     const foundations::GridSizes& n = state.slimtz.ngrid;
+    const foundations::ConstMapView grid_map(map, n);
     bool scanned = false;
     for (int k = 1; k <= n[2]; ++k) {
         for (int j = 1; j <= n[1]; ++j) {
@@ -114,8 +116,8 @@ bool scan_peaks(State& state, std::span<const real> map, MapKind kind, real thre
                 scanned = true;
                 const GridPoint point{i, j, k};
                 const int index = foundations::pakind(point, n);
-                const real v = value_at(map, index);
-                if (!(v > threshold) || !is_local_maximum(map, n, point, v)) continue;
+                const real v = grid_map(i, j, k);
+                if (!(v > threshold) || !is_local_maximum(grid_map, point, v)) continue;
                 const int same = kind == MapKind::translation ? 0 : smpeak(state, point);
                 if (same > 0) {
                     int& saved = peaks.ipeak[static_cast<std::size_t>(same - 1)];

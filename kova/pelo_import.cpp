@@ -12,6 +12,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/text/pages.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
@@ -91,7 +92,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     static const Format outside(
         "(/, ' PELOIN> *Fatal* ', 'Record ', i9, ' of PELO file ', a, ' lies outside the search grid', /, "
         "' PROGRAM ABORT')");
-    const std::int64_t points = static_cast<std::int64_t>(grid.ngrid[0]) * grid.ngrid[1] * grid.ngrid[2];
+    const std::int64_t points = foundations::MapLayout{grid.ngrid}.points();
     placed.assign(static_cast<std::size_t>(std::max<std::int64_t>(points, 0)), 0);
     PeloRecords result;
     std::vector<foundations::FormatField> fields;
@@ -117,8 +118,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
         }
         if (!beyond) {
             const int packed = foundations::pakind({index[0], index[1], index[2]}, grid.ngrid);
-            const bool inside = index[0] >= 1 && index[0] <= grid.ngrid[0] && index[1] >= 1 &&
-                                index[1] <= grid.ngrid[1] && index[2] >= 1 && index[2] <= grid.ngrid[2] &&
+            const bool inside = foundations::MapLayout{grid.ngrid}.is_inside(index[0], index[1], index[2]) &&
                                 static_cast<std::size_t>(packed) <= map.size();
             if (inside) {
                 const auto at = static_cast<std::size_t>(packed - 1);

@@ -50,7 +50,7 @@ struct PlacedValues {
 PlacedValues find_placed_values(std::span<const real> map, const std::vector<char>& placed,
                                 const foundations::ParallelLoop& loop);
 
-/// Multiplies every placed point by `factor` and marks the others skipped (-1.0E20), in blocks
+/// Multiplies every placed point by `factor` and marks the others skipped (skipped_by_cutoff), in blocks
 /// of points on `loop.threads` threads.
 void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, real factor,
                           const foundations::ParallelLoop& loop);

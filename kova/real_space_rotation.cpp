@@ -11,10 +11,11 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "kova/reflection_files.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
+#include "kova/reflection_files.hpp"
 #include "kova/search_region.hpp"
 
 namespace kova {
@@ -249,15 +250,15 @@ void realrf(State& state) {
     cklmts(state, 1);
 
     const foundations::GridSizes n = state.slimtz.ngrid;
-    const std::int64_t total = std::int64_t{n[0]} * n[1] * n[2];
+    const std::int64_t total = foundations::MapLayout{n}.points();
     kova::allocate_map(state.memory);
     if (total < 1 || total > static_cast<std::int64_t>(state.memory.rfmap.size())) return;
     const PhasedTerms a_terms(state, phased_reach(state));
     const auto& slim = state.slimtz.slim;
     const Triple& base = misc.rsrfv[static_cast<std::size_t>(kind - 1)];
-    std::vector<real>& map = state.memory.rfmap;
+    const foundations::MapView map(state.memory.rfmap, n);
     const State& view = state;
-    // Points in the order of the loops i (outermost), j, k; values to their packed index.
+    // Points in the order of the loops i (outermost), j, k; values to their grid points.
     const auto body = [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t q = first; q < last; ++q) {
             const int i = static_cast<int>(q / (std::int64_t{n[1]} * n[2])) + 1;
@@ -276,8 +277,7 @@ void realrf(State& state) {
             } else {
                 cb = x;
             }
-            map[static_cast<std::size_t>(foundations::pakind({i, j, kk}, n) - 1)] =
-                rsrf02(view, a_terms, k, ca, cb);
+            map(i, j, kk) = rsrf02(view, a_terms, k, ca, cb);
         }
     };
     const std::int64_t interval = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(total) / 10.0 + 0.5));

@@ -375,7 +375,12 @@ struct contor {
     int sect2 = 0;
     std::array<std::array<real, 3>, MAXLVL> level{};
     std::array<int, MAXLVL> nlev{};
-    std::array<int, MAXLVL> lstyle{};
+    /// Line style 1..MAXLIN of each level set; 1 until a set names another.
+    std::array<int, MAXLVL> lstyle = [] {
+        std::array<int, MAXLVL> styles{};
+        styles.fill(1);
+        return styles;
+    }();
 };
 
 /// plotss: the PostScript plot file and the map's rescaling constant.

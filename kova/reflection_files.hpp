@@ -109,7 +109,7 @@ struct memory {
     std::vector<real> bphase;  ///< phase of each B large term (phased mode)
     std::vector<Hkl> chkl;     ///< h, k, l of each C large term
     std::vector<real> cint;    ///< intensity of each C large term
-    std::vector<real> rfmap;   ///< the rotation-function map, 1.0E20 where not computed
+    std::vector<real> rfmap;   ///< the rotation-function map, not_computed where not computed
 };
 
 /// Allocates crystal A's list (MAXREF entries, zero) unless it is allocated.

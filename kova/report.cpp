@@ -11,6 +11,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
 #include "kova/peak_search.hpp"
@@ -23,15 +24,12 @@ using foundations::Format;
 
 namespace {
 
-/// Values at or below this were skipped in the search (cut off, or removed as redundant).
-constexpr real skipped_below = -1.0e15f;
-
 bool is_blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }
 
 std::int64_t grid_points(const foundations::GridSizes& n) {
-    return static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    return foundations::MapLayout{n}.points();
 }
 
 /// The background threshold of an rfmap value of this run; none (every value is background) when
@@ -117,7 +115,7 @@ void output(State& state) {
     real low = 0, high = 0;
     for (std::int64_t p = 0; p < points; ++p) {
         const real v = map[static_cast<std::size_t>(p)];
-        if (!translation_map && v <= skipped_below) continue;
+        if (!translation_map && foundations::is_skipped(v)) continue;
         low = counted == 0 ? v : std::min(low, v);
         high = counted == 0 ? v : std::max(high, v);
         ++counted;
@@ -189,7 +187,7 @@ void output(State& state) {
     const real threshold = translation_map ? 800.0f : background_threshold(state);
     for (std::int64_t p = 0; p < points; ++p) {
         real& value = map[static_cast<std::size_t>(p)];
-        if (!translation_map && value <= skipped_below) {
+        if (!translation_map && foundations::is_skipped(value)) {
             value = skipped_after_report;
             continue;
         }

@@ -16,7 +16,12 @@ namespace foundations {
 
 namespace {
 
-constexpr std::size_t cube_plane = static_cast<std::size_t>(cube_edge) * cube_edge;
+constexpr std::size_t cube_plane = static_cast<std::size_t>(xxpand::plane_stride);
+
+/// The position of cell (h, k, l), inside the cube, in either cube.
+std::size_t cell_index(int h, int k, int l) {
+    return static_cast<std::size_t>(xxpand::cell_offset(h, k, l));
+}
 
 std::size_t at_index(int i) {
     return static_cast<std::size_t>(i);
@@ -38,18 +43,18 @@ void xxpand::allocate() {
 }
 
 real xxpand::xpval(int h, int k, int l) const {
-    return words_ ? words_[offset(h, k, l)] : 0.0f;
+    return words_ ? words_[cell_index(h, k, l)] : 0.0f;
 }
 
 real xxpand::xpphs(int h, int k, int l) const {
-    return words_ ? words_[cube_cells + offset(h, k, l)] : 0.0f;
+    return words_ ? words_[cube_cells + cell_index(h, k, l)] : 0.0f;
 }
 
 void xxpand::set(int h, int k, int l, real value, const real* phase) {
     allocate();
     revision_ += 1;
-    words_[offset(h, k, l)] = value;
-    if (phase != nullptr) words_[cube_cells + offset(h, k, l)] = *phase;
+    words_[cell_index(h, k, l)] = value;
+    if (phase != nullptr) words_[cube_cells + cell_index(h, k, l)] = *phase;
     written_low_ = std::min(written_low_, l);
     written_high_ = std::max(written_high_, l);
     written_hk_low_ = {std::min(written_hk_low_[0], h), std::min(written_hk_low_[1], k)};
@@ -147,13 +152,12 @@ void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
         "(/, ' CKAHKL> *Fatal* ', 'Can not pack the ', a, ' index --', i5, '. Current MAX', a1, "
         "' is ', i5, /, ' PROGRAM ABORT')");
     static constexpr std::array<const char*, 3> letters{"H", "K", "L"};
-    static constexpr std::array<int, 3> low{-249, -249, 0};
-    static constexpr std::array<int, 3> high{250, 250, 500};
-    static constexpr std::array<int, 3> shown{MAXH, MAXK, MAXL};
+    // A term is registered from the cube's lowest index up to the largest packed index.
+    static constexpr std::array<int, 3> high{MAXH, MAXK, MAXL};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (index[i] < low[i] || index[i] > high[i]) {
+        if (index[i] < xxpand::lowest[i] || index[i] > high[i]) {
             raise_fatal(FatalKind::terminate,
-                        split_lines(f.render({letters[i], index[i], letters[i], shown[i]})));
+                        split_lines(f.render({letters[i], index[i], letters[i], high[i]})));
         }
     }
     cube.allocate();
@@ -167,10 +171,8 @@ real ckbhkl(const xxpand& cube, const Hkl& hkl) {
         "(' CKBHKL> *Fatal* ', a, ' too small', /, ' CKBHKL> ', "
         "'Increase it in kova and recompile ', 'program')");
     static constexpr std::array<const char*, 3> names{"MAXH", "MAXK", "MAXL"};
-    static constexpr std::array<int, 3> low{-249, -249, 0};
-    static constexpr std::array<int, 3> high{251, 251, 500};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (index[i] < low[i] || index[i] > high[i]) {
+        if (index[i] < xxpand::lowest[i] || index[i] > xxpand::highest[i]) {
             raise_fatal(FatalKind::terminate, split_lines(f.render({names[i]})));
         }
     }

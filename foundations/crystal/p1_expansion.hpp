@@ -28,8 +28,8 @@ inline constexpr std::size_t cube_cells = static_cast<std::size_t>(cube_edge) * 
 
 /// xxpand: the reflection look-up cube: for each index (h, k, l) with l >= 0 the value registered
 /// for it (`xpval`, 0 where there is no term) and its phase in degrees (`xpphs`, phased mode).
-/// Cell (h, k, l) lies at (h + 249) + 501 (k + 249) + 251001 l of each cube; the phase cube
-/// follows the value cube. About 1 GB: allocated with zero pages when a run first needs it, so
+/// Cell (h, k, l) lies at cell_offset(h, k, l) of each cube (h fastest, then k, then l); the
+/// phase cube follows the value cube. About 1 GB: allocated with zero pages when a run first needs it, so
 /// only the pages written ever take memory. Other routines may borrow the whole record as a work
 /// grid (grid()); what they write destroys the cube.
 struct xxpand {
@@ -40,8 +40,8 @@ struct xxpand {
     /// The value and phase cells of (h, k, l), which must lie inside the cube; 0 before allocation.
     real xpval(int h, int k, int l) const;
     real xpphs(int h, int k, int l) const;
-    /// The value cube itself, cell (h, k, l) at (h + 249) + 501 (k + 249) + 251001 l, for loops
-    /// that look up many cells; nullptr before allocation (every cell 0).
+    /// The value cube itself, cell (h, k, l) at cell_offset(h, k, l), for loops that look up many
+    /// cells; nullptr before allocation (every cell 0).
     const real* value_cells() const { return words_.get(); }
     /// Sets the value cell (and the phase cell, when `phase` is given) of an index inside the cube.
     void set(int h, int k, int l, real value, const real* phase);
@@ -65,20 +65,38 @@ struct xxpand {
     /// a copy made at one revision still holds the cube's values while the revision is the same.
     std::uint64_t revision() const { return revision_; }
 
+    /// The lowest and the highest h, k and l of the cube's cells.
+    static constexpr std::array<int, 3> lowest{-249, -249, 0};
+    static constexpr std::array<int, 3> highest{251, 251, 500};
+    /// Distances between neighbouring cells along k and along l (h runs fastest).
+    static constexpr std::ptrdiff_t row_stride = cube_edge;
+    static constexpr std::ptrdiff_t plane_stride = row_stride * cube_edge;
+
     /// Whether (h, k, l) names a cell of the cube.
-    static bool is_inside(int h, int k, int l) {
-        return h >= -249 && h <= 251 && k >= -249 && k <= 251 && l >= 0 && l <= 500;
+    static constexpr bool is_inside(int h, int k, int l) {
+        return h >= lowest[0] && h <= highest[0] && k >= lowest[1] && k <= highest[1] && l >= lowest[2] &&
+               l <= highest[2];
+    }
+    /// Whether every cell from (h, k, l) - reach to (h, k, l) + reach (reach >= 0) lies inside
+    /// the cube.
+    static constexpr bool is_box_inside(int h, int k, int l, const std::array<int, 3>& reach) {
+        return h - reach[0] >= lowest[0] && h + reach[0] <= highest[0] && k - reach[1] >= lowest[1] &&
+               k + reach[1] <= highest[1] && l - reach[2] >= lowest[2] && l + reach[2] <= highest[2];
+    }
+    /// The distance from cell (h, k, l) to cell (h + dh, k + dk, l + dl) in either cube.
+    static constexpr std::ptrdiff_t displacement(int dh, int dk, int dl) {
+        return static_cast<std::ptrdiff_t>(dh) + row_stride * dk + plane_stride * dl;
+    }
+    /// The position of cell (h, k, l) in either cube; (h, k, l) must lie inside it (is_inside),
+    /// or the position is read only after a displacement that brings it back inside.
+    static constexpr std::ptrdiff_t cell_offset(int h, int k, int l) {
+        return displacement(h - lowest[0], k - lowest[1], l - lowest[2]);
     }
 
   private:
     struct Release {
         void operator()(real* words) const { std::free(words); }
     };
-    static std::size_t offset(int h, int k, int l) {
-        return static_cast<std::size_t>(h + 249) +
-               static_cast<std::size_t>(cube_edge) * static_cast<std::size_t>(k + 249) +
-               static_cast<std::size_t>(cube_edge) * cube_edge * static_cast<std::size_t>(l);
-    }
     std::unique_ptr<real[], Release> words_;
     // The l planes of the value cube written through set() since it was last all zero, so that
     // clearing touches only those; a borrowed grid may have written anywhere.
@@ -90,6 +108,11 @@ struct xxpand {
     bool grid_borrowed_ = false;
     std::uint64_t revision_ = 0;
 };
+
+static_assert(xxpand::highest[0] - xxpand::lowest[0] + 1 == cube_edge &&
+                  xxpand::highest[1] - xxpand::lowest[1] + 1 == cube_edge &&
+                  xxpand::highest[2] - xxpand::lowest[2] + 1 == cube_edge,
+              "the look-up cube's index range spans its edge along h, k and l");
 
 /// One symmetry equivalent: its index and the signed number of the operator that made it (+m
 /// from (h, k, l), -m from (-h, -k, -l)).

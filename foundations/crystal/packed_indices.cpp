@@ -7,6 +7,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/search_map.hpp"
 
 namespace foundations {
 
@@ -64,8 +65,7 @@ Hkl unpack_hkl(int index) {
 }
 
 int pakind(const GridPoint& point, const GridSizes& ngrid, const GridIndexOptions& options) {
-    const long long plane = static_cast<long long>(ngrid[0]) * ngrid[1];
-    const long long index = (point.k - 1LL) * plane + (point.j - 1LL) * ngrid[0] + point.i;
+    const long long index = MapLayout{ngrid}.position(point.i, point.j, point.k) + 1;
     if (index <= 0 || index > INT_MAX) {
         static const Format not_positive(
             "(/, ' PAKIND> *Fatal* ', 'Packed index [', 3i4, i8, '] is .le. 0', /, ' PROGRAM ABORT')");
@@ -127,7 +127,7 @@ void cvindx(GridPoint& point, int across, int down, const GridSizes& ngrid, cons
 
 std::size_t check_grid_index(int index, const GridSizes& ngrid, std::size_t area_size,
                              const GridIndexOptions& options) {
-    const long long points = static_cast<long long>(ngrid[0]) * ngrid[1] * ngrid[2];
+    const long long points = MapLayout{ngrid}.points();
     if (index < 1 || ngrid[0] < 1 || ngrid[1] < 1 || ngrid[2] < 1 || index > points ||
         static_cast<std::size_t>(index) > area_size) {
         static const Format outside(

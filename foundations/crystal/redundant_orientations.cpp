@@ -11,6 +11,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/rotation.hpp"
+#include "foundations/numerics/search_map.hpp"
 
 namespace foundations {
 namespace {
@@ -108,11 +109,11 @@ std::int64_t nearest_grid_position(const SearchGrid& grid, std::size_t a, real a
 }  // namespace
 
 std::int64_t SearchGrid::points() const {
-    return std::int64_t{ngrid[0]} * std::int64_t{ngrid[1]} * std::int64_t{ngrid[2]};
+    return MapLayout{ngrid}.points();
 }
 
 std::int64_t SearchGrid::packed(int i1, int i2, int i3) const {
-    return (std::int64_t{i3} - 1) * ngrid[0] * ngrid[1] + (std::int64_t{i2} - 1) * ngrid[0] + (i1 - 1);
+    return MapLayout{ngrid}.position(i1, i2, i3);
 }
 
 IntegerMatrix3 integer_inverse(const IntegerMatrix3& s) {
@@ -162,7 +163,7 @@ std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3
         for (int i2 = 1; i2 <= grid.ngrid[1]; ++i2)
             for (int i3 = 1; i3 <= grid.ngrid[2]; ++i3) {
                 const std::int64_t here = grid.packed(i1, i2, i3);
-                if (rfmap[static_cast<std::size_t>(here)] < -2.0e20f) continue;
+                if (is_redundant(rfmap[static_cast<std::size_t>(here)])) continue;
                 const Matrix3 r = rotation_of(convert, grid_angles(grid, i1, i2, i3));
                 for (std::size_t ka = 0; ka < count_a; ++ka)
                     for (std::size_t kb = 0; kb < count_b; ++kb) {
@@ -180,7 +181,7 @@ std::int64_t symred(std::span<real> rfmap, const SearchGrid& grid, const Matrix3
                         // A point fixed by an operator pair is its own mate, not a redundant copy.
                         if (there == here) continue;
                         real& value = rfmap[static_cast<std::size_t>(there)];
-                        if (value > -2.0e20f) {
+                        if (!is_redundant(value)) {
                             value = symmetry_redundant;
                             ++removed;
                         }

@@ -33,7 +33,7 @@ struct SearchGrid {
     std::int64_t packed(int i1, int i2, int i3) const;
 };
 
-/// symred: marks with -5.0E20 every point of rfmap equivalent, through the operators of crystals A
+/// symred: marks as symmetry_redundant every point of rfmap equivalent, through the operators of crystals A
 /// and B, to a point visited earlier (i1 outermost, i3 innermost); returns the number removed and
 /// reports it on the terminal. Does nothing when local symmetry is defined (nloc > 0), a TFUN task
 /// is set (tftype > 0) or the first grid count is below 1.

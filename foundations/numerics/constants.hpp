@@ -16,4 +16,22 @@ inline constexpr real skipped_by_cutoff = -1.0e20f;
 /// Map value marker of a point removed as symmetry-redundant (values below -2.0e20).
 inline constexpr real symmetry_redundant = -5.0e20f;
 
+/// Map values at or above this bound are not computed; at or below its negative, skipped.
+inline constexpr real marker_bound = 1.0e15f;
+/// Map values below this bound are symmetry-redundant.
+inline constexpr real redundant_bound = -2.0e20f;
+
+/// Whether a map value marks a point not yet computed.
+constexpr bool is_not_computed(real value) {
+    return value >= marker_bound;
+}
+/// Whether a map value marks a point skipped, by the low cut-off or as symmetry-redundant.
+constexpr bool is_skipped(real value) {
+    return value <= -marker_bound;
+}
+/// Whether a map value marks a point removed as symmetry-redundant.
+constexpr bool is_redundant(real value) {
+    return value < redundant_bound;
+}
+
 }  // namespace foundations

@@ -10,8 +10,10 @@
 #include "foundations/numerics/fourier_transform.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -815,50 +817,65 @@ FactorLists srfp(int n, int pmax, int twogrp) {
 
 FftPlan::FftPlan(int n) : FftPlan(n, true) {}
 
-FftPlan::FftPlan(int n, bool may_split) : n_(n) {
-    if (n < 1) return;
+namespace {
+
+/// The Hermitian transform's half-angle twiddles: cos and sin of pi j / n, j = 0..n/2, as pairs.
+std::vector<real> half_angle_twiddles(int n) {
     const TurnTable half_turns(2LL * n);
-    half_twiddles_.reserve(2 * static_cast<std::size_t>(n / 2 + 1));
+    std::vector<real> pairs;
+    pairs.reserve(2 * static_cast<std::size_t>(n / 2 + 1));
     for (int j = 0; j <= n / 2; ++j) {
         const auto [c, s] = half_turns(j);
-        half_twiddles_.push_back(static_cast<real>(c));
-        half_twiddles_.push_back(static_cast<real>(s));
+        pairs.push_back(static_cast<real>(c));
+        pairs.push_back(static_cast<real>(s));
     }
-    order_.assign(1, 0);
-    if (n == 1) return;
+    return pairs;
+}
 
-    const FactorLists lists = srfp(n, largest_prime_factor, largest_two_radix);
+/// The factorisation of a length of two or more points; a refused length is a Fourier fatal error.
+FactorLists checked_factors(int n) {
+    FactorLists lists = srfp(n, largest_prime_factor, largest_two_radix);
     if (lists.error) {
         static const Format refusal("('0INVALID NUMBER OF POINTS FOR CMPL FT.  N =',I10,//)");
         std::vector<std::string> lines{lists.message};
         for (std::string& line : split_lines(refusal.render({n}))) lines.push_back(std::move(line));
         raise_fatal(FatalKind::fourier, std::move(lines));
     }
+    return lists;
+}
 
+/// The stages of a length with their twiddles and, for the general odd kernel, its roots.
+struct StageTables {
+    std::vector<FftStage> stages;
+    std::vector<real> twiddles;
+    std::vector<real> roots;
+};
+
+StageTables stage_tables(int n, const std::vector<int>& factors, const TurnTable& turns) {
     // Every twiddle is an n-th root of unity: e^(-2 pi i s K / (p m)) is turn s K n/(p m) of n.
-    const TurnTable turns(n);
+    StageTables tables;
     int span = n;
     std::size_t twiddle_count = 0;
-    for (int radix : lists.factors) {
+    for (int radix : factors) {
         span /= radix;
         twiddle_count += 2 * static_cast<std::size_t>(radix - 1) * static_cast<std::size_t>(span);
     }
-    twiddles_.reserve(twiddle_count);
+    tables.twiddles.reserve(twiddle_count);
     span = n;
-    for (const int radix : lists.factors) {
+    for (const int radix : factors) {
         if (radix == 1) continue;
         span /= radix;
         FftStage stage;
         stage.radix = radix;
         stage.span = span;
-        stage.twiddle_start = twiddles_.size();
-        stage.root_start = roots_.size();
+        stage.twiddle_start = tables.twiddles.size();
+        stage.root_start = tables.roots.size();
         const long long stride = n / (static_cast<long long>(radix) * span);
         for (int k = 0; k < span; ++k) {
             for (int s = 1; s < radix; ++s) {
                 const auto [c, sine] = turns(static_cast<long long>(s) * k * stride);
-                twiddles_.push_back(static_cast<real>(c));
-                twiddles_.push_back(static_cast<real>(-sine));
+                tables.twiddles.push_back(static_cast<real>(c));
+                tables.twiddles.push_back(static_cast<real>(-sine));
             }
         }
         if (radix % 2 == 1 && radix > 5) {
@@ -866,60 +883,98 @@ FftPlan::FftPlan(int n, bool may_split) : n_(n) {
             for (int s = 1; s <= h; ++s) {
                 for (int j = 1; j <= h; ++j) {
                     const auto [c, sine] = cos_sin_of_turn(static_cast<long long>(s) * j, radix);
-                    roots_.push_back(static_cast<real>(c));
-                    roots_.push_back(static_cast<real>(sine));
+                    tables.roots.push_back(static_cast<real>(c));
+                    tables.roots.push_back(static_cast<real>(sine));
                 }
             }
         }
-        stages_.push_back(stage);
+        tables.stages.push_back(stage);
     }
+    return tables;
+}
 
-    // Frequency k = k1 + k2 r1 + k3 r1 r2 + ... (ki < ri, the stage radices) is left at point
-    // k1 n/r1 + k2 n/(r1 r2) + ...: its digits reversed. Count k up digit by digit.
-    const std::size_t stage_count = stages_.size();
+/// Where the stages leave each frequency. Frequency k = k1 + k2 r1 + k3 r1 r2 + ... (ki < ri, the
+/// stage radices) is left at point k1 n/r1 + k2 n/(r1 r2) + ...: its digits reversed. Counts k up
+/// digit by digit.
+std::vector<int> digit_reversal(int n, const std::vector<FftStage>& stages) {
+    const std::size_t stage_count = stages.size();
     std::vector<int> digit(stage_count, 0);
     std::vector<int> place(stage_count);
     int remaining = n;
     for (std::size_t i = 0; i < stage_count; ++i) {
-        remaining /= stages_[i].radix;
+        remaining /= stages[i].radix;
         place[i] = remaining;
     }
-    order_.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> order(static_cast<std::size_t>(n), 0);
     int point = 0;
     for (int k = 0; k < n; ++k) {
-        order_[static_cast<std::size_t>(k)] = point;
+        order[static_cast<std::size_t>(k)] = point;
         for (std::size_t i = 0; i < stage_count; ++i) {
             point += place[i];
-            if (++digit[i] < stages_[i].radix) break;
-            point -= stages_[i].radix * place[i];
+            if (++digit[i] < stages[i].radix) break;
+            point -= stages[i].radix * place[i];
             digit[i] = 0;
         }
     }
+    return order;
+}
 
-    // Lengths with a prime factor of 7 or more stay whole: their general odd kernel gains little
-    // from batches.
-    if (!may_split || n < shortest_split_line) return;
+/// The parts n1 and n2 of a lone line of n points split as n = n1 n2, or nothing when the line
+/// stays whole: too short, a prime factor of 7 or more (the general odd kernel gains little from
+/// batches), or a part too short.
+std::optional<std::array<int, 2>> split_lengths(int n) {
+    if (n < shortest_split_line) return std::nullopt;
     std::vector<int> primes;
     int rest = n;
     for (int f = 2; f <= 5; ++f) {
         for (; rest % f == 0; rest /= f) primes.push_back(f);
     }
-    if (rest != 1) return;
+    if (rest != 1) return std::nullopt;
     // n1 and n2 as near sqrt(n) as the prime factors allow, the larger factors placed first.
     int n1 = 1;
     int n2 = 1;
     for (auto prime = primes.rbegin(); prime != primes.rend(); ++prime) (n1 <= n2 ? n1 : n2) *= *prime;
-    if (std::min(n1, n2) < shortest_split_part) return;
-    split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
-    split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
-    split_twiddles_.reserve(2 * static_cast<std::size_t>(n));
+    if (std::min(n1, n2) < shortest_split_part) return std::nullopt;
+    return std::array<int, 2>{n1, n2};
+}
+
+/// The twiddles between the two passes of a split line: e^(-2 pi i k1 t2 / n) at k1 n2 + t2.
+std::vector<real> split_line_twiddles(int n1, int n2, const TurnTable& turns) {
+    std::vector<real> pairs;
+    pairs.reserve(2 * static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
     for (int k1 = 0; k1 < n1; ++k1) {
         for (int t2 = 0; t2 < n2; ++t2) {
             const auto [c, sine] = turns(static_cast<long long>(k1) * t2);
-            split_twiddles_.push_back(static_cast<real>(c));
-            split_twiddles_.push_back(static_cast<real>(-sine));
+            pairs.push_back(static_cast<real>(c));
+            pairs.push_back(static_cast<real>(-sine));
         }
     }
+    return pairs;
+}
+
+}  // namespace
+
+FftPlan::FftPlan(int n, bool may_split) : n_(n) {
+    if (n < 1) return;
+    half_twiddles_ = half_angle_twiddles(n);
+    order_.assign(1, 0);
+    if (n == 1) return;
+
+    const FactorLists lists = checked_factors(n);
+    const TurnTable turns(n);
+    StageTables tables = stage_tables(n, lists.factors, turns);
+    stages_ = std::move(tables.stages);
+    twiddles_ = std::move(tables.twiddles);
+    roots_ = std::move(tables.roots);
+    order_ = digit_reversal(n, stages_);
+
+    if (!may_split) return;
+    const std::optional<std::array<int, 2>> parts = split_lengths(n);
+    if (!parts) return;
+    const auto [n1, n2] = *parts;
+    split_first_ = std::shared_ptr<const FftPlan>(new FftPlan(n1, false));
+    split_second_ = std::shared_ptr<const FftPlan>(new FftPlan(n2, false));
+    split_twiddles_ = split_line_twiddles(n1, n2, turns);
 }
 
 void cmplft(real* x, real* y, int n, const StrideDescriptor& d) {

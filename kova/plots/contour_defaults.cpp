@@ -4,12 +4,14 @@
 namespace kova {
 
 void inicnt(contor& levels, plotss& plots) {
-    levels.nlset = 0;
-    levels.nlev.fill(0);
-    levels.lstyle.fill(1);
-    levels.sect1 = 0;
-    levels.sect2 = 0;
-    plots.psfil = std::string(plot_file_length, ' ');
+    // The defaults are the records' own initial values; the levels of each set are left as they are.
+    const contor defaults;
+    levels.nlset = defaults.nlset;
+    levels.nlev = defaults.nlev;
+    levels.lstyle = defaults.lstyle;
+    levels.sect1 = defaults.sect1;
+    levels.sect2 = defaults.sect2;
+    plots.psfil = plotss{}.psfil;
 }
 
 }  // namespace kova

@@ -16,6 +16,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/crystal/symmetry.hpp"
+#include "foundations/numerics/search_map.hpp"
 #include "kova/command_words.hpp"
 #include "kova/commands.hpp"
 #include "kova/report.hpp"
@@ -373,7 +374,7 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
         foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(too_wide.render()));
     }
     const auto& n = state.slimtz.ngrid;
-    const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    const std::int64_t points = foundations::MapLayout{n}.points();
     if (n[0] < 1 || n[1] < 1 || n[2] < 1 || points > MAXGRD || points > static_cast<std::int64_t>(area)) {
         static const Format too_large(
             "(/, ' MAPINP> *Fatal* The map grid ', 3i8, ' of file ', a, /, ' MAPINP> does not fit the map area of ', "
@@ -386,7 +387,8 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
     }
 }
 
-void read_sections(State& state, MapFileReader& reader, const Sectioning& file, std::span<real> map) {
+void read_sections(State& state, MapFileReader& reader, const Sectioning& file, std::span<real> area) {
+    const foundations::MapView map(area, state.slimtz.ngrid);
     const int across = count_along(state, file.across);
     const int down = count_along(state, file.down);
     const int sections = count_along(state, file.section);
@@ -399,9 +401,8 @@ void read_sections(State& state, MapFileReader& reader, const Sectioning& file, 
                 for (int c = first; c < first + count; ++c) {
                     GridPoint point{c, r, s};
                     foundations::cvindx(point, file.across, file.down, state.slimtz.ngrid);
-                    const int index = foundations::pakind(point, state.slimtz.ngrid);
                     const int value = as_int(values[static_cast<std::size_t>(c - first)]);
-                    map[static_cast<std::size_t>(index - 1)] =
+                    map(point.i, point.j, point.k) =
                         value <= -999 ? foundations::skipped_by_cutoff : static_cast<real>(value);
                 }
             }
@@ -460,6 +461,7 @@ void mapout(State& state) {
         return;
     }
     const std::span<const real> map = reported_map(state);
+    const foundations::ConstMapView grid_map(map, state.slimtz.ngrid);
     const std::string name = trimmed(state.lunits.mapfil);
     std::ofstream out(name, std::ios::out | std::ios::trunc);
     if (!out) {
@@ -491,8 +493,7 @@ void mapout(State& state) {
                 for (int c = first; c < std::min(first + values_per_line, across + 1); ++c) {
                     GridPoint point{c, r, s};
                     foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
-                    const int index = foundations::pakind(point, state.slimtz.ngrid);
-                    values.emplace_back(written_value(map[static_cast<std::size_t>(index - 1)]));
+                    values.emplace_back(written_value(grid_map(point.i, point.j, point.k)));
                 }
                 (first == 1 ? first_line : next_line).write(out, values);
             }

@@ -363,6 +363,39 @@ TEST(LookupCube, RangeTestsOfTheThreeLookups) {
               " CKAHKL> *Fatal* Can not pack the K index -- -250. Current MAXK is   250");
 }
 
+TEST(LookupCube, AccessorAtTheCubesEdges) {
+    // The corner cells and their positions, by hand: h fastest over 501 cells, then k, then l.
+    struct Case {
+        Hkl hkl;
+        std::ptrdiff_t offset;
+    };
+    for (const Case& c : {Case{{-249, -249, 0}, 0}, Case{{251, -249, 0}, 500}, Case{{-249, -248, 0}, 501},
+                          Case{{-249, -249, 1}, 251001}, Case{{0, 0, 0}, 249 + 501 * 249},
+                          Case{{251, 251, 500}, 501LL * 501 * 501 - 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.hkl[0] << " " << c.hkl[1] << " " << c.hkl[2]);
+        EXPECT_TRUE(xxpand::is_inside(c.hkl[0], c.hkl[1], c.hkl[2]));
+        EXPECT_EQ(xxpand::cell_offset(c.hkl[0], c.hkl[1], c.hkl[2]), c.offset);
+    }
+    for (const Hkl& hkl : {Hkl{-250, 0, 0}, Hkl{252, 0, 0}, Hkl{0, -250, 0}, Hkl{0, 252, 0}, Hkl{0, 0, -1},
+                           Hkl{0, 0, 501}}) {
+        EXPECT_FALSE(xxpand::is_inside(hkl[0], hkl[1], hkl[2]));
+    }
+    EXPECT_EQ(xxpand::displacement(1, 1, 1), 1 + 501 + 251001);
+    EXPECT_EQ(xxpand::cell_offset(3, -4, 5) - xxpand::cell_offset(1, 2, 3), xxpand::displacement(2, -6, 2));
+    // A box is inside when both of its far corners are.
+    const std::array<int, 3> reach{1, 1, 1};
+    EXPECT_TRUE(xxpand::is_box_inside(-248, 250, 1, reach));
+    EXPECT_FALSE(xxpand::is_box_inside(-249, 0, 1, reach));
+    EXPECT_FALSE(xxpand::is_box_inside(0, 251, 1, reach));
+    EXPECT_FALSE(xxpand::is_box_inside(0, 0, 0, reach));
+    EXPECT_FALSE(xxpand::is_box_inside(0, 0, 500, reach));
+
+    // A cell set through the record is read at its position in the value cube.
+    xxpand cube;
+    cube.set(251, -249, 500, 4.0f, nullptr);
+    EXPECT_EQ(cube.value_cells()[xxpand::cell_offset(251, -249, 500)], 4.0f);
+}
+
 TEST(LargeTermExpansion, ListsAtMostTheTopHundredOfTheTermsBeforeExpansion) {
     const spgcym p2 = group("P2");
     LargeTermColumns work;
