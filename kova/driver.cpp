@@ -40,12 +40,9 @@ using foundations::FatalKind;
 using foundations::Format;
 
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
-    if (count.refused) {
-        static const Format warning(
-            "(' KOVA  > *Warning* KOVA_THREADS is not a positive integer; ', a, ' threads are used')");
-        warning.write(terminal, {std::to_string(count.threads)});
-    }
-    return count.threads;
+    static const Format refused(
+        "(' KOVA  > *Warning* KOVA_THREADS is not a positive integer; ', a, ' threads are used')");
+    return foundations::thread_count_to_use(count, terminal, refused);
 }
 
 namespace {
@@ -238,11 +235,10 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
-    foundations::read_command_lines(input, state.terminal, " KOVA  > ", options, state.parsin,
-                                    [&state](const std::string& line, const std::string& copy, int& n) {
-                                        intprt(state, line, copy, n);
-                                    });
+    foundations::read_run_commands(state, input, " KOVA  > ", foundations::CommandVariant::rotation, state.parsin,
+                                   [&state](const std::string& line, const std::string& copy, int& n) {
+                                       intprt(state, line, copy, n);
+                                   });
 }
 
 void endgam(State& state) {

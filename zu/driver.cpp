@@ -70,11 +70,10 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal, &state.echo};
-    foundations::read_command_lines(input, state.terminal, " ZUMAIN> ", options, state.parsin,
-                                    [&state](const std::string& line, const std::string& copy, int& n) {
-                                        intprt(state, line, copy, n);
-                                    });
+    foundations::read_run_commands(state, input, " ZUMAIN> ", foundations::CommandVariant::translation,
+                                   state.parsin, [&state](const std::string& line, const std::string& copy, int& n) {
+                                       intprt(state, line, copy, n);
+                                   });
 }
 
 void endgam(State& state) {
@@ -104,12 +103,9 @@ void endgam(State& state) {
 }
 
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
-    if (count.refused) {
-        static const Format warning(
-            "(' ZUMAIN> *Warning* ZU_THREADS is not a positive integer; ', a, ' threads are used')");
-        warning.write(terminal, {std::to_string(count.threads)});
-    }
-    return count.threads;
+    static const Format refused(
+        "(' ZUMAIN> *Warning* ZU_THREADS is not a positive integer; ', a, ' threads are used')");
+    return foundations::thread_count_to_use(count, terminal, refused);
 }
 
 int run_zu(State& state, std::istream& input) {
