@@ -182,9 +182,7 @@ void not_yet_available(std::string_view what) {
 void initss(State& state) {
     foundations::inispg(state.symspg);
     lunits& units = state.lunits;
-    units.title = std::string(41, ' ') + "PROGRAM KOVA";
-    units.title.resize(110, ' ');
-    units.title += fixed_text(units.versn, 22);
+    units.title = foundations::initial_title(41, "PROGRAM KOVA", units.versn);
     state.locaxs.axfold.fill(2);
     state.locaxs.axtype.fill('P');
     state.acryst.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};

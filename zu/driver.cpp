@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundations/text/command_input.hpp"
+#include "foundations/text/pages.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
@@ -55,9 +56,7 @@ std::optional<std::string> selected_task(const cntrol& c) {
 void initss(State& state) {
     foundations::inispg(state.symspg);
     lunits& units = state.lunits;
-    units.title = std::string(55, ' ') + "PROGRAM ZU";
-    units.title.resize(110, ' ');
-    units.title += fixed_text(units.versn, 22);
+    units.title = foundations::initial_title(55, "PROGRAM ZU", units.versn);
     state.obsshl.nshell = MAXSHL;
     state.tfrftf.rfsa_count = MAXRPK;
     for (auto& limits : state.slimtz.slim) limits = {0.0f, 0.0f, -9999.0f};

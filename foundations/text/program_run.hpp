@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <sstream>
 #include <string_view>
@@ -33,6 +34,13 @@ struct ProgramRun {
 /// The thread count a run uses: `count`'s, after writing `refused` (one field: that count as a
 /// text) on `terminal` when the environment's text was refused.
 int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const Format& refused);
+
+/// The main of a batch program: the usage answer to any argument (-h or --help: the usage and 0;
+/// anything else: the usage on standard error and 2); otherwise standard output unbuffered, then
+/// `run` with the thread count of the environment variable `threads_variable` (KOVA_THREADS,
+/// ZU_THREADS), whose exit status it returns.
+int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
+                       const std::function<int(const ThreadCount&)>& run);
 
 /// The command loop of a run: read_command_lines on the run's terminal, echoing into its command
 /// echo as the program's `variant`, with warnings under its message `prefix`.
