@@ -9,6 +9,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/command_words.hpp"
 #include "kova/crystal_c_commands.hpp"
@@ -296,75 +297,31 @@ void command_cutoffs(State& state, const CommandWords& words) {
     }
 }
 
+/// kova's messages for the map commands.
+const foundations::MapCommandOptions& map_command_options() {
+    static const Format unknown(
+        "(/, ' INTPRT> *Fatal* Unrecognized sectioning index ', a, /, "
+        "' PROGRAM ABORT')");
+    static const Format illegal(
+        "(/, ' INTPRT> *Fatal* Illegal sectioning information ', 3i4, /, "
+        "' PROGRAM ABORT')");
+    static const Format too_many("(' INTPRT> *Warning* Too many contour types -- IGNORED')");
+    static const foundations::MapCommandOptions options{unknown, illegal, too_many, false, MAXLIN};
+    return options;
+}
+
 void command_sections(State& state, const CommandWords& words) {
-    if (words.count() < 2) return;
-    const std::string_view digits = words.word(2).substr(0, 3);
-    std::array<int, 3> axes{};
-    for (std::size_t j = 0; j < digits.size(); ++j) {
-        const char c = digits[j];
-        if (c < '1' || c > '3') {
-            static const Format unknown(
-                "(/, ' INTPRT> *Fatal* Unrecognized sectioning index ', a, /, "
-                "' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(unknown.render({std::string(1, c)})));
-        }
-        axes[j] = c - '0';
-    }
     miscel& section = state.miscel;
-    section.sectax = axes[0];
-    if (digits.size() == 1) {
-        constexpr int across_of[] = {0, 3, 1, 2};
-        constexpr int down_of[] = {0, 2, 3, 1};
-        section.across = across_of[section.sectax];
-        section.down = down_of[section.sectax];
-        return;
-    }
-    section.across = axes[1];
-    if (digits.size() == 3) {
-        section.down = axes[2];
-    } else {
-        // The angle not named: 1 + 2 leaves 3, 1 + 3 leaves 2, 2 + 3 leaves 1.
-        switch (section.sectax + section.across) {
-            case 3:
-                section.down = 3;
-                break;
-            case 4:
-                section.down = 2;
-                break;
-            case 5:
-                section.down = 1;
-                break;
-            default:
-                break;
-        }
-    }
-    if (section.sectax == section.across || section.sectax == section.down ||
-        section.across == section.down) {
-        static const Format illegal(
-            "(/, ' INTPRT> *Fatal* Illegal sectioning information ', 3i4, /, "
-            "' PROGRAM ABORT')");
-        foundations::raise_fatal(
-            FatalKind::terminate,
-            foundations::split_lines(illegal.render({section.across, section.down, section.sectax})));
+    if (const auto axes = foundations::read_section_axes(words, section.down, map_command_options())) {
+        section.sectax = axes->section;
+        section.across = axes->across;
+        section.down = axes->down;
     }
 }
 
 void command_contour_levels(State& state, const CommandWords& words) {
-    if (words.count() < 4) return;
-    contor& levels = state.contor;
-    if (levels.nlset >= MAXLVL) {
-        static const Format warning("(' INTPRT> *Warning* Too many contour types -- IGNORED')");
-        warning.write(state.terminal);
-        return;
-    }
-    const auto n = static_cast<std::size_t>(levels.nlset);
-    for (int j = 0; j < 3; ++j) levels.level[n][static_cast<std::size_t>(j)] = words.real_value(j + 2);
-    ++levels.nlset;
-    if (words.count() >= 5) {
-        const int style = words.integer_value(5);
-        if (style >= 1 && style <= MAXLIN) levels.lstyle[n] = style;
-    }
+    foundations::add_contour_level_set(words, state.contor.nlset, state.contor.level, state.contor.lstyle,
+                                       map_command_options(), state.terminal);
 }
 
 /// PRER: a direction from words first..first + 2; a third word starting with "P" makes the first
@@ -399,11 +356,7 @@ void command_import_map(State& state, const CommandWords& words) {
 }
 
 void command_contour_sections(State& state, const CommandWords& words) {
-    if (words.count() < 3) return;
-    const int first = words.integer_value(2);
-    const int last = words.integer_value(3);
-    if (first >= 1) state.contor.sect1 = first;
-    if (last >= 1) state.contor.sect2 = last;
+    foundations::read_contour_sections(words, state.contor.sect1, state.contor.sect2);
 }
 
 void command_real_space(State& state, const CommandWords& words) {

@@ -40,12 +40,9 @@ using foundations::FatalKind;
 using foundations::Format;
 
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
-    if (count.refused) {
-        static const Format warning(
-            "(' KOVA  > *Warning* KOVA_THREADS is not a positive integer; ', a, ' threads are used')");
-        warning.write(terminal, {std::to_string(count.threads)});
-    }
-    return count.threads;
+    static const Format refused(
+        "(' KOVA  > *Warning* KOVA_THREADS is not a positive integer; ', a, ' threads are used')");
+    return foundations::thread_count_to_use(count, terminal, refused);
 }
 
 namespace {
@@ -185,9 +182,7 @@ void not_yet_available(std::string_view what) {
 void initss(State& state) {
     foundations::inispg(state.symspg);
     lunits& units = state.lunits;
-    units.title = std::string(41, ' ') + "PROGRAM KOVA";
-    units.title.resize(110, ' ');
-    units.title += fixed_text(units.versn, 22);
+    units.title = foundations::initial_title(41, "PROGRAM KOVA", units.versn);
     state.locaxs.axfold.fill(2);
     state.locaxs.axtype.fill('P');
     state.acryst.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};
@@ -238,11 +233,10 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal, &state.echo};
-    foundations::read_command_lines(input, state.terminal, " KOVA  > ", options, state.parsin,
-                                    [&state](const std::string& line, const std::string& copy, int& n) {
-                                        intprt(state, line, copy, n);
-                                    });
+    foundations::read_run_commands(state, input, " KOVA  > ", foundations::CommandVariant::rotation, state.parsin,
+                                   [&state](const std::string& line, const std::string& copy, int& n) {
+                                       intprt(state, line, copy, n);
+                                   });
 }
 
 void endgam(State& state) {

@@ -1,9 +1,8 @@
 // kova: the rotation-function program.
 #include <iostream>
 
-#include "foundations/text/pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "foundations/text/usage.hpp"
+#include "foundations/text/program_run.hpp"
 #include "kova/driver.hpp"
 
 namespace {
@@ -22,10 +21,9 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
-        return *status;
-    foundations::outbuf();
-    const foundations::ThreadCount threads = foundations::thread_count_from_environment("KOVA_THREADS");
-    kova::State state(std::cout, kova::checked_thread_count(threads, std::cout));
-    return kova::run_kova(state, std::cin);
+    return foundations::batch_program_main(
+        argc, argv, usage, "KOVA_THREADS", [](const foundations::ThreadCount& threads) {
+            kova::State state(std::cout, kova::checked_thread_count(threads, std::cout));
+            return kova::run_kova(state, std::cin);
+        });
 }

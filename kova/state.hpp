@@ -8,6 +8,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/program_run.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
@@ -16,20 +17,14 @@
 
 namespace kova {
 
-struct State {
+/// The print file is opened after the commands (or by the termination routine when a fatal error
+/// comes first).
+struct State : foundations::ProgramRun {
     /// A run on `thread_count` threads (kova's main takes it from KOVA_THREADS); results never
     /// depend on it.
     explicit State(std::ostream& terminal_stream, int thread_count = foundations::hardware_threads())
-        : terminal(terminal_stream), threads(std::max(thread_count, 1)) {}
+        : ProgramRun(terminal_stream, thread_count) {}
 
-    std::ostream& terminal;
-    /// Threads the searches run on, at least 1.
-    int threads = 1;
-    /// The print file; opened after the commands (or by the termination routine when a fatal
-    /// error comes first).
-    std::ofstream print;
-    /// The command echo "file": one line per command line that had a word, kept in memory.
-    std::stringstream echo;
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
 

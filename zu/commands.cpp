@@ -10,6 +10,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "zu/command_words.hpp"
 #include "zu/coordinate_commands.hpp"
 #include "zu/print_file.hpp"
@@ -279,69 +280,32 @@ void command_peak(State& state, const CommandWords& words) {
     }
 }
 
+/// zu's messages for the map commands.
+const foundations::MapCommandOptions& map_command_options() {
+    static const Format unknown("(' INTPRT> *Fatal* ','Unrecognized sectioning index ',a,/,' PROGRAM ABORT')");
+    static const Format illegal("(' INTPRT> *Fatal* ','Illegal sectioning information ',3i4,/,' PROGRAM ABORT')");
+    static const Format too_many("(' INTPRT> *Warning* ','Too many contour types -- ','IGNORED')");
+    static const foundations::MapCommandOptions options{unknown, illegal, too_many, true, MAXLIN};
+    return options;
+}
+
 /// SECT: the section axis, then the across and down axes, as digits 1 to 3 of word 2.
 void command_sections(State& state, const CommandWords& words) {
-    if (words.count() < 2) return;
-    const std::string_view digits = words.word(2).substr(0, 3);
-    std::array<int, 3> axes{};
-    for (std::size_t k = 0; k < digits.size(); ++k) {
-        const char c = digits[k];
-        if (c < '1' || c > '3') {
-            static const Format message(
-                "(' INTPRT> *Fatal* ','Unrecognized sectioning index ',a,/,' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(message.render({std::string(1, c)})));
-        }
-        axes[k] = c - '0';
-    }
     slimtz& limits = state.slimtz;
-    const int section = axes[0];
-    int across = 0;
-    int down = 0;
-    if (digits.size() == 1) {
-        static constexpr std::array<std::array<int, 2>, 3> in_plane{{{3, 2}, {1, 3}, {2, 1}}};
-        across = in_plane[static_cast<std::size_t>(section - 1)][0];
-        down = in_plane[static_cast<std::size_t>(section - 1)][1];
-    } else {
-        across = axes[1];
-        down = digits.size() == 3 ? axes[2] : 6 - section - across;
+    if (const auto axes = foundations::read_section_axes(words, limits.down, map_command_options())) {
+        limits.section = axes->section;
+        limits.across = axes->across;
+        limits.down = axes->down;
     }
-    // Two or three digits must name three different axes.
-    if (section == across || section == down || across == down) {
-        if (digits.size() == 2) down = 0;  // no remaining axis
-        static const Format message(
-            "(' INTPRT> *Fatal* ','Illegal sectioning information ',3i4,/,' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate,
-                                 foundations::split_lines(message.render({across, down, section})));
-    }
-    limits.section = section;
-    limits.across = across;
-    limits.down = down;
 }
 
 void command_contour_levels(State& state, const CommandWords& words) {
-    if (words.count() < 4) return;
-    contor& levels = state.contor;
-    if (levels.nlset >= MAXLVL) {
-        static const Format warning("(' INTPRT> *Warning* ','Too many contour types -- ','IGNORED')");
-        warning.write(state.terminal);
-        return;
-    }
-    const auto n = static_cast<std::size_t>(levels.nlset);
-    for (int k = 0; k < 3; ++k) levels.level[n][static_cast<std::size_t>(k)] = words.real_value(k + 2);
-    if (words.count() >= 5) {
-        const int style = words.integer_value(5);
-        if (style >= 1 && style <= MAXLIN) levels.lstyle[n] = style;
-    }
-    ++levels.nlset;
+    foundations::add_contour_level_set(words, state.contor.nlset, state.contor.level, state.contor.lstyle,
+                                       map_command_options(), state.terminal);
 }
 
 void command_contour_sections(State& state, const CommandWords& words) {
-    if (words.count() < 3) return;
-    const int first = words.integer_value(2);
-    const int last = words.integer_value(3);
-    if (first > 0) state.contor.sect1 = first;
-    if (last > 0) state.contor.sect2 = last;
+    foundations::read_contour_sections(words, state.contor.sect1, state.contor.sect2);
 }
 
 void command_contour_region(State& state, const CommandWords& words) {

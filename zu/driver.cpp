@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundations/text/command_input.hpp"
+#include "foundations/text/pages.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
@@ -55,9 +56,7 @@ std::optional<std::string> selected_task(const cntrol& c) {
 void initss(State& state) {
     foundations::inispg(state.symspg);
     lunits& units = state.lunits;
-    units.title = std::string(55, ' ') + "PROGRAM ZU";
-    units.title.resize(110, ' ');
-    units.title += fixed_text(units.versn, 22);
+    units.title = foundations::initial_title(55, "PROGRAM ZU", units.versn);
     state.obsshl.nshell = MAXSHL;
     state.tfrftf.rfsa_count = MAXRPK;
     for (auto& limits : state.slimtz.slim) limits = {0.0f, 0.0f, -9999.0f};
@@ -70,11 +69,10 @@ void initss(State& state) {
 }
 
 void read_commands(State& state, std::istream& input) {
-    const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal, &state.echo};
-    foundations::read_command_lines(input, state.terminal, " ZUMAIN> ", options, state.parsin,
-                                    [&state](const std::string& line, const std::string& copy, int& n) {
-                                        intprt(state, line, copy, n);
-                                    });
+    foundations::read_run_commands(state, input, " ZUMAIN> ", foundations::CommandVariant::translation,
+                                   state.parsin, [&state](const std::string& line, const std::string& copy, int& n) {
+                                       intprt(state, line, copy, n);
+                                   });
 }
 
 void endgam(State& state) {
@@ -104,12 +102,9 @@ void endgam(State& state) {
 }
 
 int checked_thread_count(const foundations::ThreadCount& count, std::ostream& terminal) {
-    if (count.refused) {
-        static const Format warning(
-            "(' ZUMAIN> *Warning* ZU_THREADS is not a positive integer; ', a, ' threads are used')");
-        warning.write(terminal, {std::to_string(count.threads)});
-    }
-    return count.threads;
+    static const Format refused(
+        "(' ZUMAIN> *Warning* ZU_THREADS is not a positive integer; ', a, ' threads are used')");
+    return foundations::thread_count_to_use(count, terminal, refused);
 }
 
 int run_zu(State& state, std::istream& input) {

@@ -1,9 +1,8 @@
 // zu: the translation-function program.
 #include <iostream>
 
-#include "foundations/text/pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "foundations/text/usage.hpp"
+#include "foundations/text/program_run.hpp"
 #include "zu/driver.hpp"
 
 namespace {
@@ -23,10 +22,9 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
-        return *status;
-    foundations::outbuf();
-    const foundations::ThreadCount threads = foundations::thread_count_from_environment("ZU_THREADS");
-    zu::State state(std::cout, zu::checked_thread_count(threads, std::cout));
-    return zu::run_zu(state, std::cin);
+    return foundations::batch_program_main(
+        argc, argv, usage, "ZU_THREADS", [](const foundations::ThreadCount& threads) {
+            zu::State state(std::cout, zu::checked_thread_count(threads, std::cout));
+            return zu::run_zu(state, std::cin);
+        });
 }

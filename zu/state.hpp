@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "zu/contouring.hpp"
@@ -21,21 +22,15 @@ namespace zu {
 /// The local date and time of now.
 std::tm local_time_now();
 
-struct State {
+/// The print file is opened by PRIN, or under its current name when a listing comes first.
+struct State : foundations::ProgramRun {
     /// A run on `thread_count` threads (zu's main takes it from ZU_THREADS); results never depend
     /// on it.
     explicit State(std::ostream& terminal_stream, int thread_count = foundations::hardware_threads())
-        : terminal(terminal_stream), threads(std::max(thread_count, 1)) {}
+        : ProgramRun(terminal_stream, thread_count) {}
 
-    std::ostream& terminal;
-    /// Threads the searches run on, at least 1.
-    int threads = 1;
-    /// The print file: opened by PRIN, or under its current name when a listing comes first.
-    std::ofstream print;
     /// The name the print file is open on (empty while it is closed).
     std::string print_open_name;
-    /// The command echo "file": one line per command line that had a word, kept in memory.
-    std::stringstream echo;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 

@@ -71,23 +71,20 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
                     with_phase
                         ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
                         : "the format has no field for it: a reading needs h, k, l, F and sig");
-    fields_.clear();
-    try {
-        format_->read(
-            [this]() -> std::optional<std::string> {
-                if (!std::getline(stream_, record_)) return std::nullopt;
-                ++records_;
-                if (!record_.empty() && record_.back() == '\r') record_.pop_back();
-                return record_;
-            },
-            count, fields_);
-    } catch (const FormatEndOfInput&) {
+    const FormatReadStatus status = format_->try_read(
+        [this]() -> std::optional<std::string> {
+            if (!std::getline(stream_, record_)) return std::nullopt;
+            ++records_;
+            if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+            return record_;
+        },
+        count, fields_);
+    if (status.is_end_of_input()) {
         // The end of the file between reflections ends the pass; within one it is an error.
         if (fields_.empty()) return Status::end;
         return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
-    } catch (const FormatReadError& error) {
-        return fail(first + error.record() - 1, error.field(), error.detail());
     }
+    if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto* index = std::get_if<long long>(&fields_[i]);
         if (index == nullptr)
@@ -130,14 +127,16 @@ std::size_t ReflectionFile::missing_field(std::size_t count) {
     const auto start = text.find_first_not_of(' ');
     if (start == std::string::npos || text[start] != '(' || text.back() != ')') return 0;
     const std::string list = text.substr(start + 1, text.size() - start - 2);
+    std::optional<Format> probe;
     try {
-        const Format probe("(" + list + ", :, 'end')");
-        probe.read([] { return std::optional<std::string>(std::string()); }, count);
-    } catch (const FormatReadError& error) {
-        known = error.field();
+        probe.emplace("(" + list + ", :, 'end')");
     } catch (const FormatError&) {
-    } catch (const FormatEndOfInput&) {
+        return *known;
     }
+    std::vector<FormatField> fields;
+    const FormatReadStatus status =
+        probe->try_read([] { return std::optional<std::string>(std::string()); }, count, fields);
+    if (status.is_error()) known = status.field;
     return *known;
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "foundations/text/format.hpp"
+#include "foundations/text/text_fields.hpp"
 
 namespace foundations {
 
@@ -15,6 +16,12 @@ void nupage(std::ostream& print, const std::string& title) {
     std::string line = title;
     line.resize(title_columns, ' ');
     header.write(print, {line});
+}
+
+std::string initial_title(std::size_t indent, std::string_view heading, std::string_view version) {
+    std::string title = std::string(indent, ' ').append(heading);
+    title.resize(110, ' ');
+    return title + fixed_text(version, 22);
 }
 
 void stamp_date_time(std::string& title, const std::tm& when) {

@@ -1,0 +1,30 @@
+// The steps of a batch program's start that kova and zu take alike.
+#include "foundations/text/program_run.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "foundations/text/pages.hpp"
+#include "foundations/text/usage.hpp"
+
+namespace foundations {
+
+int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const Format& refused) {
+    if (count.refused) refused.write(terminal, {std::to_string(count.threads)});
+    return count.threads;
+}
+
+int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
+                       const std::function<int(const ThreadCount&)>& run) {
+    if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr)) return *status;
+    outbuf();
+    return run(thread_count_from_environment(threads_variable));
+}
+
+void read_run_commands(ProgramRun& run, std::istream& input, std::string_view prefix, CommandVariant variant,
+                       parsin& words, const CommandInterpreter& interpret) {
+    const ParserOptions options{variant, &run.terminal, &run.echo};
+    read_command_lines(input, run.terminal, prefix, options, words, interpret);
+}
+
+}  // namespace foundations
