@@ -21,7 +21,6 @@ namespace kova {
 
 namespace {
 
-
 using foundations::Format;
 using foundations::FormatValue;
 using foundations::Hkl;
@@ -212,13 +211,6 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
 constexpr int sub_positions = 11;
 constexpr int sub_position_blocks = sub_positions * sub_positions * sub_positions;
 
-/// x rounded to the nearest integer, halves away from zero (as lround), without a call.
-inline int nearest_integer(real x) {
-    const int toward_zero = static_cast<int>(x);
-    const real fraction = x - static_cast<real>(toward_zero);  // exact
-    return toward_zero + static_cast<int>(fraction >= 0.5f) - static_cast<int>(fraction <= -0.5f);
-}
-
 /// The integration box: offsets -half..half along each axis; a row of cells runs along h and is
 /// read as `lanes` values (the lanes past the box meet G values of 0); rows run k, then l.
 struct BoxShape {
@@ -385,7 +377,8 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
         throw std::logic_error("rotation-function kernel: the G grid is not set up");
     }
     if (tables != nullptr && !tables_match(state, *tables)) tables = nullptr;
-    const int block = b.rows * lanes;
+    // G values per sub-grid position (a constant for the usual box).
+    const int block = fixed_half > 0 ? (2 * fixed_half + 1) * (2 * fixed_half + 1) * lanes : b.rows * lanes;
     if (tables != nullptr && grid && tables->grid_values.size() != static_cast<std::size_t>(sub_position_blocks * block)) {
         tables = nullptr;
     }
@@ -426,17 +419,18 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
         const int batch = std::min(term_batch, terms.count - batch_first);
         // Per axis i over the batch: h'_i = sum over j of hB_j K(j, i) (column i of K), the
         // nearest lattice point c_i, the remainder d_i = c_i + h'_i and its sub-grid position.
-        std::array<std::array<real, term_batch>, 3> index{};
+        // Each array below is written whole before it is read.
+        std::array<std::array<real, term_batch>, 3> index;
         for (int t = 0; t < term_batch; ++t) {
             const Hkl& hb = terms.hkl[batch_first + std::min(t, batch - 1)];
             for (std::size_t j = 0; j < 3; ++j) index[j][at_index(t)] = static_cast<real>(hb[j]);
         }
-        std::array<std::array<int, term_batch>, 3> c{};
-        std::array<std::array<int, term_batch>, 3> sub{};
+        std::array<std::array<int, term_batch>, 3> c;
+        std::array<std::array<int, term_batch>, 3> sub;
         // Where each term's cells and G values lie in the tables, and whether every term of the
         // batch is held there.
-        std::array<int, term_batch> cell_offset{};
-        std::array<int, term_batch> g_offset{};
+        std::array<int, term_batch> cell_offset;
+        std::array<int, term_batch> g_offset;
         int held = 0;
         for (std::size_t part = 0; part < term_batch; part += index_lanes) {
             IndexReals hkl[3];
@@ -446,16 +440,20 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
             for (std::size_t i = 0; i < 3; ++i) {
                 const real k1 = k[3 * i], k2 = k[3 * i + 1], k3 = k[3 * i + 2];
                 const IndexReals rotated = hkl[0] * k1 + hkl[1] * k2 + hkl[2] * k3;
-                // The nearest integer to -rotated, halves away from zero.
+                // The nearest integer to -rotated, halves away from zero (as lround), without a call.
                 const IndexReals x = -rotated;
                 const IndexInts toward_zero = __builtin_convertvector(x, IndexInts);
                 const IndexReals fraction = x - __builtin_convertvector(toward_zero, IndexReals);  // exact
                 const IndexInts ci = toward_zero - (fraction >= 0.5f) + (fraction <= -0.5f);
                 const IndexReals d = __builtin_convertvector(ci, IndexReals) + rotated;
-                const IndexInts nearest = __builtin_convertvector((d - g.gorig[i]) / grid_step + 1.5f, IndexInts);
-                IndexInts position = nearest - first[i];
-                position = position < 0 ? 0 : position;
-                position = position > sub_positions - 1 ? sub_positions - 1 : position;
+                // The nearest grid index, truncated, kept to the sub-grid positions' indices: the
+                // bounds are whole numbers, so bounding before truncating gives the same index.
+                const real lowest = static_cast<real>(first[i]);
+                const real highest = static_cast<real>(first[i] + sub_positions - 1);
+                IndexReals nearest = (d - g.gorig[i]) / grid_step + 1.5f;
+                nearest = nearest > lowest ? nearest : lowest;
+                nearest = nearest < highest ? nearest : highest;
+                const IndexInts position = __builtin_convertvector(nearest, IndexInts) - first[i];
                 c_lanes[i] = ci;
                 sub_lanes[i] = position;
                 std::memcpy(c[i].data() + part, &ci, sizeof ci);
