@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <experimental/simd>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -20,8 +20,6 @@
 namespace kova {
 
 namespace {
-
-namespace simd = std::experimental;
 
 using foundations::Format;
 using foundations::FormatValue;
@@ -213,13 +211,6 @@ real sum_terms(const State& state, const Matrix3& k, const TermList& terms) {
 constexpr int sub_positions = 11;
 constexpr int sub_position_blocks = sub_positions * sub_positions * sub_positions;
 
-/// x rounded to the nearest integer, halves away from zero (as lround), without a call.
-inline int nearest_integer(real x) {
-    const int toward_zero = static_cast<int>(x);
-    const real fraction = x - static_cast<real>(toward_zero);  // exact
-    return toward_zero + static_cast<int>(fraction >= 0.5f) - static_cast<int>(fraction <= -0.5f);
-}
-
 /// The integration box: offsets -half..half along each axis; a row of cells runs along h and is
 /// read as `lanes` values (the lanes past the box meet G values of 0); rows run k, then l.
 struct BoxShape {
@@ -291,22 +282,39 @@ int first_sub_position(const std::array<int, 3>& boxs, std::size_t i) {
 constexpr std::size_t g_alignment = 16;
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= g_alignment, "the G tables' vectors must be aligned");
 
+/// Single-precision lanes of one row of cells, and the double lanes their batch sums go into.
+template <int lanes>
+struct LaneTypes {
+    typedef real Lanes __attribute__((vector_size(lanes * sizeof(real))));
+    typedef double Totals __attribute__((vector_size(lanes * sizeof(double))));
+};
+
+/// `lanes` values from `at`, which need not be aligned.
+template <typename Lanes>
+inline void load_lanes(Lanes& v, const real* at) {
+    std::memcpy(&v, at, sizeof v);
+}
+
 /// Products of the box's cells and the G values beside them, summed over the rows into one set
 /// of single-precision lanes (two sets, rows alternating between them, added at the end). The
 /// first row starts at `first`; rows follow at `row` (along k) and `plane` (along l) apart.
 template <int lanes, int fixed_half>
-inline simd::fixed_size_simd<real, lanes> box_lanes(const real* first, std::ptrdiff_t row, std::ptrdiff_t plane,
-                                                    const real* g, const BoxShape& b) {
-    using Lanes = simd::fixed_size_simd<real, lanes>;
+inline void box_lanes(typename LaneTypes<lanes>::Lanes& sum, const real* first, std::ptrdiff_t row,
+                      std::ptrdiff_t plane, const real* g, const BoxShape& b) {
+    using Lanes = typename LaneTypes<lanes>::Lanes;
+    const real* aligned_g = static_cast<const real*>(__builtin_assume_aligned(g, g_alignment));
     const int along_k = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[1] + 1;
     const int along_l = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[2] + 1;
-    Lanes even = 0;
-    Lanes odd = 0;
+    Lanes even{};
+    Lanes odd{};
     int r = 0;
     for (int e3 = 0; e3 < along_l; ++e3) {
         for (int e2 = 0; e2 < along_k; ++e2, ++r) {
-            const Lanes product = Lanes(first + e2 * row + e3 * plane, simd::element_aligned) *
-                                  Lanes(g + r * lanes, simd::overaligned<g_alignment>);
+            Lanes cells;
+            Lanes g_values;
+            load_lanes(cells, first + e2 * row + e3 * plane);
+            load_lanes(g_values, aligned_g + r * lanes);
+            const Lanes product = cells * g_values;
             if (r % 2 == 0) {
                 even += product;
             } else {
@@ -314,7 +322,7 @@ inline simd::fixed_size_simd<real, lanes> box_lanes(const real* first, std::ptrd
             }
         }
     }
-    return even + odd;
+    sum = even + odd;
 }
 
 /// Whether the tables were made for the state's cube and box as they are now.
@@ -337,6 +345,15 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
 
 /// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
 constexpr int term_batch = 8;
+/// Terms of a batch whose indices are worked on together: as many as one machine vector holds.
+#ifdef __AVX__
+constexpr std::size_t index_lanes = 8;
+#else
+constexpr std::size_t index_lanes = 4;
+#endif
+static_assert(term_batch % index_lanes == 0, "a batch is a whole number of index vectors");
+typedef real IndexReals __attribute__((vector_size(index_lanes * sizeof(real))));
+typedef int IndexInts __attribute__((vector_size(index_lanes * sizeof(int))));
 
 /// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
 /// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
@@ -349,8 +366,8 @@ constexpr int term_batch = 8;
 template <int lanes, int fixed_half>
 real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
                    bool grid) {
-    using Lanes = simd::fixed_size_simd<real, lanes>;
-    using Totals = simd::fixed_size_simd<double, lanes>;
+    using Lanes = typename LaneTypes<lanes>::Lanes;
+    using Totals = typename LaneTypes<lanes>::Totals;
     const real* cube = state.xxpand.value_cells();
     if (cube == nullptr || terms.count <= 0) return 0;
     const geegee& g = state.geegee;
@@ -360,7 +377,8 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
         throw std::logic_error("rotation-function kernel: the G grid is not set up");
     }
     if (tables != nullptr && !tables_match(state, *tables)) tables = nullptr;
-    const int block = b.rows * lanes;
+    // G values per sub-grid position (a constant for the usual box).
+    const int block = fixed_half > 0 ? (2 * fixed_half + 1) * (2 * fixed_half + 1) * lanes : b.rows * lanes;
     if (tables != nullptr && grid && tables->grid_values.size() != static_cast<std::size_t>(sub_position_blocks * block)) {
         tables = nullptr;
     }
@@ -396,52 +414,75 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
     std::array<std::ptrdiff_t, term_batch> row{};
     std::array<std::ptrdiff_t, term_batch> plane{};
     std::array<const real*, term_batch> g_block{};
-    Totals total = 0;
+    Totals total{};
     for (int batch_first = 0; batch_first < terms.count; batch_first += term_batch) {
         const int batch = std::min(term_batch, terms.count - batch_first);
         // Per axis i over the batch: h'_i = sum over j of hB_j K(j, i) (column i of K), the
         // nearest lattice point c_i, the remainder d_i = c_i + h'_i and its sub-grid position.
-        std::array<std::array<real, term_batch>, 3> index{};
+        // Each array below is written whole before it is read.
+        std::array<std::array<real, term_batch>, 3> index;
         for (int t = 0; t < term_batch; ++t) {
             const Hkl& hb = terms.hkl[batch_first + std::min(t, batch - 1)];
             for (std::size_t j = 0; j < 3; ++j) index[j][at_index(t)] = static_cast<real>(hb[j]);
         }
-        std::array<std::array<int, term_batch>, 3> c{};
-        std::array<std::array<int, term_batch>, 3> sub{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const real k1 = k[3 * i], k2 = k[3 * i + 1], k3 = k[3 * i + 2];
-            const real origin = g.gorig[i];
-            const int low = first[i];
-            for (std::size_t t = 0; t < term_batch; ++t) {
-                const real rotated = index[0][t] * k1 + index[1][t] * k2 + index[2][t] * k3;
-                const int ci = nearest_integer(-rotated);
-                const real d = static_cast<real>(ci) + rotated;
-                const int nearest = static_cast<int>((d - origin) / grid_step + 1.5f);
-                c[i][t] = ci;
-                sub[i][t] = std::min(std::max(nearest - low, 0), sub_positions - 1);
-            }
-        }
+        std::array<std::array<int, term_batch>, 3> c;
+        std::array<std::array<int, term_batch>, 3> sub;
         // Where each term's cells and G values lie in the tables, and whether every term of the
         // batch is held there.
-        std::array<int, term_batch> cell_offset{};
-        std::array<int, term_batch> g_offset{};
+        std::array<int, term_batch> cell_offset;
+        std::array<int, term_batch> g_offset;
         int held = 0;
-        for (std::size_t t = 0; t < term_batch; ++t) {
-            cell_offset[t] = c[0][t] + reach_offset[0] + table_row * (c[1][t] + reach_offset[1]) +
-                             table_plane * (c[2][t] + reach_offset[2]);
-            g_offset[t] = grid ? ((sub[2][t] * sub_positions + sub[1][t]) * sub_positions + sub[0][t]) * block : 0;
-            held += static_cast<int>(std::abs(c[0][t]) <= reach[0]) & static_cast<int>(std::abs(c[1][t]) <= reach[1]) &
-                    static_cast<int>(std::abs(c[2][t]) <= reach[2]);
+        for (std::size_t part = 0; part < term_batch; part += index_lanes) {
+            IndexReals hkl[3];
+            for (std::size_t j = 0; j < 3; ++j) std::memcpy(&hkl[j], index[j].data() + part, sizeof hkl[j]);
+            IndexInts c_lanes[3];
+            IndexInts sub_lanes[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                const real k1 = k[3 * i], k2 = k[3 * i + 1], k3 = k[3 * i + 2];
+                const IndexReals rotated = hkl[0] * k1 + hkl[1] * k2 + hkl[2] * k3;
+                // The nearest integer to -rotated, halves away from zero (as lround), without a call.
+                const IndexReals x = -rotated;
+                const IndexInts toward_zero = __builtin_convertvector(x, IndexInts);
+                const IndexReals fraction = x - __builtin_convertvector(toward_zero, IndexReals);  // exact
+                const IndexInts ci = toward_zero - (fraction >= 0.5f) + (fraction <= -0.5f);
+                const IndexReals d = __builtin_convertvector(ci, IndexReals) + rotated;
+                // The nearest grid index, truncated, kept to the sub-grid positions' indices: the
+                // bounds are whole numbers, so bounding before truncating gives the same index.
+                const real lowest = static_cast<real>(first[i]);
+                const real highest = static_cast<real>(first[i] + sub_positions - 1);
+                IndexReals nearest = (d - g.gorig[i]) / grid_step + 1.5f;
+                nearest = nearest > lowest ? nearest : lowest;
+                nearest = nearest < highest ? nearest : highest;
+                const IndexInts position = __builtin_convertvector(nearest, IndexInts) - first[i];
+                c_lanes[i] = ci;
+                sub_lanes[i] = position;
+                std::memcpy(c[i].data() + part, &ci, sizeof ci);
+                std::memcpy(sub[i].data() + part, &position, sizeof position);
+            }
+            const IndexInts offset = (c_lanes[0] + reach_offset[0]) + table_row * (c_lanes[1] + reach_offset[1]) +
+                                     table_plane * (c_lanes[2] + reach_offset[2]);
+            const IndexInts g_at =
+                grid ? ((sub_lanes[2] * sub_positions + sub_lanes[1]) * sub_positions + sub_lanes[0]) * block
+                     : IndexInts{};
+            IndexInts inside = IndexInts{} - 1;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const IndexInts magnitude = c_lanes[i] < 0 ? -c_lanes[i] : c_lanes[i];
+                inside &= magnitude <= reach[i];
+            }
+            std::memcpy(cell_offset.data() + part, &offset, sizeof offset);
+            std::memcpy(g_offset.data() + part, &g_at, sizeof g_at);
+            for (std::size_t q = 0; q < index_lanes; ++q) held -= inside[q];
         }
         if (held == term_batch && batch == term_batch) {
             const real* held_cells = tables->cube.data();
-            Lanes batch_sum = 0;
+            Lanes batch_sum{};
             for (std::size_t t = 0; t < term_batch; ++t) {
-                batch_sum += Lanes(terms.value[batch_first + static_cast<int>(t)]) *
-                             box_lanes<lanes, fixed_half>(held_cells + cell_offset[t], table_row, table_plane,
-                                                          table_g + g_offset[t], b);
+                Lanes box;
+                box_lanes<lanes, fixed_half>(box, held_cells + cell_offset[t], table_row, table_plane,
+                                             table_g + g_offset[t], b);
+                batch_sum += terms.value[batch_first + static_cast<int>(t)] * box;
             }
-            total += simd::static_simd_cast<Totals>(batch_sum);
+            total += __builtin_convertvector(batch_sum, Totals);
             continue;
         }
         for (int t = 0; t < batch; ++t) {
@@ -501,16 +542,17 @@ real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3
             }
         }
         // The batch's terms times their values in single precision, then added in double.
-        Lanes batch_sum = 0;
+        Lanes batch_sum{};
         for (int t = 0; t < batch; ++t) {
             const std::size_t slot = at_index(t);
-            batch_sum += Lanes(terms.value[batch_first + t]) *
-                         box_lanes<lanes, fixed_half>(first_cell[slot], row[slot], plane[slot], g_block[slot], b);
+            Lanes box;
+            box_lanes<lanes, fixed_half>(box, first_cell[slot], row[slot], plane[slot], g_block[slot], b);
+            batch_sum += terms.value[batch_first + t] * box;
         }
-        total += simd::static_simd_cast<Totals>(batch_sum);
+        total += __builtin_convertvector(batch_sum, Totals);
     }
     double sum = 0;
-    for (int q = 0; q < lanes; ++q) sum += total[static_cast<std::size_t>(q)];
+    for (int q = 0; q < lanes; ++q) sum += total[q];
     return static_cast<real>(sum);
 }
 
