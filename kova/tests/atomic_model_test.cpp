@@ -185,6 +185,32 @@ TEST(AtomicModelTypes, TypesFollowTheLastMatchingPatternAndKeepBApart) {
               std::string::npos);
 }
 
+TEST(AtomicModelTypes, TheSearchModelOfTheSyntheticCrystalsReadsAndTypesWhole) {
+    // The model holds 1091 ATOM records, no hydrogen, centroid at the origin; by the first letter
+    // of the name (python3 over columns 13-16): C 687, N 184, O 214, S 6.
+    atmdat model;
+    std::ostringstream terminal, print;
+    atminp(model, std::string(KOVA_TEST_DATA) + "/p212121_1mol_model.pdb", "t", terminal, print);
+    atmfff(model, terminal, print);
+    ASSERT_EQ(model.natom, 1091);
+    EXPECT_EQ(terminal.str(), "");
+    std::array<int, scattering_type_count + 1> counts{};
+    for (int t : model.itype) ++counts[static_cast<std::size_t>(t)];
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(counts[1], 687);
+    EXPECT_EQ(counts[2], 184);
+    EXPECT_EQ(counts[3], 214);
+    EXPECT_EQ(counts[4], 6);
+    const std::size_t at = print.str().find("Molecular center at ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream centre(print.str().substr(at + 20, 36));
+    for (int k = 0; k < 3; ++k) {
+        double v = 1;
+        centre >> v;
+        EXPECT_NEAR(v, 0, 1e-4);
+    }
+}
+
 TEST(AtomicModelTypes, FormFactorsFollowTheTableCoefficients) {
     // f(0) = a1 + a2 + a3 + a4 + c, summed by hand from the table; for the neutral light atoms
     // these are the electron numbers (C 6.000, N 6.990, O 7.999, S 15.999, P 14.999).
