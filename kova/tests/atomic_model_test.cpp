@@ -384,6 +384,24 @@ TEST(AtomicModelWriting, WrittenModelReadsBackRotatedWithItsNamesAndTrueB) {
     EXPECT_NEAR(back.model.xyzb[1][1], -1, 1e-3);
 }
 
+TEST(AtomicModelWriting, TheRotatedSearchModelIsTheFileThatAnIndependentReaderChecked) {
+    // kova/tests/data/check_written_model.py read this file with gemmi: every name, residue,
+    // chain and B as in the input, coordinates the centred input rotated by ZYZ (10, 20, 30) to
+    // 0.0005 A.
+    atmdat model;
+    std::ostringstream terminal, print;
+    atminp(model, std::string(KOVA_TEST_DATA) + "/p212121_1mol_model.pdb", "t", terminal, print);
+    atmfff(model, terminal, print);
+    pcrefi p;
+    p.angov = {10, 20, 30};
+    std::ostringstream written;
+    atmout(model, p, angtyp{}, written);
+    std::ifstream in(std::string(KOVA_TEST_DATA) + "/p212121_1mol_model_zyz_10_20_30.pdb");
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(written.str(), expected.str());
+}
+
 TEST(AtomicModelWriting, GroupAtomsMoveAboutTheirCentreToTheirPosition) {
     // Group 1 turned a quarter about z about its centre and placed at gpos; group 2 also shifted.
     std::vector<Residue> residues;
