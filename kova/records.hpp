@@ -315,15 +315,28 @@ struct geegee {
     std::array<real, 400> gtab{};
 };
 
-/// atmdat: the atomic model's settings and group centres (the per-atom arrays join with the model
-/// reader).
+/// Most atoms of the search model.
+inline constexpr int max_model_atoms = 12000;
+
+/// atmdat: the atomic model: its settings, the per-atom arrays (in file order, index 0 is atom 1)
+/// and the group centres. The scattering type has a field of its own; B is the true B.
 struct atmdat {
     int natom = 0;
     real bover = 0;
     real bzero = 30.0f;
     real binc = 0;
+    /// x, y, z (Angstrom, the model's frame shifted to put its centre at the origin) and B.
+    std::vector<std::array<real, 4>> xyzb;
+    /// Scattering type of each atom, 1..13 in attype's table; 0 takes no part in any density.
+    std::vector<int> itype;
+    /// Atom name, residue name and residue number text, 4 characters each, left-justified.
+    std::vector<std::array<std::string, 3>> aname;
+    std::vector<char> chain;
+    std::vector<char> icode;
+    std::vector<int> igroup;
     std::array<Triple, 6> gcen{};
     int nca = 0;
+    std::vector<Triple> atwork;
 };
 
 /// Most rigid groups and residue ranges per group.

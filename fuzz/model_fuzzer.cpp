@@ -1,0 +1,43 @@
+// Fuzz target of kova's atomic-model reader: a fuzzed PDB file read, typed, grouped and written.
+//
+// Input: the model file. Two residue ranges (A/1 to A/50 and ?/1?? to B/20) group it, and the
+// model is written back at a fixed orientation, so that every routine of the model meets it.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "kova/atomic_model.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::InScratchFolder scratch;
+    {
+        std::ofstream file("model.pdb", std::ios::binary);
+        file << fuzz::as_text(data, size);
+    }
+    kova::atmdat model;
+    kova::pcrefi refinement;
+    refinement.nrange[0] = 1;
+    refinement.grange[0][0] = {"A/1   ", "A/50  "};
+    refinement.nrange[1] = 1;
+    refinement.grange[1][0] = {"?/1?? ", "B/20  "};
+    refinement.angov = {10, 20, 30};
+    std::ostringstream terminal, print, written;
+    try {
+        kova::atminp(model, "model.pdb", "Fuzz", terminal, print);
+        kova::atmfff(model, terminal, print);
+        kova::gtgrup(refinement, model, terminal, print);
+        kova::atmout(model, refinement, kova::angtyp{}, written);
+    } catch (const foundations::FatalError&) {
+        // The reader's defined ends (too many atoms).
+    }
+    return 0;
+}
