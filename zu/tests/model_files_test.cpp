@@ -244,3 +244,41 @@ TEST(ScatteringTypes, TypedMoleculesKeepTheirTemperatureFactors) {
 
 }  // namespace
 }  // namespace zu
+
+namespace zu {
+namespace {
+
+TEST(CoordinateFiles, OrthogonalOutputOfStoredFractions) {
+    // Expected values from python3-gemmi 0.5.7:
+    //   c = gemmi.UnitCell(40, 50, 60, 90, 110, 90); c.orthogonalize(gemmi.Fractional(x, y, z))
+    struct Case {
+        std::array<double, 3> fractional, orthogonal;
+    };
+    const Case cases[] = {
+        {{0.1, 0.2, 0.3}, {-2.1564, 10.0000, 16.9145}},
+        {{-0.25, 0.5, 0.75}, {-25.3909, 25.0000, 42.2862}},
+        {{0.9, -0.3, 0.05}, {34.9739, -15.0000, 2.8191}},
+    };
+    testing::Session run;
+    std::string text;
+    for (const auto& c : cases) {
+        char line[80];
+        std::snprintf(line, sizeof line, "   ALA    1CA  %10.5f%10.5f%10.5f%10.5f\n", c.fractional[0], c.fractional[1],
+                      c.fractional[2], 20.0);
+        text += line;
+    }
+    std::ofstream(run.folder / "f.wh") << text;
+    const std::string out = (run.folder / "o.pdb").string();
+    run.commands({"CELL 40 50 60 90 110 90", "MODE 40 50 60 90 110 90", "COOR FO WH", "COOR TY DF",
+                  "COOR IN " + (run.folder / "f.wh").string(), "COOR FO PDB", "COOR TY OA", "COOR OU " + out});
+    std::ifstream in(out);
+    std::string line;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(std::getline(in, line));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(std::stod(line.substr(30 + 8 * i, 8)), c.orthogonal[i], 0.0006) << line;
+    }
+}
+
+}  // namespace
+}  // namespace zu
