@@ -146,6 +146,7 @@ std::array<real, 3> permuted(const std::array<int, 3>& p, const std::array<real,
 std::string folded_number(const Atom& atom) {
     std::string n = atom.number;
     n.resize(4, ' ');
+    n = right_justified(n);
     if (atom.icode != ' ') {
         std::string left = upper_left(n, 4);
         const auto blank = left.find(' ');

@@ -249,3 +249,63 @@ TEST(KnownAnswers, TwoCopiesGatheredWithStoreAppendRetrieve) {
 
 }  // namespace
 }  // namespace zu
+
+namespace zu {
+namespace {
+
+TEST(ModelEdits, FatalEndsOfMovesAndAppend) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"COOR RO 1 2 3 Q"}, {" ATMROT> *Fatal* Unknown rotation angle type Q", " PROGRAM ABORT"}},
+        {{"POLA ABC", "COOR RO 1 2 3 P"}, {" ATMROT> *Fatal* Unknown Polarangle convention ABC", " PROGRAM ABORT"}},
+        {{"COOR TR 1 2 3 XX"}, {" ATMTRN> *Fatal* Unknown coordinate type XX", " PROGRAM ABORT"}},
+        {{"COOR TY QQ", "COOR CE 1 2 3"}, {" ATMCEN> *Fatal* Unknown coordinate type QQ", " PROGRAM ABORT"}},
+        {{"COOR TY QQ", "COOR RO 1 2 3 E 1 1 1"}, {" ATMROT> *Fatal* Unknown coordinate type QQ", " PROGRAM ABORT"}},
+    };
+    for (const auto& c : cases) {
+        Loaded run;
+        EXPECT_EQ(testing::fatal_lines([&] { run.commands(c.lines); }), c.expected) << c.lines.back();
+    }
+    // Appending past the most atoms a molecule holds.
+    Session big;
+    std::string text;
+    for (int k = 0; k < MAXATM / 2 + 1; ++k) text += "ALA    1CA      1.00000   2.00000   3.00000  20.00000\n";
+    write_file(big.folder / "half.wh", text);
+    const std::string in = "COOR IN " + (big.folder / "half.wh").string();
+    EXPECT_EQ(testing::fatal_lines([&] { big.commands({"COOR FO WH", in, "COOR ST 2", in, "COOR AP 2"}); }),
+              (std::vector<std::string>{" ATMAPD> *Fatal* Number of atoms exceeded the maximum of 40000",
+                                        " PROGRAM ABORT"}));
+}
+
+TEST(ModelEdits, ChainAndInsertionCodeFoldIntoTheResidueNumberOfOtherLayouts) {
+    struct Case {
+        char chain;
+        std::string number;
+        char icode;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {'A', "  12", 'B', "A12B"}, {' ', "  12", 'B', " 12B"}, {'A', "  12", ' ', " A12"},
+        {'C', "1234", ' ', "C234"}, {' ', "1234", 'X', "123X"}, {' ', "   7", ' ', "   7"},
+    };
+    for (const auto& c : cases) {
+        Session run;
+        char line[100];
+        std::snprintf(line, sizeof line, "ATOM      1  CA  ALA %c%s%c   %8.3f%8.3f%8.3f%6.2f%6.2f\n", c.chain,
+                      c.number.c_str(), c.icode, 1.0, 2.0, 3.0, 1.0, 20.0);
+        write_file(run.folder / "c.pdb", line);
+        const std::string out = (run.folder / "c.wh").string();
+        run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "c.pdb").string(), "COOR FO WH",
+                      "COOR OU " + out});
+        std::ifstream in(out);
+        std::string written;
+        std::getline(in, written);
+        EXPECT_EQ(written.substr(7, 4), c.folded) << line;
+    }
+}
+
+}  // namespace
+}  // namespace zu
