@@ -1,7 +1,6 @@
 // The coordinate sub-commands of zu. Options whose arguments are missing or out of range do
-// nothing and keep the previous settings. The edits of the model store (reading and writing
-// coordinates, moving, renumbering and exchanging molecules) are not part of this version: their
-// options record their settings and say so on the terminal.
+// nothing and keep the previous settings; the others record their settings and run their edit of
+// the model store at once.
 #include "zu/coordinate_commands.hpp"
 
 #include <cmath>
@@ -12,6 +11,8 @@
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "zu/command_words.hpp"
+#include "zu/model_files.hpp"
+#include "zu/model_store.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
@@ -21,14 +22,6 @@ using foundations::Format;
 namespace {
 
 constexpr std::string_view prefix = " CORINT> ";
-
-/// The model edit that an option would run next is not available: the settings stay recorded.
-void edit_not_available(State& state, std::string_view option) {
-    static const Format warning(
-        "(' CORINT> *Warning* ','COOR ',a,' is not yet available in this version; ',"
-        "'the molecules are not changed')");
-    warning.write(state.terminal, {option});
-}
 
 /// The least words (COOR and the option counted) without which an option does nothing; 0 for the
 /// options that act alone (CE, PE, SA, TO) and the unknown ones.
@@ -87,12 +80,14 @@ void option_rotate(State& state, const CommandWords& words) {
         } else {
             static const Format message(
                 "(' ATMROT> *Fatal* ','Unknown ',a,'angle convention ',a,/,' PROGRAM ABORT')");
+            // On the print file and, so that the user sees it, on the terminal.
             message.write(print_unit(state), {"Euler", convention});
-            foundations::raise_fatal(foundations::FatalKind::terminate, {});
+            foundations::raise_fatal(foundations::FatalKind::terminate,
+                                     foundations::split_lines(message.render({"Euler", convention})));
         }
         settings.rotang = {t1, t2, t3};
         settings.rottyp = std::string(1, 'E');
-        edit_not_available(state, "RO");
+        atmrot(state);
         return;
     }
     for (int k = 0; k < 3; ++k) settings.rotang[static_cast<std::size_t>(k)] = words.real_value(k + 3);
@@ -101,7 +96,7 @@ void option_rotate(State& state, const CommandWords& words) {
     if (words.count() >= 9) {
         for (int k = 0; k < 3; ++k) settings.rotcen[static_cast<std::size_t>(k)] = words.real_value(k + 7);
     }
-    edit_not_available(state, "RO");
+    atmrot(state);
 }
 
 void option_permutation(State& state, const CommandWords& words) {
@@ -176,9 +171,13 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     if (option == "AD") {
         if (count < 3) return;
         const int n = words.integer_value(3);
-        if (n >= -1999 && n <= 1999) edit_not_available(state, option);
+        if (n >= -1999 && n <= 1999) atmadd(state, n);
     } else if (option == "AP" || option == "RE" || option == "ST") {
-        if (molecule_number(words, 3, 2) != 0) edit_not_available(state, option);
+        if (const int n = molecule_number(words, 3, 2); n != 0) {
+            if (option == "AP") atmapd(state, n);
+            else if (option == "RE") atmrtv(state, n);
+            else atmsto(state, n);
+        }
     } else if (option == "BI") {
         if (count < 3) return;
         const real b = value();
@@ -191,13 +190,16 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
         settings.cenpos = {0.0f, 0.0f, 0.0f};
         read_vector(words, settings.cenpos);
         store_vector_type(state, words);
-        edit_not_available(state, option);
+        atmcen(state);
     } else if (option == "CH") {
-        if (count >= 3) edit_not_available(state, option);
+        if (count >= 3) atmchn(state, words.typed(3).empty() ? ' ' : words.typed(3)[0]);
     } else if (option == "CO" || option == "SW") {
         const int i = molecule_number(words, 3, 1);
         const int j = molecule_number(words, 4, 1);
-        if (i != 0 && j != 0 && i != j) edit_not_available(state, option);
+        if (i != 0 && j != 0 && i != j) {
+            if (option == "CO") atmcpy(state, i, j);
+            else atmswp(state, i, j);
+        }
     } else if (option == "FC") {
         if (count < 3) return;
         store_text(working.fcfile, words.typed(3), file_name_length, state.terminal, prefix);
@@ -213,11 +215,11 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     } else if (option == "IN") {
         if (count < 3) return;
         store_text(working.crdfil, words.typed(3), file_name_length, state.terminal, prefix);
-        edit_not_available(state, option);
+        atminp(state);
     } else if (option == "OU") {
         if (count < 3) return;
         store_text(settings.outfil, words.typed(3), file_name_length, state.terminal, prefix);
-        edit_not_available(state, option);
+        atmout(state);
     } else if (option == "PE") {
         option_permutation(state, words);
     } else if (option == "RO") {
@@ -236,7 +238,7 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     } else if (option == "TR") {
         if (!read_vector(words, settings.trnvec)) return;
         store_vector_type(state, words);
-        edit_not_available(state, option);
+        atmtrn(state);
     } else if (option == "TY") {
         if (count >= 3) settings.crdtyp = fixed_text(words.word(3).substr(0, 2), 2);
     } else {

@@ -13,6 +13,7 @@
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/commands.hpp"
+#include "zu/model_files.hpp"
 #include "zu/print_file.hpp"
 #include "zu/symmetry.hpp"
 
@@ -117,7 +118,10 @@ int run_zu(State& state, std::istream& input) {
 
             read_commands(state, input);
             spgsym(state);
-            if (const auto task = selected_task(state.cntrol)) task_not_available(*task);
+            if (const auto task = selected_task(state.cntrol)) {
+                atmfff(state);
+                task_not_available(*task);
+            }
             // The commands asked for no task: the run ends here, without the success message.
             endgam(state);
         },

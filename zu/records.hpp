@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "foundations/numerics/constants.hpp"
@@ -140,8 +141,22 @@ struct slimtz {
 };
 
 /// One molecule of the model store, without its atoms (they come with the model store).
+/// One atom of a model: fractional coordinates of the crystal cell, B, the three names (each
+/// four characters, upper case, left-justified), chain, insertion code and scattering type.
+struct Atom {
+    std::array<real, 3> xyz{};
+    real b = 0.0f;
+    std::string name = "    ";
+    std::string residue = "    ";
+    std::string number = "    ";  ///< residue number as text
+    char chain = ' ';
+    char icode = ' ';
+    int type = 0;  ///< scattering type 1..ntype given by atmfff; 0 = none
+};
+
 struct Molecule {
-    int natom = 0;
+    int natom = 0;  ///< always atoms.size()
+    std::vector<Atom> atoms;
     std::string crdfil = std::string(file_name_length, ' ');
     /// Centre x, y, z (fractional; -9999 = no atoms) and packing radius (0 = the SIZE default).
     std::array<real, 4> molcen{-9999.0f, -9999.0f, -9999.0f, 0.0f};

@@ -122,10 +122,13 @@ TEST(CoordinateOptions, VectorsAndRotationsAreRecorded) {
     EXPECT_EQ(run.state.corman.cenpos, (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(run.state.corman.vectyp, "DF");
     EXPECT_EQ(run.state.corman.trnvec, (std::array<float, 3>{0, 0, 0}));  // TR needs three numbers
-    run.commands({"COOR TR 1 0 0 oa", "COOR CE"});
+    run.commands({"COOR TR 1 0 0 df", "COOR CE"});
     EXPECT_EQ(run.state.corman.trnvec, (std::array<float, 3>{1, 0, 0}));
     EXPECT_EQ(run.state.corman.cenpos, (std::array<float, 3>{0, 0, 0}));  // CE alone: the origin
     EXPECT_EQ(run.state.corman.vectyp, "  ");
+    // An applied vector is kept as fractions of the crystal cell (90 Angstrom edges by default).
+    run.commands({"COOR TR 45 0 0 DA"});
+    EXPECT_FLOAT_EQ(run.state.corman.trnvec[0], 0.5f);
 
     run.commands({"COOR RO 10 20 30 P 5 5 5"});
     EXPECT_EQ(run.state.corman.rotang, (std::array<float, 3>{10, 20, 30}));
@@ -153,18 +156,20 @@ TEST(CoordinateOptions, RotationMatrixIsKeptAsItsEulerAnglesInTheConventionInFor
         EXPECT_EQ(run.state.corman.rottyp, "E");
         EXPECT_EQ(run.state.corman.rotcen, (std::array<float, 3>{4, 5, 6}));  // as the last RO left it
     }
+    // The unknown convention is fatal on the terminal as well as on the print file.
     Session unknown;
-    EXPECT_TRUE(testing::fatal_lines([&] { unknown.commands({"EULE XYZ", matrix}); }).empty());
+    EXPECT_EQ(testing::fatal_lines([&] { unknown.commands({"EULE XYZ", matrix}); }),
+              (std::vector<std::string>{" ATMROT> *Fatal* Unknown Eulerangle convention XYZ", " PROGRAM ABORT"}));
     EXPECT_EQ(unknown.print_file(), " ATMROT> *Fatal* Unknown Eulerangle convention XYZ\n PROGRAM ABORT\n");
 }
 
-TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
+TEST(CoordinateOptions, EditsRunAtOnceAndNoneSaysItIsNotAvailable) {
     struct Case {
         std::string line;
-        bool edit;  // an edit that this version does not carry out
+        bool edit;  // an edit that runs (on an empty store it changes no molecule)
     };
     const Case cases[] = {
-        {"COOR IN model.pdb", true}, {"COOR OU moved.pdb", true}, {"COOR ST 2", true},
+        {"COOR OU moved.pdb", true}, {"COOR ST 2", true},
         {"COOR RE 4", true},         {"COOR AP 3", true},         {"COOR CO 1 2", true},
         {"COOR SW 2 1", true},       {"COOR AD -100", true},      {"COOR CH B", true},
         {"COOR TR 0 0 1", true},     {"COOR CE", true},           {"COOR RO 0 0 90", true},
@@ -176,18 +181,17 @@ TEST(CoordinateOptions, EditsSayTheyAreNotAvailableAndChangeNoMolecule) {
         Session run;
         run.commands({c.line});
         const std::string option = c.line.substr(5, 2);
-        EXPECT_EQ(
-            count_of(run.log(), " CORINT> *Warning* COOR " + option +
-                                    " is not yet available in this version; the molecules are not changed\n"),
-            c.edit ? 1u : 0u)
-            << c.line;
+        EXPECT_EQ(count_of(run.log(), "not yet available"), 0u) << c.line;
         for (const Molecule& molecule : run.state.atmdat.molecules) {
             EXPECT_EQ(molecule.natom, 0) << c.line;
             EXPECT_EQ(molecule.molflg, 'U') << c.line;
         }
     }
     Session named;
-    named.commands({"COOR IN Data/Model.pdb", "COOR OU Out/Moved.pdb"});
+    named.commands({"COOR OU Out/Moved.pdb"});
+    // A file that does not open ends the run naming it.
+    EXPECT_EQ(testing::fatal_lines([&] { named.commands({"COOR FO PDB", "COOR IN Data/Model.pdb"}); }),
+              (std::vector<std::string>{" ATMINP> *Fatal* Cannot open coordinate file Data/Model.pdb", " PROGRAM ABORT"}));
     EXPECT_EQ(named.state.atmdat.molecules[0].crdfil, fixed_text("Data/Model.pdb", 72));
     EXPECT_EQ(named.state.corman.outfil, fixed_text("Out/Moved.pdb", 72));
 }

@@ -1,0 +1,51 @@
+// Fuzz target of zu's coordinate-file reader (and the writer that follows it): a fuzzed file read
+// into molecule 1 and written back.
+//
+// Input: one byte choosing the layout (PDB, WH, Diamond, user) and the coordinate type (OA, DA,
+// DF); for the user layout the next line is the user format; the rest is the coordinate file.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/driver.hpp"
+#include "zu/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return -1;
+    std::string_view text = fuzz::as_text(data + 1, size - 1);
+    static const char* const layouts[] = {"PDB", "WH", "DIA", "USE"};
+    static const char* const types[] = {"OA", "DA", "DF"};
+    const int layout = data[0] % 4;
+    const int type = (data[0] / 4) % 3;
+    std::string format_line = std::string("COOR FO ") + layouts[layout];
+    if (layout == 3) {
+        const auto end = text.find('\n');
+        const std::string_view user = text.substr(0, std::min<std::size_t>(end, 60));
+        if (user.find_first_of("\r") != std::string_view::npos) return -1;
+        format_line += " " + std::string(user);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    fuzz::InScratchFolder scratch;
+    std::ofstream("model.xyz", std::ios::binary) << text;
+    std::istringstream commands("CELL 40 50 60 90 100 90\nMODE 45 50 55 90 95 90\n" + format_line + "\nCOOR TY " +
+                                types[type] + "\nCOOR IN model.xyz\nCOOR OU out.xyz\nCOOR AD 7\nCOOR RO 10 20 30\n");
+    fuzz::NullStream terminal;
+    zu::State state(terminal);
+    try {
+        zu::initss(state);
+        zu::read_commands(state, commands);
+    } catch (const foundations::FatalError&) {
+        // The reader's defined ends.
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+TITL model edits in one run
+CELL 60 70 80
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110 E 0 0 0
+COOR TR 0.13 0.21 0.32 DF
+COOR CH B
+COOR AD 100
+COOR ST 2
+COOR RE 2
+COOR OU placed.pdb
+COOR FO DIA
+COOR TY DF
+COOR OU placed.dia
+STOP
