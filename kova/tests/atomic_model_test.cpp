@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,15 @@
 
 namespace kova {
 namespace {
+
+/// The model file copied into the test's own working folder and named there: model file names
+/// are held in a fixed-width field, so a long checkout path must not reach it.
+std::string model_in_working_folder(const std::string& name) {
+    std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / name, name,
+                               std::filesystem::copy_options::overwrite_existing);
+    return name;
+}
+
 
 /// A standard PDB atom line (80 columns): record name in 1-6, serial 7-11, name 13-16, alternate
 /// location 17, residue 18-20, chain 22, residue number 23-26, insertion code 27, x y z 31-54,
@@ -190,7 +200,7 @@ TEST(AtomicModelTypes, TheSearchModelOfTheSyntheticCrystalsReadsAndTypesWhole) {
     // of the name (python3 over columns 13-16): C 687, N 184, O 214, S 6.
     atmdat model;
     std::ostringstream terminal, print;
-    atminp(model, std::string(KOVA_TEST_DATA) + "/p212121_1mol_model.pdb", "t", terminal, print);
+    atminp(model, model_in_working_folder("p212121_1mol_model.pdb"), "t", terminal, print);
     atmfff(model, terminal, print);
     ASSERT_EQ(model.natom, 1091);
     EXPECT_EQ(terminal.str(), "");
@@ -390,7 +400,7 @@ TEST(AtomicModelWriting, TheRotatedSearchModelIsTheFileThatAnIndependentReaderCh
     // 0.0005 A.
     atmdat model;
     std::ostringstream terminal, print;
-    atminp(model, std::string(KOVA_TEST_DATA) + "/p212121_1mol_model.pdb", "t", terminal, print);
+    atminp(model, model_in_working_folder("p212121_1mol_model.pdb"), "t", terminal, print);
     atmfff(model, terminal, print);
     pcrefi p;
     p.angov = {10, 20, 30};

@@ -213,9 +213,16 @@ void expect_close(const PdbAtoms& a, const PdbAtoms& b, double tolerance, const 
 
 const std::filesystem::path data = ZU_TEST_DATA;
 
+/// A data file copied into the test's own working folder and named there: a command line holds
+/// 80 columns, so a long checkout path must not reach it.
+std::string in_working_folder(const std::string& name) {
+    std::filesystem::copy_file(data / name, name, std::filesystem::copy_options::overwrite_existing);
+    return name;
+}
+
 TEST(KnownAnswers, OneMoleculeMovedOntoItsCrystal) {
     Session run;
-    const std::string model = "COOR IN " + (data / "p212121_1mol_model.pdb").string();
+    const std::string model = "COOR IN " + in_working_folder("p212121_1mol_model.pdb");
     const std::string out = (run.folder / "placed.pdb").string();
     run.commands({"CELL 60 70 80", "COOR FO PDB", model, "COOR RO 20 50 110 E 0 0 0", "COOR TR 0.13 0.21 0.32 DF",
                   "COOR OU " + out, "COOR TY DF", "COOR OU " + out + ".df", "COOR TY DA", "COOR OU " + out + ".da"});
@@ -230,7 +237,7 @@ TEST(KnownAnswers, OneMoleculeMovedOntoItsCrystal) {
 TEST(KnownAnswers, RealModelByMatrixAndOrthogonalVector) {
     Session run;
     const std::string out = (run.folder / "placed.pdb").string();
-    run.commands({"CELL 45.65 47.56 77.61", "COOR FO PDB", "COOR IN " + (data / "1cbs_real_model.pdb").string(),
+    run.commands({"CELL 45.65 47.56 77.61", "COOR FO PDB", "COOR IN " + in_working_folder("1cbs_real_model.pdb"),
                   // The rows of the truth rounded to five decimals, to fit a command line.
                   "COOR RO .00561 .96717 .25407 M -.22559 -.24630 .94258 .97421 -.06261 .21680",
                   "COOR TR 17.68288 20.80872 27.60542 OA", "COOR OU " + out});
@@ -239,7 +246,7 @@ TEST(KnownAnswers, RealModelByMatrixAndOrthogonalVector) {
 
 TEST(KnownAnswers, TwoCopiesGatheredWithStoreAppendRetrieve) {
     Session run;
-    const std::string model = "COOR IN " + (data / "p21_2mol_ncs2_model.pdb").string();
+    const std::string model = "COOR IN " + in_working_folder("p21_2mol_ncs2_model.pdb");
     const std::string out = (run.folder / "placed.pdb").string();
     run.commands({"CELL 60 80 70 90 100 90", "COOR FO PDB", model, "COOR RO 30 40 50 E 0 0 0",
                   "COOR TR 0.1 0.25 0.2 DF", "COOR ST 2", model, "COOR RO 30 80 230 E 0 0 0",
