@@ -102,6 +102,8 @@ int find_line(const std::vector<Line>& drawn, const Point& p) {
     return -1;
 }
 
+// The fixture's low_beside_saddle field holds the closed line that flagging the edge left of every
+// high point a line leaves (rather than the edges it crosses) never started.
 TEST(ContourTracer, DrawsTheLinesOfAnIndependentContouring) {
     const auto cases = read_fixture();
     ASSERT_GT(cases.size(), 40u);
