@@ -5,6 +5,7 @@
 #include <array>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/constants.hpp"
@@ -17,6 +18,7 @@ using foundations::real;
 /// angles across and down the page, and how angles become plot coordinates.
 struct SectionGrid {
     std::array<real, 3> start{};
+    std::array<real, 3> end{};
     std::array<real, 3> step{};
     foundations::GridSizes ngrid{};
     int across = 1;  ///< search angle 1..3 across the page
@@ -40,6 +42,22 @@ std::array<real, 2> plot_coordinates(const SectionGrid& grid, real a, real b);
 
 /// Page position in inches of plot coordinates (u, v).
 std::array<real, 2> page_position(const PagePlacement& page, const std::array<real, 2>& uv);
+
+/// What the frame's crystal-axis labels of a polar self map depend on.
+struct AxisLabelSetting {
+    bool self = false;             ///< a self-rotation search
+    int laue = 1;                  ///< Laue-class code of crystal A (gtlaue)
+    std::string orthcd = "AXABZ";  ///< orthogonalisation code
+};
+
+/// The crystal-axis label at a position of a polar self map: position 0 the top pole, 1 the
+/// bottom pole, 2 phi 0, 3 phi 180, 4 phi 90 on the equator; empty when there is none.
+std::string crystal_axis_label(int position, std::string_view polar_convention, std::string_view orthcd, int laue);
+
+/// border: the frame of a section: edges with a tick at every grid point, values at every
+/// `interval`-th, the names of the two angles and, for polar self maps, the crystal-axis labels.
+void border(std::ostream& out, const SectionGrid& grid, const PagePlacement& page, int interval,
+            const AxisLabelSetting& labels);
 
 /// stnett: the dotted net of lines of constant across and constant down value through every
 /// `interval`-th grid point, projected for polar maps, straight otherwise.
