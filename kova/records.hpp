@@ -13,6 +13,7 @@
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/crystal/pre_rotation.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
+#include "foundations/plots/postscript.hpp"
 #include "kova/reflection_files.hpp"
 
 namespace kova {
@@ -394,7 +395,14 @@ struct contor {
         styles.fill(1);
         return styles;
     }();
+    /// PostScript text of each line style 1..MAXLIN.
+    std::array<std::string, MAXLIN> style_text = [] {
+        std::array<std::string, MAXLIN> texts;
+        for (std::size_t k = 0; k < texts.size(); ++k) texts[k] = std::string(foundations::line_style_texts[k]);
+        return texts;
+    }();
 };
+static_assert(MAXLIN == static_cast<int>(foundations::line_style_texts.size()));
 
 /// plotss: the PostScript plot file and the map's rescaling constant.
 struct plotss {

@@ -41,3 +41,23 @@ TEST(ContourDefaults, FreshRecordsHoldWhatInicntSets) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(ContourDefaults, SevenLineStylesAsThePostScriptTexts) {
+    const contor fresh;
+    const std::array<std::string, MAXLIN> expected = {
+        "0.1 setlinewidth",
+        "0.5 setlinewidth",
+        "1.0 setlinewidth",
+        "0.1 setlinewidth [2] 0 setdash",
+        "0.5 setlinewidth [2] 0 setdash",
+        "0.1 setlinewidth [4 1] 0 setdash",
+        "0.5 setlinewidth [4 1] 0 setdash",
+    };
+    EXPECT_EQ(fresh.style_text, expected);
+}
+
+}  // namespace
+}  // namespace kova

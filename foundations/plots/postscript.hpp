@@ -1,0 +1,40 @@
+// What every PostScript file of the programs shares: the prologue, the line-style texts of the
+// contour level sets, text made safe inside a PostScript string, and the path of one traced line.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundations/numerics/constants.hpp"
+
+namespace foundations {
+
+/// The PostScript texts of the seven contour line styles (CNTL's fourth number picks one).
+inline constexpr std::array<std::string_view, 7> line_style_texts = {
+    "0.1 setlinewidth",
+    "0.5 setlinewidth",
+    "1.0 setlinewidth",
+    "0.1 setlinewidth [2] 0 setdash",
+    "0.5 setlinewidth [2] 0 setdash",
+    "0.1 setlinewidth [4 1] 0 setdash",
+    "0.5 setlinewidth [4 1] 0 setdash",
+};
+
+/// psinit: writes the prologue on `out`: the comment lines naming the program (the first 19
+/// characters of `version`, columns 1-19 of `title`), the unit, font and alignment procedures and,
+/// unless mode is 1, the five filled marks.
+void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title);
+
+/// Text to stand between "(" and ")" in a PostScript string: "\", "(" and ")" escaped, so a
+/// title or file name can neither end the string early nor add PostScript of its own.
+std::string escape_postscript_string(std::string_view text);
+
+/// Writes one line through the given page points (inches) as a PostScript path: "moveto" at the
+/// first, "lineto" at the others with "currentpoint stroke moveto" before every 200th, "stroke"
+/// after the last (also for a line without points).
+void write_line_path(std::ostream& out, std::span<const std::array<real, 2>> page_points);
+
+}  // namespace foundations
