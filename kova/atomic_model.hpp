@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/model/scattering_types.hpp"
 #include "kova/records.hpp"
 
 namespace kova {
 
 /// Scattering types in the table, and the columns of one type's coefficients.
-inline constexpr int scattering_type_count = 13;
-inline constexpr int form_factor_coefficients = 9;
+inline constexpr int scattering_type_count = foundations::builtin_scattering_types;
+inline constexpr int form_factor_coefficients = foundations::form_factor_terms;
 
 /// attype: the scattering-type table: 4-character name patterns ("?" matches any character) and
 /// the coefficients a1 b1 a2 b2 a3 b3 a4 b4 c of f(s) = sum a_j exp(-b_j s^2) + c,

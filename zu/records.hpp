@@ -8,6 +8,7 @@
 #include <vector>
 #include <string_view>
 
+#include "foundations/model/scattering_types.hpp"
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/space_groups.hpp"
@@ -171,30 +172,33 @@ struct atmdat {
     std::array<Molecule, MAXCOR> molecules{};
 };
 
+/// The built-in type names, the places of types added with ATOM blank.
+inline std::array<std::string, MAXTYP> initial_scattering_type_names() {
+    std::array<std::string, MAXTYP> names;
+    names.fill("    ");
+    for (std::size_t t = 0; t < foundations::builtin_scattering_type_names.size(); ++t) {
+        names[t] = std::string(foundations::builtin_scattering_type_names[t]);
+    }
+    return names;
+}
+
+/// The built-in types' form-factor coefficients, those of types added with ATOM zero.
+inline std::array<std::array<real, 9>, MAXTYP> initial_form_factor_coefficients() {
+    std::array<std::array<real, 9>, MAXTYP> coefficients{};
+    for (std::size_t t = 0; t < foundations::builtin_form_factor_coefficients.size(); ++t) {
+        coefficients[t] = foundations::builtin_form_factor_coefficients[t];
+    }
+    return coefficients;
+}
+
 /// attype: scattering types, f(s) = sum of a_k exp(-b_k s^2) + c, s = sin(theta)/lambda, with the
 /// four-Gaussian coefficients of International Tables for Crystallography Vol. C, Table 6.1.1.4.
 /// A '?' in a name pattern matches any character.
 struct attype {
-    int ntype = 13;
-    std::array<std::string, MAXTYP> names = {"C???", "N???", "O???", "S???", "P???", "CA+?", "MG??",
-                                             "F???", "CL??", "BR??", "I???", "FE??", "CU??", "    ",
-                                             "    ", "    ", "    ", "    ", "    ", "    "};
+    int ntype = foundations::builtin_scattering_types;
+    std::array<std::string, MAXTYP> names = initial_scattering_type_names();
     /// a1, b1, a2, b2, a3, b3, a4, b4, c of each type.
-    std::array<std::array<real, 9>, MAXTYP> coefficients = {{
-        {2.261f, 22.69f, 1.562f, 0.657f, 1.051f, 9.756f, 0.839f, 55.59f, 0.287f},
-        {12.21f, 0.006f, 3.132f, 9.893f, 2.012f, 29.0f, 1.166f, 0.583f, -11.53f},
-        {3.048f, 13.28f, 2.287f, 5.701f, 1.546f, 0.324f, 0.867f, 32.91f, 0.251f},
-        {6.905f, 1.468f, 5.203f, 22.22f, 1.438f, 0.254f, 1.586f, 56.17f, 0.867f},
-        {6.434f, 1.907f, 4.179f, 27.16f, 1.78f, 0.526f, 1.491f, 68.16f, 1.115f},
-        {15.63f, -0.007f, 7.952f, 0.609f, 8.437f, 10.31f, 0.854f, 25.99f, -14.88f},
-        {3.499f, 2.168f, 3.838f, 4.754f, 1.328f, 0.185f, 0.85f, 10.14f, 0.485f},
-        {3.632f, 5.278f, 3.51f, 14.74f, 1.261f, 0.442f, 0.941f, 47.34f, 0.653f},
-        {18.29f, 0.007f, 7.208f, 1.172f, 6.534f, 19.54f, 2.339f, 60.45f, -16.38f},
-        {17.17f, 2.206f, 6.334f, 19.33f, 5.575f, 0.287f, 3.727f, 58.15f, 3.178f},
-        {20.23f, 4.358f, 19.0f, 0.382f, 7.807f, 29.52f, 2.887f, 84.93f, 4.071f},
-        {11.04f, 4.654f, 7.374f, 0.305f, 4.135f, 12.05f, 0.44f, 31.28f, 1.01f},
-        {11.82f, 3.375f, 7.112f, 0.244f, 5.781f, 7.988f, 1.145f, 19.9f, 1.144f},
-    }};
+    std::array<std::array<real, 9>, MAXTYP> coefficients = initial_form_factor_coefficients();
 };
 
 /// corman: the coordinate settings of the COOR sub-commands.
