@@ -275,11 +275,47 @@ struct obsdat {
     std::string fcalc_file = fixed_text("fcalc.dat", file_name_length);
     std::string format = fixed_text("(3i4, 2f8.2)", format_length);
     real bcor = 0.0f;  ///< temperature-factor correction
+    /// The reflection list, entry i of both vectors together (every sort moves them together);
+    /// allocated by the reflection input. `packed_index` holds the packed reflection index
+    /// (index, shell and Friedel flag); `values` per entry: (0) the amplitude F, (1) the intensity
+    /// I or, for EOEC, the phase in degrees, (2) the difference coefficient (1.0E20 while none is
+    /// attached, 0 when the file held none).
+    std::vector<int> packed_index;
+    std::vector<std::array<real, 3>> values;
 };
 
-/// obsshl: resolution shells (the sums and limits come with the reflection input).
+/// obsshl: resolution shells and the sums over the reflection list.
 struct obsshl {
     int nshell = 0;  ///< set to MAXSHL by initss
+    real sum_f = 0.0f;
+    real sum_i = 0.0f;
+    real var_f = 0.0f;
+    real var_i = 0.0f;
+    std::array<real, MAXSHL> limit{};       ///< outer limit of each shell in 1/d**2
+    std::array<int, MAXSHL> count{};        ///< reflections per shell
+    std::array<real, MAXSHL> shell_sum_f{};  ///< per shell: sum F
+    std::array<real, MAXSHL> shell_sum_i{};  ///< per shell: sum I (the average after selection)
+};
+
+/// One calculated structure factor F = A + iB, sign convention exp(+2 pi i h.x).
+struct CalculatedPair {
+    real a = 0.0f;
+    real b = 0.0f;
+};
+
+/// caldat: the calculated-term store. `fixed` holds one pair per entry of the reflection list
+/// (the T molecules; after a position update the total at the R molecule's vector);
+/// `per_operator` the R molecule's copy k at the origin for list entry i at (k - 1) * L + i - 1,
+/// L the term limit of obsdat. Both start as zeros and are allocated on first use.
+struct caldat {
+    std::vector<CalculatedPair> fixed;
+    std::vector<CalculatedPair> per_operator;
+
+    /// Allocates both sections at their full sizes (zeros) unless done already.
+    void allocate() {
+        if (fixed.empty()) fixed.assign(MAXREF, CalculatedPair{});
+        if (per_operator.empty()) per_operator.assign(MAXRER, CalculatedPair{});
+    }
 };
 
 /// tfrftf: settings of the rotation-function-driven search (its work areas come with the search).

@@ -49,6 +49,7 @@ struct State : foundations::ProgramRun {
     zu::celdim celdim;
     zu::obsdat obsdat;
     zu::obsshl obsshl;
+    zu::caldat caldat;
     zu::tfrftf tfrftf;
     zu::contor contor;
     zu::plotss plotss;
