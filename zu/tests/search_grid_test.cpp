@@ -248,13 +248,25 @@ TEST(Gtlmts, EveryTranslationHasAnEquivalentInsideTheDefaultRegionForEveryLaueCl
     std::mt19937 random(21);
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
     std::vector<int> laue_codes_seen;
+    // The 65 groups of the reference table, then the classes only operator cards give: a two-fold
+    // along c (2/m with c unique) and R3, R32 on rhombohedral axes.
+    std::vector<std::vector<std::string>> crystals;
     for (const int number : reference_groups()) {
+        std::string cell = "CELL 50 60 70 90 100 90";
+        if (number >= 143) cell = "CELL 50 50 70 90 90 120";
+        if (number >= 195) cell = "CELL 50 50 50";
+        crystals.push_back({cell, "SYMM " + std::to_string(number)});
+    }
+    crystals.push_back({"CELL 50 60 70 90 90 100", "SYMM X,Y,Z", "SYMM -X,-Y,Z"});
+    crystals.push_back({"CELL 50 60 70 90 90 100", "SYMM X,Y,Z", "SYMM -X,-Y,1/2+Z"});
+    crystals.push_back({"CELL 50 50 50 80 80 80", "SYMM X,Y,Z", "SYMM Z,X,Y", "SYMM Y,Z,X"});
+    crystals.push_back({"CELL 50 50 50 80 80 80", "SYMM X,Y,Z", "SYMM Z,X,Y", "SYMM Y,Z,X", "SYMM -Y,-X,-Z",
+                        "SYMM -X,-Z,-Y", "SYMM -Z,-Y,-X"});
+    for (const auto& commands : crystals) {
+        const std::string number = commands[1] + (commands.size() > 2 ? " ..." : "");
         for (const bool fixed : {false, true}) {
             Session run;
-            std::string cell = "CELL 50 60 70 90 100 90";
-            if (number >= 143) cell = "CELL 50 50 70 90 90 120";
-            if (number >= 195) cell = "CELL 50 50 50";
-            run.commands({cell, "SYMM " + std::to_string(number)});
+            run.commands(commands);
             spgsym(run.state);
             if (fixed) run.state.atmdat.molecules[1].molflg = 'T';
             gtlmts(run.state);
@@ -273,7 +285,7 @@ TEST(Gtlmts, EveryTranslationHasAnEquivalentInsideTheDefaultRegionForEveryLaueCl
     }
     std::sort(laue_codes_seen.begin(), laue_codes_seen.end());
     laue_codes_seen.erase(std::unique(laue_codes_seen.begin(), laue_codes_seen.end()), laue_codes_seen.end());
-    EXPECT_EQ(laue_codes_seen, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15}));
+    EXPECT_EQ(laue_codes_seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 TEST(Gtlmts, TheRhombohedralAndCUniqueClassesTakeTheirRows) {
