@@ -124,6 +124,7 @@ void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) 
 }
 
 void refsum(State& state, std::span<CoefficientEntry> coefficients, int& n) {
+    n = std::min(n, static_cast<int>(coefficients.size()));
     if (n < 2) return;
     const int kept_count = state.obsdat.nref;
     state.obsdat.nref = n;
