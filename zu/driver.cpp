@@ -46,7 +46,7 @@ std::optional<std::string> task_before_input_check(const cntrol& c) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
 }
 
-/// The calculating tasks, from the input check to the end of the one task the flags leave. Each
+/// The calculating task the input check left, from the scattering types to its end. Each
 /// step not built yet ends the run where it will be called.
 void run_calculating_task(State& state) {
     const cntrol& flags = state.cntrol;
