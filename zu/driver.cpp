@@ -13,7 +13,11 @@
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/commands.hpp"
+#include "zu/input_check.hpp"
 #include "zu/model_files.hpp"
+#include "zu/observed_reflections.hpp"
+#include "zu/reflection_expansion.hpp"
+#include "zu/search_grid.hpp"
 #include "zu/print_file.hpp"
 #include "zu/symmetry.hpp"
 
@@ -25,24 +29,14 @@ using foundations::Format;
 
 namespace {
 
-/// The task that the flags select, in the order of precedence of the run, named as the user asked
-/// for it; nothing when the commands asked for no task.
-std::optional<std::string> selected_task(const cntrol& c) {
+/// The tasks that end before the input check, in the order of precedence of the run, named as
+/// the user asked for them.
+std::optional<std::string> task_before_input_check(const cntrol& c) {
     if (c.peak_map) return "PEAK with a map file (peaks of a stored map)";
     if (c.cont) return "FUNC CONT (contacts of the models)";
     if (c.pack) return "FUNC PACK (packing search)";
     if (c.salt_bridges) return "COOR SA (salt bridges)";
-    const bool grid = c.f1f1 || c.f2f2 || c.fofc || c.ioic;
-    if (!c.sfca && !grid && !c.popc && !c.eoec && !c.rotf && !c.ecec) return std::nullopt;
-    if (c.sfca) return "FUNC SFCA (structure factors)";
-    if (c.rfma) return "FUNC RFMA (translation searches from a rotation-function map)";
-    if (c.rfpc) return "FUNC RFPC (translation searches from refined models)";
-    if (c.rfpe) return "FUNC RFPE (translation searches from a peak file)";
-    if (c.popc) return "FUNC POPC (Fourier translation function)";
-    if (c.eoec) return "FUNC EOEC (Fourier translation function)";
-    if (c.ecec) return "FUNC ECEC (Fourier translation function)";
-    if (c.rotf) return "FUNC ROTF (orientation fit)";
-    return "FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)";
+    return std::nullopt;
 }
 
 [[noreturn]] void task_not_available(const std::string& task) {
@@ -50,6 +44,43 @@ std::optional<std::string> selected_task(const cntrol& c) {
         "(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
         "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
+}
+
+/// The calculating task the input check left, from the scattering types to its end. Each
+/// step not built yet ends the run where it will be called.
+void run_calculating_task(State& state) {
+    const cntrol& flags = state.cntrol;
+    atmfff(state);
+    if (flags.fobs) fobsin(state);
+    if (flags.sfca) {
+        // Without FOBS: refgen generates the list first; then sfcalc (1, 1), updatr, newobs.
+        task_not_available("FUNC SFCA (structure factors)");
+    }
+    gtlarg(state);
+    if (flags.rfma || flags.rfpc || flags.rfpe) {
+        // sfcalc (1, 0); difinp with FUNC DIFF; expand; rftfun.
+        if (flags.rfma) task_not_available("FUNC RFMA (translation searches from a rotation-function map)");
+        if (flags.rfpc) task_not_available("FUNC RFPC (translation searches from refined models)");
+        task_not_available("FUNC RFPE (translation searches from a peak file)");
+    }
+    // The map unit opens here on MAPF's or PEAK's name for tasks 7 to 9.
+    if (flags.popc || flags.eoec || flags.ecec) {
+        // sfcalc (1, 0); expand; sfcalc (0, 1); gtpopc, gteoec or gtecec.
+        if (flags.popc) task_not_available("FUNC POPC (Fourier translation function)");
+        if (flags.eoec) task_not_available("FUNC EOEC (Fourier translation function)");
+        task_not_available("FUNC ECEC (Fourier translation function)");
+    } else if (flags.grid_search) {
+        // The search grid is set up and listed before the structure factors; search takes this
+        // call over when it is built.
+        cklmts(state, 1);
+        // sfcalc (1, 1); search.
+        task_not_available("FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)");
+    } else if (flags.rotf) {
+        // rotfit.
+        task_not_available("FUNC ROTF (orientation fit)");
+    }
+    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
+    finished.write(state.terminal);
 }
 
 }  // namespace
@@ -118,11 +149,9 @@ int run_zu(State& state, std::istream& input) {
 
             read_commands(state, input);
             spgsym(state);
-            if (const auto task = selected_task(state.cntrol)) {
-                atmfff(state);
-                task_not_available(*task);
-            }
-            // The commands asked for no task: the run ends here, without the success message.
+            if (const auto task = task_before_input_check(state.cntrol)) task_not_available(*task);
+            // A run whose commands asked for no task ends here, without the success message.
+            if (chekin(state) == InputCheck::task) run_calculating_task(state);
             endgam(state);
         },
         [&] { endgam(state); });

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -45,6 +47,29 @@ TEST(ThreadCount, RefusedTextIsWarnedAboutAndTheDefaultUsed) {
     EXPECT_EQ(State(terminal, 3).threads, 3);
 }
 
+/// A crystal with observed data and a searched molecule: the commands that let every calculating
+/// task pass the input check. The data (2 to 6 in each index of P212121 at 30-3 Angstrom) and
+/// the two-atom model are written into the session's folder.
+std::vector<std::string> searchable_crystal(Session& run) {
+    std::string data;
+    for (int h = 0; h <= 6; ++h) {
+        for (int k = 0; k <= 6; ++k) {
+            for (int l = 1; l <= 6; ++l) {
+                char record[40];
+                std::snprintf(record, sizeof record, "%4d%4d%4d%8.2f%8.2f\n", h, k, l, 50.0 + 37.0 * ((7 * h + 3 * k + l) % 11), 1.0);
+                data += record;
+            }
+        }
+    }
+    std::ofstream(run.folder / "f.hkl") << data;
+    std::ofstream(run.folder / "m.pdb")
+        << "ATOM      1  CA  ALA A   1      10.000  11.000  12.000  1.00 20.00           C\n"
+           "ATOM      2  N   ALA A   1      11.000  11.500  12.500  1.00 20.00           N\n";
+    const std::string folder = run.folder.string();
+    return {"CELL 45.65 47.56 77.61", "SYMM 19", "RESO 30 3", "FOBS " + folder + "/f.hkl", "COOR FO PDB",
+            "COOR IN " + folder + "/m.pdb", "COOR FL R"};
+}
+
 TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
     struct Case {
         std::vector<std::string> lines;
@@ -61,15 +86,18 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
         {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
         {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},
-        {{"FUNC FOFC", "FUNC EOEC"}, "FUNC EOEC (Fourier translation function)"},
+        {{"FUNC FOFC", "FUNC EOEC", "FORM (3I4, 3F8.2)"}, "FUNC EOEC (Fourier translation function)"},
         {{"FUNC EOEC", "FUNC POPC"}, "FUNC POPC (Fourier translation function)"},
-        {{"FUNC ECEC"}, "FUNC ECEC (Fourier translation function)"},
+        // Without a fixed molecule ECEC becomes POPC.
+        {{"FUNC ECEC"}, "FUNC POPC (Fourier translation function)"},
         {{"FUNC F1F1", "FUNC ROTF"}, "FUNC ROTF (orientation fit)"},
         {{"FUNC IOIC"}, "FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)"},
     };
     for (const auto& c : cases) {
         Session run;
-        const int status = run_lines(run, c.lines);
+        std::vector<std::string> lines = searchable_crystal(run);
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const int status = run_lines(run, lines);
         const std::string label = c.lines.empty() ? "no commands" : c.lines.front();
         const std::string message = " ZUMAIN> *Fatal* " + c.task +
                                     " is not yet available in this version\n"

@@ -1,0 +1,13 @@
+TITL Grid search of 1CBS at 6 A without limits
+PRIN grid.prt
+CELL 45.65 47.56 77.61
+SYMM P212121
+RESO 30 6
+FREJ 1.0
+FOBS fobs.hkl
+FUNC SHEL 4
+COOR FO PDB
+COOR IN model.pdb
+COOR FL R
+FUNC F1F1
+STOP
