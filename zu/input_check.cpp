@@ -103,6 +103,13 @@ InputCheck chekin(State& state) {
     prune_symmetry_molecules(state.slimtz.symmetry_molecules, state.spgcym.nsym, fixed);
 
     flags.grid_search = (flags.f1f1 || flags.f2f2 || flags.fofc || flags.ioic) ? 1 : 0;
+    if (!flags.grid_search && flags.rotf && !flags.popc && !flags.eoec && !flags.ecec) {
+        // The orientation fit scores with a grid-search function; asked for alone it would leave
+        // nothing to do, and a requested task not done ends the run with status 1.
+        static const Format warning(
+            "(' CHEKIN> *Warning* ','FUNC ROTF needs F1F1, F2F2, FOFC or IOIC. ','Search will not be done.')");
+        refuse(warning);
+    }
     if (!flags.grid_search) flags.rotf = 0;
     if (flags.rotf) flags.grid_search = 0;
     if (flags.popc || flags.eoec || flags.ecec) {

@@ -49,7 +49,9 @@ TEST(Chekin, TheRequestsAndMoleculesLeaveOneTaskOrEndTheRun) {
         {"ECEC FOBS", "Ra U- U- U-", "popc"},
         {"ECEC FOBS", "Ra Ta U- U-", "ecec"},
         {"F1F1 ROTF FOBS", "Ra U- U- U-", "rotf"},
-        {"ROTF FOBS", "Ra U- U- U-", "nothing"},  // the orientation fit needs a grid function
+        // The orientation fit needs a grid function: asked for alone, the run ends with status 1.
+        {"ROTF FOBS", "Ra U- U- U-", " CHEKIN> *Warning* FUNC ROTF needs F1F1, F2F2, FOFC or IOIC. Search will not be done."},
+        {"ROTF POPC FOBS", "Ra U- U- U-", "popc"},
         {"FOFC EOEC FOBS", "Ra U- U- U-", "eoec"},
         {"EOEC POPC FOBS", "Ra U- U- U-", "popc"},
         {"SFCA", "Ra U- U- U-", "sfca"},
