@@ -13,8 +13,11 @@
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/commands.hpp"
+#include "zu/contacts.hpp"
 #include "zu/model_files.hpp"
+#include "zu/packing.hpp"
 #include "zu/print_file.hpp"
+#include "zu/salt_bridges.hpp"
 #include "zu/symmetry.hpp"
 
 namespace zu {
@@ -50,6 +53,26 @@ std::optional<std::string> selected_task(const cntrol& c) {
         "(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
         "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
+}
+
+/// Tasks 2 to 4, which need only the models: the contact listing, the packing search or the salt
+/// bridges, whichever comes first. False when none of them is asked for (or a stored map's peaks
+/// come first). A packing search refused for a molecule larger than the cell ends as a failed run.
+bool run_model_task(State& state) {
+    const cntrol& flags = state.cntrol;
+    if (flags.peak_map) return false;
+    if (flags.cont) {
+        contct(state);
+    } else if (flags.pack) {
+        if (!paking(state)) foundations::raise_fatal(FatalKind::terminate, {});
+    } else if (flags.salt_bridges) {
+        sltbrg(state);
+    } else {
+        return false;
+    }
+    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
+    finished.write(state.terminal);
+    return true;
 }
 
 }  // namespace
@@ -118,11 +141,12 @@ int run_zu(State& state, std::istream& input) {
 
             read_commands(state, input);
             spgsym(state);
-            if (const auto task = selected_task(state.cntrol)) {
+            if (const auto task = selected_task(state.cntrol); task && !run_model_task(state)) {
                 atmfff(state);
                 task_not_available(*task);
             }
-            // The commands asked for no task: the run ends here, without the success message.
+            // After a model task and its success message, or when the commands asked for no task
+            // (the run then ends without that message).
             endgam(state);
         },
         [&] { endgam(state); });
