@@ -56,18 +56,33 @@ public:
     template <typename Visit>
     bool for_each_candidate(const Fractional& x, Visit&& visit) const {
         const std::array<int, 3> centre = bin_of(x);
-        std::array<std::array<int, 3>, 3> ranges{};  // per axis: first offset, last offset, bins
-        for (std::size_t a = 0; a < 3; ++a) {
-            ranges[a] = bins_[a] < 3 ? std::array<int, 3>{0, bins_[a] - 1, 1} : std::array<int, 3>{-1, 1, 0};
+        // Along axis 1 the three bins lie side by side in the member list: one or two runs.
+        const int n1 = bins_[0];
+        std::array<std::array<int, 2>, 2> runs{};  // [first bin, one past the last bin) within a row
+        int run_count = 1;
+        if (n1 < 3) {
+            runs[0] = {0, n1};
+        } else if (centre[0] == 0) {
+            runs[0] = {0, 2};
+            runs[1] = {n1 - 1, n1};
+            run_count = 2;
+        } else if (centre[0] == n1 - 1) {
+            runs[0] = {0, 1};
+            runs[1] = {n1 - 2, n1};
+            run_count = 2;
+        } else {
+            runs[0] = {centre[0] - 1, centre[0] + 2};
         }
-        for (int o3 = ranges[2][0]; o3 <= ranges[2][1]; ++o3) {
-            const int b3 = ranges[2][2] ? o3 : wrap(centre[2] + o3, bins_[2]);
-            for (int o2 = ranges[1][0]; o2 <= ranges[1][1]; ++o2) {
-                const int b2 = ranges[1][2] ? o2 : wrap(centre[1] + o2, bins_[1]);
-                for (int o1 = ranges[0][0]; o1 <= ranges[0][1]; ++o1) {
-                    const int b1 = ranges[0][2] ? o1 : wrap(centre[0] + o1, bins_[0]);
-                    const std::size_t bin = static_cast<std::size_t>(b1 + bins_[0] * (b2 + bins_[1] * b3));
-                    for (std::size_t n = start_[bin]; n < start_[bin + 1]; ++n) {
+        const int first3 = bins_[2] < 3 ? 0 : -1, last3 = bins_[2] < 3 ? bins_[2] - 1 : 1;
+        const int first2 = bins_[1] < 3 ? 0 : -1, last2 = bins_[1] < 3 ? bins_[1] - 1 : 1;
+        for (int o3 = first3; o3 <= last3; ++o3) {
+            const int b3 = bins_[2] < 3 ? o3 : wrap(centre[2] + o3, bins_[2]);
+            for (int o2 = first2; o2 <= last2; ++o2) {
+                const int b2 = bins_[1] < 3 ? o2 : wrap(centre[1] + o2, bins_[1]);
+                const std::size_t row = static_cast<std::size_t>(n1 * (b2 + bins_[1] * b3));
+                for (int r = 0; r < run_count; ++r) {
+                    const std::size_t end = start_[row + static_cast<std::size_t>(runs[r][1])];
+                    for (std::size_t n = start_[row + static_cast<std::size_t>(runs[r][0])]; n < end; ++n) {
                         if (!visit(static_cast<int>(members_[n]))) return false;
                     }
                 }
