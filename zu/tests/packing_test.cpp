@@ -196,6 +196,23 @@ TEST(SphereTest, FixedMoleculeWithoutAtomsOrCentreIsLeftOutWithAWarning) {
     EXPECT_EQ(ckpack(run.state, {0.3f, 0.3f, 0.3f}, cen), 0);
 }
 
+TEST(SphereTest, CentreListHoldsFiftyAndWarnsForEachLeftOut) {
+    // P 4 3 2 (24 operators): three fixed molecules give 3 + 3 x 23 = 72 centres; 22 are left out.
+    Session run;
+    crystal(run, "100 100 100", "207");
+    ASSERT_EQ(run.state.spgcym.nsym, 24);
+    set_molecule(run.state, 1, 'R', {make_atom("CA", "ALA", {0, 0, 0})});
+    for (int m = 2; m <= 4; ++m)
+        set_molecule(run.state, m, 'T', {make_atom("CA", "ALA", {0.1f * static_cast<real>(m), 0.05f, 0.02f})});
+    gtsize(run.state);
+    EXPECT_EQ(run.state.corman.ncentr, MAXCEN);
+    const std::string warning = " GTSIZE> *Warning* Too many molecules with T flags. Only the first  50 used.\n";
+    std::string expected;
+    for (int n = 0; n < 22; ++n) expected += warning;
+    EXPECT_EQ(run.log(), expected);
+    EXPECT_NE(run.print_file().find(" 3 input molecules have been expanded to  50 molecules."), std::string::npos);
+}
+
 TEST(SphereTest, NoSearchedMoleculeIsFatalOutsideThePackingSearch) {
     Session run;
     crystal(run, "10 10 10", "1");
@@ -233,6 +250,15 @@ TEST(ContactTest, SelectionEveryKthAtomAndNucleicAcids) {
               " GTCART> Every 2th Ca atom will be picked.\n"
               " GTCART> Number of Ca atoms for molecule  with R flag     3\n"
               " GTCART> Number of Ca atoms for molecules with T flags    4\n");
+}
+
+TEST(ContactTest, AtomsBeyondTheLastSlotAreFatal) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.state.slimtz.ngrid = {2000, 3000, 1};  // the grid takes all 6,000,000 slots
+    set_molecule(run.state, 1, 'R', {make_atom("CA", "ALA", {0, 0, 0})});
+    EXPECT_EQ(testing::fatal_lines([&] { gtcart(run.state); }),
+              (std::vector<std::string>{" GTCART> *Fatal* Too many Ca or P atoms to save.", " PROGRAM ABORT"}));
 }
 
 TEST(ContactTest, SearchedMoleculeWithoutSelectedAtomsAcceptsEverything) {
