@@ -383,6 +383,28 @@ TEST(PackingMap, RulersAndMarks) {
     EXPECT_EQ(too_wide.find("Dumping the Packing Function Map"), std::string::npos);
 }
 
+TEST(PackingMap, AxesChosenBySect) {
+    // Axis 2 across, axis 1 down, axis 3 the sections: point (i, j, k) = (1, 3, 2) is row 1,
+    // column 3 of section 2.
+    Session run;
+    slimtz& limits = run.state.slimtz;
+    limits.ngrid = {2, 3, 2};
+    limits.across = 2;
+    limits.down = 1;
+    limits.section = 3;
+    PackingMap map;
+    map.classes.assign(12, 0.0f);
+    map.classes[(2 - 1) * 6 + (3 - 1) * 2 + (1 - 1)] = 3.0f;
+    pakout(run.state, map);
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("  Section (in x3) =    2 (with x2 across and x1 down the page)\n\n\n"
+                         "               ---\n"
+                         "             1|  #|\n"
+                         "             2|   |\n"),
+              std::string::npos)
+        << print;
+}
+
 TEST(PackingSearch, MoleculeLargerThanTheCellWarnsAndFails) {
     Session run;
     const int status = run_lines(run, {"CELL 20 20 20", "SYMM 1", "SIZE 25", "FUNC PACK", "STOP"});
