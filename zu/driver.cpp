@@ -13,12 +13,15 @@
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/commands.hpp"
+#include "zu/contacts.hpp"
 #include "zu/input_check.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
+#include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
 #include "zu/search_grid.hpp"
 #include "zu/print_file.hpp"
+#include "zu/salt_bridges.hpp"
 #include "zu/symmetry.hpp"
 
 namespace zu {
@@ -81,6 +84,26 @@ void run_calculating_task(State& state) {
     }
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
+}
+
+/// Tasks 2 to 4, which need only the models: the contact listing, the packing search or the salt
+/// bridges, whichever comes first. False when none of them is asked for (or a stored map's peaks
+/// come first). A packing search refused for a molecule larger than the cell ends as a failed run.
+bool run_model_task(State& state) {
+    const cntrol& flags = state.cntrol;
+    if (flags.peak_map) return false;
+    if (flags.cont) {
+        contct(state);
+    } else if (flags.pack) {
+        if (!paking(state)) foundations::raise_fatal(FatalKind::terminate, {});
+    } else if (flags.salt_bridges) {
+        sltbrg(state);
+    } else {
+        return false;
+    }
+    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
+    finished.write(state.terminal);
+    return true;
 }
 
 }  // namespace
@@ -149,9 +172,11 @@ int run_zu(State& state, std::istream& input) {
 
             read_commands(state, input);
             spgsym(state);
-            if (const auto task = task_before_input_check(state.cntrol)) task_not_available(*task);
-            // A run whose commands asked for no task ends here, without the success message.
-            if (chekin(state) == InputCheck::task) run_calculating_task(state);
+            if (!run_model_task(state)) {
+                if (const auto task = task_before_input_check(state.cntrol)) task_not_available(*task);
+                // A run whose commands asked for no task ends here, without the success message.
+                if (chekin(state) == InputCheck::task) run_calculating_task(state);
+            }
             endgam(state);
         },
         [&] { endgam(state); });

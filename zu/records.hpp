@@ -333,4 +333,25 @@ struct tfrftf {
     std::string diff_format = fixed_text("(3i4, 2f8.2)", format_length);
 };
 
+/// The contacts kept by the contact listing, closest first.
+inline constexpr int max_listed_contacts = 50;
+
+/// One contact of the contact listing: the codes of its two atoms (5 x atom number within the
+/// molecule + molecule number), its squared distance (Angstrom^2) and its operator code (10 x
+/// symmetry operator + centring vector; 11 for the identity and for lattice translations).
+struct Contact {
+    real atom1 = 0.0f;
+    real atom2 = 0.0f;
+    real d2 = 1.0e10f;
+    int op = 0;
+};
+
+/// svpeak: the peaks of the last searched map, and the contacts of the current placement.
+struct svpeak {
+    int npeak = 0;
+    std::vector<int> peaks;  ///< packed grid indices, best first; allocated by the peak search
+    int ncontact = 0;        ///< atom pairs within the contact distance
+    std::array<Contact, max_listed_contacts> contacts{};
+};
+
 }  // namespace zu

@@ -53,6 +53,7 @@ struct State : foundations::ProgramRun {
     zu::tfrftf tfrftf;
     zu::contor contor;
     zu::plotss plotss;
+    zu::svpeak svpeak;
 };
 
 }  // namespace zu

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -73,15 +74,21 @@ std::vector<std::string> searchable_crystal(Session& run) {
 TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
     struct Case {
         std::vector<std::string> lines;
-        std::string task;  // empty: no task, the run ends normally
+        std::string task;  // empty: no task, the run ends normally; CONT, PACK, SA: that model task ran
+    };
+    // What each model task leaves on the print file or the terminal, even without models.
+    const std::map<std::string, std::string> model_task_marks = {
+        {"CONT", " CONTCT> *Warning* No Ca atoms with T flags found\n"},
+        {"PACK", "     Packing search based on the spherical size of the molecule and Ca contacts."},
+        {"SA", ""},
     };
     const Case cases[] = {
         {{}, ""},
         {{"FUNC DCUT 4", "FUNC PHAS", "DIRE T"}, ""},
         {{"FUNC F1F1", "PEAK 2 20 old.map", "FUNC CONT"}, "PEAK with a map file (peaks of a stored map)"},
-        {{"FUNC PACK", "FUNC CONT"}, "FUNC CONT (contacts of the models)"},
-        {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "FUNC PACK (packing search)"},
-        {{"COOR SA", "FUNC F1F1"}, "COOR SA (salt bridges)"},
+        {{"FUNC PACK", "FUNC CONT"}, "CONT"},
+        {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "PACK"},
+        {{"COOR SA", "FUNC F1F1"}, "SA"},
         {{"FUNC F1F1", "FUNC SFCA"}, "FUNC SFCA (structure factors)"},
         {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
         {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
@@ -102,6 +109,13 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         const std::string message = " ZUMAIN> *Fatal* " + c.task +
                                     " is not yet available in this version\n"
                                     " PROGRAM ABORT\n";
+        if (const auto mark = model_task_marks.find(c.task); mark != model_task_marks.end()) {
+            EXPECT_EQ(status, 0) << label;
+            EXPECT_NE((run.log() + run.print_file()).find(mark->second), std::string::npos) << label << run.log();
+            EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << label;
+            EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
+            continue;
+        }
         if (c.task.empty()) {
             EXPECT_EQ(status, 0) << label;
             EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;

@@ -1,0 +1,14 @@
+TITL Contacts of 1CBS and its image under x+1/2, -y+1/2, -z in P1
+CELL 45.65 47.56 77.61 90 90 90
+SYMM 1
+COOR FO PDB
+COOR IN protein.pdb
+COOR FL T
+COOR ST 2
+COOR IN protein.pdb
+COOR RO 1 0 0 M 0 -1 0 0 0 -1
+COOR TR 0.5 0.5 0 DF
+COOR FL T
+FUNC DCUT 6.0
+FUNC CONT
+STOP

@@ -1,0 +1,14 @@
+TITL Packing of the search model in its crystal orientation
+CELL 60 70 80 90 90 90
+SYMM 19
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110 E 0 0 0
+COOR FL R
+SIZE 16.5
+FUNC DCUT 6.0 4
+FUNC PACK
+SLIM 1 0 1 0.1
+SLIM 2 0 1 0.1
+SLIM 3 0 1 0.1
+STOP

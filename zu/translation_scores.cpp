@@ -1,0 +1,119 @@
+// Correlation coefficients and R factors of one translation of the searched molecule.
+#include "zu/translation_scores.hpp"
+
+#include <array>
+#include <cmath>
+
+namespace zu {
+
+namespace {
+
+/// Per resolution shell (0 to MAXSHL).
+using ShellSums = std::array<double, MAXSHL + 1>;
+
+std::size_t shell_of(int shell) {
+    return shell < 0 || shell > MAXSHL ? 0 : static_cast<std::size_t>(shell);
+}
+
+/// 100 (Sxy - Sx Sy / N) / sqrt(Vx (Syy - Sy^2 / N)), 0 when the product is not positive.
+double correlation(double sxy, double sx, double sy, double syy, double vx, double n) {
+    const double d = vx * (syy - sy * sy / n);
+    return d > 0.0 ? 100.0 * (sxy - sx * sy / n) / std::sqrt(d) : 0.0;
+}
+
+/// The scale of each shell: observed over calculated sum, or the calculated sum (0) when it is not
+/// positive.
+ShellSums shell_scales(const ShellSums& observed, const ShellSums& calculated) {
+    ShellSums k{};
+    for (std::size_t s = 0; s < k.size(); ++s) k[s] = calculated[s] > 0.0 ? observed[s] / calculated[s] : calculated[s];
+    return k;
+}
+
+}  // namespace
+
+void gtccrf(const ObservedLargeTerms& observed, std::span<const CalculatedPair> calculated,
+            const ScoreFunctions& functions, TranslationScores& scores) {
+    const std::size_t count = observed.fo.size();
+    if (count == 0) return;
+    const double n = static_cast<double>(count);
+    double sum_fo = 0, sum_io = 0, sum_io2 = 0;
+    double sum_fc = 0, sum_fc2 = 0, sum_fofc = 0, sum_ic = 0, sum_ic2 = 0, sum_ioic = 0;
+    ShellSums shell_fo{}, shell_io{}, shell_fc{}, shell_ic{};
+    std::vector<double> fc(count), ic(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const double a = calculated[r].a, b = calculated[r].b;
+        ic[r] = a * a + b * b;
+        fc[r] = std::sqrt(ic[r]);
+        const double fo = observed.fo[r], io = observed.io[r];
+        const std::size_t s = shell_of(observed.shell[r]);
+        sum_fo += fo;
+        sum_io += io;
+        sum_io2 += io * io;
+        shell_fo[s] += fo;
+        shell_io[s] += io;
+        if (functions.f1f1) {
+            sum_fc += fc[r];
+            sum_fc2 += fc[r] * fc[r];
+            sum_fofc += fo * fc[r];
+        }
+        if (functions.f2f2) {
+            sum_ic += ic[r];
+            sum_ic2 += ic[r] * ic[r];
+            sum_ioic += io * ic[r];
+        }
+        if (functions.fofc) shell_fc[s] += fc[r];
+        if (functions.ioic) shell_ic[s] += ic[r];
+    }
+    // The observed variances as the large-term selection keeps them: VF from the amplitudes and
+    // their intensities, VI from the intensities.
+    const double vf = sum_io - sum_fo * sum_fo / n;
+    const double vi = sum_io2 - sum_io * sum_io / n;
+    if (functions.f1f1) scores.ccf = static_cast<real>(correlation(sum_fofc, sum_fo, sum_fc, sum_fc2, vf, n));
+    if (functions.f2f2) scores.cci = static_cast<real>(correlation(sum_ioic, sum_io, sum_ic, sum_ic2, vi, n));
+    if (functions.fofc) {
+        const ShellSums k = shell_scales(shell_fo, shell_fc);
+        double residual = 0;
+        for (std::size_t r = 0; r < count; ++r)
+            residual += std::fabs(observed.fo[r] - k[shell_of(observed.shell[r])] * fc[r]);
+        scores.rf = static_cast<real>(100.0 * residual / sum_fo);
+    }
+    if (functions.ioic) {
+        const ShellSums k = shell_scales(shell_io, shell_ic);
+        double residual = 0;
+        for (std::size_t r = 0; r < count; ++r)
+            residual += std::fabs(observed.io[r] - k[shell_of(observed.shell[r])] * ic[r]);
+        scores.ri = static_cast<real>(50.0 * residual / sum_io);
+    }
+}
+
+void gtccr2(std::span<const real> fo, std::span<const int> shell, std::span<const CalculatedPair> calculated,
+            real& rf, real& ccf) {
+    rf = 0.0f;
+    ccf = 0.0f;
+    const std::size_t count = fo.size();
+    if (count == 0) return;
+    const double n = static_cast<double>(count);
+    double sum_fo = 0, sum_fo2 = 0, sum_fc = 0, sum_fc2 = 0, sum_fofc = 0;
+    ShellSums shell_fo{}, shell_fc{};
+    std::vector<double> fc(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const double a = calculated[r].a, b = calculated[r].b;
+        fc[r] = std::sqrt(a * a + b * b);
+        const double o = fo[r];
+        const std::size_t s = shell_of(shell[r]);
+        shell_fo[s] += o;
+        shell_fc[s] += fc[r];
+        sum_fo += o;
+        sum_fo2 += o * o;
+        sum_fc += fc[r];
+        sum_fc2 += fc[r] * fc[r];
+        sum_fofc += o * fc[r];
+    }
+    ccf = static_cast<real>(correlation(sum_fofc, sum_fo, sum_fc, sum_fc2, sum_fo2 - sum_fo * sum_fo / n, n));
+    const ShellSums k = shell_scales(shell_fo, shell_fc);
+    double residual = 0;
+    for (std::size_t r = 0; r < count; ++r) residual += std::fabs(fo[r] - k[shell_of(shell[r])] * fc[r]);
+    if (sum_fo > 0.0) rf = static_cast<real>(100.0 * residual / sum_fo);
+}
+
+}  // namespace zu

@@ -1,0 +1,49 @@
+// The scores of one translation of the searched molecule: correlation coefficients and R factors
+// between the observed large terms and the calculated structure factors of the whole model.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "zu/records.hpp"
+
+namespace zu {
+
+/// The observed large terms the scores compare with: per term its amplitude Fo, intensity Io and
+/// resolution shell (0 to MAXSHL).
+struct ObservedLargeTerms {
+    std::vector<real> fo;
+    std::vector<real> io;
+    std::vector<int> shell;
+};
+
+/// The grid-search functions asked for; only their scores are computed.
+struct ScoreFunctions {
+    bool f1f1 = false;
+    bool f2f2 = false;
+    bool fofc = false;
+    bool ioic = false;
+};
+
+/// The four scores of one translation, in percent (the IOIC R factor scaled by 50).
+struct TranslationScores {
+    real rf = 0.0f;   ///< FOFC: R factor on amplitudes
+    real ri = 0.0f;   ///< IOIC: R factor on intensities
+    real ccf = 0.0f;  ///< F1F1: correlation coefficient on amplitudes
+    real cci = 0.0f;  ///< F2F2: correlation coefficient on intensities
+};
+
+/// gtccrf: the scores of the requested functions for the calculated structure factors (A, B) of
+/// the terms, one per observed term, with the searched molecule at the translation; the scores of
+/// functions not asked for are left as they are. R factors scale each resolution shell on its
+/// own; a correlation without variance is 0. Sums run in double, in the order of the terms.
+void gtccrf(const ObservedLargeTerms& observed, std::span<const CalculatedPair> calculated,
+            const ScoreFunctions& functions, TranslationScores& scores);
+
+/// gtccr2: the R factor and correlation coefficient on amplitudes (percent) of the calculated
+/// structure factors against the amplitudes Fo of the reflection list, each shell scaled on its
+/// own; both 0 for an empty list.
+void gtccr2(std::span<const real> fo, std::span<const int> shell, std::span<const CalculatedPair> calculated,
+            real& rf, real& ccf);
+
+}  // namespace zu
