@@ -1,6 +1,7 @@
 // The electron density of the atomic model on the transform grid: atmrho and the per-type density.
 #include "kova/model_density.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -105,13 +106,22 @@ void add_atom_density(const AtomDensity& d, const Triple& xf, const foundations:
     const AtomBox box = atom_box(d, xf, dimensions, cells);
     const std::array<int, 3>& n = box.n;
     const std::array<double, 6>& g = box.g;
+    // The first and last box index along z whose plane lies in the slab: nothing to add without.
+    long long k_first = box.high[2] + 1, k_last = box.low[2] - 1;
+    for (long long k = box.low[2]; k <= box.high[2]; ++k) {
+        const int gk = wrapped(k, n[2]);
+        if (gk < planes.first_plane || gk >= planes.end_plane) continue;
+        k_first = std::min(k_first, k);
+        k_last = k;
+    }
+    if (k_first > k_last) return;
     for (long long i = box.low[0]; i <= box.high[0]; ++i) {
         const double dx = static_cast<double>(i) / n[0] - xf[0];
         const int gi = wrapped(i, n[0]);
         for (long long j = box.low[1]; j <= box.high[1]; ++j) {
             const double dy = static_cast<double>(j) / n[1] - xf[1];
             const int gj = wrapped(j, n[1]);
-            for (long long k = box.low[2]; k <= box.high[2]; ++k) {
+            for (long long k = k_first; k <= k_last; ++k) {
                 const int gk = wrapped(k, n[2]);
                 if (gk < planes.first_plane || gk >= planes.end_plane) continue;
                 const double dz = static_cast<double>(k) / n[2] - xf[2];
