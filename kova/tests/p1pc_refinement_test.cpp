@@ -278,6 +278,26 @@ struct PreparedRun {
     }
 };
 
+TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete) {
+    // Peak 1 at the truth refines and is written; peak 2's grid index does not unpack, which ends
+    // the run as a line search that fails to converge would.
+    PreparedRun prepared(0);
+    State& state = prepared.run.state;
+    state.slimtz.slim = {{{20, 20, 0}, {50, 50, 0}, {110, 110, 0}}};
+    state.slimtz.ngrid = {1, 1, 1};
+    state.svpeak.npeak = 2;
+    state.svpeak.ipeak[0] = 1;
+    state.svpeak.ipeak[1] = 0;
+    state.pcrefi.npcpk = 2;
+    EXPECT_THROW(p1popc(state), foundations::FatalError);
+    std::istringstream lines(file_text("rigid.pdb"));
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_EQ(all.size(), 3u + 1091 + 1);
+    EXPECT_EQ(all[1], "REMARK Atomic model after P1PC refinement for RF peak #  1");
+    EXPECT_EQ(all.back(), "TER");
+}
+
 TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
     for (const int stage : {1, 2}) {
         PreparedRun prepared(stage == 1 ? 0 : 2);
