@@ -132,18 +132,8 @@ P1pcWork::P1pcWork(State& run_state, std::span<real> work_grid)
     const atmdat& model = state.atmdat;
     density.resize(index(model.natom));
     for (std::size_t i = 0; i < density.size(); ++i) {
-        if (model.itype[i] < 1) continue;
-        // Atoms of equal type and B share their constants: reuse the last such atom's.
-        const double b = static_cast<double>(model.xyzb[i][3]) + model.binc;
-        bool found = false;
-        for (std::size_t j = i; j-- > 0 && i - j <= 64;) {
-            if (model.itype[j] == model.itype[i] && model.xyzb[j][3] == model.xyzb[i][3]) {
-                density[i] = density[j];
-                found = true;
-                break;
-            }
-        }
-        if (!found) density[i] = atom_density(model.itype[i], b);
+        if (model.itype[i] >= 1)
+            density[i] = atom_density(model.itype[i], static_cast<double>(model.xyzb[i][3]) + model.binc);
     }
 }
 
@@ -169,7 +159,7 @@ bool prepare_p1pc(State& state) {
 
 void update(P1pcWork& work, int mode) {
     State& state = work.state;
-    const atmdat& model = state.atmdat;
+    atmdat& model = state.atmdat;
     const pcrefi& refinement = state.pcrefi;
     const foundations::fft3do& dims = state.fft3do;
     const std::size_t points = grid_points(dims);
@@ -185,8 +175,7 @@ void update(P1pcWork& work, int mode) {
         for (int g = 1; g <= refinement.ngroup; ++g)
             rotation[index(g - 1)] = search_rotation(state.angtyp, angles_at(refinement, group_offset(g)));
     }
-    atmdat& moved_model = state.atmdat;
-    moved_model.atwork.resize(index(model.natom));
+    model.atwork.resize(index(model.natom));
     for (std::size_t i = 0; i < index(model.natom); ++i) {
         const Triple x{model.xyzb[i][0], model.xyzb[i][1], model.xyzb[i][2]};
         const int g = mode == 0 ? 0 : model.igroup[i];
@@ -202,7 +191,7 @@ void update(P1pcWork& work, int mode) {
                 if (g >= 2) placed[k] += refinement.pcpar[group_offset(g) + 3 + k];
             }
         }
-        moved_model.atwork[i] = moved(bdeorth, placed);
+        model.atwork[i] = moved(bdeorth, placed);
     }
 
     // Each worker owns a slab of planes and adds every atom's density there in atom order, so each
@@ -214,7 +203,7 @@ void update(P1pcWork& work, int mode) {
             const PlaneRange planes{static_cast<int>(s * dims.nz / slabs), static_cast<int>((s + 1) * dims.nz / slabs)};
             for (std::size_t i = 0; i < index(model.natom); ++i) {
                 if (model.itype[i] < 1) continue;
-                add_atom_density(work.density[i], moved_model.atwork[i], dims, state.celdim, work.grid, planes);
+                add_atom_density(work.density[i], model.atwork[i], dims, state.celdim, work.grid, planes);
             }
         }
     };

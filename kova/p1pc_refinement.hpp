@@ -34,7 +34,7 @@ struct P1pcWork {
     State& state;
     std::span<real> grid;
     foundations::GridFftPlan plan;
-    /// Density constants of each atom (unused for an atom of type 0).
+    /// Density constants of each atom, computed once for the run (unused for an atom of type 0).
     std::vector<AtomDensity> density;
     /// Evaluations so far, value-only and with the gradient.
     long long values = 0;
