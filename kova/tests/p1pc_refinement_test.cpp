@@ -299,9 +299,19 @@ TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete)
 }
 
 TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
-    for (const int stage : {1, 2}) {
+    // pcgrd = 2 d(pcval)/d(parameter): the derivative map sums each term with its Friedel mate.
+    // Overall stage in each angle convention; group stage (two groups, 9 parameters) in ZYZ.
+    const struct {
+        int stage;
+        const char* type;
+        const char* convention;
+    } cases[] = {{1, "E", "ZYZ"}, {1, "E", "ZXZ"}, {1, "P", "XZK"}, {1, "P", "XYK"}, {2, "E", "ZYZ"}};
+    for (const auto& c : cases) {
+        const int stage = c.stage;
         PreparedRun prepared(stage == 1 ? 0 : 2);
         State& state = prepared.run.state;
+        state.angtyp.srchty = c.type;
+        (std::string(c.type) == "E" ? state.angtyp.eulcon : state.angtyp.polcon) = c.convention;
         pcrefi& r = state.pcrefi;
         ASSERT_EQ(r.ngroup, stage == 1 ? 0 : 2);
         P1pcWork work(state, prepared.grid);
@@ -324,9 +334,12 @@ TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
         double norm = 0;
         for (int k = 0; k < np; ++k) norm += gradient[static_cast<std::size_t>(k)] * gradient[static_cast<std::size_t>(k)];
         norm = std::sqrt(norm);
-        ASSERT_GT(norm, 1.0);
+        ASSERT_GT(norm, 1.0) << c.convention;
         for (std::size_t k = 0; k < static_cast<std::size_t>(np); ++k) {
-            const real h = 0.1f;  // degrees or Angstrom
+            // Grid points crossing the density's radius make the target jump by tiny amounts, so
+            // the steps are large enough to average those out: 0.5 degree, 0.1 A for a shift.
+            const bool shift = stage == 2 && k >= 3 && (k - 3) % 6 >= 3;
+            const real h = shift ? 0.1f : 0.5f;
             std::array<double, 2> values{};
             for (const int side : {0, 1}) {
                 r.pcpar = at;
@@ -335,7 +348,8 @@ TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
                 values[static_cast<std::size_t>(side)] = r.pcval;
             }
             const double difference = (values[0] - values[1]) / (2.0 * h);
-            EXPECT_NEAR(gradient[k], p1pc_gradient_factor * difference, 0.01 * norm) << "stage " << stage << " parameter " << k + 1;
+            EXPECT_NEAR(gradient[k], p1pc_gradient_factor * difference, 0.01 * norm)
+                << c.convention << " stage " << stage << " parameter " << k + 1;
         }
     }
 }
