@@ -298,6 +298,27 @@ TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete)
     EXPECT_EQ(all.back(), "TER");
 }
 
+TEST(P1pcRefinement, ARefinedModelFileThatCannotBeCreatedEndsTheRunBeforeAnyRefinement) {
+    PreparedRun prepared(0);
+    State& state = prepared.run.state;
+    state.slimtz.slim = {{{20, 20, 0}, {50, 50, 0}, {110, 110, 0}}};
+    state.slimtz.ngrid = {1, 1, 1};
+    state.svpeak.npeak = 1;
+    state.svpeak.ipeak[0] = 1;
+    state.pcrefi.pdbout = foundations::fixed_text("no_such_folder/rigid.pdb", 72);
+    try {
+        p1popc(state);
+        ADD_FAILURE() << "no fatal end";
+    } catch (const foundations::FatalError& error) {
+        ASSERT_EQ(error.lines().size(), 2u);
+        EXPECT_EQ(error.lines()[0].rfind(" P1POPC> *Fatal* Error opening output atomic coordinate file "
+                                         "no_such_folder/rigid.pdb", 0),
+                  0u);
+        EXPECT_EQ(error.lines()[1], " Program Abort");
+    }
+    EXPECT_EQ(prepared.run.terminal.str().find("Working on rotation function peak"), std::string::npos);
+}
+
 TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
     // pcgrd = 2 d(pcval)/d(parameter): the derivative map sums each term with its Friedel mate.
     // Overall stage in each angle convention; group stage (two groups, 9 parameters) in ZYZ.
