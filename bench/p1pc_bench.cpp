@@ -61,8 +61,12 @@ void evaluate(benchmark::State& bench, int withgrad) {
     bench.counters["atoms"] = state.atmdat.natom;
 }
 
-void BM_P1pcValue(benchmark::State& bench) { evaluate(bench, 0); }
-void BM_P1pcValueAndGradient(benchmark::State& bench) { evaluate(bench, 1); }
+void BM_P1pcValue(benchmark::State& bench) {
+    evaluate(bench, 0);
+}
+void BM_P1pcValueAndGradient(benchmark::State& bench) {
+    evaluate(bench, 1);
+}
 BENCHMARK(BM_P1pcValue)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_P1pcValueAndGradient)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

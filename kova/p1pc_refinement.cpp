@@ -35,13 +35,17 @@ namespace {
 /// Degrees to radians as the derivative matrices are scaled (per degree).
 constexpr double per_degree = 3.1415927 / 180.0;
 
-std::size_t index(int i) { return static_cast<std::size_t>(i); }
+std::size_t index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 std::size_t grid_points(const foundations::fft3do& g) {
     return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny) * static_cast<std::size_t>(g.nz);
 }
 
-bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
 
 std::string trimmed(const std::string& text) {
     const std::size_t end = text.find_last_not_of(' ');
@@ -59,7 +63,9 @@ Triple angles_at(const pcrefi& refinement, std::size_t first) {
 }
 
 /// First parameter (0-based) of group g's angles: 0 for group 1, 6g - 9 for the others.
-std::size_t group_offset(int g) { return g == 1 ? 0 : index(6 * g - 9); }
+std::size_t group_offset(int g) {
+    return g == 1 ? 0 : index(6 * g - 9);
+}
 
 /// The derivative matrices of the search rotation at `angles`, by type and convention.
 foundations::RotationDerivatives rotation_derivatives(const angtyp& types, const Triple& angles) {
@@ -107,8 +113,9 @@ double dot_moved(const std::array<double, 3>& g, const std::array<double, 9>& q,
 
 [[noreturn]] void raise_nothing_scatters() {
     foundations::raise_fatal(FatalKind::terminate,
-                             {"", " P1POPC> *Fatal* The search model scatters nothing: its Patterson correlation "
-                                  "with crystal B is zero or not a number",
+                             {"",
+                              " P1POPC> *Fatal* The search model scatters nothing: its Patterson correlation "
+                              "with crystal B is zero or not a number",
                               " PROGRAM ABORT"});
 }
 
@@ -200,7 +207,8 @@ void update(P1pcWork& work, int mode) {
     const int slabs = threads;
     const auto body = [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t s = first; s < last; ++s) {
-            const PlaneRange planes{static_cast<int>(s * dims.nz / slabs), static_cast<int>((s + 1) * dims.nz / slabs)};
+            const PlaneRange planes{static_cast<int>(s * dims.nz / slabs),
+                                    static_cast<int>((s + 1) * dims.nz / slabs)};
             for (std::size_t i = 0; i < index(model.natom); ++i) {
                 if (model.itype[i] < 1) continue;
                 add_atom_density(work.density[i], model.atwork[i], dims, state.celdim, work.grid, planes);
@@ -281,7 +289,8 @@ void gtderi(P1pcWork& work, int stage, int np) {
     foundations::parallel_for(static_cast<std::int64_t>(atoms), {state.threads, 16}, body);
     for (std::size_t i = 0; i < atoms; ++i) {
         if (model.itype[i] < 1) continue;
-        model.atwork[i] = {static_cast<real>(g[i][0]), static_cast<real>(g[i][1]), static_cast<real>(g[i][2])};
+        model.atwork[i] = {static_cast<real>(g[i][0]), static_cast<real>(g[i][1]),
+                           static_cast<real>(g[i][2])};
     }
 
     // Steps 2 and 3: the rotation derivatives in fractional coordinates, and the sums.
@@ -289,7 +298,8 @@ void gtderi(P1pcWork& work, int stage, int np) {
     const int sets = std::abs(stage) == 1 ? 1 : refinement.ngroup;
     std::array<std::array<std::array<double, 9>, 3>, max_rigid_groups> q{};
     for (int s = 1; s <= sets; ++s)
-        q[index(s - 1)] = fractional_derivatives(bdeorth, state.angtyp, angles_at(refinement, group_offset(s)));
+        q[index(s - 1)] =
+            fractional_derivatives(bdeorth, state.angtyp, angles_at(refinement, group_offset(s)));
     std::array<double, max_refinement_parameters> sum{};
     for (std::size_t i = 0; i < atoms; ++i) {
         if (model.itype[i] < 1) continue;
@@ -448,7 +458,8 @@ void p1popc(State& state) {
         if (state.cntrol.ipkfi && p <= saved.nfit) {
             refinement.angov = saved.pkang[index(p - 1)];
         } else {
-            const foundations::GridPoint point = foundations::pakind(saved.ipeak[index(p - 1)], state.slimtz.ngrid);
+            const foundations::GridPoint point =
+                foundations::pakind(saved.ipeak[index(p - 1)], state.slimtz.ngrid);
             refinement.angov = search_values(state.slimtz, point);
         }
         const Triple start = refinement.angov;
@@ -483,8 +494,9 @@ void p1popc(State& state) {
                 "(15x, 'For group #', i2, ', rotation = ', 3f10.2, ', translation = ', 3f10.4)");
             for (int g = 2; g <= refinement.ngroup; ++g) {
                 const std::size_t o = group_offset(g);
-                other_group.write(print, {g, refinement.pcpar[o], refinement.pcpar[o + 1], refinement.pcpar[o + 2],
-                                          refinement.pcpar[o + 3], refinement.pcpar[o + 4], refinement.pcpar[o + 5]});
+                other_group.write(
+                    print, {g, refinement.pcpar[o], refinement.pcpar[o + 1], refinement.pcpar[o + 2],
+                            refinement.pcpar[o + 3], refinement.pcpar[o + 4], refinement.pcpar[o + 5]});
             }
         }
 

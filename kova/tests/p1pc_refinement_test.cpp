@@ -39,19 +39,20 @@ std::string file_text(const fs::path& path) {
 /// RESO 10 4, RADI 25, followed by `tail`.
 std::string cross_job(const std::string& b_cell, const std::string& b_file, const std::string& limits,
                       const std::string& tail) {
-    return "TITL P1PC\nCROS T\nACEL 80 80 80 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\nBCEL " + b_cell +
-           "\nBSYM P212121\nBOBS " + b_file + "\nBFOR (3I4, 2F8.2)\nRESO 10 4\nRADI 25\n" + limits +
+    return "TITL P1PC\nCROS T\nACEL 80 80 80 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\nBCEL " +
+           b_cell + "\nBSYM P212121\nBOBS " + b_file + "\nBFOR (3I4, 2F8.2)\nRESO 10 4\nRADI 25\n" + limits +
            "COOR IN model.pdb\n" + tail + "STOP\n";
 }
 
-const std::string synthetic_job = cross_job("60 70 80 90 90 90", "p212121.hkl",
-                                            "SLIM 1 0 355 10\nSLIM 2 0 180 10\nSLIM 3 0 355 10\nPEAK 3 10\n",
-                                            "P1PC 3\n");
-const std::string groups_job =
-    cross_job("60 70 80 90 90 90", "p212121.hkl", "SLIM 1 10 30 5\nSLIM 2 40 60 5\nSLIM 3 100 120 5\nPEAK 3 5\n",
-              "GROU 1 A/1 A/70\nGROU 2 A/71 A/137\nP1PC 1\n");
-const std::string real_job = cross_job("45.65 47.56 77.61 90 90 90", "1cbs.hkl",
-                                       "SLIM 1 60 90 5\nSLIM 2 65 90 5\nSLIM 3 170 195 5\nPEAK 3 5\n", "P1PC 1\n");
+const std::string synthetic_job =
+    cross_job("60 70 80 90 90 90", "p212121.hkl",
+              "SLIM 1 0 355 10\nSLIM 2 0 180 10\nSLIM 3 0 355 10\nPEAK 3 10\n", "P1PC 3\n");
+const std::string groups_job = cross_job("60 70 80 90 90 90", "p212121.hkl",
+                                         "SLIM 1 10 30 5\nSLIM 2 40 60 5\nSLIM 3 100 120 5\nPEAK 3 5\n",
+                                         "GROU 1 A/1 A/70\nGROU 2 A/71 A/137\nP1PC 1\n");
+const std::string real_job =
+    cross_job("45.65 47.56 77.61 90 90 90", "1cbs.hkl",
+              "SLIM 1 60 90 5\nSLIM 2 65 90 5\nSLIM 3 170 195 5\nPEAK 3 5\n", "P1PC 1\n");
 
 struct JobOutput {
     int status = -1;
@@ -140,12 +141,13 @@ foundations::Matrix3 zyz(double a1, double a2, double a3) {
 /// two-folds of P212121 along x, y and z.
 double distance_to_mates(const foundations::Matrix3& r1, const foundations::Matrix3& r2) {
     double best = 360;
-    for (const std::array<int, 3> s : {std::array{1, 1, 1}, std::array{-1, -1, 1}, std::array{1, -1, -1},
-                                       std::array{-1, 1, -1}}) {
+    for (const std::array<int, 3> s :
+         {std::array{1, 1, 1}, std::array{-1, -1, 1}, std::array{1, -1, -1}, std::array{-1, 1, -1}}) {
         double trace = 0;
         for (int i = 1; i <= 3; ++i)
             for (int k = 1; k <= 3; ++k)
-                trace += foundations::at(r1, k, i) * s[static_cast<std::size_t>(k - 1)] * foundations::at(r2, k, i);
+                trace += foundations::at(r1, k, i) * s[static_cast<std::size_t>(k - 1)] *
+                         foundations::at(r2, k, i);
         best = std::min(best, std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi);
     }
     return best;
@@ -190,11 +192,13 @@ TEST(P1pcRefinement, ListedValuesAreTheDirectSumCorrelationScaledToThePeakOneSta
         ASSERT_FALSE(starts.empty());
         EXPECT_EQ(starts[0][3], 1000.00) << job.name;
         for (std::size_t p = 0; p < starts.size(); ++p) {
-            for (const auto& [row, values] : {std::pair{"start", starts[p]}, std::pair{"overall", overall[p]}}) {
+            for (const auto& [row, values] :
+                 {std::pair{"start", starts[p]}, std::pair{"overall", overall[p]}}) {
                 const std::string key = std::string(job.name) + " " + row + std::to_string(p + 1);
                 ASSERT_TRUE(reference.values.count(key)) << key;
                 const auto& expected = reference.values.at(key);
-                for (std::size_t k = 0; k < 3; ++k) ASSERT_NEAR(values[k], expected[k], 0.05) << key << ": remake the fixture";
+                for (std::size_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(values[k], expected[k], 0.05) << key << ": remake the fixture";
                 EXPECT_NEAR(values[3], expected[3], 0.01 * expected[3]) << key;
             }
         }
@@ -204,7 +208,8 @@ TEST(P1pcRefinement, ListedValuesAreTheDirectSumCorrelationScaledToThePeakOneSta
             EXPECT_GE(group[0][0], overall[0][3]);
             EXPECT_NEAR(group[0][0], reference.values.at("groups group1")[3], 10.0);
             EXPECT_NE(out.terminal.find(" GTGRUP> Number of rigid groups 2\n"), std::string::npos);
-            EXPECT_NE(out.terminal.find(" GTGRUP> Number of atoms in each group  553  538\n"), std::string::npos);
+            EXPECT_NE(out.terminal.find(" GTGRUP> Number of atoms in each group  553  538\n"),
+                      std::string::npos);
         }
         for (const char* label : {"P1PC", "rotation ="}) {
             for (const auto& row : listed(out.print, label))
@@ -241,7 +246,8 @@ TEST(P1pcRefinement, EachPeakModelIsWrittenRotatedByItsRefinedAnglesAndTheOutput
     for (std::size_t p = 0; p < 3; ++p) {
         const std::size_t head = p * 1095;
         EXPECT_EQ(all[head], "REMARK");
-        EXPECT_EQ(all[head + 1], "REMARK Atomic model after P1PC refinement for RF peak #  " + std::to_string(p + 1));
+        EXPECT_EQ(all[head + 1],
+                  "REMARK Atomic model after P1PC refinement for RF peak #  " + std::to_string(p + 1));
         EXPECT_EQ(all[head + 2], "REMARK");
         EXPECT_EQ(all[head + 1094], "TER");
         const foundations::Matrix3 r = zyz(refined[p][0], refined[p][1], refined[p][2]);
@@ -250,8 +256,9 @@ TEST(P1pcRefinement, EachPeakModelIsWrittenRotatedByItsRefinedAnglesAndTheOutput
             double expected = 0;
             for (int j = 1; j <= 3; ++j)
                 expected += foundations::at(r, i, j) * (first[static_cast<std::size_t>(j - 1)] -
-                                                       sum[static_cast<std::size_t>(j - 1)] / atoms);
-            EXPECT_NEAR(std::stod(atom.substr(static_cast<std::size_t>(30 + 8 * (i - 1)), 8)), expected, 0.01) << atom;
+                                                        sum[static_cast<std::size_t>(j - 1)] / atoms);
+            EXPECT_NEAR(std::stod(atom.substr(static_cast<std::size_t>(30 + 8 * (i - 1)), 8)), expected, 0.01)
+                << atom;
         }
     }
 }
@@ -264,7 +271,8 @@ struct PreparedRun {
     explicit PreparedRun(int groups)
         : run({data_folder / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
               {data_folder / "p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10, 4, 25) {
-        fs::copy_file(data_folder / "p212121_1mol_model.pdb", "model.pdb", fs::copy_options::overwrite_existing);
+        fs::copy_file(data_folder / "p212121_1mol_model.pdb", "model.pdb",
+                      fs::copy_options::overwrite_existing);
         pcrefi& r = run.state.pcrefi;
         r.pdbinp = foundations::fixed_text("model.pdb", 72);
         const char* ranges[2][2] = {{"A/1   ", "A/70  "}, {"A/71  ", "A/137 "}};
@@ -312,7 +320,8 @@ TEST(P1pcRefinement, ARefinedModelFileThatCannotBeCreatedEndsTheRunBeforeAnyRefi
     } catch (const foundations::FatalError& error) {
         ASSERT_EQ(error.lines().size(), 2u);
         EXPECT_EQ(error.lines()[0].rfind(" P1POPC> *Fatal* Error opening output atomic coordinate file "
-                                         "no_such_folder/rigid.pdb", 0),
+                                         "no_such_folder/rigid.pdb",
+                                         0),
                   0u);
         EXPECT_EQ(error.lines()[1], " Program Abort");
     }
@@ -353,7 +362,8 @@ TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
         gtp1pc(work, stage, 1, np);
         const std::array<real, max_refinement_parameters> gradient = r.pcgrd;
         double norm = 0;
-        for (int k = 0; k < np; ++k) norm += gradient[static_cast<std::size_t>(k)] * gradient[static_cast<std::size_t>(k)];
+        for (int k = 0; k < np; ++k)
+            norm += gradient[static_cast<std::size_t>(k)] * gradient[static_cast<std::size_t>(k)];
         norm = std::sqrt(norm);
         ASSERT_GT(norm, 1.0) << c.convention;
         for (std::size_t k = 0; k < static_cast<std::size_t>(np); ++k) {
@@ -381,10 +391,10 @@ TEST(P1pcRefinement, ALineStepMovesNoParameterByMoreThanThree) {
         std::vector<real> direction;
         double expected;
     } cases[] = {
-        {1.0, {10, 5, 0}, 0.3},    // 10 degrees becomes 3.0 and the others follow: 1.5, 0
-        {2.0, {1, -1, 0.5f}, 2.0}, // 2.0 moves: kept
-        {1.0, {0, -4, 2}, 0.75},   // the largest size counts whatever its sign
-        {0.5, {6, 0, 0}, 0.5},     // exactly 3.0 is kept
+        {1.0, {10, 5, 0}, 0.3},     // 10 degrees becomes 3.0 and the others follow: 1.5, 0
+        {2.0, {1, -1, 0.5f}, 2.0},  // 2.0 moves: kept
+        {1.0, {0, -4, 2}, 0.75},    // the largest size counts whatever its sign
+        {0.5, {6, 0, 0}, 0.5},      // exactly 3.0 is kept
     };
     for (const auto& c : cases) EXPECT_NEAR(capped_step(c.lambda, c.direction), c.expected, 1e-12);
 }
@@ -396,7 +406,8 @@ TEST(P1pcRefinement, WithoutACrossSearchOrWithLocalSymmetryNothingIsRefinedAndTh
     } cases[] = {
         {"P1PC refinement needs a cross-rotation function", [](State& s) { s.cntrol.icros = 0; }},
         {"P1PC refinement works without local-symmetry operators only", [](State& s) { s.loksym.nloc = 2; }},
-        {"P1PC refinement does not follow a real-space rotation function", [](State& s) { s.miscel.rsrfty = 1; }},
+        {"P1PC refinement does not follow a real-space rotation function",
+         [](State& s) { s.miscel.rsrfty = 1; }},
         {"P1PC refinement does not follow a translation search", [](State& s) { s.tfuncn.tftype = 1; }},
         {"P1PC refinement does not follow a pre-rotated search", [](State& s) { s.cntrol.iprer = 1; }},
         {"No rotation-function peak to refine", [](State& s) { s.svpeak.npeak = 0; }},
@@ -425,9 +436,10 @@ TEST(P1pcRefinement, AModelThatScattersNothingEndsTheRunInsteadOfListingNotANumb
         ADD_FAILURE() << "no fatal end";
     } catch (const foundations::FatalError& error) {
         ASSERT_EQ(error.lines().size(), 3u);
-        EXPECT_EQ(error.lines()[1],
-                  " P1POPC> *Fatal* The search model scatters nothing: its Patterson correlation with crystal B is "
-                  "zero or not a number");
+        EXPECT_EQ(
+            error.lines()[1],
+            " P1POPC> *Fatal* The search model scatters nothing: its Patterson correlation with crystal B is "
+            "zero or not a number");
         EXPECT_EQ(error.lines()[2], " PROGRAM ABORT");
     }
 }
@@ -443,7 +455,8 @@ TEST(P1pcRefinement, AModelFileWithoutAtomsStopsTheTaskWithStatusOne) {
     State state(terminal, 1);
     std::istringstream input(groups_job);
     EXPECT_EQ(run_kova(state, input), 1);
-    EXPECT_NE(terminal.str().find(" ATMINP> *Warning* No usable atom in the model file model.pdb\n"), std::string::npos);
+    EXPECT_NE(terminal.str().find(" ATMINP> *Warning* No usable atom in the model file model.pdb\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists("rigid.pdb"));
 }
 
