@@ -32,7 +32,7 @@ using foundations::Matrix3;
 
 namespace {
 
-/// Degrees to radians as the derivative matrices are scaled (per degree).
+/// The derivative matrices are per radian; the gradient is per degree.
 constexpr double per_degree = 3.1415927 / 180.0;
 
 std::size_t index(int i) {
@@ -119,7 +119,7 @@ double dot_moved(const std::array<double, 3>& g, const std::array<double, 9>& q,
                               " PROGRAM ABORT"});
 }
 
-/// Why the task has nothing to do, or nothing.
+/// Why the task has nothing to do; nullptr when it can run.
 const char* reason_for_nothing(const State& state) {
     if (!state.cntrol.icros) return "P1PC refinement needs a cross-rotation function";
     if (state.miscel.rsrfty > 0) return "P1PC refinement does not follow a real-space rotation function";
