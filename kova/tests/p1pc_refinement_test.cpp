@@ -268,9 +268,15 @@ struct PreparedRun {
     testing::CrossRotationRun run;
     std::vector<real> grid;
 
-    explicit PreparedRun(int groups)
+    /// Crystal B the P212121 crystal, or with `monoclinic` the P21 crystal (beta 100 degrees).
+    explicit PreparedRun(int groups, bool monoclinic = false)
         : run({data_folder / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-              {data_folder / "p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10, 4, 25) {
+              monoclinic
+                  ? testing::CrystalFile{data_folder / "p21_2mol_ncs2.hkl", {60, 80, 70, 90, 100, 90}, "P21"}
+                  : testing::CrystalFile{data_folder / "p212121_1mol.hkl",
+                                         {60, 70, 80, 90, 90, 90},
+                                         "P212121"},
+              10, 4, 25) {
         fs::copy_file(data_folder / "p212121_1mol_model.pdb", "model.pdb",
                       fs::copy_options::overwrite_existing);
         pcrefi& r = run.state.pcrefi;
@@ -330,15 +336,19 @@ TEST(P1pcRefinement, ARefinedModelFileThatCannotBeCreatedEndsTheRunBeforeAnyRefi
 
 TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
     // pcgrd = 2 d(pcval)/d(parameter): the derivative map sums each term with its Friedel mate.
-    // Overall stage in each angle convention; group stage (two groups, 9 parameters) in ZYZ.
+    // Overall stage in each angle convention; group stage (two groups, 9 parameters) in ZYZ; both
+    // stages in a monoclinic crystal B too, where the cell's metric is not diagonal.
     const struct {
         int stage;
         const char* type;
         const char* convention;
-    } cases[] = {{1, "E", "ZYZ"}, {1, "E", "ZXZ"}, {1, "P", "XZK"}, {1, "P", "XYK"}, {2, "E", "ZYZ"}};
+        bool monoclinic;
+    } cases[] = {{1, "E", "ZYZ", false}, {1, "E", "ZXZ", false}, {1, "P", "XZK", false},
+                 {1, "P", "XYK", false}, {2, "E", "ZYZ", false}, {1, "E", "ZYZ", true},
+                 {2, "E", "ZYZ", true}};
     for (const auto& c : cases) {
         const int stage = c.stage;
-        PreparedRun prepared(stage == 1 ? 0 : 2);
+        PreparedRun prepared(stage == 1 ? 0 : 2, c.monoclinic);
         State& state = prepared.run.state;
         state.angtyp.srchty = c.type;
         (std::string(c.type) == "E" ? state.angtyp.eulcon : state.angtyp.polcon) = c.convention;
@@ -380,7 +390,8 @@ TEST(P1pcRefinement, GradientIsTwiceTheCentralDifferencesOfTheTarget) {
             }
             const double difference = (values[0] - values[1]) / (2.0 * h);
             EXPECT_NEAR(gradient[k], p1pc_gradient_factor * difference, 0.01 * norm)
-                << c.convention << " stage " << stage << " parameter " << k + 1;
+                << c.convention << (c.monoclinic ? " P21" : "") << " stage " << stage << " parameter "
+                << k + 1;
         }
     }
 }
