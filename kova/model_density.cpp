@@ -1,4 +1,5 @@
-// The electron density of the atomic model on the transform grid: atmrho and the per-type density.
+// The electron density of the atomic model on the transform grid: atmrho, the per-type density,
+// its placement by slabs of planes and the gradient vector of one atom for the P1PC refinement.
 #include "kova/model_density.hpp"
 
 #include <algorithm>

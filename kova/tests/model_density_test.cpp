@@ -143,6 +143,24 @@ TEST(ModelDensity, OneAtomsTransformIsItsCutDensitysTransformToOnePartInAThousan
     }
 }
 
+TEST(ModelDensity, SlabsOfPlanesTogetherPlaceExactlyWhatTheWholeGridGets) {
+    // An atom whose box wraps along z and is wider than one slab: the slabs of a parallel
+    // placement, each adding only to its own planes, give the whole placement bit for bit.
+    const atmdat model = one_atom(1, 40, 5);
+    const foundations::celdim cells = cell_b(20, 22, 18);
+    const Triple xf{0.3f, 0.6f, -0.03f};
+    Grid whole(24, 26, 20);
+    atmrho(model, 1, xf, whole.dimensions, cells, whole.values);
+    const AtomDensity d = atom_density(1, 45);
+    for (const int slabs : {1, 3, 7}) {
+        Grid parts(24, 26, 20);
+        for (int s = 0; s < slabs; ++s)
+            add_atom_density(d, xf, parts.dimensions, cells, parts.values, {s * 20 / slabs, (s + 1) * 20 / slabs});
+        EXPECT_EQ(parts.values, whole.values) << slabs;
+    }
+    EXPECT_GT(whole.at(7, 16, 19), 0.0f);  // wrapped below plane 0
+}
+
 TEST(ModelDensity, AtomsNearTheCellEdgeWrapAndTypeZeroAddsNothing) {
     const foundations::celdim cells = cell_b(30, 30, 30);
     Grid grid(100, 100, 100);
