@@ -312,6 +312,42 @@ TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete)
     EXPECT_EQ(all.back(), "TER");
 }
 
+TEST(P1pcRefinement, OneRigidGroupTurnsAboutItsCentreWhichKeepsItsPlace) {
+    // One group (residues 1-70): the group stage refines its three angles only, and the written
+    // group's centre stays where the overall rotation put it.
+    PreparedRun prepared(1);
+    State& state = prepared.run.state;
+    ASSERT_EQ(state.pcrefi.ngroup, 1);
+    state.slimtz.slim = {{{20, 20, 0}, {50, 50, 0}, {110, 110, 0}}};
+    state.slimtz.ngrid = {1, 1, 1};
+    state.svpeak.npeak = 1;
+    state.svpeak.ipeak[0] = 1;
+    p1popc(state);
+    state.print.flush();
+    const std::string listing = prepared.run.print.str();
+    EXPECT_NE(listing.find("For group # 1, rotation ="), std::string::npos);
+    EXPECT_EQ(listing.find("For group # 2"), std::string::npos);
+    EXPECT_EQ(listing.find("translation ="), std::string::npos);
+    const Triple gpos = state.pcrefi.gpos[0];
+    const Matrix3 r = search_rotation(state.angtyp, state.pcrefi.angov);
+    Triple expected{};
+    foundations::matvec(r, state.atmdat.gcen[0], expected);
+    std::istringstream lines(file_text("rigid.pdb"));
+    std::array<double, 3> sum{};
+    int count = 0, atom = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ATOM", 0) != 0) continue;
+        if (state.atmdat.igroup[static_cast<std::size_t>(atom++)] != 1) continue;
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += std::stod(line.substr(30 + 8 * k, 8));
+        ++count;
+    }
+    ASSERT_EQ(count, 553);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(gpos[k], expected[k], 1e-4);
+        EXPECT_NEAR(sum[k] / count, gpos[k], 2e-3);
+    }
+}
+
 TEST(P1pcRefinement, ARefinedModelFileThatCannotBeCreatedEndsTheRunBeforeAnyRefinement) {
     PreparedRun prepared(0);
     State& state = prepared.run.state;
