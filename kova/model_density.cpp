@@ -102,6 +102,12 @@ void atmrho(const atmdat& model, int iatom, const Triple& xf, const foundations:
     add_atom_density(d, xf, dimensions, cells, grid, {0, dimensions.nz});
 }
 
+std::array<long long, 2> atom_plane_span(const AtomDensity& d, const Triple& xf, const foundations::fft3do& dimensions,
+                                         const foundations::celdim& cells) {
+    const AtomBox box = atom_box(d, xf, dimensions, cells);
+    return {box.low[2], box.high[2]};
+}
+
 void add_atom_density(const AtomDensity& d, const Triple& xf, const foundations::fft3do& dimensions,
                       const foundations::celdim& cells, std::span<real> grid, const PlaneRange& planes) {
     const AtomBox box = atom_box(d, xf, dimensions, cells);

@@ -47,6 +47,11 @@ struct PlaneRange {
 void add_atom_density(const AtomDensity& d, const Triple& xf, const foundations::fft3do& dimensions,
                       const foundations::celdim& cells, std::span<real> grid, const PlaneRange& planes);
 
+/// The first and last plane index along z (before the wrap) of atmrho's box for the density `d`
+/// at the fractional coordinates `xf`.
+std::array<long long, 2> atom_plane_span(const AtomDensity& d, const Triple& xf, const foundations::fft3do& dimensions,
+                                         const foundations::celdim& cells);
+
 /// The gradient vector of one atom for the P1PC refinement: over the points p of atmrho's box
 /// within the radius, the sum of map(p) times (sum over the five terms of 2 e_j A_j exp(-e_j r^2))
 /// times O^T r, r = O (p/N - xf) the orthogonal vector from the atom to the point (O crystal B's

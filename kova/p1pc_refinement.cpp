@@ -201,18 +201,31 @@ void update(P1pcWork& work, int mode) {
         model.atwork[i] = moved(bdeorth, placed);
     }
 
-    // Each worker owns a slab of planes and adds every atom's density there in atom order, so each
-    // grid point sums its atoms in the same order for any number of threads.
+    // Each worker owns a slab of planes and adds there, in atom order, the density of every atom
+    // that reaches it, so each grid point sums its atoms in the same order for any number of
+    // threads. Several slabs per thread even out a model that fills only part of the cell.
     const int threads = std::max(1, std::min(state.threads, dims.nz));
-    const int slabs = threads;
+    const int slabs = std::min(dims.nz, 4 * threads);
+    std::vector<int> slab_of_plane(index(dims.nz));
+    for (int s = 0; s < slabs; ++s)
+        for (int plane = s * dims.nz / slabs; plane < (s + 1) * dims.nz / slabs; ++plane)
+            slab_of_plane[index(plane)] = s;
+    std::vector<std::vector<std::size_t>> members(index(slabs));
+    for (std::size_t i = 0; i < index(model.natom); ++i) {
+        if (model.itype[i] < 1) continue;
+        const auto [low, high] = atom_plane_span(work.density[i], model.atwork[i], dims, state.celdim);
+        for (long long k = low; k <= high; ++k) {
+            const long long plane = ((k % dims.nz) + dims.nz) % dims.nz;
+            std::vector<std::size_t>& list = members[index(slab_of_plane[static_cast<std::size_t>(plane)])];
+            if (list.empty() || list.back() != i) list.push_back(i);
+        }
+    }
     const auto body = [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t s = first; s < last; ++s) {
             const PlaneRange planes{static_cast<int>(s * dims.nz / slabs),
                                     static_cast<int>((s + 1) * dims.nz / slabs)};
-            for (std::size_t i = 0; i < index(model.natom); ++i) {
-                if (model.itype[i] < 1) continue;
+            for (const std::size_t i : members[static_cast<std::size_t>(s)])
                 add_atom_density(work.density[i], model.atwork[i], dims, state.celdim, work.grid, planes);
-            }
         }
     };
     foundations::parallel_for(slabs, {threads, 1}, body);
