@@ -14,6 +14,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
+#include "kova/p1pc_refinement.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/map_file.hpp"
 
@@ -228,7 +229,7 @@ void output(State& state) {
         stage_not_available("CONTUR", "CNTF (contour plots)");
     }
     if (state.cntrol.ixcor) xscorr(state);
-    if (state.cntrol.ip1pc) stage_not_available("OUTPUT", "P1PC (Patterson-correlation refinement)");
+    if (state.cntrol.ip1pc) return p1popc(state);
     if (state.cntrol.igltf) stage_not_available("OUTPUT", "GLTF (generalized locked translation function)");
 }
 

@@ -89,6 +89,78 @@ TEST(ModelDensity, GridSumIsTheElectronCountAndTheTransformIsTheFormFactor) {
     }
 }
 
+/// The transform at q = 2 sin(theta)/lambda of the density cut at its radius, by Simpson's rule
+/// over the radius: the sum over the five Gaussians of A_j times the integral from 0 to rcut of
+/// 4 pi r^2 exp(-e_j r^2) sin(2 pi q r) / (2 pi q r).
+double cut_density_transform(const AtomDensity& d, double q) {
+    constexpr int intervals = 4000;
+    const double step = d.rcut / intervals;
+    double sum = 0;
+    for (int n = 0; n <= intervals; ++n) {
+        const double r = n * step;
+        const double x = 2 * std::numbers::pi * q * r;
+        const double sinc = x == 0 ? 1.0 : std::sin(x) / x;
+        const double weight = n == 0 || n == intervals ? 1 : (n % 2 == 1 ? 4 : 2);
+        sum += weight * 4 * std::numbers::pi * r * r * d.at(r * r) * sinc;
+    }
+    return sum * step / 3;
+}
+
+TEST(ModelDensity, OneAtomsTransformIsItsCutDensitysTransformToOnePartInAThousand) {
+    // The radius keeps the density down to 1/500 of its centre value: the electrons beyond it
+    // (0.9 % of a carbon's with B 20) are left out by design, so the grid's transform is compared
+    // with the transform of the density cut there, to 1e-3 of the electron count; against the form
+    // and temperature factors it falls short by that cut (checked above to 1.2 %).
+    const atmdat model = one_atom(1, 15, 5);  // B 15 plus binc 5
+    const AtomDensity d = atom_density(1, 20);
+    const foundations::celdim cells = cell_b(24, 24, 24);
+    Grid grid(80, 80, 80);
+    const std::array<double, 3> xf{0.4137, 0.5219, 0.4702};  // off the grid points
+    atmrho(model, 1, {static_cast<real>(xf[0]), static_cast<real>(xf[1]), static_cast<real>(xf[2])},
+           grid.dimensions, cells, grid.values);
+    const double scale = 24.0 * 24 * 24 / (80.0 * 80 * 80);
+    const double electrons = form_factor(1, 0);
+    const double cut_electrons = cut_density_transform(d, 0);
+    EXPECT_NEAR(1 - cut_electrons / electrons, 0.0091, 0.0002);
+    const int hkl[][3] = {{0, 0, 0}, {1, 0, 0}, {3, 2, 1}, {6, 0, 0}, {4, 4, 4}, {9, 5, 2}};
+    for (const auto& h : hkl) {
+        double re = 0, im = 0;
+        for (int k = 0; k < 80; ++k)
+            for (int j = 0; j < 80; ++j)
+                for (int i = 0; i < 80; ++i) {
+                    const real rho = grid.at(i, j, k);
+                    if (rho == 0) continue;
+                    // The phase taken relative to the atom's own position.
+                    const double phase = 2 * std::numbers::pi * (h[0] * (i / 80.0 - static_cast<real>(xf[0])) +
+                                                                 h[1] * (j / 80.0 - static_cast<real>(xf[1])) +
+                                                                 h[2] * (k / 80.0 - static_cast<real>(xf[2])));
+                    re += rho * std::cos(phase);
+                    im += rho * std::sin(phase);
+                }
+        const double q = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 24.0;
+        EXPECT_NEAR(re * scale, cut_density_transform(d, q), 1e-3 * electrons) << h[0] << h[1] << h[2];
+        EXPECT_NEAR(im * scale, 0.0, 1e-3 * electrons) << h[0] << h[1] << h[2];
+    }
+}
+
+TEST(ModelDensity, SlabsOfPlanesTogetherPlaceExactlyWhatTheWholeGridGets) {
+    // An atom whose box wraps along z and is wider than one slab: the slabs of a parallel
+    // placement, each adding only to its own planes, give the whole placement bit for bit.
+    const atmdat model = one_atom(1, 40, 5);
+    const foundations::celdim cells = cell_b(20, 22, 18);
+    const Triple xf{0.3f, 0.6f, -0.03f};
+    Grid whole(24, 26, 20);
+    atmrho(model, 1, xf, whole.dimensions, cells, whole.values);
+    const AtomDensity d = atom_density(1, 45);
+    for (const int slabs : {1, 3, 7}) {
+        Grid parts(24, 26, 20);
+        for (int s = 0; s < slabs; ++s)
+            add_atom_density(d, xf, parts.dimensions, cells, parts.values, {s * 20 / slabs, (s + 1) * 20 / slabs});
+        EXPECT_EQ(parts.values, whole.values) << slabs;
+    }
+    EXPECT_GT(whole.at(7, 16, 19), 0.0f);  // wrapped below plane 0
+}
+
 TEST(ModelDensity, AtomsNearTheCellEdgeWrapAndTypeZeroAddsNothing) {
     const foundations::celdim cells = cell_b(30, 30, 30);
     Grid grid(100, 100, 100);

@@ -1,0 +1,20 @@
+! P1PC with a model file that does not exist: the ATMINP fatal end, status 1.
+TITL P1PC of the model box against the P212121 crystal made from it
+CROS T
+ACEL 80 80 80 90 90 90
+ASYM P1
+AOBS box.hkl
+AFOR (3I4, 2F8.2)
+BCEL 60 70 80 90 90 90
+BSYM P212121
+BOBS p212121.hkl
+BFOR (3I4, 2F8.2)
+RESO 10 4
+RADI 25
+SLIM 1 10 30 5
+SLIM 2 40 60 5
+SLIM 3 100 120 5
+PEAK 3 5
+COOR IN absent.pdb
+P1PC 1
+STOP
