@@ -241,6 +241,22 @@ TEST(InformationPanel, LinesFollowTheRunsFlags) {
     }
 }
 
+TEST(InformationPanel, WithoutDataFileTheFirstColumnEndsWithAPositionAlone) {
+    MapSession run;
+    run.state.cntrol.iaobs = 0;
+    run.state.fitfit.afit = 0;
+    const std::string text = panel(run.state);
+    const auto removed = text.find("(Origin is");
+    ASSERT_NE(removed, std::string::npos);
+    std::istringstream after(text.substr(removed));
+    std::string origin, alone, second;
+    std::getline(after, origin);
+    std::getline(after, alone);
+    std::getline(after, second);
+    EXPECT_EQ(alone, "     1.2000 inch     0.4400 inch moveto");
+    EXPECT_EQ(second, "     4.8000 inch     1.8700 inch moveto");
+}
+
 TEST(InformationPanel, LabelAndTitleStayOnThePage) {
     MapSession run;
     // The drawing spans data y -3 .. 5 at 3.2 inch per unit about 0.5: far off the page both ways.
