@@ -14,6 +14,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
+#include "kova/plots/stereogram.hpp"
 #include "kova/report.hpp"
 
 namespace kova {
@@ -303,10 +304,10 @@ void showit(State& state) {
             if (state.shouit.nmatr == 0) state.task_produced_nothing = true;
         } else {
             list_locr(state);
-            const bool self = state.cntrol.icros == 0;
+            // The stereogram of the local-symmetry axes follows the listing of a self search.
+            if (state.cntrol.icros == 0) locplt(state);
             state.cntrol.iself = 0;
             state.cntrol.icros = 0;
-            if (self) stage_not_available("SHOWIT", "LOCPLT (stereographic plot of the local-symmetry axes)");
         }
     }
 }

@@ -16,7 +16,9 @@
 #include "kova/cross_solutions.hpp"
 #include "kova/p1pc_refinement.hpp"
 #include "kova/peak_search.hpp"
+#include "kova/plots/contour_plot.hpp"
 #include "kova/plots/map_file.hpp"
+#include "kova/plots/one_dimensional_plot.hpp"
 
 namespace kova {
 
@@ -225,8 +227,11 @@ void output(State& state) {
     if (!is_blank(state.plotss.psfil)) {
         const auto& n = state.slimtz.ngrid;
         const int single = (n[0] == 1) + (n[1] == 1) + (n[2] == 1);
-        if (single >= 2) stage_not_available("PLOT2D", "CNTF (one-dimensional plot)");
-        stage_not_available("CONTUR", "CNTF (contour plots)");
+        if (single >= 2) {
+            plot2d(state);
+        } else {
+            contur(state);
+        }
     }
     if (state.cntrol.ixcor) xscorr(state);
     if (state.cntrol.ip1pc) return p1popc(state);

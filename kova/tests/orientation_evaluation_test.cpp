@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -204,13 +207,10 @@ TEST(Showit, LocalOperatorsOfSelfAndCrossSearchesMatchMatricesComputedHere) {
         } catch (const foundations::FatalError& error) {
             fatal = error.lines();
         }
-        EXPECT_EQ(fatal.empty(), kase.cross);
-        if (!kase.cross) {
-            ASSERT_EQ(fatal.size(), 3u);
-            EXPECT_EQ(fatal[1],
-                      " SHOWIT> *Fatal* Not yet available in this version: LOCPLT (stereographic plot of the "
-                      "local-symmetry axes)");
-        }
+        EXPECT_TRUE(fatal.empty());
+        // The stereogram follows the listing of a self search only.
+        EXPECT_EQ(std::filesystem::exists("stereo.ps"), !kase.cross);
+        std::filesystem::remove("stereo.ps");
         const LocrLines found = locr_lines(c.print.str());
         ASSERT_EQ(found.operators.size(), 2u) << c.print.str();
         const std::string& line = found.operators[1];
@@ -293,7 +293,7 @@ TEST(Showit, SelfLocrOnTheNcsAxisFindsTheTwoFoldAboveAnotherOrientation) {
     auto owned = std::make_unique<test_support::WholeRun>();
     test_support::WholeRun& run = *owned;
     run.copy_in(test_support::kova_test_data() / "p21_2mol_ncs2.hkl", "ncs.hkl");
-    ASSERT_EQ(run.run(ncs_job({"LOCS 0 0 180 2", "LOCR 30 60 0 E", "LOCR 60 30 0 E"})), 1);
+    ASSERT_EQ(run.run(ncs_job({"LOCS 0 0 180 2", "LOCR 30 60 0 E", "LOCR 60 30 0 E"})), 0);
     const auto lines = lines_of(run.listing());
     std::vector<std::string> second;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -308,7 +308,12 @@ TEST(Showit, SelfLocrOnTheNcsAxisFindsTheTwoFoldAboveAnotherOrientation) {
     const double elsewhere = field(second[1], 121, 9);
     EXPECT_GT(on_axis, 300.0);
     EXPECT_GT(on_axis, 3.0 * elsewhere);
-    EXPECT_NE(run.terminal.str().find("LOCPLT"), std::string::npos);
+    // One stereogram page per orientation.
+    std::ifstream stereogram("stereo.ps");
+    const std::string drawn((std::istreambuf_iterator<char>(stereogram)), std::istreambuf_iterator<char>());
+    std::size_t pages = 0;
+    for (std::size_t at = drawn.find("showpage"); at != std::string::npos; at = drawn.find("showpage", at + 1)) ++pages;
+    EXPECT_EQ(pages, 2u);
 }
 
 }  // namespace

@@ -265,12 +265,6 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"CNTF plot.ps"},
-         {1, 1, 37},
-         " PLOT2D> *Fatal* Not yet available in this version: CNTF (one-dimensional plot)"},
-        {{"CNTF plot.ps"},
-         {1, 5, 37},
-         " CONTUR> *Fatal* Not yet available in this version: CNTF (contour plots)"},
         {{"GLTF"},
          {3, 1, 1},
          " OUTPUT> *Fatal* Not yet available in this version: GLTF (generalized locked translation function)"},
@@ -286,6 +280,50 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         EXPECT_EQ(lines[1], c.message);
         EXPECT_EQ(lines[2], " PROGRAM ABORT");
     }
+}
+
+TEST(Output, PlotFileIsDrawnAfterThePeaksAsAGraphOrAsContouredSections) {
+    // The sectioning is left unset, as in a state no search set up: the plot chooses it by the
+    // search set-up's rule, and the file stays small (one page each).
+    struct Case {
+        std::array<int, 3> grid;
+        std::string announcement;
+        std::array<int, 3> sectioning;  // across, down, section afterwards
+    };
+    const Case cases[] = {
+        {{1, 1, 37}, " PLOT2D> One-dimensional search. A 2D plot will be created.", {3, 2, 1}},
+        {{1, 5, 37}, " CONTUR> Contouring section number   1", {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        MapSession run;
+        run.commands({"CNTF plot.ps", "CNTL 1 3 1"});
+        make_cross(run.state);
+        run.grid(c.grid[0], c.grid[1], c.grid[2]);
+        run.at(1, c.grid[1], 20) = 1000;
+        std::filesystem::remove("plot.ps");
+        EXPECT_NO_THROW(output(run.state));
+        EXPECT_NE(run.log().find(c.announcement), std::string::npos) << run.log();
+        EXPECT_EQ((std::array<int, 3>{run.state.miscel.across, run.state.miscel.down, run.state.miscel.sectax}),
+                  c.sectioning);
+        ASSERT_TRUE(std::filesystem::exists("plot.ps"));
+        EXPECT_LT(std::filesystem::file_size("plot.ps"), 100000u);
+        const std::string text = test_support::file_text("plot.ps");
+        EXPECT_EQ(text.rfind("%!PS-ADOBE-\n", 0), 0u);
+        EXPECT_NE(text.find(" stroke showpage\n"), std::string::npos);
+        EXPECT_NE(run.listing().find("     The contour plot is written to file plot.ps"), std::string::npos);
+    }
+}
+
+TEST(Output, UnopenablePlotFileEndsTheRunNamingIt) {
+    MapSession run;
+    run.commands({"CNTF no_such_folder/plot.ps"});
+    make_cross(run.state);
+    run.grid(3, 5, 7);
+    run.at(2, 3, 4) = 1000;
+    const auto lines = fatal_lines_of([&] { output(run.state); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " CKCONT> *Fatal* Error Opening PostScript file no_such_folder/plot.ps");
+    EXPECT_EQ(lines[2], " PROGRAM ABORT");
 }
 
 TEST(Output, WithoutLaterStagesTheReportEndsNormally) {

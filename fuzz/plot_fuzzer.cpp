@@ -1,0 +1,51 @@
+// Fuzz target of kova's plots: a fuzzed map file read back as a PEAK run does, then the report
+// stage with a plot file and two level sets, so that every contour page, one-dimensional graph,
+// section choice and panel text the file can lead to is drawn (the plot file is capped).
+//
+// Input: the map file.
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "kova/driver.hpp"
+#include "kova/plots/contour_defaults.hpp"
+#include "kova/plots/map_file.hpp"
+#include "kova/report.hpp"
+#include "kova/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = fuzz::as_text(data, size);
+    // The stored command lines may name files; none may lead outside the working folder.
+    if (!fuzz::stays_in_working_folder(text)) return -1;
+    const fuzz::InScratchFolder scratch;
+    {
+        std::ofstream out("fuzz.map", std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    fuzz::NullStream terminal;
+    kova::State state(terminal);
+    kova::initss(state);
+    kova::inicnt(state.contor, state.plotss);
+    state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
+    state.cntrol.imapin = 1;
+    state.plotss.psfil = kova::fixed_text("fuzz.ps", 60);
+    state.contor.nlset = 2;
+    state.contor.level[0] = {1, 4, 0.5f};
+    state.contor.level[1] = {300, 900, 200};
+    state.contor.lstyle[1] = 5;
+    try {
+        kova::mapinp(state);
+        kova::output(state);
+    } catch (const foundations::FatalError&) {
+        // The defined ends of the reader, the commands it replays, the report and the plots.
+    }
+    return 0;
+}

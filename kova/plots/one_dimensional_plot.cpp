@@ -1,0 +1,203 @@
+// The one-dimensional plot.
+#include "kova/plots/one_dimensional_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundations/crystal/packed_indices.hpp"
+#include "foundations/plots/plot_file.hpp"
+#include "foundations/plots/postscript.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/pages.hpp"
+#include "kova/plots/information_panel.hpp"
+#include "kova/plots/plot_output.hpp"
+#include "kova/report.hpp"
+
+namespace kova {
+
+using foundations::Format;
+
+namespace {
+
+const Format position("(1x, f10.5, ' inch ', f10.5, ' inch ', a)");
+const Format relative("(1x, f10.5, 1x, f10.5, 1x, a)");
+const Format text("(1x, 3a)");
+
+// Nearest integer, halves away from zero.
+int nearest(double value) { return static_cast<int>(std::lround(value)); }
+
+// The name of a search angle in the Symbol font: phi, psi, kappa or theta 1..3.
+std::string angle_name(const std::string& type, int angle) {
+    static constexpr std::array<const char*, 3> polar = {"j", "y", "k"};
+    static constexpr std::array<const char*, 3> euler = {"q1", "q2", "q3"};
+    const auto m = static_cast<std::size_t>(std::clamp(angle, 1, 3) - 1);
+    return type == "P" ? polar[m] : euler[m];
+}
+
+}  // namespace
+
+ValueAxis value_axis(real minimum, real maximum) {
+    ValueAxis axis;
+    const double lowest = std::max(static_cast<double>(minimum), -1000.0);
+    double step = 100;
+    // A bounded number of rounds: enough for any finite map, and no endless loop on a broken one.
+    for (int round = 0; round < 200; ++round) {
+        const int lo = static_cast<int>(minimum > 0 ? lowest / step - 0.5 : lowest / step - 1.5);
+        axis.base = static_cast<real>(step * lo);
+        axis.steps = static_cast<int>(maximum / step + 1.5) - lo;
+        axis.step = static_cast<real>(step);
+        if (axis.steps <= 4) {
+            if (step <= 30) break;
+            step /= 2;
+        } else if (axis.steps >= 16) {
+            step *= 2;
+        } else {
+            break;
+        }
+    }
+    return axis;
+}
+
+void plot2d(State& state) {
+    const std::string name = trimmed_name(state.plotss.psfil);
+    foundations::PlotFile file;
+    open_plot_file(file, name, "PLOT2D");
+    foundations::psinit(1, file, state.lunits.versn, state.lunits.title);
+    foundations::nupage(state.print, state.lunits.title);
+    static const Format announce("(' PLOT2D> ', 'One-dimensional search. ', 'A 2D plot will be created.')");
+    announce.write(state.terminal);
+    static const Format written("(5x, 'The contour plot is written to file ', a, /)");
+    written.write(state.print, {state.plotss.psfil});
+
+    constexpr double width = 6.5;
+    constexpr double height = 5.0;
+    constexpr double centre_x = 4.5;
+    constexpr double centre_y = 6.5;
+    constexpr double x0 = centre_x - width / 2;
+    constexpr double y0 = centre_y - height / 2;
+
+    const auto& n = state.slimtz.ngrid;
+    int count = n[0];
+    int section = 2;
+    int down = 3;
+    if (n[0] == 1) {
+        if (n[1] == 1) {
+            count = n[2];
+            section = 1;
+            down = 2;
+        }
+        if (n[2] == 1) {
+            count = n[1];
+            section = 1;
+            down = 3;
+        }
+    }
+    const int across = 6 - down - section;
+    state.miscel.across = across;
+    state.miscel.down = down;
+    state.miscel.sectax = section;
+    count = std::max(count, 1);
+    const double dx = width / count;
+
+    const real minimum = state.miscel.mapmin;
+    const real maximum = state.miscel.mapmax;
+    if (minimum < -1000) {
+        static const Format truncated("(' PLOT2D> *Warning* ', 'The map minimum will be ', 'truncated at -1000')");
+        truncated.write(state.terminal);
+    }
+    const ValueAxis axis = value_axis(minimum, maximum);
+    const double s = axis.step;
+    const double base = axis.base;
+    const int k = std::max(axis.steps, 1);
+    const double yscale = height / k / s;
+
+    position.write(file, {x0, y0, "moveto"});
+    position.write(file, {width, 0.0, "rlineto"});
+    position.write(file, {0.0, height, "rlineto"});
+    position.write(file, {-width, 0.0, "rlineto closepath "});
+    if (base < 0) {
+        position.write(file, {x0, y0 + std::fabs(base) * yscale, "moveto"});
+        position.write(file, {width, 0.0, "rlineto"});
+    }
+    text.write(file, {"0.3 setlinewidth stroke"});
+    text.write(file, {"10 TRfont"});
+
+    const auto a = static_cast<std::size_t>(across - 1);
+    const real across_start = state.slimtz.slim[a][0];
+    const real across_step = state.slimtz.slim[a][2];
+    static const Format whole_label("(1x, i4)");
+    static const Format decimal_label("(1x, f7.2)");
+    for (int i = 1; i <= count; ++i) {
+        position.write(file, {x0 + (i - 0.5) * dx, y0, "moveto"});
+        relative.write(file, {0.0, -3.0, "rlineto"});
+        if (i % 5 == 1) relative.write(file, {0.0, -2.0, "rlineto"});
+        if (i % 10 == 1) {
+            relative.write(file, {0.0, -4.0, "rlineto"});
+            relative.write(file, {0.0, -10.0, "rmoveto ("});
+            const real value = static_cast<real>(i - 1) * across_step + across_start;
+            if (across_step > 0.95f) {
+                whole_label.write(file, {nearest(value)});
+            } else {
+                decimal_label.write(file, {value});
+            }
+            text.write(file, {") cshow stroke"});
+        }
+    }
+    const std::string& type = state.angtyp.srchty;
+    position.write(file, {centre_x, y0 - 0.4, "moveto"});
+    text.write(file, {"12 Sfont"});
+    text.write(file, {"(", angle_name(type, across), ") cshow"});
+
+    text.write(file, {"10 TRfont"});
+    for (int j = 1; j <= 2 * k - 1; ++j) {
+        position.write(file, {x0, y0 + j * (s / 2) * yscale, "moveto"});
+        relative.write(file, {-4.0, 0.0, "rlineto"});
+        if (j % 2 == 0) {
+            relative.write(file, {-3.0, 0.0, "rlineto"});
+            relative.write(file, {0.0, -2.0, "rmoveto ("});
+            whole_label.write(file, {nearest((j / 2) * s + base)});
+            text.write(file, {") rshow stroke"});
+        }
+    }
+    position.write(file, {x0 - 0.45, centre_y, "moveto"});
+    text.write(file, {"gsave 90 rotate (Rotation Function Value) cshow"});
+    text.write(file, {"stroke grestore"});
+    text.write(file, {"stroke 1 setlinewidth"});
+
+    // The curve; points without a value are left out and the line joins their neighbours.
+    const std::span<real> map = map_area(state);
+    bool pen_down = false;
+    for (int i = 1; i <= count; ++i) {
+        foundations::GridPoint point{across == 1 ? i : 1, across == 2 ? i : 1, across == 3 ? i : 1};
+        const int index = foundations::pakind(point, n);
+        const real v = map[foundations::check_grid_index(index, n, map.size())];
+        if (v < -998.0f) continue;
+        const double x = x0 + (i - 0.5) * dx;
+        const double y = y0 + (v - base) * yscale;
+        position.write(file, {x, y, pen_down ? "lineto" : "moveto"});
+        pen_down = true;
+        if (i % 100 == 0) {
+            text.write(file, {"stroke"});
+            position.write(file, {x, y, "moveto"});
+        }
+    }
+    text.write(file, {"stroke "});
+
+    PagePlacement page;
+    page.page_centre_x = static_cast<real>(centre_x);
+    page.page_centre_y = static_cast<real>(centre_y);
+    page.scale = 1.0f;
+    page.data_centre_y = page.page_centre_y;
+    state.plotss.scale = 1.0f;
+    position.write(file, {1.9, y0 - 0.8, "moveto 10 Sfont"});
+    text.write(file, {"(", angle_name(type, down), " ="});
+    decimal_label.write(file, {state.slimtz.slim[static_cast<std::size_t>(down - 1)][0]});
+    text.write(file, {") show stroke "});
+    const auto sec = static_cast<std::size_t>(section - 1);
+    putinf(file, state, page, state.slimtz.slim[sec][0], section, static_cast<real>(y0 - 0.2),
+           static_cast<real>(y0 + height));
+    text.write(file, {"stroke showpage"});
+    close_plot_file(file, name, "PLOT2D");
+}
+
+}  // namespace kova
