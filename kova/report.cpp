@@ -14,6 +14,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
+#include "kova/locked_translation.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/map_file.hpp"
 
@@ -229,7 +230,7 @@ void output(State& state) {
     }
     if (state.cntrol.ixcor) xscorr(state);
     if (state.cntrol.ip1pc) stage_not_available("OUTPUT", "P1PC (Patterson-correlation refinement)");
-    if (state.cntrol.igltf) stage_not_available("OUTPUT", "GLTF (generalized locked translation function)");
+    if (state.cntrol.igltf && !state.cntrol.ip1pc) pcgltf(state);
 }
 
 }  // namespace kova

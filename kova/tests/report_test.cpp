@@ -274,9 +274,6 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         {{"P1PC", "GLTF"},
          {3, 1, 1},
          " OUTPUT> *Fatal* Not yet available in this version: P1PC (Patterson-correlation refinement)"},
-        {{"GLTF"},
-         {3, 1, 1},
-         " OUTPUT> *Fatal* Not yet available in this version: GLTF (generalized locked translation function)"},
     };
     for (const Case& c : cases) {
         MapSession run;
@@ -289,6 +286,19 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         EXPECT_EQ(lines[1], c.message);
         EXPECT_EQ(lines[2], " PROGRAM ABORT");
     }
+}
+
+TEST(Output, GltfWithoutLocalSymmetryWarnsAndProducesNothing) {
+    // A single molecule has no pair of copies: the task says so and the run ends with status 1.
+    MapSession run;
+    run.commands({"GLTF"});
+    make_cross(run.state);
+    run.grid(3, 1, 1);
+    run.state.memory.rfmap[0] = 1000;
+    EXPECT_NO_THROW(output(run.state));
+    EXPECT_TRUE(run.state.task_produced_nothing);
+    EXPECT_NE(run.log().find(" PCGLTF> *Warning* Fewer than two local symmetry operators: no GLTF calculation"),
+              std::string::npos);
 }
 
 TEST(Output, WithoutLaterStagesTheReportEndsNormally) {
