@@ -643,11 +643,7 @@ void ltfout(const State& state, const LockedSearch& search, const Matrix3& rotat
     }
 }
 
-namespace {
-
-/// Step 8 of the task: the CA/P atoms of the model into atwork, thinned to about 200, and the
-/// allowed contacts lowered with them.
-void keep_ca_and_p_atoms(State& state) {
+void keep_packing_atoms(State& state) {
     atmdat& model = state.atmdat;
     glpctf& settings = state.glpctf;
     std::vector<Triple> kept;
@@ -680,8 +676,6 @@ void keep_ca_and_p_atoms(State& state) {
     model.atwork = std::move(kept);
 }
 
-/// Step 12: the rotation-function grid points above h times the map maximum, highest first, at
-/// most MAXPKS of them, as the saved peaks. Points skipped by the search (-999.0) never count.
 void select_grid_points(State& state, real height) {
     svpeak& peaks = state.svpeak;
     peaks.ipeak.fill(-1);
@@ -711,6 +705,8 @@ void select_grid_points(State& state, real height) {
     terminal_line.write(state.terminal, {peaks.npeak});
     print_line.write(state.print, {peaks.npeak});
 }
+
+namespace {
 
 /// The task ends without a calculation: a warning, and status 1 at the end of the run.
 void produce_nothing(State& state, const char* reason) {
@@ -798,7 +794,7 @@ void pcgltf(State& state) {
         raise_storage("Too many reflections and local symmetry operators");
     if (search.box.size() > max_ltf_points) raise_storage("Too many LTF search grid points");
 
-    keep_ca_and_p_atoms(state);
+    keep_packing_atoms(state);
     // The packing test's storage, checked once for the whole task.
     if (3 * std::int64_t{model.nca} * operators > max_packing_reals)
         foundations::raise_fatal(FatalKind::terminate, {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});

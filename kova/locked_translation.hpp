@@ -139,6 +139,16 @@ void gltfpc(glpctf& settings, const LockedSearch& search, const std::vector<real
 /// saying there is none) on the refined-model file `out`.
 void ltfout(const State& state, const LockedSearch& search, const Matrix3& rotation, std::ostream& out);
 
+/// The CA and P atoms of the model (stored names "CA  " and "P   ") into atwork and nca for the
+/// packing test: with 300 or more every second (novmax to 2/3) or, from 500, every third (novmax
+/// halved) is kept, so that about 200 remain.
+void keep_packing_atoms(State& state);
+
+/// The rotation-function grid points above `height` times the map maximum, highest first (a later
+/// point before an equal earlier one), at most MAXPKS of them, as the saved peaks. Points the
+/// search skipped (-999.0) never count, whatever the height.
+void select_grid_points(State& state, real height);
+
 /// pcgltf: the generalized locked translation function task after a cross-rotation function.
 void pcgltf(State& state);
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "kova/fourier_grids.hpp"
 #include "kova/input_check.hpp"
 #include "kova/reflection_files.hpp"
+#include "kova/records.hpp"
 #include "kova/tests/command_session.hpp"
 #include "kova/tests/whole_run.hpp"
 
@@ -367,6 +369,98 @@ TEST(Gltfpc, KeepsTheTenHighestLocalMaximaInOrder) {
     EXPECT_EQ(c.state.glpctf.ltfpk[1][0], 21);
     EXPECT_EQ(c.state.glpctf.ltfpk[2][0], 25);
     EXPECT_FLOAT_EQ(c.state.glpctf.ltfht[9], 430);
+}
+
+TEST(KeepPackingAtoms, ThinsFromThreeHundredAndLowersTheAllowedContacts) {
+    struct Case {
+        int ca_atoms;
+        int kept;
+        int novmax;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {299, 299, 20, nullptr},
+        {300, 150, 13, " PCGLTF> *Warning* Too many Ca or P atoms. Every second one will be kept"},
+        {500, 166, 10, " PCGLTF> *Warning* Too many Ca or P atoms. Every third one will be kept"},
+        {0, 0, 20, nullptr},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        atmdat& model = run.state.atmdat;
+        for (int i = 0; i < c.ca_atoms; ++i) {
+            // Each CA between an N and a C; the kept ones are the CA atoms f, 2f, ...
+            for (const char* name : {"N   ", "CA  ", "C   "}) {
+                model.xyzb.push_back({static_cast<real>(i), 0, 0, 20});
+                model.aname.push_back({name, "ALA ", "1   "});
+            }
+        }
+        model.natom = static_cast<int>(model.xyzb.size());
+        keep_packing_atoms(run.state);
+        EXPECT_EQ(model.nca, c.kept) << c.ca_atoms;
+        EXPECT_EQ(static_cast<int>(model.atwork.size()), c.kept) << c.ca_atoms;
+        EXPECT_EQ(run.state.glpctf.novmax, c.novmax) << c.ca_atoms;
+        EXPECT_EQ(run.log().find("Too many Ca") != std::string::npos, c.warning != nullptr) << c.ca_atoms;
+        if (c.warning != nullptr) {
+            EXPECT_NE(run.log().find(c.warning), std::string::npos);
+        }
+        if (c.kept == 150) {
+            EXPECT_FLOAT_EQ(model.atwork[0][0], 1.0f);  // the second CA
+        }
+    }
+}
+
+TEST(SelectGridPoints, HighestFirstLaterBeforeEqualAndNeverTheSkippedMarker) {
+    Session run;
+    run.commands({"GLTF RFPE -0.5"});
+    EXPECT_EQ(run.state.glpctf.nrfpe, 2150);
+    State& state = run.state;
+    state.slimtz.ngrid = {6, 1, 1};
+    allocate_map(state.memory);
+    const std::array<real, 6> values{-999.0f, 300, -998.0f, 1000, 300, -400};
+    std::copy(values.begin(), values.end(), state.memory.rfmap.begin());
+    state.miscel.mapmax = 1000;
+    select_grid_points(state, -0.5f);  // above -500
+    ASSERT_EQ(state.svpeak.npeak, 4);
+    EXPECT_EQ((std::array<int, 4>{state.svpeak.ipeak[0], state.svpeak.ipeak[1], state.svpeak.ipeak[2],
+                                  state.svpeak.ipeak[3]}),
+              (std::array<int, 4>{4, 5, 2, 6}));
+    EXPECT_EQ(state.svpeak.ipeak[4], -1);
+    select_grid_points(state, -1.0f);  // above -1000: the floor -998 but not the skipped -999
+    EXPECT_EQ(state.svpeak.npeak, 5);
+    EXPECT_EQ(state.svpeak.ipeak[4], 3);
+}
+
+TEST(Pcgltf, EndsWithoutACalculationWhereThereIsNothingToPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(State&)> set;
+        const char* warning;
+    };
+    const char* not_cross = " PCGLTF> *Warning* GLTF follows a cross-rotation function search only: no GLTF calculation";
+    const Case cases[] = {
+        {"a self-rotation function", [](State& s) { s.cntrol.icros = 0; }, not_cross},
+        {"a real-space search", [](State& s) { s.miscel.rsrfty = 1; }, not_cross},
+        {"a translation search", [](State& s) { s.tfuncn.tftype = 1; }, not_cross},
+        {"a pre-rotation", [](State& s) { s.cntrol.iprer = 1; }, not_cross},
+        {"a map read from its file", [](State& s) { s.cntrol.imapin = 1; }, not_cross},
+        {"one local-symmetry operator", [](State& s) { s.loksym.nloc = 1; },
+         " PCGLTF> *Warning* Fewer than two local symmetry operators: no GLTF calculation"},
+        {"no saved peak", [](State& s) { s.svpeak.npeak = 0; },
+         " PCGLTF> *Warning* No rotation function peaks: no GLTF calculation"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        State& state = run.state;
+        state.cntrol.iself = 0;
+        state.cntrol.icros = 1;
+        state.cntrol.igltf = 1;
+        state.loksym.nloc = 2;
+        state.svpeak.npeak = 1;
+        c.set(state);
+        pcgltf(state);
+        EXPECT_TRUE(state.task_produced_nothing) << c.what;
+        EXPECT_EQ(run.log(), std::string(c.warning) + "\n") << c.what;
+    }
 }
 
 // ---- The whole task ----
