@@ -72,42 +72,96 @@ void write_progress(const Format& line, std::ostream& terminal, std::int64_t bef
         line.write(terminal, {static_cast<real>(100.0 * static_cast<double>(e) / static_cast<double>(total))});
 }
 
-/// Per-thread state of the direct summation along one row: the current phase factor of each term
-/// and operator, valid for point `at` of the row.
-struct RowPhases {
-    std::vector<std::complex<double>> current;
-    int at = -2;
+/// The direct sum's tables for one orientation, split into real and imaginary parts: G_m(k),
+/// the turn of each phase factor for one step of the box along x, and the constant
+/// sum_k I_k sum_m |G_m(k)|^2 (|A_m| does not depend on t).
+struct DirectTables {
+    std::vector<double> g_re, g_im, step_re, step_im;
+    double constant = 0;
 };
 
-/// T at point i of a row whose phases are in `phases`, advancing them from point i - 1 by `steps`
-/// or computing them afresh.
-double row_value(const LockedTranslationTerms& terms, const std::vector<std::complex<double>>& steps,
-                 const Triple& t, int i, RowPhases& phases) {
-    const auto n = static_cast<std::size_t>(terms.operators);
+DirectTables direct_tables(const LockedTranslationTerms& terms, double step_x) {
+    DirectTables tables;
     const auto count = static_cast<std::size_t>(terms.terms);
-    if (phases.at != i - 1) {
-        for (std::size_t e = 0; e < n * count; ++e) {
+    const std::size_t size = terms.g.size();
+    tables.g_re.resize(size);
+    tables.g_im.resize(size);
+    tables.step_re.resize(size);
+    tables.step_im.resize(size);
+    for (std::size_t e = 0; e < size; ++e) {
+        tables.g_re[e] = terms.g[e].real();
+        tables.g_im[e] = terms.g[e].imag();
+        const double phase = terms.phase_gradient[e][0] * step_x;
+        tables.step_re[e] = std::cos(phase);
+        tables.step_im[e] = std::sin(phase);
+        tables.constant +=
+            terms.intensity[e % count] * (tables.g_re[e] * tables.g_re[e] + tables.g_im[e] * tables.g_im[e]);
+    }
+    return tables;
+}
+
+/// Per-thread state of the direct summation along one row: the phase factor of each term and
+/// operator (at [m * terms + k]), valid for point `at` of the row, and the sums over operators.
+struct RowPhases {
+    std::vector<double> re, im, sum_re, sum_im;
+    int at = -2;
+    void resize(const LockedTranslationTerms& terms) {
+        re.resize(terms.g.size());
+        im.resize(terms.g.size());
+        sum_re.resize(static_cast<std::size_t>(terms.terms));
+        sum_im.resize(static_cast<std::size_t>(terms.terms));
+    }
+};
+
+/// T at point i of a row whose phases are in `phases`, turning them on from point i - 1 by one
+/// step or computing them afresh: (sum_k I_k |sum_m A_m|^2 - constant) / 2.
+double row_value(const LockedTranslationTerms& terms, const DirectTables& tables, const Triple& t, int i,
+                 RowPhases& phases) {
+    const std::size_t size = terms.g.size();
+    const auto count = static_cast<std::size_t>(terms.terms);
+    double* re = phases.re.data();
+    double* im = phases.im.data();
+    double* sum_re = phases.sum_re.data();
+    double* sum_im = phases.sum_im.data();
+    std::fill_n(sum_re, count, 0.0);
+    std::fill_n(sum_im, count, 0.0);
+    const double* gr = tables.g_re.data();
+    const double* gi = tables.g_im.data();
+    const bool fresh = phases.at != i - 1;
+    phases.at = i;
+    if (fresh) {
+        for (std::size_t e = 0; e < size; ++e) {
             const auto& w = terms.phase_gradient[e];
             const double phase = w[0] * t[0] + w[1] * t[1] + w[2] * t[2];
-            phases.current[e] = {std::cos(phase), std::sin(phase)};
+            re[e] = std::cos(phase);
+            im[e] = std::sin(phase);
         }
-    } else {
-        for (std::size_t e = 0; e < n * count; ++e) phases.current[e] *= steps[e];
     }
-    phases.at = i;
+    const double* sr = tables.step_re.data();
+    const double* si = tables.step_im.data();
+    for (std::size_t first = 0; first < size; first += count) {
+        if (fresh) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t e = first + k;
+                sum_re[k] += gr[e] * re[e] - gi[e] * im[e];
+                sum_im[k] += gr[e] * im[e] + gi[e] * re[e];
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t e = first + k;
+            const double r = re[e] * sr[e] - im[e] * si[e];
+            const double m = re[e] * si[e] + im[e] * sr[e];
+            re[e] = r;
+            im[e] = m;
+            sum_re[k] += gr[e] * r - gi[e] * m;
+            sum_im[k] += gr[e] * m + gi[e] * r;
+        }
+    }
     double value = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        double sum_re = 0, sum_im = 0, squares = 0;
-        for (std::size_t m = 0; m < n; ++m) {
-            const std::complex<double> g(terms.g[m * count + k]);
-            const std::complex<double> a = g * phases.current[m * count + k];
-            sum_re += a.real();
-            sum_im += a.imag();
-            squares += std::norm(a);
-        }
-        value += terms.intensity[k] * 0.5 * (sum_re * sum_re + sum_im * sum_im - squares);
-    }
-    return value;
+    for (std::size_t k = 0; k < count; ++k)
+        value += terms.intensity[k] * (sum_re[k] * sum_re[k] + sum_im[k] * sum_im[k]);
+    return 0.5 * (value - tables.constant);
 }
 
 /// The marker of a point that the shell or the packing test excludes, or 0 when it is kept.
@@ -200,8 +254,8 @@ void ltfset(State& state, int ipk, bool use_refined, const foundations::GridFftP
 
 double ltfsum(const LockedTranslationTerms& terms, const Triple& t) {
     RowPhases phases;
-    phases.current.resize(terms.g.size());
-    return row_value(terms, {}, t, 0, phases);
+    phases.resize(terms);
+    return row_value(terms, direct_tables(terms, 0), t, 0, phases);
 }
 
 Triple SearchBox::position(std::int64_t p) const {
@@ -321,18 +375,12 @@ std::int64_t gltfun(const LockedTranslationTerms& terms, const LockedSearch& sea
     const std::int64_t rows = std::int64_t{box.points[1]} * box.points[2];
     const int width = box.points[0];
     const std::int64_t step = std::max<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(total) / 10.0 + 0.5), 1);
-    const auto nn = static_cast<std::size_t>(terms.operators);
-    const auto cc = static_cast<std::size_t>(terms.terms);
     // One step along x turns each term's phase by the same factor.
-    std::vector<std::complex<double>> steps(nn * cc);
-    for (std::size_t e = 0; e < nn * cc; ++e) {
-        const double phase = terms.phase_gradient[e][0] * double{box.step[0]};
-        steps[e] = {std::cos(phase), std::sin(phase)};
-    }
+    const DirectTables tables = direct_tables(terms, box.step[0]);
     const int threads = std::max(search.threads, 1);
     std::vector<RowPhases> phases(static_cast<std::size_t>(threads));
     std::vector<std::vector<Triple>> scratch(static_cast<std::size_t>(threads));
-    for (auto& p : phases) p.current.resize(nn * cc);
+    for (auto& p : phases) p.resize(terms);
     std::vector<std::int64_t> evaluations(static_cast<std::size_t>(rows), 0);
 
     auto body = [&](std::int64_t first, std::int64_t last, int worker) {
@@ -349,7 +397,7 @@ std::int64_t gltfun(const LockedTranslationTerms& terms, const LockedSearch& sea
                     value = marker;
                     continue;
                 }
-                value = static_cast<real>(row_value(terms, steps, t, i, own));
+                value = static_cast<real>(row_value(terms, tables, t, i, own));
                 ++evaluations[static_cast<std::size_t>(r)];
             }
         }
