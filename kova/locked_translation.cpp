@@ -72,36 +72,52 @@ void write_progress(const Format& line, std::ostream& terminal, std::int64_t bef
         line.write(terminal, {static_cast<real>(100.0 * static_cast<double>(e) / static_cast<double>(total))});
 }
 
-/// The direct sum's tables for one orientation, split into real and imaginary parts: G_m(k),
-/// the turn of each phase factor for one step of the box along x, and the constant
-/// sum_k I_k sum_m |G_m(k)|^2 (|A_m| does not depend on t).
+/// The direct sum's tables for one orientation, split into real and imaginary parts. In general:
+/// G_m(k) at [m * terms + k], the turn of each phase factor for one step of the box along x, and
+/// the constant sum_k I_k sum_m |G_m(k)|^2 (|A_m| does not depend on t). With two operators
+/// (`pair`), one phase per term is cheaper: Z(k) = I_k G_1(k) conj(G_2(k)) with the phase
+/// gradient of operator 1 less that of operator 2, and T = sum_k Re[Z(k) exp(i phase)].
 struct DirectTables {
+    bool pair = false;
     std::vector<double> g_re, g_im, step_re, step_im;
+    std::vector<std::array<double, 3>> pair_gradient;
     double constant = 0;
 };
 
 DirectTables direct_tables(const LockedTranslationTerms& terms, double step_x) {
     DirectTables tables;
     const auto count = static_cast<std::size_t>(terms.terms);
-    const std::size_t size = terms.g.size();
+    tables.pair = terms.operators == 2;
+    const std::size_t size = tables.pair ? count : terms.g.size();
     tables.g_re.resize(size);
     tables.g_im.resize(size);
     tables.step_re.resize(size);
     tables.step_im.resize(size);
+    if (tables.pair) tables.pair_gradient.resize(size);
     for (std::size_t e = 0; e < size; ++e) {
-        tables.g_re[e] = terms.g[e].real();
-        tables.g_im[e] = terms.g[e].imag();
-        const double phase = terms.phase_gradient[e][0] * step_x;
-        tables.step_re[e] = std::cos(phase);
-        tables.step_im[e] = std::sin(phase);
-        tables.constant +=
-            terms.intensity[e % count] * (tables.g_re[e] * tables.g_re[e] + tables.g_im[e] * tables.g_im[e]);
+        double gradient_x = terms.phase_gradient[e][0];
+        if (tables.pair) {
+            const std::complex<double> z = terms.intensity[e] * std::complex<double>(terms.g[e]) *
+                                           std::conj(std::complex<double>(terms.g[count + e]));
+            tables.g_re[e] = z.real();
+            tables.g_im[e] = z.imag();
+            for (std::size_t a = 0; a < 3; ++a)
+                tables.pair_gradient[e][a] = terms.phase_gradient[e][a] - terms.phase_gradient[count + e][a];
+            gradient_x = tables.pair_gradient[e][0];
+        } else {
+            tables.g_re[e] = terms.g[e].real();
+            tables.g_im[e] = terms.g[e].imag();
+            tables.constant +=
+                terms.intensity[e % count] * (tables.g_re[e] * tables.g_re[e] + tables.g_im[e] * tables.g_im[e]);
+        }
+        tables.step_re[e] = std::cos(gradient_x * step_x);
+        tables.step_im[e] = std::sin(gradient_x * step_x);
     }
     return tables;
 }
 
-/// Per-thread state of the direct summation along one row: the phase factor of each term and
-/// operator (at [m * terms + k]), valid for point `at` of the row, and the sums over operators.
+/// Per-thread state of the direct summation along one row: the phase factors (as the tables
+/// order them), valid for point `at` of the row, and the sums over operators.
 struct RowPhases {
     std::vector<double> re, im, sum_re, sum_im;
     int at = -2;
@@ -114,48 +130,47 @@ struct RowPhases {
 };
 
 /// T at point i of a row whose phases are in `phases`, turning them on from point i - 1 by one
-/// step or computing them afresh: (sum_k I_k |sum_m A_m|^2 - constant) / 2.
+/// step or computing them afresh.
 double row_value(const LockedTranslationTerms& terms, const DirectTables& tables, const Triple& t, int i,
                  RowPhases& phases) {
-    const std::size_t size = terms.g.size();
     const auto count = static_cast<std::size_t>(terms.terms);
+    const std::size_t size = tables.g_re.size();
     double* re = phases.re.data();
     double* im = phases.im.data();
-    double* sum_re = phases.sum_re.data();
-    double* sum_im = phases.sum_im.data();
-    std::fill_n(sum_re, count, 0.0);
-    std::fill_n(sum_im, count, 0.0);
     const double* gr = tables.g_re.data();
     const double* gi = tables.g_im.data();
+    const double* sr = tables.step_re.data();
+    const double* si = tables.step_im.data();
     const bool fresh = phases.at != i - 1;
     phases.at = i;
     if (fresh) {
         for (std::size_t e = 0; e < size; ++e) {
-            const auto& w = terms.phase_gradient[e];
+            const auto& w = tables.pair ? tables.pair_gradient[e] : terms.phase_gradient[e];
             const double phase = w[0] * t[0] + w[1] * t[1] + w[2] * t[2];
             re[e] = std::cos(phase);
             im[e] = std::sin(phase);
         }
-    }
-    const double* sr = tables.step_re.data();
-    const double* si = tables.step_im.data();
-    for (std::size_t first = 0; first < size; first += count) {
-        if (fresh) {
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t e = first + k;
-                sum_re[k] += gr[e] * re[e] - gi[e] * im[e];
-                sum_im[k] += gr[e] * im[e] + gi[e] * re[e];
-            }
-            continue;
+    } else {
+        for (std::size_t e = 0; e < size; ++e) {
+            const double r = re[e] * sr[e] - im[e] * si[e];
+            im[e] = re[e] * si[e] + im[e] * sr[e];
+            re[e] = r;
         }
+    }
+    if (tables.pair) {
+        double value = 0;
+        for (std::size_t k = 0; k < size; ++k) value += gr[k] * re[k] - gi[k] * im[k];
+        return value;
+    }
+    double* sum_re = phases.sum_re.data();
+    double* sum_im = phases.sum_im.data();
+    std::fill_n(sum_re, count, 0.0);
+    std::fill_n(sum_im, count, 0.0);
+    for (std::size_t first = 0; first < size; first += count) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t e = first + k;
-            const double r = re[e] * sr[e] - im[e] * si[e];
-            const double m = re[e] * si[e] + im[e] * sr[e];
-            re[e] = r;
-            im[e] = m;
-            sum_re[k] += gr[e] * r - gi[e] * m;
-            sum_im[k] += gr[e] * m + gi[e] * r;
+            sum_re[k] += gr[e] * re[e] - gi[e] * im[e];
+            sum_im[k] += gr[e] * im[e] + gi[e] * re[e];
         }
     }
     double value = 0;

@@ -166,19 +166,29 @@ TEST(Ltfsum, WithTwoOperatorsTheFunctionIsConstantAlongTheAxis) {
 }
 
 TEST(LockedTranslation, DirectAndTransformPathsAgree) {
-    // The transform path holds twice the direct sum, within the trilinear interpolation's error.
-    SmallCase c({foundations::identity_matrix, three_fold, square(three_fold)});
-    const LockedSearch search = small_search(1);
-    const std::vector<real> direct = direct_map(c, search);
-    const std::vector<real> transform = transform_map(c, search);
-    real top = 0;
-    for (const real v : direct) top = std::max(top, std::fabs(v));
-    ASSERT_GT(top, 0);
-    for (std::size_t p = 0; p < direct.size(); ++p) {
-        if (direct[p] < ltf_excluded_below) {
-            EXPECT_EQ(transform[p], direct[p]);
-        } else {
-            EXPECT_NEAR(transform[p] / 2, direct[p], 0.02 * top) << p;
+    // The transform path holds twice the direct sum, within the trilinear interpolation's error;
+    // two operators take the direct path's one-phase-per-term form, three the general one.
+    const std::vector<std::vector<Matrix3>> cases{{foundations::identity_matrix, two_fold_z},
+                                                  {foundations::identity_matrix, three_fold, square(three_fold)}};
+    for (const auto& operators : cases) {
+        SmallCase c(operators);
+        const LockedSearch search = small_search(1);
+        const std::vector<real> direct = direct_map(c, search);
+        const std::vector<real> transform = transform_map(c, search);
+        real top = 0;
+        for (const real v : direct) top = std::max(top, std::fabs(v));
+        ASSERT_GT(top, 0);
+        for (std::size_t p = 0; p < direct.size(); ++p) {
+            if (direct[p] < ltf_excluded_below) {
+                EXPECT_EQ(transform[p], direct[p]);
+            } else {
+                EXPECT_NEAR(transform[p] / 2, direct[p], 0.02 * top) << operators.size() << " " << p;
+            }
+        }
+        // The row's turned phases agree with phases computed afresh at each point.
+        for (std::size_t p = 0; p < direct.size(); p += 5) {
+            if (direct[p] < ltf_excluded_below) continue;
+            EXPECT_NEAR(direct[p], ltfsum(c.terms, search.box.position(static_cast<std::int64_t>(p))), 1e-5 * top);
         }
     }
 }
@@ -219,6 +229,23 @@ TEST(LockedTranslation, TheShellExcludesPointsAtBothRadiiAndProgressReachesTheEn
               " LTFFFT> Calculating FFTs for NCS pairs...\n LTFFFT> Beginning the NCS summation...\n"
               " LTFFFT> Completed  25.0% of the search\n LTFFFT> Completed  50.0% of the search\n"
               " LTFFFT> Completed  75.0% of the search\n LTFFFT> Completed 100.0% of the search\n");
+}
+
+TEST(Ltffft, ACoordinateReducedToTheCellEdgeReadsTheFirstGridPoint) {
+    // At t = (1e-20, 0, 0) the pair's fractional coordinate -1e-21 reduces to exactly 1.0 in
+    // double: its grid index is taken modulo the grid, not one past its end.
+    SmallCase c({foundations::identity_matrix, two_fold_z});
+    LockedSearch search = small_search(1);
+    search.box.points = {1, 1, 1};
+    search.rmin = 0;
+    std::vector<real> edge(1), inside(1);
+    std::ostringstream progress;
+    search.box.start = {1.0e-20f, 0, 0};
+    ltffft(c.terms, search, c.positions(), c.state.miscel.bdeorth, c.local(), *c.plan, c.grid, edge, progress);
+    search.box.start = {-1.0e-20f, 0, 0};
+    ltffft(c.terms, search, c.positions(), c.state.miscel.bdeorth, c.local(), *c.plan, c.grid, inside, progress);
+    EXPECT_NEAR(edge[0], inside[0], 1e-5f * std::fabs(inside[0]));
+    EXPECT_NEAR(edge[0] / 2, ltfsum(c.terms, {0, 0, 0}), 1e-5 * std::fabs(inside[0]));
 }
 
 TEST(SearchBox, DefaultsStepsAndSinglePoints) {
