@@ -1,8 +1,8 @@
-// The locked translation function over a box of 21 x 21 x 21 positions (shell 0..1000 A, no
-// packing test), one thread: the direct sums (time per term x pair x point) and the transforms on
-// a 90 x 96 x 108 grid (time per pair x point, the pair maps' transforms included), for 2 and 4
-// local-symmetry operators and 5000 terms of crystal B with indices up to 22, 24, 27 (a 90 x 100
-// x 110 A cell at 4 A).
+// The locked translation function over a box of positions in steps of 1.5 A (shell 0..1000 A,
+// no packing test): the direct sums (time per term x pair x point) and the transforms on a
+// 90 x 96 x 108 grid (time per pair x point, the pair maps' transforms included, so a larger box
+// spreads them thinner), for 5000 terms of crystal B with indices up to 22, 24, 27 (a 90 x 100 x
+// 110 A cell at 4 A). Arguments: operators, points a side, threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,20 +73,22 @@ struct BenchCase {
     }
 };
 
-kova::LockedSearch bench_search() {
+/// A box of `side` points a side in steps of 1.5 A about the origin, on `threads` threads.
+kova::LockedSearch bench_search(int side, int threads) {
     kova::LockedSearch search;
-    search.box.start = {-15, -15, -15};
+    const float start = -0.75f * static_cast<float>(side - 1);
+    search.box.start = {start, start, start};
     search.box.step = {1.5f, 1.5f, 1.5f};
-    search.box.points = {21, 21, 21};
+    search.box.points = {side, side, side};
     search.rmin = 0;
     search.rmax = 1000;
-    search.threads = 1;
+    search.threads = threads;
     return search;
 }
 
 void BM_LockedTranslationDirect(benchmark::State& bench) {
     const BenchCase c(static_cast<int>(bench.range(0)));
-    const kova::LockedSearch search = bench_search();
+    const kova::LockedSearch search = bench_search(static_cast<int>(bench.range(1)), static_cast<int>(bench.range(2)));
     std::vector<kova::real> map(static_cast<std::size_t>(search.box.size()));
     std::ostringstream progress;
     for (auto _ : bench) {
@@ -100,11 +102,16 @@ void BM_LockedTranslationDirect(benchmark::State& bench) {
         benchmark::Counter(term_count * pairs * static_cast<double>(search.box.size()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LockedTranslationDirect)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LockedTranslationDirect)
+    ->Args({2, 21, 1})
+    ->Args({4, 21, 1})
+    ->Args({2, 21, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LockedTranslationTransform(benchmark::State& bench) {
     const BenchCase c(static_cast<int>(bench.range(0)));
-    const kova::LockedSearch search = bench_search();
+    const kova::LockedSearch search = bench_search(static_cast<int>(bench.range(1)), static_cast<int>(bench.range(2)));
     const foundations::GridFftPlan plan(bench_grid());
     std::vector<kova::real> grid;
     std::vector<kova::real> map(static_cast<std::size_t>(search.box.size()));
@@ -119,6 +126,13 @@ void BM_LockedTranslationTransform(benchmark::State& bench) {
         benchmark::Counter(pairs * static_cast<double>(search.box.size()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LockedTranslationTransform)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LockedTranslationTransform)
+    ->Args({2, 21, 1})
+    ->Args({2, 41, 1})
+    ->Args({4, 41, 1})
+    ->Args({2, 81, 1})
+    ->Args({2, 81, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -481,10 +481,23 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
             const bool first_pair = c == 0;
             std::vector<std::int64_t> visited(static_cast<std::size_t>(threads), 0);
             auto body = [&](std::int64_t first, std::int64_t last, int worker) {
+                std::int64_t counted = 0;
+                // The box point of q, stepped along with it.
+                std::array<int, 3> index{static_cast<int>(first % box.points[0]),
+                                         static_cast<int>((first / box.points[0]) % box.points[1]),
+                                         static_cast<int>(first / (std::int64_t{box.points[0]} * box.points[1]))};
                 for (std::int64_t q = first; q < last; ++q) {
+                    if (q > first) {
+                        for (std::size_t a = 0; a < 3; ++a) {
+                            if (++index[a] < box.points[a]) break;
+                            index[a] = 0;
+                        }
+                    }
                     real& value = map[static_cast<std::size_t>(q)];
                     if (value < ltf_excluded_below) continue;
-                    const Triple t = box.position(q);
+                    const Triple t{box.start[0] + static_cast<real>(index[0]) * box.step[0],
+                                   box.start[1] + static_cast<real>(index[1]) * box.step[1],
+                                   box.start[2] + static_cast<real>(index[2]) * box.step[2]};
                     if (first_pair) {
                         const real marker = excluded_marker(search, t, scratch[static_cast<std::size_t>(worker)]);
                         if (marker != 0) {
@@ -501,9 +514,12 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                         const double g = u * n[a];
                         const double whole = std::floor(g);
                         fraction[a] = static_cast<real>(g - whole);
-                        // A coordinate that rounds to the cell edge indexes the first point.
-                        low[a] = static_cast<std::size_t>(static_cast<long long>(whole) % n[a]);
-                        high[a] = (low[a] + 1) % static_cast<std::size_t>(n[a]);
+                        // A coordinate that rounds to the cell edge (u = 1.0) indexes the first
+                        // point: the index is taken modulo the grid.
+                        const auto size = static_cast<std::size_t>(n[a]);
+                        low[a] = static_cast<std::size_t>(whole);
+                        if (low[a] >= size) low[a] -= size;
+                        high[a] = low[a] + 1 == size ? 0 : low[a] + 1;
                     }
                     auto at = [&](std::size_t i, std::size_t j, std::size_t k) {
                         return grid[(k * static_cast<std::size_t>(n[1]) + j) * static_cast<std::size_t>(n[0]) + i];
@@ -513,14 +529,18 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                                               at(high[0], high[1], low[2]), at(high[0], low[1], high[2]),
                                               at(low[0], high[1], high[2]), at(high[0], high[1], high[2])};
                     value += inter8(fraction, corners);
-                    ++visited[static_cast<std::size_t>(worker)];
+                    ++counted;
                 }
+                visited[static_cast<std::size_t>(worker)] += counted;
             };
             const std::int64_t before = c * total_points;
             auto done = [&](std::int64_t first, std::int64_t last) {
                 write_progress(progress, terminal, before + first, before + last, step, total);
             };
-            foundations::parallel_for(total_points, {threads, std::max(box.points[0], 1)}, body, done);
+            // Blocks of whole rows, a few per thread: each point costs little.
+            const std::int64_t rows_per_block =
+                std::max<std::int64_t>(1, total_points / box.points[0] / (8 * std::int64_t{threads}));
+            foundations::parallel_for(total_points, {threads, rows_per_block * box.points[0]}, body, done);
             for (const std::int64_t v : visited) interpolations += v;
         }
     }
