@@ -14,7 +14,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
-#include "kova/locked_translation.hpp"
+#include "kova/locked_translation_task.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/map_file.hpp"
 

@@ -3,6 +3,7 @@
 // packing tests, the peak search and listing, the written copies, and a crystal built with a known
 // pair of copies that the whole task must find.
 #include "kova/locked_translation.hpp"
+#include "kova/locked_translation_task.hpp"
 
 #include <gtest/gtest.h>
 
