@@ -491,6 +491,58 @@ TEST(Pcgltf, EndsWithoutACalculationWhereThereIsNothingToPlace) {
     }
 }
 
+TEST(Ltfout, CopiesAreMovedAndTheirChainsStepAlongTheCycle) {
+    Session run;
+    State& state = run.state;
+    atmdat& model = state.atmdat;
+    const struct {
+        const char* name;
+        char chain;
+    } atoms[] = {{"CA  ", 'Z'}, {"N   ", '9'}, {"CA  ", ' '}, {"P   ", 'a'}};
+    for (const auto& a : atoms) {
+        model.xyzb.push_back({1, 0, 0, 25});
+        model.itype.push_back(1);
+        model.aname.push_back({a.name, "GLY ", "7   "});
+        model.chain.push_back(a.chain);
+        model.icode.push_back(' ');
+    }
+    model.natom = 4;
+    state.loksym.nloc = 3;
+    state.loksym.locrot[0] = foundations::identity_matrix;
+    state.loksym.locrot[1] = three_fold;
+    state.loksym.locrot[2] = square(three_fold);
+    glpctf& settings = state.glpctf;
+    settings.nltfpk = 2;
+    settings.ltfpk[0] = {2, 1, 1};
+    settings.ltfpk[1] = {1, 1, 1};
+    settings.noutpk = 1;
+    settings.ioutp = 2;
+    LockedSearch search;
+    search.box.start = {0, 2, 3};
+    search.box.step = {1, 1, 1};
+    search.box.points = {2, 1, 1};
+    std::ostringstream out;
+    ltfout(state, search, foundations::identity_matrix, out);
+    // R x + t = (2, 2, 3); the three-fold sends it to (3, 2, 2) and then (2, 3, 2). A chain not
+    // in the cycle (lower-case a) counts as the blank; copy m moves m - 1 places on.
+    EXPECT_EQ(out.str(),
+              "REMARK Coordinates for locked TF peak #      1\n"
+              "ATOM      1  CA  GLY Z   7       2.000   2.000   3.000  1.00 25.00\n"
+              "ATOM      3  CA  GLY     7       2.000   2.000   3.000  1.00 25.00\n"
+              "ATOM      4  P   GLY     7       2.000   2.000   3.000  1.00 25.00\n"
+              "ATOM      5  CA  GLY 0   7       3.000   2.000   2.000  1.00 25.00\n"
+              "ATOM      7  CA  GLY A   7       3.000   2.000   2.000  1.00 25.00\n"
+              "ATOM      8  P   GLY A   7       3.000   2.000   2.000  1.00 25.00\n"
+              "ATOM      9  CA  GLY 1   7       2.000   3.000   2.000  1.00 25.00\n"
+              "ATOM     11  CA  GLY B   7       2.000   3.000   2.000  1.00 25.00\n"
+              "ATOM     12  P   GLY B   7       2.000   3.000   2.000  1.00 25.00\n"
+              "TER\n");
+    settings.nltfpk = 0;
+    std::ostringstream none;
+    ltfout(state, search, foundations::identity_matrix, none);
+    EXPECT_EQ(none.str(), "REMARK No peaks found in the locked TF\nTER\n");
+}
+
 // ---- The whole task ----
 
 /// The job of the crystal with a known pair of copies: a cross-rotation function over a small box
