@@ -677,5 +677,19 @@ TEST(Pcgltf, FindsTheTruePairOfCopiesByDirectSums) {
     EXPECT_NE(written.find("ATOM   1092  N   PRO B   1"), std::string::npos);
 }
 
+TEST(Pcgltf, AfterASelfRotationFunctionWarnsAndEndsWithStatusOne) {
+    WholeRun run;
+    run.copy_in(test_support::kova_test_data() / "1cbs_model_p1box.hkl", "box.hkl");
+    run.run({"TITL GLTF after a self-rotation function", "ACEL 80 80 80 90 90 90", "ASYM P1", "AOBS @box.hkl",
+             "AFOR (3I4, 2F8.2)", "RESO 10 5", "RADI 20", "SANG P", "LOCS 0 0 180 2", "SLIM 1 0 0 5",
+             "SLIM 2 0 10 5", "SLIM 3 180 180 5", "GLTF", "STOP"});
+    EXPECT_EQ(run.status, 1) << run.terminal.str();
+    const std::string log = run.terminal.str();
+    EXPECT_NE(log.find(" PCGLTF> *Warning* GLTF follows a cross-rotation function search only: no GLTF calculation"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Program finished successfully"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kova
