@@ -453,6 +453,9 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                 difference[e] = local[static_cast<std::size_t>(o)][e] - local[static_cast<std::size_t>(m)][e];
             const Matrix3 p = product(deorth, difference);
             const bool first_pair = c == 0;
+            const real* values = grid.data();
+            const std::array<std::size_t, 3> stride{1, static_cast<std::size_t>(n[0]),
+                                                    static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1])};
             std::vector<std::int64_t> visited(static_cast<std::size_t>(threads), 0);
             auto body = [&](std::int64_t first, std::int64_t last, int worker) {
                 std::int64_t counted = 0;
@@ -479,11 +482,11 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                             continue;
                         }
                     }
+                    // Per axis the offsets of the cell's lower and upper grid planes.
                     std::array<std::size_t, 3> low{}, high{};
                     std::array<real, 3> fraction{};
                     for (std::size_t a = 0; a < 3; ++a) {
-                        double u = 0;
-                        for (std::size_t b = 0; b < 3; ++b) u += double{p[a + 3 * b]} * t[b];
+                        double u = double{p[a]} * t[0] + double{p[a + 3]} * t[1] + double{p[a + 6]} * t[2];
                         u -= std::floor(u);
                         const double g = u * n[a];
                         const double whole = std::floor(g);
@@ -491,17 +494,16 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                         // A coordinate that rounds to the cell edge (u = 1.0) indexes the first
                         // point: the index is taken modulo the grid.
                         const auto size = static_cast<std::size_t>(n[a]);
-                        low[a] = static_cast<std::size_t>(whole);
-                        if (low[a] >= size) low[a] -= size;
-                        high[a] = low[a] + 1 == size ? 0 : low[a] + 1;
+                        std::size_t lower = static_cast<std::size_t>(whole);
+                        if (lower >= size) lower -= size;
+                        const std::size_t upper = lower + 1 == size ? 0 : lower + 1;
+                        low[a] = lower * stride[a];
+                        high[a] = upper * stride[a];
                     }
-                    auto at = [&](std::size_t i, std::size_t j, std::size_t k) {
-                        return grid[(k * static_cast<std::size_t>(n[1]) + j) * static_cast<std::size_t>(n[0]) + i];
-                    };
-                    const CellCorners corners{at(low[0], low[1], low[2]),  at(high[0], low[1], low[2]),
-                                              at(low[0], high[1], low[2]), at(low[0], low[1], high[2]),
-                                              at(high[0], high[1], low[2]), at(high[0], low[1], high[2]),
-                                              at(low[0], high[1], high[2]), at(high[0], high[1], high[2])};
+                    const CellCorners corners{values[low[0] + low[1] + low[2]],   values[high[0] + low[1] + low[2]],
+                                              values[low[0] + high[1] + low[2]],  values[low[0] + low[1] + high[2]],
+                                              values[high[0] + high[1] + low[2]], values[high[0] + low[1] + high[2]],
+                                              values[low[0] + high[1] + high[2]], values[high[0] + high[1] + high[2]]};
                     value += inter8(fraction, corners);
                     ++counted;
                 }
