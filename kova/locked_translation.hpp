@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <iosfwd>
+#include <tuple>
 #include <vector>
 
 #include "foundations/numerics/fourier_grid.hpp"
@@ -28,6 +29,9 @@ inline constexpr std::int64_t max_ltf_structure_factor_reals = MAXGRD;
 inline constexpr std::int64_t max_packing_reals = 1000000;
 /// Most peaks of one orientation.
 inline constexpr int max_ltf_peaks = 10;
+static_assert(max_ltf_peaks == std::tuple_size_v<decltype(glpctf::ltfpk)> &&
+                  max_ltf_peaks == std::tuple_size_v<decltype(glpctf::ltfht)>,
+              "glpctf holds the peaks of one orientation");
 
 /// The structure factors of one orientation R: g[m * terms + k] = s_k F_m(h_k), F_m the structure
 /// factor of the model turned by L_m R (sum of f exp(+2 pi i h.x)), and per term and operator the
