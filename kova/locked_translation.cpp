@@ -39,6 +39,13 @@ Matrix3 product(const Matrix3& a, const Matrix3& b) {
     return c;
 }
 
+/// The largest whole number not above x (|x| below 2^62): std::floor is a library call where the
+/// instruction set lacks a rounding instruction, too slow for every interpolation.
+double floor_of(double x) {
+    const auto whole = static_cast<double>(static_cast<long long>(x));
+    return whole > x ? whole - 1.0 : whole;
+}
+
 /// Whether t lies outside the shell rmin < |t| < rmax.
 bool is_outside_shell(const Triple& t, real rmin, real rmax) {
     const double r2 = double{t[0]} * t[0] + double{t[1]} * t[1] + double{t[2]} * t[2];
@@ -456,6 +463,8 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
             const real* values = grid.data();
             const std::array<std::size_t, 3> stride{1, static_cast<std::size_t>(n[0]),
                                                     static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1])};
+            const std::array<double, 3> along_row{double{p[0]} * box.step[0], double{p[1]} * box.step[0],
+                                                  double{p[2]} * box.step[0]};
             std::vector<std::int64_t> visited(static_cast<std::size_t>(threads), 0);
             auto body = [&](std::int64_t first, std::int64_t last, int worker) {
                 std::int64_t counted = 0;
@@ -463,12 +472,20 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                 std::array<int, 3> index{static_cast<int>(first % box.points[0]),
                                          static_cast<int>((first / box.points[0]) % box.points[1]),
                                          static_cast<int>(first / (std::int64_t{box.points[0]} * box.points[1]))};
+                // P t at the start of the current row; along the row it grows by `along_row`.
+                std::array<double, 3> row_start{};
                 for (std::int64_t q = first; q < last; ++q) {
                     if (q > first) {
                         for (std::size_t a = 0; a < 3; ++a) {
                             if (++index[a] < box.points[a]) break;
                             index[a] = 0;
                         }
+                    }
+                    if (q == first || index[0] == 0) {
+                        const double y = box.start[1] + static_cast<real>(index[1]) * box.step[1];
+                        const double z = box.start[2] + static_cast<real>(index[2]) * box.step[2];
+                        for (std::size_t a = 0; a < 3; ++a)
+                            row_start[a] = double{p[a]} * box.start[0] + double{p[a + 3]} * y + double{p[a + 6]} * z;
                     }
                     real& value = map[static_cast<std::size_t>(q)];
                     if (value < ltf_excluded_below) continue;
@@ -486,10 +503,10 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                     std::array<std::size_t, 3> low{}, high{};
                     std::array<real, 3> fraction{};
                     for (std::size_t a = 0; a < 3; ++a) {
-                        double u = double{p[a]} * t[0] + double{p[a + 3]} * t[1] + double{p[a + 6]} * t[2];
-                        u -= std::floor(u);
+                        double u = row_start[a] + index[0] * along_row[a];
+                        u -= floor_of(u);
                         const double g = u * n[a];
-                        const double whole = std::floor(g);
+                        const double whole = floor_of(g);
                         fraction[a] = static_cast<real>(g - whole);
                         // A coordinate that rounds to the cell edge (u = 1.0) indexes the first
                         // point: the index is taken modulo the grid.
