@@ -649,10 +649,10 @@ struct TwofoldRun : WholeRun {
 
 TEST(Pcgltf, FindsTheTruePairOfCopiesByTransformsTheSameOnOneAndThreeThreads) {
     const std::string truth = std::string(KOVA_TEST_DATA) + "/gltf_p1_twofold_truth.pdb";
-    TwofoldRun one({"GLTF RFPE 1"}, 1);
+    TwofoldRun one({"GLTF RFPE 1", "GLTF PACK T"}, 1);
     ASSERT_EQ(one.status, 0) << one.terminal.str();
     EXPECT_LT(pair_deviation(one.path("rigid.pdb"), truth), 1.5);
-    TwofoldRun three({"GLTF RFPE 1"}, 3);
+    TwofoldRun three({"GLTF RFPE 1", "GLTF PACK T"}, 3);
     EXPECT_EQ(three.status, 0);
     EXPECT_EQ(without_name(one.terminal.str(), one.folder.string()),
               without_name(three.terminal.str(), three.folder.string()));
