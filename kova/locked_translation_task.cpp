@@ -370,9 +370,8 @@ void pcgltf(State& state) {
     if (!output_name.empty()) {
         out.open(output_name, std::ios::out | std::ios::trunc);
         if (!out) {
-            foundations::raise_fatal(FatalKind::terminate,
-                                     {" PCGLTF> *Fatal* Error opening output coordinate file " + output_name,
-                                      " Program Abort"});
+            static const Format failure("(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
+            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({output_name})));
         }
         static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
         written.write(terminal, {output_name});

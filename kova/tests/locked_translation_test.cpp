@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -675,6 +676,19 @@ TEST(Pcgltf, FindsTheTruePairOfCopiesByDirectSums) {
     EXPECT_NE(written.find("REMARK Coordinates for locked TF peak #      2\n"), std::string::npos);
     // Copy 2 of atom 1 has serial natom + 1 and the next chain letter.
     EXPECT_NE(written.find("ATOM   1092  N   PRO B   1"), std::string::npos);
+}
+
+TEST(Pcgltf, ARefinedModelFileThatDoesNotOpenEndsTheRun) {
+    WholeRun run;
+    const auto data = test_support::kova_test_data();
+    run.copy_in(data / "1cbs_model_p1box.hkl", "box.hkl");
+    run.copy_in(data / "gltf_p1_twofold.hkl", "crystal.hkl");
+    run.copy_in(data / "p212121_1mol_model.pdb", "model.pdb");
+    std::vector<std::string> job = twofold_job({"GLTF RFPE 1"});
+    std::replace(job.begin(), job.end(), std::string("COOR OU @rigid.pdb"), std::string("COOR OU @none/rigid.pdb"));
+    EXPECT_EQ(run.run(job), 1);
+    const std::string expected = " PCGLTF> *Fatal* Error opening output coordinate file " + run.path("none/rigid.pdb");
+    EXPECT_NE(run.terminal.str().find(expected + "\n Program Abort\n"), std::string::npos) << run.terminal.str();
 }
 
 TEST(Pcgltf, AfterASelfRotationFunctionWarnsAndEndsWithStatusOne) {
