@@ -221,31 +221,42 @@ void ltfset(State& state, int ipk, bool use_refined, const foundations::GridFftP
     const foundations::fft3do& sizes = plan.grid();
     const std::size_t points = static_cast<std::size_t>(sizes.nx) * sizes.ny * static_cast<std::size_t>(sizes.nz);
     grid.resize(std::max(grid.size(), 2 * points));
+    // The operators side by side, each worker with a complex grid of its own (the caller's for
+    // the first), as many as the work storage allows.
+    const std::size_t grid_bytes = 2 * points * sizeof(real);
+    const auto affordable = static_cast<int>(std::max<std::size_t>(1, max_density_grid_bytes / std::max<std::size_t>(grid_bytes, 1)));
+    const int workers = std::max(1, std::min({state.threads, n, affordable}));
+    std::vector<std::vector<real>> own_grids(static_cast<std::size_t>(workers - 1), std::vector<real>(2 * points));
     const Matrix3& d = state.miscel.bdeorth;
     const atmdat& model = state.atmdat;
-    for (std::size_t m = 0; m < nn; ++m) {
-        const Matrix3 dl = product(d, state.loksym.locrot[m]);
-        const Matrix3 q = product(dl, terms.rotation);
-        std::fill_n(grid.begin(), 2 * points, 0.0f);
-        for (int a = 1; a <= model.natom; ++a) {
-            const auto& x = model.xyzb[static_cast<std::size_t>(a - 1)];
-            atmrho(model, a, apply(q, {x[0], x[1], x[2]}), sizes, state.celdim, grid);
-        }
-        foundations::fft3di(std::span<real>(grid.data(), 2 * points), plan);
-        for (std::size_t k = 0; k < cc; ++k) {
-            // The transform's sign is e^(-2 pi i h.x): the structure factor is the conjugate.
-            const auto at = static_cast<std::size_t>(work.chkl[k][0] - 1);
-            const real s = work.aphase[k];
-            terms.g[m * cc + k] = {s * grid[at], -s * grid[at + 1]};
-            const Hkl& h = work.bhkl[k];
-            auto& w = terms.phase_gradient[m * cc + k];
-            for (int j = 1; j <= 3; ++j) {
-                double sum = 0;
-                for (int i = 1; i <= 3; ++i) sum += h[static_cast<std::size_t>(i - 1)] * double{foundations::at(dl, i, j)};
-                w[static_cast<std::size_t>(j - 1)] = two_pi * sum;
+    auto body = [&](std::int64_t first, std::int64_t last, int worker) {
+        std::vector<real>& values = worker == 0 ? grid : own_grids[static_cast<std::size_t>(worker - 1)];
+        for (auto m = static_cast<std::size_t>(first); m < static_cast<std::size_t>(last); ++m) {
+            const Matrix3 dl = product(d, state.loksym.locrot[m]);
+            const Matrix3 q = product(dl, terms.rotation);
+            std::fill_n(values.begin(), 2 * points, 0.0f);
+            for (int a = 1; a <= model.natom; ++a) {
+                const auto& x = model.xyzb[static_cast<std::size_t>(a - 1)];
+                atmrho(model, a, apply(q, {x[0], x[1], x[2]}), sizes, state.celdim, values);
+            }
+            foundations::fft3di(std::span<real>(values.data(), 2 * points), plan);
+            for (std::size_t k = 0; k < cc; ++k) {
+                // The transform's sign is e^(-2 pi i h.x): the structure factor is the conjugate.
+                const auto at = static_cast<std::size_t>(work.chkl[k][0] - 1);
+                const real s = work.aphase[k];
+                terms.g[m * cc + k] = {s * values[at], -s * values[at + 1]};
+                const Hkl& h = work.bhkl[k];
+                auto& w = terms.phase_gradient[m * cc + k];
+                for (int j = 1; j <= 3; ++j) {
+                    double sum = 0;
+                    for (int i = 1; i <= 3; ++i)
+                        sum += h[static_cast<std::size_t>(i - 1)] * double{foundations::at(dl, i, j)};
+                    w[static_cast<std::size_t>(j - 1)] = two_pi * sum;
+                }
             }
         }
-    }
+    };
+    foundations::parallel_for(n, {workers, 1}, body);
 }
 
 double ltfsum(const LockedTranslationTerms& terms, const Triple& t) {

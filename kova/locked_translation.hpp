@@ -27,6 +27,8 @@ inline constexpr std::int64_t max_ltf_points = MAXGRD;
 inline constexpr std::int64_t max_ltf_structure_factor_reals = MAXGRD;
 /// Most reals of the CA/P coordinates of all copies (3 x atoms x operators).
 inline constexpr std::int64_t max_packing_reals = 1000000;
+/// Most bytes of the model-density grids that ltfset fills side by side, one per thread.
+inline constexpr std::size_t max_density_grid_bytes = std::size_t{1} << 30;
 /// Most peaks of one orientation.
 inline constexpr int max_ltf_peaks = 10;
 static_assert(max_ltf_peaks == std::tuple_size_v<decltype(glpctf::ltfpk)> &&
@@ -49,7 +51,9 @@ struct LockedTranslationTerms {
 /// ltfset: the orientation of rotation-function peak `ipk` (the refined angles of PKFI when
 /// `use_refined` and the peak has them, else its grid point), listed on a new print page, and the
 /// structure factors of the model under each local-symmetry operator, from the model density on
-/// crystal B's transform grid (`grid` is work space of 2 nx ny nz reals).
+/// crystal B's transform grid (`grid` is work space of 2 nx ny nz reals; with several threads the
+/// operators run side by side, each further thread on a grid of its own, within
+/// max_density_grid_bytes).
 void ltfset(State& state, int ipk, bool use_refined, const foundations::GridFftPlan& plan,
             std::vector<real>& grid, LockedTranslationTerms& terms);
 
