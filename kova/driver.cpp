@@ -172,13 +172,6 @@ void run_stages(State& state) {
 
 }  // namespace
 
-void not_yet_available(std::string_view what) {
-    static const Format message(
-        "(/, ' KOVA  > *Fatal* Not yet available in this version: ', a, /, "
-        "' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({what})));
-}
-
 void initss(State& state) {
     foundations::inispg(state.symspg);
     lunits& units = state.lunits;

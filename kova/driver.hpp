@@ -22,8 +22,6 @@ void initss(State& state);
 /// Reads the command lines of `input` until STOP or the end of input.
 void read_commands(State& state, std::istream& input);
 
-/// Ends the run with the fatal message that `what` is not yet available in this version.
-[[noreturn]] void not_yet_available(std::string_view what);
 
 /// endgam: the termination routine (new page, command listing, storage limits; print file closed).
 void endgam(State& state);

@@ -14,6 +14,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/cross_solutions.hpp"
+#include "kova/locked_translation_task.hpp"
 #include "kova/p1pc_refinement.hpp"
 #include "kova/peak_search.hpp"
 #include "kova/plots/contour_plot.hpp"
@@ -64,15 +65,6 @@ struct Totals {
 };
 
 }  // namespace
-
-[[noreturn]] void stage_not_available(std::string_view routine, std::string_view stage) {
-    static const Format message(
-        "(/, 1x, a6, '> *Fatal* Not yet available in this version: ', a, /, "
-        "' PROGRAM ABORT')");
-    foundations::raise_fatal(
-        FatalKind::terminate,
-        foundations::split_lines(message.render({std::string(routine), std::string(stage)})));
-}
 
 std::span<real> map_area(State& state) {
     // The translation map lies in the look-up record from its second word on.
@@ -235,7 +227,7 @@ void output(State& state) {
     }
     if (state.cntrol.ixcor) xscorr(state);
     if (state.cntrol.ip1pc) return p1popc(state);
-    if (state.cntrol.igltf) stage_not_available("OUTPUT", "GLTF (generalized locked translation function)");
+    if (state.cntrol.igltf) pcgltf(state);
 }
 
 }  // namespace kova

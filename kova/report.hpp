@@ -29,7 +29,4 @@ std::span<real> reported_map(State& state);
 /// search, and the stages that work on the peaks.
 void output(State& state);
 
-/// Ends the run with a fatal message from `routine` naming `stage` as not yet available.
-[[noreturn]] void stage_not_available(std::string_view routine, std::string_view stage);
-
 }  // namespace kova

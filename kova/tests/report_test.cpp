@@ -265,9 +265,6 @@ TEST(Output, StagesBuiltLaterEndTheRunAsNotYetAvailable) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"GLTF"},
-         {3, 1, 1},
-         " OUTPUT> *Fatal* Not yet available in this version: GLTF (generalized locked translation function)"},
     };
     for (const Case& c : cases) {
         MapSession run;
@@ -324,6 +321,19 @@ TEST(Output, UnopenablePlotFileEndsTheRunNamingIt) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], " CKCONT> *Fatal* Error Opening PostScript file no_such_folder/plot.ps");
     EXPECT_EQ(lines[2], " PROGRAM ABORT");
+}
+
+TEST(Output, GltfWithoutLocalSymmetryWarnsAndProducesNothing) {
+    // A single molecule has no pair of copies: the task says so and the run ends with status 1.
+    MapSession run;
+    run.commands({"GLTF"});
+    make_cross(run.state);
+    run.grid(3, 1, 1);
+    run.state.memory.rfmap[0] = 1000;
+    EXPECT_NO_THROW(output(run.state));
+    EXPECT_TRUE(run.state.task_produced_nothing);
+    EXPECT_NE(run.log().find(" PCGLTF> *Warning* Fewer than two local symmetry operators: no GLTF calculation"),
+              std::string::npos);
 }
 
 TEST(Output, WithoutLaterStagesTheReportEndsNormally) {
