@@ -12,9 +12,13 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
+#include "zu/agreement_statistics.hpp"
+#include "zu/calculated_terms.hpp"
 #include "zu/commands.hpp"
+#include "zu/generated_reflections.hpp"
 #include "zu/model_files.hpp"
 #include "zu/print_file.hpp"
+#include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 
 namespace zu {
@@ -50,6 +54,18 @@ std::optional<std::string> selected_task(const cntrol& c) {
         "(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
         "' PROGRAM ABORT')");
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
+}
+
+/// Whether the run is FUNC SFCA on generated indices (no FOBS), the structure-factor task that
+/// needs no observed data.
+bool is_structure_factors_on_generated_indices(const cntrol& c) {
+    return !c.peak_map && !c.cont && !c.pack && !c.salt_bridges && c.sfca && !c.fobs;
+}
+
+void finish_successfully(State& state) {
+    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
+    finished.write(state.terminal);
+    endgam(state);
 }
 
 }  // namespace
@@ -120,6 +136,14 @@ int run_zu(State& state, std::istream& input) {
             spgsym(state);
             if (const auto task = selected_task(state.cntrol)) {
                 atmfff(state);
+                if (is_structure_factors_on_generated_indices(state.cntrol)) {
+                    refgen(state);
+                    sfcalc(state, 1, 1);
+                    updatr(state);
+                    newobs(state);
+                    finish_successfully(state);
+                    return;
+                }
                 task_not_available(*task);
             }
             // The commands asked for no task: the run ends here, without the success message.

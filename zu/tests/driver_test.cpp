@@ -57,7 +57,7 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC PACK", "FUNC CONT"}, "FUNC CONT (contacts of the models)"},
         {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "FUNC PACK (packing search)"},
         {{"COOR SA", "FUNC F1F1"}, "COOR SA (salt bridges)"},
-        {{"FUNC F1F1", "FUNC SFCA"}, "FUNC SFCA (structure factors)"},
+        {{"FUNC F1F1", "FUNC SFCA", "FOBS f.hkl"}, "FUNC SFCA (structure factors)"},
         {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
         {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
         {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},

@@ -1,0 +1,85 @@
+// The structure factors of zu's models: the fixed part (T molecules) and each symmetry copy of the
+// searched R molecule at the origin, by direct summation over atoms (optionally through look-up
+// tables) or by the Fourier transform of a model density, into the calculated-term store.
+// Sign convention throughout: F(h) = sum of f T exp(+2 pi i h.x), x fractional.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "zu/state.hpp"
+
+namespace zu {
+
+/// Most atoms the work area holds (molecules expanded by symmetry included).
+inline constexpr int max_work_atoms = 6000000;
+/// Most points of the model-density grid.
+inline constexpr long long max_density_points = 12000000;
+
+/// One atom of the work area: fractional position, B and scattering type (0: contributes nothing).
+struct WorkAtom {
+    std::array<real, 3> x{};
+    real b = 0.0f;
+    int type = 0;
+};
+using WorkAtoms = std::vector<WorkAtom>;
+
+/// Whether symmetry operator k (1-based) receives per-operator terms: always in a grid search or
+/// with an empty symmetry-molecule list, else when the list holds k.
+bool is_operator_used(const State& state, int k);
+
+/// tables: fills the sine, cosine and exponential tables of `luktbl`.
+void tables(luktbl& tables);
+
+/// atmexp: symmetry images of the first n atoms. k = 0: each atom replaced by its image under
+/// operator 1 and the images under operators 2..nsym appended (n becomes n nsym); k >= 1: the
+/// images under operator k written to places n..2n-1 (n unchanged).
+void atmexp(State& state, WorkAtoms& atoms, int& n, int k);
+
+/// atmsrt: orders the first n atoms by scattering type (atoms of one type keep their order).
+void atmsrt(WorkAtoms& atoms, int n);
+
+/// dirsum: direct summation over the atoms 0..n-1 into the fixed pairs (k = 0), or over the atoms
+/// n..2n-1 into the per-operator pairs of operator k; adds to what the pairs hold.
+void dirsum(State& state, const WorkAtoms& atoms, int n, int k);
+
+/// The model-density grid and the B increase that widens the atoms for it.
+struct DensityGrid {
+    foundations::fft3do grid;
+    real binc = 0.0f;
+};
+
+/// The grid for the largest absolute indices along h, k, l (with the Laue class's equal axes)
+/// and the B increase for the high-resolution limit dmin: sampling factor 30 per axis by the
+/// package's grid rule; above max_density_points the factor falls to 25, then 21, the B increase
+/// growing by 10 each time; fatal beyond that.
+DensityGrid choose_density_grid(std::array<int, 3> largest_index, int laue, real dmin);
+
+/// fftsum: structure factors from a model density: imode 0 the T molecules from atoms, added to
+/// the fixed pairs; imode 1 the R molecule, its copy k into the per-operator pairs of each used
+/// operator k (replacing them). The density holds the molecule itself only; its symmetry copies
+/// are formed exactly in reciprocal space, F_k(h) = F(h R_k) exp(2 pi i h.t_k).
+void fftsum(State& state, int imode);
+
+/// The density of one atom on the model grid: Gaussian amplitudes and exponents of the four terms
+/// and the constant of its scattering factor, widened by B + the B increase, and its cut-off.
+struct AtomDensity {
+    std::array<double, 5> amplitude{};
+    std::array<double, 5> exponent{};
+    double radius = 0.0;  ///< Angstrom
+};
+AtomDensity atom_density(const attype& types, const WorkAtom& atom, real binc);
+
+/// atmrho: adds the density of one atom to the complex grid (real parts), over the grid points
+/// within its cut-off radius (the box spans radius |a*| N along each axis). Only the planes
+/// z = first_plane..last_plane - 1 (after wrapping) are touched, so that disjoint plane ranges
+/// can be filled side by side.
+void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom& atom, const AtomDensity& density,
+            std::vector<real>& values, int first_plane, int last_plane);
+
+/// sfcalc: the structure factors of the T molecules into the fixed pairs (doT = 1) and of the R
+/// molecule's symmetry copies into the per-operator pairs (doR = 1).
+void sfcalc(State& state, int doT, int doR);
+
+}  // namespace zu
