@@ -12,6 +12,30 @@ namespace zu {
 
 using foundations::Format;
 
+namespace {
+
+/// Whether another member of the orbit of hkl (its symmetry equivalents and their Friedel mates)
+/// lies in the asymmetric unit and comes earlier in the list: on some boundary planes the unit
+/// holds two members of one orbit, and the list keeps only the first.
+bool has_earlier_mate(const spgcym& symmetry, real gamma, const interim::Hkl& hkl, int packed) {
+    for (int op = 1; op <= symmetry.nsym; ++op) {
+        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(op - 1)];
+        interim::Hkl e{};
+        for (int j = 1; j <= 3; ++j) {
+            for (int m = 1; m <= 3; ++m) e[static_cast<std::size_t>(j - 1)] += hkl[static_cast<std::size_t>(m - 1)] * foundations::at(r, m, j);
+        }
+        for (const interim::Hkl& candidate : {e, interim::Hkl{-e[0], -e[1], -e[2]}}) {
+            if (candidate == hkl || candidate[2] < 0) continue;
+            if (interim::in_asymmetric_unit(symmetry, gamma, candidate) && interim::pack_index(candidate) < packed) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void refgen(State& state) {
     const celdim& cells = state.celdim;
     obsdat& data = state.obsdat;
@@ -48,6 +72,8 @@ void refgen(State& state) {
                 if (!interim::in_asymmetric_unit(symmetry, cells.cell[5], hkl)) continue;
                 if (s2 < s2_low || s2 > s2_high) continue;
                 if (symmetry.latt != 1 && interim::is_centring_absent(symmetry.latt, hkl)) continue;
+                const int packed = interim::pack_index(hkl);
+                if (has_earlier_mate(symmetry, cells.cell[5], hkl, packed)) continue;
                 if (static_cast<int>(data.packed_index.size()) == MAXREF) {
                     static const Format warning(
                         "(' REFGEN> *Warning* ','Too many reflections. Only the ','first ',i6,' reflections saved')");
@@ -55,7 +81,7 @@ void refgen(State& state) {
                     full = true;
                     break;
                 }
-                data.packed_index.push_back(interim::pack_index(hkl));
+                data.packed_index.push_back(packed);
                 data.values.push_back({100.0f, 100.0f, foundations::not_computed});
             }
         }
