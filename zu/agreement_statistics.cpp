@@ -81,6 +81,9 @@ void newobs(State& state) {
         const real fcalc = static_cast<real>(std::sqrt(a * a + b * b));
         real phase = a * a + b * b == 0.0 ? 0.0f : static_cast<real>(std::atan2(b, a) * 180.0 / std::numbers::pi);
         if (phase < 0.0f) phase += 360.0f;
+        // A phase a rounding step below 360 (a centric term whose B is a rounding error below 0)
+        // is written as the 0 it stands for, so that the file does not depend on summation order.
+        if (phase >= 359.995f) phase = 0.0f;
         largest = std::max(largest, static_cast<double>(fcalc));
         if (!fits_f8_2(fcalc)) ++too_wide;
         if (with_fobs) {

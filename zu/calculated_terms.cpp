@@ -50,24 +50,6 @@ bool in_lower_half(const interim::Hkl& h) {
     fatal(message, {what, m, name});
 }
 
-/// cos and sin of 2 pi t: t reduced to the nearest quarter cycle, then short series on the
-/// remaining eighth of a cycle (error below 1e-9).
-inline void cos_sin_of_cycles(double t, double& c, double& s) {
-    const double quarters = std::nearbyint(4.0 * t);
-    const double x = (t - 0.25 * quarters) * (2.0 * std::numbers::pi);
-    const double x2 = x * x;
-    const double sine =
-        x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 - x2 / 39916800.0)))));
-    const double cosine =
-        1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320 + x2 * (-1.0 / 3628800 + x2 / 479001600.0)))));
-    switch (static_cast<long long>(quarters) & 3) {
-        case 0: c = cosine; s = sine; break;
-        case 1: c = -sine; s = cosine; break;
-        case 2: c = -cosine; s = -sine; break;
-        default: c = sine; s = -cosine; break;
-    }
-}
-
 }  // namespace
 
 bool has_calculated_file(const Molecule& molecule) { return !trimmed(molecule.fcfile).empty(); }
@@ -209,33 +191,53 @@ void sfpair(State& state, const std::vector<FileTerm>& terms, int n) {
     }
 }
 
+TurnedVector turned_vector(const spgcym& symmetry, const std::array<real, 3>& v) {
+    TurnedVector out;
+    out.nsym = symmetry.nsym;
+    for (int k = 1; k <= symmetry.nsym; ++k) {
+        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(k - 1)];
+        for (int row = 1; row <= 3; ++row) {
+            double moved = 0.0;
+            for (int col = 1; col <= 3; ++col) moved += foundations::at(r, row, col) * static_cast<double>(v[static_cast<std::size_t>(col - 1)]);
+            out.turned[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(row - 1)] = moved;
+        }
+    }
+    return out;
+}
+
 MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v) {
-    const spgcym& symmetry = state.spgcym;
+    return updatf(state, i, turned_vector(state.spgcym, v));
+}
+
+MovedTerm updatf(const State& state, int i, const TurnedVector& v) {
     const interim::UnpackedIndex entry = interim::unpack_index(state.obsdat.packed_index[static_cast<std::size_t>(i)]);
     const CalculatedPair& fixed = state.caldat.fixed[static_cast<std::size_t>(i)];
     double a = fixed.a, b = fixed.b;
     const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);
-    const bool tabl = state.cntrol.tabl != 0;
-    for (int k = 1; k <= symmetry.nsym; ++k) {
-        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(k - 1)];
-        double cycles = 0.0;
-        for (int row = 1; row <= 3; ++row) {
-            double moved = 0.0;
-            for (int col = 1; col <= 3; ++col) moved += foundations::at(r, row, col) * static_cast<double>(v[static_cast<std::size_t>(col - 1)]);
-            cycles += entry.hkl[static_cast<std::size_t>(row - 1)] * moved;
-        }
-        double c = 1.0, s = 0.0;
-        if (tabl) {
-            long long j = static_cast<long long>(cycles * luktbl::size) % luktbl::size;
+    const double h0 = entry.hkl[0], h1 = entry.hkl[1], h2 = entry.hkl[2];
+    const CalculatedPair* pairs = state.caldat.per_operator.data() + i;
+    if (state.cntrol.tabl) {
+        // Table steps of 0.1 degree: int(p) modulo 3600, p the angle in steps.
+        for (int k = 0; k < v.nsym; ++k) {
+            const auto& w = v.turned[static_cast<std::size_t>(k)];
+            long long j = static_cast<long long>((h0 * w[0] + h1 * w[1] + h2 * w[2]) * luktbl::size) % luktbl::size;
             if (j < 0) j += luktbl::size;
-            c = state.luktbl.cosine[static_cast<std::size_t>(j)];
-            s = state.luktbl.sine[static_cast<std::size_t>(j)];
-        } else {
-            cos_sin_of_cycles(cycles, c, s);
+            const double c = state.luktbl.cosine[static_cast<std::size_t>(j)];
+            const double s = state.luktbl.sine[static_cast<std::size_t>(j)];
+            const CalculatedPair& pair = pairs[static_cast<std::size_t>(k) * limit];
+            a += pair.a * c - pair.b * s;
+            b += pair.a * s + pair.b * c;
         }
-        const CalculatedPair& pair = state.caldat.per_operator[static_cast<std::size_t>(k - 1) * limit + static_cast<std::size_t>(i)];
-        a += pair.a * c - pair.b * s;
-        b += pair.a * s + pair.b * c;
+    } else {
+        const std::array<double, 128>& steps = cycle_steps();
+        for (int k = 0; k < v.nsym; ++k) {
+            const auto& w = v.turned[static_cast<std::size_t>(k)];
+            double c = 1.0, s = 0.0;
+            cos_sin_of_cycles(h0 * w[0] + h1 * w[1] + h2 * w[2], steps, c, s);
+            const CalculatedPair& pair = pairs[static_cast<std::size_t>(k) * limit];
+            a += pair.a * c - pair.b * s;
+            b += pair.a * s + pair.b * c;
+        }
     }
     return MovedTerm{entry.shell, static_cast<real>(a), static_cast<real>(b)};
 }
@@ -259,8 +261,9 @@ void updatr(State& state) {
     static const Format line("(' UPDATR> ','Calculating structure factors for R ','molecule with vector : ',3f9.4)");
     line.write(state.terminal, {v[0], v[1], v[2]});
     if (state.cntrol.tabl && !state.luktbl.filled) tables(state.luktbl);
+    const TurnedVector turned = turned_vector(state.spgcym, v);
     for (int i = 0; i < state.obsdat.nrefin; ++i) {
-        const MovedTerm moved = updatf(state, i, v);
+        const MovedTerm moved = updatf(state, i, turned);
         state.caldat.fixed[static_cast<std::size_t>(i)] = {moved.a, moved.b};
     }
 }

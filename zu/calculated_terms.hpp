@@ -42,9 +42,19 @@ struct MovedTerm {
     real b = 0.0f;
 };
 
+/// A translation vector turned by every operator, R_k v, computed once per vector so that a
+/// search over reflections at one vector does it once.
+struct TurnedVector {
+    int nsym = 0;
+    std::array<std::array<double, 3>, MAXSYM> turned{};
+};
+TurnedVector turned_vector(const spgcym& symmetry, const std::array<real, 3>& v);
+
 /// updatf: the structure factor of list entry i (0-based) with the R molecule moved by v
 /// (fractional): the fixed pair plus each operator's pair times exp(2 pi i h.(R_k v)).
 MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v);
+/// updatf with the vector turned beforehand.
+MovedTerm updatf(const State& state, int i, const TurnedVector& v);
 
 /// updatr: replaces every fixed pair by the total at the R molecule's own position.
 void updatr(State& state);

@@ -27,18 +27,6 @@ int pack_index(const Hkl& hkl, int shell, int flag) {
     return static_cast<int>(packed);
 }
 
-UnpackedIndex unpack_index(int packed) {
-    UnpackedIndex u;
-    u.flag = packed % 2;
-    int q = packed / 2;
-    u.shell = q % 11;
-    q /= 11;
-    const int l = q / 251001;
-    const int r = q % 251001;
-    u.hkl = {r % 501 - 250, r / 501 - 250, l};
-    return u;
-}
-
 bool in_asymmetric_unit(const spgcym& symmetry, real gamma, const Hkl& hkl) {
     const int h = hkl[0], k = hkl[1], l = hkl[2];
     const int n = symmetry.nsym, laue = symmetry.laue;

@@ -24,7 +24,16 @@ struct UnpackedIndex {
 int pack_index(const Hkl& hkl, int shell = 0, int flag = 0);
 
 /// The index, shell and flag of a packed index.
-UnpackedIndex unpack_index(int packed);
+inline UnpackedIndex unpack_index(int packed) {
+    UnpackedIndex u;
+    u.flag = packed % 2;
+    int q = packed / 2;
+    u.shell = q % 11;
+    q /= 11;
+    const int r = q % 251001;
+    u.hkl = {r % 501 - 250, r / 501 - 250, q / 251001};
+    return u;
+}
 
 /// Whether hkl lies in the reciprocal asymmetric unit of the crystal (gamma: the cell's gamma).
 bool in_asymmetric_unit(const spgcym& symmetry, real gamma, const Hkl& hkl);

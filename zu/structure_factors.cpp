@@ -117,22 +117,60 @@ std::array<double, 2> table_cos_sin(const luktbl& t, double p) {
     return {t.cosine[static_cast<std::size_t>(j)], t.sine[static_cast<std::size_t>(j)]};
 }
 
-/// The direct sum over `atoms` for one index.
-std::array<double, 2> direct_sum(const attype& types, std::span<const WorkAtom> atoms, const interim::Hkl& h, double s2) {
-    const double q = s2 / 4.0;
-    double a = 0.0, b = 0.0, f = 0.0;
-    int previous = -1;
-    for (const WorkAtom& atom : atoms) {
-        if (atom.type <= 0) continue;
-        if (atom.type != previous) {
-            f = form_factor(types.coefficients[static_cast<std::size_t>(atom.type - 1)], q);
-            previous = atom.type;
+/// The atoms of one direct summation laid out for it: positions by coordinate, each atom's place
+/// among the distinct B values (so that a temperature factor is computed once per B and
+/// reflection), and the runs of one scattering type.
+struct SummedAtoms {
+    std::vector<double> x, y, z;
+    std::vector<int> b_index;
+    std::vector<double> distinct_b;
+    struct Run {
+        int type;
+        std::size_t first;
+        std::size_t last;
+    };
+    std::vector<Run> runs;
+
+    explicit SummedAtoms(std::span<const WorkAtom> atoms) {
+        std::vector<real> bs;
+        for (const WorkAtom& atom : atoms) {
+            if (atom.type > 0) bs.push_back(atom.b);
         }
-        const double ft = f * std::exp(-atom.b * q);
-        const double p = two_pi * (h[0] * static_cast<double>(atom.x[0]) + h[1] * static_cast<double>(atom.x[1]) +
-                                   h[2] * static_cast<double>(atom.x[2]));
-        a += ft * std::cos(p);
-        b += ft * std::sin(p);
+        std::sort(bs.begin(), bs.end());
+        bs.erase(std::unique(bs.begin(), bs.end()), bs.end());
+        distinct_b.assign(bs.begin(), bs.end());
+        for (const WorkAtom& atom : atoms) {
+            if (atom.type <= 0) continue;
+            if (runs.empty() || runs.back().type != atom.type) runs.push_back({atom.type, x.size(), x.size()});
+            x.push_back(atom.x[0]);
+            y.push_back(atom.x[1]);
+            z.push_back(atom.x[2]);
+            b_index.push_back(static_cast<int>(std::lower_bound(bs.begin(), bs.end(), atom.b) - bs.begin()));
+            runs.back().last = x.size();
+        }
+    }
+};
+
+/// The direct sum for one index; `temperature` is scratch of one value per distinct B.
+std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const interim::Hkl& h, double s2,
+                                 std::vector<double>& temperature) {
+    const double q = s2 / 4.0;
+    for (std::size_t u = 0; u < atoms.distinct_b.size(); ++u) temperature[u] = std::exp(-atoms.distinct_b[u] * q);
+    const double h0 = h[0], h1 = h[1], h2 = h[2];
+    const std::array<double, 128>& steps = cycle_steps();
+    double a = 0.0, b = 0.0;
+    for (const SummedAtoms::Run& run : atoms.runs) {
+        const double f = form_factor(types.coefficients[static_cast<std::size_t>(run.type - 1)], q);
+        double ra = 0.0, rb = 0.0;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            double c = 0.0, s = 0.0;
+            cos_sin_of_cycles(h0 * atoms.x[i] + h1 * atoms.y[i] + h2 * atoms.z[i], steps, c, s);
+            const double t = temperature[static_cast<std::size_t>(atoms.b_index[i])];
+            ra += t * c;
+            rb += t * s;
+        }
+        a += f * ra;
+        b += f * rb;
     }
     return {a, b};
 }
@@ -179,6 +217,18 @@ void clear_pairs(std::vector<CalculatedPair>& pairs, std::size_t first, std::siz
 }
 
 }  // namespace
+
+const std::array<double, 128>& cycle_steps() {
+    static const std::array<double, 128> steps = [] {
+        std::array<double, 128> values{};
+        for (int j = 0; j < 64; ++j) {
+            values[static_cast<std::size_t>(2 * j)] = std::cos(2.0 * std::numbers::pi * j / 64.0);
+            values[static_cast<std::size_t>(2 * j + 1)] = std::sin(2.0 * std::numbers::pi * j / 64.0);
+        }
+        return values;
+    }();
+    return steps;
+}
 
 bool is_operator_used(const State& state, int k) {
     if (state.cntrol.grid_search || state.slimtz.symmetry_molecules[0] == 0) return true;
@@ -254,13 +304,17 @@ void dirsum(State& state, const WorkAtoms& atoms, int n, int k) {
     std::vector<std::array<double, 2>> sums(static_cast<std::size_t>(nref));
     const attype& types = state.attype;
     const luktbl& t = state.luktbl;
+    const SummedAtoms laid_out(summed);
+    std::vector<std::vector<double>> temperature(static_cast<std::size_t>(std::max(state.threads, 1)),
+                                                 std::vector<double>(laid_out.distinct_b.size()));
     foundations::parallel_for(
         nref, foundations::ParallelLoop{state.threads, 50},
-        [&](std::int64_t first, std::int64_t last, int) {
+        [&](std::int64_t first, std::int64_t last, int worker) {
             for (std::int64_t i = first; i < last; ++i) {
                 const auto u = static_cast<std::size_t>(i);
                 sums[u] = tabl ? table_sum(types, t, summed, entries.hkl[u], entries.s2[u])
-                               : direct_sum(types, summed, entries.hkl[u], entries.s2[u]);
+                               : direct_sum(types, laid_out, entries.hkl[u], entries.s2[u],
+                                            temperature[static_cast<std::size_t>(worker)]);
             }
         },
         [&](std::int64_t first, std::int64_t last) {

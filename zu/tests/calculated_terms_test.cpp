@@ -264,7 +264,7 @@ TEST(Updatf, WithTablesAtTheOriginAddsEachPairUnchanged) {
             const CalculatedPair& p = run.state.caldat.per_operator[k * limit + static_cast<std::size_t>(i)];
             sum += Complex(p.a, p.b);
         }
-        const MovedTerm term = updatf(run.state, i, {0, 0, 0});
+        const MovedTerm term = updatf(run.state, i, std::array<real, 3>{0, 0, 0});
         EXPECT_NEAR(term.a, sum.real(), 1e-3 * (1 + std::abs(sum)));
         EXPECT_NEAR(term.b, sum.imag(), 1e-3 * (1 + std::abs(sum)));
     }

@@ -392,3 +392,21 @@ TEST(DensityGrid, FollowsThePackagesGridRuleAndItsReductions) {
 
 }  // namespace
 }  // namespace zu
+
+namespace zu {
+namespace {
+
+TEST(CosSinOfCycles, AgreesWithTheLibraryFunctionsOverManyCycles) {
+    double worst = 0.0;
+    for (int i = -200000; i <= 200000; ++i) {
+        const double t = i * 0.0123456789 + 1e-3 * std::sin(i);
+        double c = 0.0, s = 0.0;
+        cos_sin_of_cycles(t, cycle_steps(), c, s);
+        worst = std::max({worst, std::abs(c - std::cos(2 * std::numbers::pi * t)),
+                          std::abs(s - std::sin(2 * std::numbers::pi * t))});
+    }
+    EXPECT_LT(worst, 1e-9);
+}
+
+}  // namespace
+}  // namespace zu
