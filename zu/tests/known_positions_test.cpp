@@ -108,5 +108,77 @@ TEST(KnownPositions, TheRealModelScoresAsTheReferenceAndFallsWhenMovedOff) {
     EXPECT_NEAR(moved[0], 48.6, 0.5);
 }
 
+/// Rewrites a calculated structure-factor file of P21 (b-unique, screw (0, 1/2, 0)) with every
+/// record in another equivalent: Friedel mates and images under the two-fold by turns.
+void rewrite_in_other_equivalents(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from);
+    std::ofstream out(to);
+    int turn = 0;
+    static const foundations::Format record("(3i4,2f8.2)");
+    for (std::string line; std::getline(in, line); ++turn) {
+        int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
+        const real f = std::stof(line.substr(12, 8));
+        real phi = std::stof(line.substr(20, 8));
+        if (turn % 2 == 0) {
+            h = -h, k = -k, l = -l, phi = -phi;  // the Friedel mate
+        } else if (l != 0) {
+            h = -h, l = -l, phi += 180.0f * static_cast<real>(k);  // (-h, k, -l), phase shifted by the screw
+        }
+        record.write(out, {h, k, l, f, phi});
+    }
+}
+
+TEST(KnownPositions, TwoCopiesFromAFileInOtherEquivalentsAndFromAtoms) {
+    const std::vector<std::string> crystal{"CELL 60 80 70 90 100 90", "SYMM 4", "RESO 30 3", "COOR FO PDB"};
+    const std::string pdb = "p21_2mol_ncs2_model.pdb";
+    const std::vector<std::string> copy1{"COOR RO 30 40 50", "COOR TR 3.56893 20.0 13.78731"};
+    const std::vector<std::string> copy2{"COOR RO 30 80 230", "COOR TR 26.31455 20.0 37.9151"};
+    // Copy 1's terms on the observed indices, written and rewritten in other equivalents.
+    Session source;
+    std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, source.folder / pdb);
+    std::vector<std::string> lines = crystal;
+    lines.push_back("COOR IN " + (source.folder / pdb).string());
+    lines.insert(lines.end(), copy1.begin(), copy1.end());
+    lines.insert(lines.end(), {"COOR FL T", "DIRE T"});
+    source.commands(lines);
+    spgsym(source.state);
+    atmfff(source.state);
+    load_observed(source.state, "p21_2mol_ncs2.hkl");
+    source.state.cntrol.fobs = 0;
+    sfcalc(source.state, 1, 0);
+    source.state.obsdat.fcalc_file = fixed_text((source.folder / "copy1.fc").string(), file_name_length);
+    newobs(source.state);
+    rewrite_in_other_equivalents(source.folder / "copy1.fc", source.folder / "copy1_other.fc");
+
+    // Without copy 1 (its file's molecule not used) the model explains the data far less.
+    for (const char second_flag : {'R', 'T', 'U'}) {
+        for (const int direct : {1, 0}) {
+            Session run;
+            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, run.folder / pdb);
+            lines = crystal;
+            lines.push_back("COOR IN " + (run.folder / pdb).string());
+            lines.insert(lines.end(), copy2.begin(), copy2.end());
+            lines.push_back(std::string("COOR FL ") + second_flag);
+            run.commands(lines);
+            spgsym(run.state);
+            atmfff(run.state);
+            run.state.cntrol.dire = direct;
+            Molecule& file_molecule = run.state.atmdat.molecules[1];
+            file_molecule.fcfile = fixed_text((source.folder / "copy1_other.fc").string(), file_name_length);
+            file_molecule.molflg = second_flag == 'U' ? 'U' : 'T';
+            if (second_flag == 'U') run.state.atmdat.molecules[0].molflg = 'T';
+            load_observed(run.state, "p21_2mol_ncs2.hkl");
+            sfcalc(run.state, 1, 1);
+            updatr(run.state);
+            gtstat(run.state);
+            if (second_flag == 'U') {
+                EXPECT_LT(scores(run.log())[0], 90.0) << "direct " << direct;
+            } else {
+                EXPECT_GT(scores(run.log())[0], 99.5) << second_flag << " direct " << direct;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zu
