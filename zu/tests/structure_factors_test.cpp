@@ -410,3 +410,38 @@ TEST(CosSinOfCycles, AgreesWithTheLibraryFunctionsOverManyCycles) {
 
 }  // namespace
 }  // namespace zu
+
+namespace zu {
+namespace {
+
+TEST(FourierRoute, AnAtomsDensityBoxIsLongEnoughInAnObliqueCell) {
+    // Regression: the box spanned radius N / a along each axis, too short where |a*| a exceeds 1
+    // (here about 1.6), cutting the atoms' density off; it spans radius |a*| N.
+    std::vector<std::vector<CalculatedPair>> results;
+    for (const int direct : {1, 0}) {
+        Session run;
+        run.commands({"CELL 40 45 50 45 50 55", "SYMM 1", "RESO 20 3"});
+        spgsym(run.state);
+        refgen(run.state);
+        Molecule& m = run.state.atmdat.molecules[0];
+        Atom atom;
+        atom.xyz = {0.3f, 0.6f, 0.2f};
+        atom.b = 15.0f;
+        atom.type = 3;
+        m.atoms = {atom};
+        m.natom = 1;
+        m.molflg = 'T';
+        run.state.cntrol.dire = direct;
+        sfcalc(run.state, 1, 0);
+        results.emplace_back(run.state.caldat.fixed.begin(), run.state.caldat.fixed.begin() + run.state.obsdat.nref);
+    }
+    double difference = 0.0, total = 0.0;
+    for (std::size_t i = 0; i < results[0].size(); ++i) {
+        difference += std::abs(Complex(results[1][i].a, results[1][i].b) - Complex(results[0][i].a, results[0][i].b));
+        total += std::abs(Complex(results[0][i].a, results[0][i].b));
+    }
+    EXPECT_LT(difference / total, 2e-3);  // 1.2e-3 with the full box, 3.1e-3 with the short one
+}
+
+}  // namespace
+}  // namespace zu
