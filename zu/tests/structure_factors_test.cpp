@@ -445,3 +445,38 @@ TEST(FourierRoute, AnAtomsDensityBoxIsLongEnoughInAnObliqueCell) {
 
 }  // namespace
 }  // namespace zu
+
+namespace zu {
+namespace {
+
+TEST(TableRoute, TemperatureFactorsBeyondTheTableAndNegativeB) {
+    // P1, one oxygen at the origin; (0, 0, 10) in a 30 Angstrom cell: s2/4 = 1/36.
+    RouteCase c;
+    c.label = "P1";
+    c.cell = {30, 30, 30, 90, 90, 90};
+    c.hkl = {{0, 0, 10}};
+    struct Case {
+        real b;
+        bool zero;  // with tables, B s2/4 of 5 or more leaves nothing
+    };
+    for (const Case& t : {Case{179.0f, false}, Case{180.0f, true}, Case{-5.0f, false}}) {
+        std::vector<Complex> values;
+        for (Route route : {Route::direct, Route::tables}) {
+            c.atoms = {{{0, 0, 0}, t.b, 3}};
+            Session run;
+            set_up(run, c, 'T');
+            choose_route(run.state, route);
+            sfcalc(run.state, 1, 0);
+            values.push_back(fixed_pair(run.state, 0));
+        }
+        if (t.zero) {
+            EXPECT_EQ(values[1], Complex(0.0, 0.0)) << t.b;
+            EXPECT_GT(values[0].real(), 0.0) << t.b;
+        } else {
+            EXPECT_NEAR(values[1].real(), values[0].real(), 2e-3 * values[0].real()) << t.b;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zu
