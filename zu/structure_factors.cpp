@@ -319,7 +319,7 @@ void dirsum(State& state, const WorkAtoms& atoms, int n, int k) {
         },
         [&](std::int64_t first, std::int64_t last) {
             for (std::int64_t i = first + 1; i <= last; ++i) {
-                if (i % 1000 == 0) count_line.write(state.terminal, {"Working on reflection #", static_cast<int>(i), "", 0, ""});
+                if (i % 1000 == 0) count_line.write(state.terminal, {"Working on reflection #", static_cast<int>(i)});
             }
         });
     for (int i = 0; i < nref; ++i) {

@@ -341,6 +341,14 @@ TEST(StructureFactors, OneCbsInP212121AgreesWithTheReferenceOnEveryRoute) {
             ASSERT_EQ(run.state.obsdat.nref, n);
             sfcalc(run.state, 1, 1);
             updatr(run.state);
+            if (bound.route == Route::direct && flag == 'T') {
+                EXPECT_NE(run.log().find(" DIRSUM> Number  of reflections     3661. Number of atoms     4852.\n"
+                                         " DIRSUM> Working on reflection #    1000\n"
+                                         " DIRSUM> Working on reflection #    2000\n"
+                                         " DIRSUM> Working on reflection #    3000\n"),
+                          std::string::npos)
+                    << run.log();
+            }
             if (bound.route == Route::fourier) {
                 EXPECT_EQ(run.state.fft3do.grid.nx, 48);
                 EXPECT_EQ(run.state.fft3do.grid.ny, 48);
