@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
 #include "zu/interim_reflection_rules.hpp"
@@ -90,6 +91,12 @@ void refgen(State& state) {
     if (!full) {
         static const Format generated("(' REFGEN> ',i6,' reflection indices generated')");
         generated.write(state.terminal, {data.nref});
+    }
+    if (data.nref == 0) {
+        // A run without a single reflection would write an empty file and report success.
+        static const Format none(
+            "(' REFGEN> *Fatal* ','No reflection lies within the resolution range',/,' PROGRAM ABORT')");
+        foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(none.render()));
     }
 }
 

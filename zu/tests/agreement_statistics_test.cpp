@@ -198,5 +198,14 @@ TEST(Newobs, WritesThreeOrFourValuesAfterTheIndexAndWarnsOfValuesTooWide) {
     EXPECT_NE(run.log().find(" NEWOBS> The maximum Fcalc      123456.00\n"), std::string::npos);
 }
 
+TEST(Newobs, AFileThatCannotBeWrittenEndsTheRun) {
+    Session run;
+    load(run, twenty());
+    const std::string name = (run.folder / "no_such_folder" / "f.dat").string();
+    run.state.obsdat.fcalc_file = fixed_text(name, file_name_length);
+    EXPECT_EQ(testing::fatal_lines([&] { newobs(run.state); }),
+              (std::vector<std::string>{" NEWOBS> *Fatal* Error opening file " + name, " PROGRAM ABORT"}));
+}
+
 }  // namespace
 }  // namespace zu

@@ -131,15 +131,18 @@ TEST(Sfread, FilesThatCannotServeEndTheRun) {
         {"", " SFREAD> *Fatal* Error opening molecule # 1 reflection file > "},
         {"   1   2   3   abcde   30.00\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},
         {"   0   0   1   10.00   30.00\n", " SFREAD> *Fatal* No reflections found in file > "},
+        {"(3I4, 2F8.2\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},  // format
     };
     for (const Case& c : cases) {
         Session run;
         set_up(run, "19", "30 40 50");
         const std::filesystem::path path = run.folder / "bad.fc";
-        if (!c.text.empty()) write_file(path, c.text);
+        const bool bad_format = c.text.rfind("(", 0) == 0;
+        if (!c.text.empty()) write_file(path, bad_format ? "   1   0   1   10.00   30.00\n" : c.text);
         Molecule& molecule = run.state.atmdat.molecules[0];
         molecule.molflg = 'R';
         molecule.fcfile = fixed_text(path.string(), file_name_length);
+        if (bad_format) molecule.fcform = fixed_text(c.text.substr(0, c.text.size() - 1), format_length);
         const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
         ASSERT_EQ(lines.size(), 2u) << c.first_line;
         EXPECT_EQ(lines[0], c.first_line + path.string()) << c.text;

@@ -115,5 +115,15 @@ TEST(Refgen, ObliqueCellLosesNoReflectionAtTheEndsOfARow) {
     EXPECT_EQ(run.state.obsdat.nref, 7931);  // half of the 15862 indices in the shell, by count
 }
 
+TEST(Refgen, NoReflectionInTheRangeEndsTheRun) {
+    Session run;
+    run.commands({"CELL 10 10 10", "SYMM 1", "RESO 50 40"});
+    spgsym(run.state);
+    EXPECT_EQ(testing::fatal_lines([&] { refgen(run.state); }),
+              (std::vector<std::string>{" REFGEN> *Fatal* No reflection lies within the resolution range",
+                                        " PROGRAM ABORT"}));
+    EXPECT_NE(run.log().find(" REFGEN>      0 reflection indices generated\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zu
