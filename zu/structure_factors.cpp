@@ -23,7 +23,6 @@ using foundations::FormatValue;
 
 namespace {
 
-constexpr double two_pi = 2.0 * std::numbers::pi;
 
 [[noreturn]] void fatal(const Format& message, std::initializer_list<FormatValue> values) {
     foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
