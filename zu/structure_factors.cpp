@@ -23,7 +23,6 @@ using foundations::FormatValue;
 
 namespace {
 
-
 [[noreturn]] void fatal(const Format& message, std::initializer_list<FormatValue> values) {
     foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
