@@ -155,7 +155,7 @@ std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, 
     const double q = s2 / 4.0;
     for (std::size_t u = 0; u < atoms.distinct_b.size(); ++u) temperature[u] = std::exp(-atoms.distinct_b[u] * q);
     const double h0 = h[0], h1 = h[1], h2 = h[2];
-    const std::array<double, 128>& steps = cycle_steps();
+    const CycleSteps& steps = cycle_steps();
     double a = 0.0, b = 0.0;
     for (const SummedAtoms::Run& run : atoms.runs) {
         const double f = form_factor(types.coefficients[static_cast<std::size_t>(run.type - 1)], q);
@@ -216,12 +216,12 @@ void clear_pairs(std::vector<CalculatedPair>& pairs, std::size_t first, std::siz
 
 }  // namespace
 
-const std::array<double, 128>& cycle_steps() {
-    static const std::array<double, 128> steps = [] {
-        std::array<double, 128> values{};
-        for (int j = 0; j < 64; ++j) {
-            values[static_cast<std::size_t>(2 * j)] = std::cos(2.0 * std::numbers::pi * j / 64.0);
-            values[static_cast<std::size_t>(2 * j + 1)] = std::sin(2.0 * std::numbers::pi * j / 64.0);
+const CycleSteps& cycle_steps() {
+    static const CycleSteps steps = [] {
+        CycleSteps values{};
+        for (int j = 0; j < cycle_step_count; ++j) {
+            values[static_cast<std::size_t>(2 * j)] = std::cos(2.0 * std::numbers::pi * j / cycle_step_count);
+            values[static_cast<std::size_t>(2 * j + 1)] = std::sin(2.0 * std::numbers::pi * j / cycle_step_count);
         }
         return values;
     }();

@@ -413,7 +413,7 @@ TEST(CosSinOfCycles, AgreesWithTheLibraryFunctionsOverManyCycles) {
         worst = std::max({worst, std::abs(c - std::cos(2 * std::numbers::pi * t)),
                           std::abs(s - std::sin(2 * std::numbers::pi * t))});
     }
-    EXPECT_LT(worst, 1e-9);
+    EXPECT_LT(worst, 1e-11);
 }
 
 }  // namespace
