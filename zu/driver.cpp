@@ -2,6 +2,7 @@
 // termination routine.
 #include "zu/driver.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -12,9 +13,12 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/cells.hpp"
+#include "zu/agreement_statistics.hpp"
+#include "zu/calculated_terms.hpp"
 #include "zu/commands.hpp"
 #include "zu/contacts.hpp"
 #include "zu/input_check.hpp"
+#include "zu/generated_reflections.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
 #include "zu/packing.hpp"
@@ -22,6 +26,7 @@
 #include "zu/search_grid.hpp"
 #include "zu/print_file.hpp"
 #include "zu/salt_bridges.hpp"
+#include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 
 namespace zu {
@@ -49,6 +54,11 @@ std::optional<std::string> task_before_input_check(const cntrol& c) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
 }
 
+void finish_successfully(State& state) {
+    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
+    finished.write(state.terminal);
+}
+
 /// The calculating task the input check left, from the scattering types to its end. Each
 /// step not built yet ends the run where it will be called.
 void run_calculating_task(State& state) {
@@ -56,8 +66,23 @@ void run_calculating_task(State& state) {
     atmfff(state);
     if (flags.fobs) fobsin(state);
     if (flags.sfca) {
-        // Without FOBS: refgen generates the list first; then sfcalc (1, 1), updatr, newobs.
-        task_not_available("FUNC SFCA (structure factors)");
+        // Every molecule retired by the input check leaves nothing to calculate: a file of zeros
+        // must not look like a result.
+        const auto& molecules = state.atmdat.molecules;
+        if (std::none_of(molecules.begin(), molecules.end(),
+                         [](const Molecule& m) { return m.molflg == 'R' || m.molflg == 'T'; })) {
+            static const Format nothing(
+                "(' ZUMAIN> *Warning* ','No molecule with R or T flag carries information.',/,"
+                "' ZUMAIN> ','No structure factors are calculated.')");
+            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(nothing.render()));
+        }
+        // Without FOBS the reflection list is generated from the cell, symmetry and RESO.
+        if (!flags.fobs) refgen(state);
+        sfcalc(state, 1, 1);
+        updatr(state);
+        newobs(state);
+        finish_successfully(state);
+        return;
     }
     gtlarg(state);
     if (flags.rfma || flags.rfpc || flags.rfpe) {
@@ -73,17 +98,16 @@ void run_calculating_task(State& state) {
         if (flags.eoec) task_not_available("FUNC EOEC (Fourier translation function)");
         task_not_available("FUNC ECEC (Fourier translation function)");
     } else if (flags.grid_search) {
-        // The search grid is set up and listed before the structure factors; search takes this
-        // call over when it is built.
+        sfcalc(state, 1, 1);
+        // The search sets up and lists its grid first; search takes this call over when it is
+        // built.
         cklmts(state, 1);
-        // sfcalc (1, 1); search.
         task_not_available("FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)");
     } else if (flags.rotf) {
         // rotfit.
         task_not_available("FUNC ROTF (orientation fit)");
     }
-    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
-    finished.write(state.terminal);
+    finish_successfully(state);
 }
 
 /// Tasks 2 to 4, which need only the models: the contact listing, the packing search or the salt
@@ -101,8 +125,7 @@ bool run_model_task(State& state) {
     } else {
         return false;
     }
-    static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
-    finished.write(state.terminal);
+    finish_successfully(state);
     return true;
 }
 

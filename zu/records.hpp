@@ -10,6 +10,7 @@
 
 #include "foundations/model/scattering_types.hpp"
 #include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/text/text_fields.hpp"
@@ -318,8 +319,30 @@ struct caldat {
     }
 };
 
+/// luktbl: look-up tables of the sine, cosine and exponential for the table route (TABL), filled
+/// by `tables`: sine and cosine of 2 pi j / 3600 at j = 0..3599 (steps of 0.1 degree) and
+/// exp(-(j - 1) / 720) at 1-based j = 1..3600 (stored from index 0).
+struct luktbl {
+    static constexpr int size = 3600;
+    std::array<real, size> sine{};
+    std::array<real, size> cosine{};
+    std::array<real, size> exponential{};
+    bool filled = false;
+};
+
+/// fft3do: the Fourier grid of the model density: sizes and largest indices (`grid`), a second
+/// copy of the largest indices, and the copy that the rotation-function-driven search keeps.
+struct fft3do {
+    foundations::fft3do grid;
+    std::array<int, 3> maxima_copy{};
+    std::array<int, 3> rotation_search_maxima{};
+};
+
 /// tfrftf: settings of the rotation-function-driven search (its work areas come with the search).
 struct tfrftf {
+    /// 0 normally; 1 keeps the FFT grid and B increase of the previous structure-factor call
+    /// silently; any other value recomputes them without the B line.
+    int repeat_switch = 0;
     real cutoff_low = 0.8f;
     real cutoff_high = 1.0f;
     int peak_count = 0;  ///< 0 = every grid point between the cut-offs

@@ -50,6 +50,8 @@ struct State : foundations::ProgramRun {
     zu::obsdat obsdat;
     zu::obsshl obsshl;
     zu::caldat caldat;
+    zu::luktbl luktbl;
+    zu::fft3do fft3do;
     zu::tfrftf tfrftf;
     zu::contor contor;
     zu::plotss plotss;

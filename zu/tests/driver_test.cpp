@@ -89,7 +89,6 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC PACK", "FUNC CONT"}, "CONT"},
         {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "PACK"},
         {{"COOR SA", "FUNC F1F1"}, "SA"},
-        {{"FUNC F1F1", "FUNC SFCA"}, "FUNC SFCA (structure factors)"},
         {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
         {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
         {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},

@@ -1,0 +1,88 @@
+// zu's structure factors of 1CBS (1213 atoms, P212121, 4 operators) on the indices generated at
+// 20-3 and 20-1.8 Angstrom: the direct summation and the Fourier route (argument 2: threads),
+// and updatf per reflection-operator term with and without the tables (one thread).
+// bench/zu_structure_factors_gemmi.py times gemmi's routes on the same model and reflections.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "zu/calculated_terms.hpp"
+#include "zu/driver.hpp"
+#include "zu/generated_reflections.hpp"
+#include "zu/model_files.hpp"
+#include "zu/structure_factors.hpp"
+#include "zu/symmetry.hpp"
+
+namespace {
+
+/// A zu run holding 1CBS flagged `flag`, its generated list at 20-dmin, in a scratch folder.
+struct OneCbs {
+    std::ostringstream terminal;
+    std::unique_ptr<zu::State> state;
+
+    OneCbs(const char* dmin, char flag, int threads, bool direct, bool tables) {
+        char pattern[] = "/tmp/zu_sf_bench_XXXXXX";
+        const std::filesystem::path folder = mkdtemp(pattern);
+        std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/1cbs.pdb", folder / "1cbs.pdb");
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        state = std::make_unique<zu::State>(terminal, threads);
+        zu::initss(*state);
+        std::istringstream commands(std::string("CELL 45.65 47.56 77.61\nSYMM 19\nRESO 20 ") + dmin +
+                                    "\nCOOR FO PDB\nCOOR IN 1cbs.pdb\nCOOR FL " + flag + "\n");
+        zu::read_commands(*state, commands);
+        zu::spgsym(*state);
+        zu::atmfff(*state);
+        zu::refgen(*state);
+        state->cntrol.dire = direct ? 1 : 0;
+        state->cntrol.tabl = tables ? 1 : 0;
+        state->print.close();
+        std::filesystem::current_path(here);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+const char* resolution(std::int64_t tenths) { return tenths == 30 ? "3" : "1.8"; }
+
+void BM_DirectSummation(benchmark::State& bench) {
+    OneCbs run(resolution(bench.range(0)), 'T', static_cast<int>(bench.range(1)), true, false);
+    for (auto _ : bench) {
+        zu::sfcalc(*run.state, 1, 0);
+        benchmark::DoNotOptimize(run.state->caldat.fixed.data());
+    }
+    bench.counters["reflections"] = run.state->obsdat.nref;
+}
+BENCHMARK(BM_DirectSummation)->Args({30, 1})->Args({30, 3})->Args({18, 1})->Args({18, 3})->Unit(benchmark::kMillisecond);
+
+void BM_FourierRoute(benchmark::State& bench) {
+    OneCbs run(resolution(bench.range(0)), 'T', static_cast<int>(bench.range(1)), false, false);
+    for (auto _ : bench) {
+        zu::sfcalc(*run.state, 1, 0);
+        benchmark::DoNotOptimize(run.state->caldat.fixed.data());
+    }
+    bench.counters["reflections"] = run.state->obsdat.nref;
+}
+BENCHMARK(BM_FourierRoute)->Args({30, 1})->Args({30, 3})->Args({18, 1})->Args({18, 3})->Unit(benchmark::kMillisecond);
+
+/// updatf over the whole list at one vector (turned once, as a search does); the time per item is
+/// per reflection-operator term.
+void BM_Updatf(benchmark::State& bench) {
+    OneCbs run("1.8", 'R', 1, false, bench.range(0) != 0);
+    zu::sfcalc(*run.state, 1, 1);
+    const int n = run.state->obsdat.nref;
+    const zu::TurnedVector v = zu::turned_vector(run.state->spgcym, {0.123f, 0.456f, 0.789f});
+    for (auto _ : bench) {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) sum += zu::updatf(*run.state, i, v).a;
+        benchmark::DoNotOptimize(sum);
+    }
+    bench.SetItemsProcessed(bench.iterations() * n * run.state->spgcym.nsym);
+}
+BENCHMARK(BM_Updatf)->Arg(0)->Arg(1);
+
+}  // namespace

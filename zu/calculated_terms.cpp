@@ -1,0 +1,238 @@
+// Terms from calculated structure-factor files, their pairing with the symmetry copies, and the
+// structure factor of the model with the R molecule moved.
+#include "zu/calculated_terms.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <ostream>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "zu/cells.hpp"
+#include "zu/interim_reflection_rules.hpp"
+#include "zu/print_file.hpp"
+#include "zu/structure_factors.hpp"
+
+namespace zu {
+
+using foundations::Format;
+using foundations::FormatField;
+using foundations::FormatValue;
+
+namespace {
+
+[[noreturn]] void fatal(const Format& message, std::initializer_list<FormatValue> values) {
+    foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
+}
+
+std::string trimmed(const std::string& text) {
+    const auto last = text.find_last_not_of(std::string(" \0", 2));
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+double number(const FormatField& field) {
+    if (const auto* i = std::get_if<long long>(&field)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&field)) return *d;
+    return 0.0;
+}
+
+/// Whether an index lies in the lower half of reciprocal space (l < 0; l = 0, k < 0; l = k = 0, h < 0).
+bool in_lower_half(const interim::Hkl& h) {
+    return h[2] < 0 || (h[2] == 0 && h[1] < 0) || (h[2] == 0 && h[1] == 0 && h[0] < 0);
+}
+
+[[noreturn]] void file_error(const char* what, int m, const std::string& name) {
+    static const Format message(
+        "(' SFREAD> *Fatal* ','Error ',a,' molecule #',i2,' reflection file > ',a,/,' PROGRAM ABORT')");
+    fatal(message, {what, m, name});
+}
+
+}  // namespace
+
+bool has_calculated_file(const Molecule& molecule) { return !trimmed(molecule.fcfile).empty(); }
+
+void calsrt(std::vector<FileTerm>& terms, int n) {
+    if (n < 2) return;
+    std::stable_sort(terms.begin(), terms.begin() + n,
+                     [](const FileTerm& x, const FileTerm& y) { return x.packed < y.packed; });
+}
+
+void sfread(State& state, int m, int isT, int isR) {
+    Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(m - 1)];
+    const std::string name = trimmed(molecule.fcfile);
+    const std::string format_text = trimmed(molecule.fcform);
+    std::ifstream file(name);
+    if (!file) file_error("opening", m, name);
+    std::optional<Format> format;
+    try {
+        format.emplace(format_text);
+    } catch (const foundations::FormatError&) {
+        file_error("reading", m, name);
+    }
+    const foundations::RecordSource next = [&file]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(file, line)) return std::nullopt;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
+    const obsdat& data = state.obsdat;
+    const double s2_low = 1.0 / (static_cast<double>(data.dmax) * data.dmax);
+    const double s2_high = 1.0 / (static_cast<double>(data.dmin) * data.dmin);
+    std::vector<FileTerm> terms;
+    std::vector<FormatField> fields;
+    long long read = 0, rejected = 0;
+    for (;;) {
+        const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
+        if (status.is_end_of_input()) break;
+        if (status.is_error() || fields.size() < 5) file_error("reading", m, name);
+        ++read;
+        interim::Hkl h{static_cast<int>(number(fields[0])), static_cast<int>(number(fields[1])),
+                       static_cast<int>(number(fields[2]))};
+        real f = static_cast<real>(number(fields[3]));
+        real phi = static_cast<real>(number(fields[4]));
+        const double s2 = gtresl(state.celdim, h);
+        if (s2 < s2_low || s2 > s2_high) {
+            ++rejected;
+            continue;
+        }
+        if (terms.size() >= static_cast<std::size_t>(max_file_terms)) {
+            static const Format warning("(' SFREAD> *Warning* ','Only the first ',i7,' reflections will be saved')");
+            warning.write(state.terminal, {max_file_terms});
+            break;
+        }
+        if (isT == 1) {
+            interim::move_to_asymmetric_unit(state.spgcym, state.celdim.cell[5], h, phi);
+        } else if (in_lower_half(h)) {
+            h = {-h[0], -h[1], -h[2]};
+            phi = -phi;
+        }
+        terms.push_back(FileTerm{interim::pack_index(h), f, phi});
+    }
+    file.close();
+    const int n = static_cast<int>(terms.size());
+    if (n == 0) {
+        static const Format message("(' SFREAD> *Fatal* ','No reflections found in file > ',a,/,' PROGRAM ABORT')");
+        fatal(message, {name});
+    }
+    static const Format kept("(' SFREAD> ',i6,' calculated structure factors kept ','for molecule #',i2)");
+    kept.write(state.terminal, {n, m});
+    nupage(state);
+    std::ostream& print = print_unit(state);
+    static const Format heading("(5x,'Reading in calculated structure factors for ','molecule #',i2,//)");
+    heading.write(print, {m});
+    static const Format from("(10x,'Reading from file --- ',a)");
+    from.write(print, {molecule.fcfile});
+    static const Format with("(10x,'Reading format    --- ',a)");
+    with.write(print, {molecule.fcform});
+    static const Format summary(
+        "(//,5x,'After reading through the reflection file -- ',//,9x,i9,' reflections total were read in',/,9x,i9,"
+        "' reflections were rejected for being outside ','the resolution range',/,9x,i9,' reflections were ','kept')");
+    summary.write(print, {read, rejected, n});
+    static const Format flagged("(/,5x,'The molecule is flagged ',a)");
+    flagged.write(print, {isT == 1 ? "T" : "R"});
+
+    calsrt(terms, n);
+    if (isR == 1) sfpair(state, terms, n);
+    if (isT == 1) {
+        std::size_t position = 0;
+        for (int i = 0; i < data.nref && position < terms.size(); ++i) {
+            const interim::UnpackedIndex entry = interim::unpack_index(data.packed_index[static_cast<std::size_t>(i)]);
+            const int key = interim::pack_index(entry.hkl);
+            while (position < terms.size() && terms[position].packed < key) ++position;
+            if (position == terms.size()) break;
+            if (terms[position].packed != key) {
+                static const Format missing(
+                    "(' SFREAD> *Fatal* ','A pair can not be found for ','reflection ',3i4,/,' PROGRAM ABORT')");
+                fatal(missing, {entry.hkl[0], entry.hkl[1], entry.hkl[2]});
+            }
+            const double radians = terms[position].phi * std::numbers::pi / 180.0;
+            CalculatedPair& pair = state.caldat.fixed[static_cast<std::size_t>(i)];
+            pair.a = static_cast<real>(pair.a + terms[position].f * std::cos(radians));
+            pair.b = static_cast<real>(pair.b + terms[position].f * std::sin(radians));
+            ++position;
+        }
+    }
+}
+
+void sfpair(State& state, const std::vector<FileTerm>& terms, int n) {
+    const spgcym& symmetry = state.spgcym;
+    const obsdat& data = state.obsdat;
+    for (int i = 0; i < data.nref; ++i) {
+        const interim::Hkl h = interim::unpack_index(data.packed_index[static_cast<std::size_t>(i)]).hkl;
+        for (int k = 1; k <= symmetry.nsym; ++k) {
+            if (!is_operator_used(state, k)) continue;
+            const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(k - 1)];
+            interim::Hkl rotated{};
+            for (int j = 1; j <= 3; ++j) {
+                for (int q = 1; q <= 3; ++q) rotated[static_cast<std::size_t>(j - 1)] += h[static_cast<std::size_t>(q - 1)] * foundations::at(r, q, j);
+            }
+            const bool replaced = in_lower_half(rotated);
+            if (replaced) rotated = {-rotated[0], -rotated[1], -rotated[2]};
+            const int key = interim::pack_index(rotated);
+            const auto found = std::lower_bound(terms.begin(), terms.begin() + n, key,
+                                                [](const FileTerm& term, int value) { return term.packed < value; });
+            if (found == terms.begin() + n || found->packed != key) {
+                static const Format missing(
+                    "(' SFPAIR> *Fatal* ','Can not find pair for reflection ',3i4,/,' PROGRAM ABORT')");
+                fatal(missing, {rotated[0], rotated[1], rotated[2]});
+            }
+            const Twelfths& t = symmetry.itrn[static_cast<std::size_t>(k - 1)];
+            const double shift = 30.0 * (h[0] * t[0] + h[1] * t[1] + h[2] * t[2]);
+            const double phase = (replaced ? shift - found->phi : shift + found->phi) * std::numbers::pi / 180.0;
+            CalculatedPair& pair = state.caldat.per_operator[static_cast<std::size_t>(k - 1) *
+                                                                 static_cast<std::size_t>(data.term_limit) +
+                                                             static_cast<std::size_t>(i)];
+            pair.a = static_cast<real>(pair.a + found->f * std::cos(phase));
+            pair.b = static_cast<real>(pair.b + found->f * std::sin(phase));
+        }
+    }
+}
+
+TurnedVector turned_vector(const spgcym& symmetry, const std::array<real, 3>& v) {
+    TurnedVector out;
+    out.nsym = symmetry.nsym;
+    for (int k = 1; k <= symmetry.nsym; ++k) {
+        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(k - 1)];
+        for (int row = 1; row <= 3; ++row) {
+            double moved = 0.0;
+            for (int col = 1; col <= 3; ++col) moved += foundations::at(r, row, col) * static_cast<double>(v[static_cast<std::size_t>(col - 1)]);
+            out.turned[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(row - 1)] = moved;
+        }
+    }
+    return out;
+}
+
+MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v) {
+    return updatf(state, i, turned_vector(state.spgcym, v));
+}
+
+void updatr(State& state) {
+    const Molecule* r_molecule = nullptr;
+    for (const Molecule& molecule : state.atmdat.molecules) {
+        if (molecule.molflg == 'R') {
+            r_molecule = &molecule;
+            break;
+        }
+    }
+    if (!r_molecule) {
+        static const Format none(
+            "(' UPDATR> ','No molecule with R flag found.',/,' UPDATR> ','Structure factors based on T molecules ',"
+            "'only.')");
+        none.write(state.terminal);
+        return;
+    }
+    const std::array<real, 3> v = has_calculated_file(*r_molecule) ? r_molecule->molsft : std::array<real, 3>{};
+    static const Format line("(' UPDATR> ','Calculating structure factors for R ','molecule with vector : ',3f9.4)");
+    line.write(state.terminal, {v[0], v[1], v[2]});
+    if (state.cntrol.tabl && !state.luktbl.filled) tables(state.luktbl);
+    const TurnedVector turned = turned_vector(state.spgcym, v);
+    for (int i = 0; i < state.obsdat.nrefin; ++i) {
+        const MovedTerm moved = updatf(state, i, turned);
+        state.caldat.fixed[static_cast<std::size_t>(i)] = {moved.a, moved.b};
+    }
+}
+
+}  // namespace zu

@@ -1,0 +1,103 @@
+// refgen: the reflection list generated from the cell, the symmetry and RESO.
+#include "zu/generated_reflections.hpp"
+
+#include <cmath>
+#include <ostream>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "zu/cells.hpp"
+#include "zu/interim_reflection_rules.hpp"
+
+namespace zu {
+
+using foundations::Format;
+
+namespace {
+
+/// Whether another member of the orbit of hkl (its symmetry equivalents and their Friedel mates)
+/// lies in the asymmetric unit and comes earlier in the list: on some boundary planes the unit
+/// holds two members of one orbit, and the list keeps only the first.
+bool has_earlier_mate(const spgcym& symmetry, real gamma, const interim::Hkl& hkl, int packed) {
+    for (int op = 1; op <= symmetry.nsym; ++op) {
+        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(op - 1)];
+        interim::Hkl e{};
+        for (int j = 1; j <= 3; ++j) {
+            for (int m = 1; m <= 3; ++m) e[static_cast<std::size_t>(j - 1)] += hkl[static_cast<std::size_t>(m - 1)] * foundations::at(r, m, j);
+        }
+        for (const interim::Hkl& candidate : {e, interim::Hkl{-e[0], -e[1], -e[2]}}) {
+            if (candidate == hkl || candidate[2] < 0) continue;
+            if (interim::in_asymmetric_unit(symmetry, gamma, candidate) && interim::pack_index(candidate) < packed) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void refgen(State& state) {
+    const celdim& cells = state.celdim;
+    obsdat& data = state.obsdat;
+    const spgcym& symmetry = state.spgcym;
+    const double volume = cells.volume;
+    const auto sine_of = [](double cosine) { return std::sqrt(std::max(0.0, 1.0 - cosine * cosine)); };
+    const auto& r = cells.rcell;
+    // The largest index along each axis is the edge over dmin: V b* c* sin(alpha*) = a.
+    const int hmax = static_cast<int>(volume * r[1] * r[2] * sine_of(r[3]) / data.dmin + 1.0);
+    const int kmax = static_cast<int>(volume * r[0] * r[2] * sine_of(r[4]) / data.dmin + 1.0);
+    const int lmax = static_cast<int>(volume * r[0] * r[1] * sine_of(r[5]) / data.dmin + 1.0);
+    const int kmin = symmetry.nsym > 1 ? 0 : -kmax;
+    const int hmin = (symmetry.nsym < 4 || symmetry.laue == 14 || symmetry.laue == 15) ? -hmax : 0;
+    static const Format extremes("(' REFGEN> ','Minimum and maximum indices : ',3i4,3x,3i4)");
+    extremes.write(state.terminal, {hmin, kmin, 0, hmax, kmax, lmax});
+    data.hklmm = {hmin, hmax, kmin, kmax, 0, lmax};
+
+    const real s2_low = 1.0f / (data.dmax * data.dmax);
+    const real s2_high = 1.0f / (data.dmin * data.dmin);
+    const auto& m = cells.rmet;
+    data.packed_index.clear();
+    data.values.clear();
+    data.packed_index.reserve(MAXREF);
+    data.values.reserve(MAXREF);
+    bool full = false;
+    for (int l = 0; l <= lmax && !full; ++l) {
+        for (int k = kmin; k <= kmax && !full; ++k) {
+            // 1/d^2 along the row is smallest at this h; past it, once beyond the limit, it only grows.
+            const double h_nearest = -(static_cast<double>(m[4]) * l + static_cast<double>(m[5]) * k) / (2.0 * m[0]);
+            for (int h = hmin; h <= hmax; ++h) {
+                const interim::Hkl hkl{h, k, l};
+                const real s2 = gtresl(cells, hkl);
+                if (s2 > s2_high && h > h_nearest) break;
+                if (!interim::in_asymmetric_unit(symmetry, cells.cell[5], hkl)) continue;
+                if (s2 < s2_low || s2 > s2_high) continue;
+                if (symmetry.latt != 1 && interim::is_centring_absent(symmetry.latt, hkl)) continue;
+                const int packed = interim::pack_index(hkl);
+                if (has_earlier_mate(symmetry, cells.cell[5], hkl, packed)) continue;
+                if (static_cast<int>(data.packed_index.size()) == MAXREF) {
+                    static const Format warning(
+                        "(' REFGEN> *Warning* ','Too many reflections. Only the ','first ',i6,' reflections saved')");
+                    warning.write(state.terminal, {MAXREF});
+                    full = true;
+                    break;
+                }
+                data.packed_index.push_back(packed);
+                data.values.push_back({100.0f, 100.0f, foundations::not_computed});
+            }
+        }
+    }
+    data.nref = data.nrefin = static_cast<int>(data.packed_index.size());
+    if (!full) {
+        static const Format generated("(' REFGEN> ',i6,' reflection indices generated')");
+        generated.write(state.terminal, {data.nref});
+    }
+    if (data.nref == 0) {
+        // A run without a single reflection would write an empty file and report success.
+        static const Format none(
+            "(' REFGEN> *Fatal* ','No reflection lies within the resolution range',/,' PROGRAM ABORT')");
+        foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(none.render()));
+    }
+}
+
+}  // namespace zu

@@ -1,0 +1,111 @@
+// The structure factors of zu's models: the fixed part (T molecules) and each symmetry copy of the
+// searched R molecule at the origin, by direct summation over atoms (optionally through look-up
+// tables) or by the Fourier transform of a model density, into the calculated-term store.
+// Sign convention throughout: F(h) = sum of f T exp(+2 pi i h.x), x fractional.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <iosfwd>
+#include <numbers>
+#include <vector>
+
+#include "zu/state.hpp"
+
+namespace zu {
+
+/// Most atoms the work area holds (molecules expanded by symmetry included).
+inline constexpr int max_work_atoms = 6000000;
+/// Most points of the model-density grid.
+inline constexpr long long max_density_points = 12000000;
+
+/// One atom of the work area: fractional position, B and scattering type (0: contributes nothing).
+struct WorkAtom {
+    std::array<real, 3> x{};
+    real b = 0.0f;
+    int type = 0;
+};
+using WorkAtoms = std::vector<WorkAtom>;
+
+/// Steps per cycle of the table of cos_sin_of_cycles.
+inline constexpr int cycle_step_count = 256;
+using CycleSteps = std::array<double, 2 * cycle_step_count>;
+
+/// cos and sin of 2 pi j / 256, j = 0..255, as pairs: the steps of cos_sin_of_cycles.
+const CycleSteps& cycle_steps();
+
+/// cos and sin of 2 pi t (t in cycles, |t| below 2^40): t split into the nearest 256th of a cycle,
+/// taken from a table, and a rest of at most 1/512 cycle, whose sine and cosine come from short
+/// series (error below 1e-12); the two are combined by the angle-sum formulas. `steps` is
+/// cycle_steps(), fetched once outside the caller's loop.
+inline void cos_sin_of_cycles(double t, const CycleSteps& steps, double& c, double& s) {
+    constexpr double rounding = 6755399441055744.0;  // 1.5 * 2^52: adding and removing it rounds
+    const double scaled = cycle_step_count * t;
+    const double nearest = (scaled + rounding) - rounding;
+    const double x = (scaled - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+    const double x2 = x * x;
+    const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+    const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
+    const std::size_t j = 2 * (static_cast<std::size_t>(static_cast<long long>(nearest)) & (cycle_step_count - 1));
+    c = steps[j] * rc - steps[j + 1] * rs;
+    s = steps[j + 1] * rc + steps[j] * rs;
+}
+
+/// Whether symmetry operator k (1-based) receives per-operator terms: always in a grid search or
+/// with an empty symmetry-molecule list, else when the list holds k.
+bool is_operator_used(const State& state, int k);
+
+/// tables: fills the sine, cosine and exponential tables of `luktbl`.
+void tables(luktbl& tables);
+
+/// atmexp: symmetry images of the first n atoms. k = 0: each atom replaced by its image under
+/// operator 1 and the images under operators 2..nsym appended (n becomes n nsym); k >= 1: the
+/// images under operator k written to places n..2n-1 (n unchanged).
+void atmexp(State& state, WorkAtoms& atoms, int& n, int k);
+
+/// atmsrt: orders the first n atoms by scattering type (atoms of one type keep their order).
+void atmsrt(WorkAtoms& atoms, int n);
+
+/// dirsum: direct summation over the atoms 0..n-1 into the fixed pairs (k = 0), or over the atoms
+/// n..2n-1 into the per-operator pairs of operator k; adds to what the pairs hold.
+void dirsum(State& state, const WorkAtoms& atoms, int n, int k);
+
+/// The model-density grid and the B increase that widens the atoms for it.
+struct DensityGrid {
+    foundations::fft3do grid;
+    real binc = 0.0f;
+};
+
+/// The grid for the largest absolute indices along h, k, l (with the Laue class's equal axes)
+/// and the B increase for the high-resolution limit dmin: sampling factor 30 per axis by the
+/// package's grid rule; above max_density_points the factor falls to 25, then 21, the B increase
+/// growing by 10 each time; fatal beyond that.
+DensityGrid choose_density_grid(std::array<int, 3> largest_index, int laue, real dmin);
+
+/// fftsum: structure factors from a model density: imode 0 the T molecules from atoms, added to
+/// the fixed pairs; imode 1 the R molecule, its copy k into the per-operator pairs of each used
+/// operator k (replacing them). The density holds the molecule itself only; its symmetry copies
+/// are formed exactly in reciprocal space, F_k(h) = F(h R_k) exp(2 pi i h.t_k).
+void fftsum(State& state, int imode);
+
+/// The density of one atom on the model grid: Gaussian amplitudes and exponents of the four terms
+/// and the constant of its scattering factor, widened by B + the B increase, and its cut-off.
+struct AtomDensity {
+    std::array<double, 5> amplitude{};
+    std::array<double, 5> exponent{};
+    double radius = 0.0;  ///< Angstrom
+};
+AtomDensity atom_density(const attype& types, const WorkAtom& atom, real binc);
+
+/// atmrho: adds the density of one atom to the complex grid (real parts), over the grid points
+/// within its cut-off radius (the box spans radius |a*| N along each axis). Only the planes
+/// z = first_plane..last_plane - 1 (after wrapping) are touched, so that disjoint plane ranges
+/// can be filled side by side.
+void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom& atom, const AtomDensity& density,
+            std::vector<real>& values, int first_plane, int last_plane);
+
+/// sfcalc: the structure factors of the T molecules into the fixed pairs (doT = 1) and of the R
+/// molecule's symmetry copies into the per-operator pairs (doR = 1).
+void sfcalc(State& state, int doT, int doR);
+
+}  // namespace zu

@@ -1,0 +1,329 @@
+// Tests of the calculated-term store at work: terms from calculated structure-factor files (read,
+// matched, paired with the symmetry copies), the moved R molecule, and the fatal ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "zu/agreement_statistics.hpp"
+#include "zu/calculated_terms.hpp"
+#include "zu/cells.hpp"
+#include "zu/generated_reflections.hpp"
+#include "zu/interim_reflection_rules.hpp"
+#include "zu/structure_factors.hpp"
+#include "zu/symmetry.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::fatal_lines;
+using testing::Session;
+using Complex = std::complex<double>;
+using Key = std::array<int, 3>;
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+}
+
+/// A small model of carbon, nitrogen, oxygen and sulphur atoms.
+std::vector<Atom> model_atoms() {
+    std::vector<Atom> atoms;
+    const double values[][5] = {{0.11, 0.23, 0.31, 15, 1}, {0.42, 0.05, 0.17, 22, 2}, {0.27, 0.36, 0.08, 30, 3},
+                                {0.05, 0.41, 0.22, 18, 1}, {0.33, 0.18, 0.44, 25, 4}, {0.21, 0.12, 0.05, 12, 3},
+                                {0.38, 0.29, 0.36, 19, 1}, {0.15, 0.07, 0.12, 27, 2}};
+    for (const auto& v : values) {
+        Atom atom;
+        atom.xyz = {static_cast<real>(v[0]), static_cast<real>(v[1]), static_cast<real>(v[2])};
+        atom.b = static_cast<real>(v[3]);
+        atom.type = static_cast<int>(v[4]);
+        atoms.push_back(atom);
+    }
+    return atoms;
+}
+
+void set_molecule(State& state, int m, char flag, std::vector<Atom> atoms) {
+    Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(m - 1)];
+    molecule.atoms = std::move(atoms);
+    molecule.natom = static_cast<int>(molecule.atoms.size());
+    molecule.molflg = flag;
+}
+
+void set_up(Session& run, const std::string& group, const std::string& cell) {
+    run.commands({"CELL " + cell, "SYMM " + group, "RESO 20 4"});
+    spgsym(run.state);
+    refgen(run.state);
+}
+
+Complex fixed_pair(const State& state, int i) {
+    const CalculatedPair& p = state.caldat.fixed[static_cast<std::size_t>(i)];
+    return {p.a, p.b};
+}
+
+double relative_difference(const std::vector<Complex>& x, const std::vector<Complex>& y) {
+    double difference = 0.0, total = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        difference += std::abs(x[i] - y[i]);
+        total += std::abs(y[i]);
+    }
+    return difference / total;
+}
+
+std::vector<Complex> fixed_pairs(const State& state) {
+    std::vector<Complex> out;
+    for (int i = 0; i < state.obsdat.nref; ++i) out.push_back(fixed_pair(state, i));
+    return out;
+}
+
+TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
+    Session run;
+    run.commands({"CELL 30 40 50", "SYMM 19", "RESO 20 3"});
+    spgsym(run.state);
+    obsdat& data = run.state.obsdat;
+    for (const Key& h : {Key{1, 2, 3}, Key{3, 3, 3}, Key{2, 0, 4}, Key{5, 5, 5}}) {
+        data.packed_index.push_back(interim::pack_index(h, 1));
+        data.values.push_back({1, 1, 0});
+    }
+    data.nref = data.nrefin = 4;
+    write_file(run.folder / "t.fc",
+               "   1   2   3   10.00   30.00\n"   // kept
+               "   0   0   1   99.00    0.00\n"   // d = 50 Angstrom: outside RESO, rejected
+               "  -1   2   3   20.00   10.00\n"   // the same reflection by the two-fold along a
+               "   2   0   4    5.00   90.00\n"
+               "   3   3   3    7.00  180.00\n");
+    Molecule& molecule = run.state.atmdat.molecules[0];
+    molecule.molflg = 'T';
+    molecule.fcfile = fixed_text((run.folder / "t.fc").string(), file_name_length);
+    sfcalc(run.state, 1, 0);
+    const double radians = std::numbers::pi / 180.0;
+    EXPECT_LT(std::abs(fixed_pair(run.state, 0) - std::polar(10.0, 30 * radians)), 1e-4);  // the first of equal keys
+    EXPECT_LT(std::abs(fixed_pair(run.state, 1) - std::polar(7.0, 180 * radians)), 1e-4);
+    EXPECT_LT(std::abs(fixed_pair(run.state, 2) - std::polar(5.0, 90 * radians)), 1e-4);
+    EXPECT_EQ(fixed_pair(run.state, 3), Complex(0.0, 0.0));  // beyond the file's last entry: nothing
+    EXPECT_NE(run.log().find(" SFREAD>      4 calculated structure factors kept for molecule # 1\n"), std::string::npos);
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("                 5 reflections total were read in\n"
+                         "                 1 reflections were rejected for being outside the resolution range\n"
+                         "                 4 reflections were kept\n"),
+              std::string::npos)
+        << print;
+    EXPECT_NE(print.find("     The molecule is flagged T\n"), std::string::npos);
+
+    // A listed reflection inside the file's range that the file lacks ends the run.
+    data.packed_index[2] = interim::pack_index({1, 0, 4}, 1);
+    EXPECT_EQ(fatal_lines([&] { sfcalc(run.state, 1, 0); }),
+              (std::vector<std::string>{" SFREAD> *Fatal* A pair can not be found for reflection    1   0   4",
+                                        " PROGRAM ABORT"}));
+}
+
+TEST(Sfread, FilesThatCannotServeEndTheRun) {
+    struct Case {
+        std::string text;  // empty: no file
+        std::string first_line;
+    };
+    const Case cases[] = {
+        {"", " SFREAD> *Fatal* Error opening molecule # 1 reflection file > "},
+        {"   1   2   3   abcde   30.00\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},
+        {"   0   0   1   10.00   30.00\n", " SFREAD> *Fatal* No reflections found in file > "},
+        {"(3I4, 2F8.2\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},  // format
+    };
+    for (const Case& c : cases) {
+        Session run;
+        set_up(run, "19", "30 40 50");
+        const std::filesystem::path path = run.folder / "bad.fc";
+        const bool bad_format = c.text.rfind("(", 0) == 0;
+        if (!c.text.empty()) write_file(path, bad_format ? "   1   0   1   10.00   30.00\n" : c.text);
+        Molecule& molecule = run.state.atmdat.molecules[0];
+        molecule.molflg = 'R';
+        molecule.fcfile = fixed_text(path.string(), file_name_length);
+        if (bad_format) molecule.fcform = fixed_text(c.text.substr(0, c.text.size() - 1), format_length);
+        const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
+        ASSERT_EQ(lines.size(), 2u) << c.first_line;
+        EXPECT_EQ(lines[0], c.first_line + path.string()) << c.text;
+        EXPECT_EQ(lines[1], " PROGRAM ABORT");
+    }
+}
+
+/// Writes the P1 hemisphere of the model, computed by direct summation, as fcalc.dat of a P1
+/// run, and returns its path.
+std::filesystem::path p1_file_of_model(Session& run, const std::string& cell) {
+    Session p1;
+    set_up(p1, "1", cell);
+    set_molecule(p1.state, 1, 'T', model_atoms());
+    p1.state.cntrol.dire = 1;
+    sfcalc(p1.state, 1, 0);
+    const std::filesystem::path path = run.folder / "model_p1.fc";
+    p1.state.obsdat.fcalc_file = fixed_text(path.string(), file_name_length);
+    newobs(p1.state);
+    return path;
+}
+
+TEST(Sfpair, TermsFromAP1FileOfTheModelEqualTheDirectRoute) {
+    const std::string cell = "30 40 50";
+    Session direct, paired;
+    set_up(direct, "19", cell);
+    set_up(paired, "19", cell);
+    set_molecule(direct.state, 1, 'R', model_atoms());
+    direct.state.cntrol.dire = 1;
+    sfcalc(direct.state, 0, 1);
+    Molecule& molecule = paired.state.atmdat.molecules[0];
+    molecule.molflg = 'R';
+    molecule.fcfile = fixed_text(p1_file_of_model(paired, cell).string(), file_name_length);
+    sfcalc(paired.state, 0, 1);
+    const std::size_t limit = static_cast<std::size_t>(direct.state.obsdat.term_limit);
+    for (int k = 1; k <= 4; ++k) {
+        std::vector<Complex> a, b;
+        for (int i = 0; i < direct.state.obsdat.nref; ++i) {
+            const CalculatedPair& p = direct.state.caldat.per_operator[static_cast<std::size_t>(k - 1) * limit + static_cast<std::size_t>(i)];
+            const CalculatedPair& q = paired.state.caldat.per_operator[static_cast<std::size_t>(k - 1) * limit + static_cast<std::size_t>(i)];
+            a.emplace_back(q.a, q.b);
+            b.emplace_back(p.a, p.b);
+        }
+        EXPECT_LT(relative_difference(a, b), 1e-3) << "operator " << k;
+    }
+    // The R molecule from a file is placed by its translation: the same as its atoms moved.
+    const std::array<real, 3> v{0.1f, 0.25f, -0.35f};
+    molecule.molsft = v;
+    updatr(paired.state);
+    Session moved;
+    set_up(moved, "19", cell);
+    std::vector<Atom> atoms = model_atoms();
+    for (Atom& atom : atoms) {
+        for (std::size_t axis = 0; axis < 3; ++axis) atom.xyz[axis] += v[axis];
+    }
+    set_molecule(moved.state, 1, 'T', atoms);
+    moved.state.cntrol.dire = 1;
+    sfcalc(moved.state, 1, 0);
+    EXPECT_LT(relative_difference(fixed_pairs(paired.state), fixed_pairs(moved.state)), 1e-3);
+    EXPECT_NE(paired.log().find(" UPDATR> Calculating structure factors for R molecule with vector :    0.1000   0.2500  -0.3500\n"),
+              std::string::npos);
+}
+
+TEST(Sfpair, AFileInTheAsymmetricUnitOnlyIsNotEnough) {
+    Session run;
+    set_up(run, "19", "30 40 50");
+    // fcalc.dat of a P212121 run holds h, k, l >= 0 only; operator 2 turns (1, 1, 1) to (-1, -1, 1).
+    Session source;
+    set_up(source, "19", "30 40 50");
+    set_molecule(source.state, 1, 'T', model_atoms());
+    source.state.cntrol.dire = 1;
+    sfcalc(source.state, 1, 0);
+    const std::filesystem::path path = run.folder / "asu.fc";
+    source.state.obsdat.fcalc_file = fixed_text(path.string(), file_name_length);
+    newobs(source.state);
+    Molecule& molecule = run.state.atmdat.molecules[0];
+    molecule.molflg = 'R';
+    molecule.fcfile = fixed_text(path.string(), file_name_length);
+    const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 50), " SFPAIR> *Fatal* Can not find pair for reflection ");
+}
+
+TEST(Updatf, EqualsTheDirectSumOfTheMovedModel) {
+    const std::string cell = "35 40 45 90 105 90";
+    const std::array<real, 3> v{0.31f, -0.12f, 0.47f};
+    std::vector<Atom> moved_atoms = model_atoms();
+    for (Atom& atom : moved_atoms) {
+        for (std::size_t axis = 0; axis < 3; ++axis) atom.xyz[axis] += v[axis];
+    }
+    Session moved;
+    set_up(moved, "4", cell);
+    set_molecule(moved.state, 1, 'T', moved_atoms);
+    moved.state.cntrol.dire = 1;
+    sfcalc(moved.state, 1, 0);
+    for (int tabl : {0, 1}) {
+        Session run;
+        set_up(run, "4", cell);
+        set_molecule(run.state, 1, 'R', model_atoms());
+        run.state.cntrol.dire = 1;
+        run.state.cntrol.tabl = tabl;
+        sfcalc(run.state, 1, 1);
+        std::vector<Complex> updated;
+        for (int i = 0; i < run.state.obsdat.nref; ++i) {
+            const MovedTerm term = updatf(run.state, i, v);
+            updated.emplace_back(term.a, term.b);
+        }
+        EXPECT_LT(relative_difference(updated, fixed_pairs(moved.state)), tabl ? 1e-2 : 1e-5) << tabl;
+    }
+}
+
+TEST(Updatf, WithTablesAtTheOriginAddsEachPairUnchanged) {
+    Session run;
+    set_up(run, "19", "30 40 50");
+    set_molecule(run.state, 1, 'R', model_atoms());
+    run.state.cntrol.dire = 1;
+    run.state.cntrol.tabl = 1;
+    sfcalc(run.state, 1, 1);
+    const std::size_t limit = static_cast<std::size_t>(run.state.obsdat.term_limit);
+    for (int i = 0; i < 20; ++i) {
+        Complex sum = 0.0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const CalculatedPair& p = run.state.caldat.per_operator[k * limit + static_cast<std::size_t>(i)];
+            sum += Complex(p.a, p.b);
+        }
+        const MovedTerm term = updatf(run.state, i, std::array<real, 3>{0, 0, 0});
+        EXPECT_NEAR(term.a, sum.real(), 1e-3 * (1 + std::abs(sum)));
+        EXPECT_NEAR(term.b, sum.imag(), 1e-3 * (1 + std::abs(sum)));
+    }
+}
+
+TEST(Updatr, WithoutAnRMoleculeKeepsTheTMolecules) {
+    Session run;
+    set_up(run, "19", "30 40 50");
+    set_molecule(run.state, 2, 'T', model_atoms());
+    run.state.cntrol.dire = 1;
+    sfcalc(run.state, 1, 1);
+    const std::vector<Complex> before = fixed_pairs(run.state);
+    updatr(run.state);
+    EXPECT_EQ(fixed_pairs(run.state), before);
+    EXPECT_NE(run.log().find(" UPDATR> No molecule with R flag found.\n"
+                             " UPDATR> Structure factors based on T molecules only.\n"),
+              std::string::npos);
+}
+
+TEST(Sfcalc, MoleculesWithoutInformation) {
+    Session run;
+    set_up(run, "19", "30 40 50");
+    run.state.atmdat.molecules[1].molflg = 'T';
+    sfcalc(run.state, 1, 0);
+    EXPECT_NE(run.log().find(" SFCALC> *Warning* No information present for T molecule # 2.\n"
+                             " SFCALC> This molecule will be ignored.\n"),
+              std::string::npos);
+    EXPECT_EQ(run.state.atmdat.molecules[1].molflg, 'U');
+    run.state.atmdat.molecules[2].molflg = 'R';
+    EXPECT_EQ(fatal_lines([&] { sfcalc(run.state, 0, 1); }),
+              (std::vector<std::string>{" SFCALC> *Fatal* No information present for R molecule # 3", " PROGRAM ABORT"}));
+}
+
+TEST(Sfcalc, MoreReflectionsThanThePerOperatorStoreHoldsAreRefused) {
+    // Regression: a list longer than 2,400,000 / NSYM overran the per-operator store.
+    Session run;
+    set_up(run, "19", "30 40 50");
+    set_molecule(run.state, 1, 'R', model_atoms());
+    run.state.obsdat.term_limit = run.state.obsdat.nref - 1;
+    const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 44), " SFCALC> *Fatal* Number of reflections [    ");
+}
+
+TEST(Atmexp, TooManyAtomsEndTheRunAndNoAtomsOnlyWarn) {
+    Session run;
+    set_up(run, "19", "30 40 50");
+    WorkAtoms atoms(static_cast<std::size_t>(max_work_atoms / 4 + 1));
+    int n = static_cast<int>(atoms.size());
+    EXPECT_EQ(fatal_lines([&] { atmexp(run.state, atoms, n, 0); }),
+              (std::vector<std::string>{" ATMEXP> *Fatal* Number of atoms exceeded the maximum of ******",
+                                        " PROGRAM ABORT"}));
+    int none = 0;
+    atmexp(run.state, atoms, none, 0);
+    EXPECT_NE(run.log().find(" ATMEXP> *Warning* No atoms available for expansion\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zu

@@ -1,0 +1,184 @@
+// Models at known positions scored against their data: the search model moved to its truth in
+// the synthetic P212121 crystal, and the 1CBS model at its deposited position against the real
+// amplitudes (and moved off it). The observed list is loaded here directly from the committed
+// files, which hold h, k, l >= 0 (the asymmetric unit of P212121).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "zu/agreement_statistics.hpp"
+#include "zu/calculated_terms.hpp"
+#include "zu/cells.hpp"
+#include "zu/interim_reflection_rules.hpp"
+#include "zu/model_files.hpp"
+#include "zu/structure_factors.hpp"
+#include "zu/symmetry.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::Session;
+
+/// The reflections of `file` within the resolution range as the list (one shell), F and F**2.
+void load_observed(State& state, const std::string& file) {
+    std::ifstream in(std::string(ZU_TEST_DATA) + "/" + file);
+    struct Entry {
+        int packed;
+        real f;
+    };
+    std::vector<Entry> entries;
+    const real low = 1.0f / (state.obsdat.dmax * state.obsdat.dmax);
+    const real high = 1.0f / (state.obsdat.dmin * state.obsdat.dmin);
+    for (std::string line; std::getline(in, line);) {
+        const interim::Hkl h{std::stoi(line.substr(0, 4)), std::stoi(line.substr(4, 4)), std::stoi(line.substr(8, 4))};
+        const real f = std::stof(line.substr(12, 8));
+        const real s2 = gtresl(state.celdim, h);
+        if (s2 < low || s2 > high) continue;
+        entries.push_back({interim::pack_index(h, 1), f});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.packed < y.packed; });
+    obsdat& data = state.obsdat;
+    double sum_f = 0.0;
+    data.hklmm = {0, 0, 0, 0, 0, 0};
+    for (const Entry& e : entries) {
+        data.packed_index.push_back(e.packed);
+        data.values.push_back({e.f, e.f * e.f, 0.0f});
+        sum_f += e.f;
+        const interim::Hkl h = interim::unpack_index(e.packed).hkl;
+        for (std::size_t axis = 0; axis < 3; ++axis) data.hklmm[2 * axis + 1] = std::max(data.hklmm[2 * axis + 1], h[axis]);
+    }
+    data.nref = data.nrefin = static_cast<int>(entries.size());
+    state.obsshl.nshell = 1;
+    state.obsshl.limit[0] = high + 1e-6f;
+    state.obsshl.sum_f = static_cast<real>(sum_f);
+    state.cntrol.fobs = 1;
+}
+
+/// CC(F) and R(F) of the totals on the terminal.
+std::array<double, 2> scores(const std::string& log) {
+    const auto cc = log.find("(F1F1) ");
+    const auto r = log.find("on F (FOFC) ");
+    EXPECT_NE(cc, std::string::npos);
+    EXPECT_NE(r, std::string::npos);
+    return {std::stod(log.substr(cc + 7, 8)), std::stod(log.substr(r + 12, 8))};
+}
+
+/// The model of `pdb` moved by ZYZ angles and an orthogonal translation, flagged `flag`, scored.
+std::array<double, 2> score_model(const std::vector<std::string>& crystal, const std::string& pdb,
+                                  const std::string& rotation, const std::string& translation, char flag,
+                                  const std::string& hkl, real shift_along_a = 0.0f) {
+    Session run;
+    std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, run.folder / pdb);
+    std::vector<std::string> lines = crystal;
+    lines.insert(lines.end(), {"COOR FO PDB", "COOR IN " + (run.folder / pdb).string(), "COOR RO " + rotation,
+                               "COOR TR " + translation, std::string("COOR FL ") + flag, "DIRE T"});
+    run.commands(lines);
+    spgsym(run.state);
+    atmfff(run.state);
+    for (Atom& atom : run.state.atmdat.molecules[0].atoms) atom.xyz[0] += shift_along_a;
+    load_observed(run.state, hkl);
+    sfcalc(run.state, 1, 1);
+    updatr(run.state);
+    gtstat(run.state);
+    return scores(run.log());
+}
+
+TEST(KnownPositions, TheSyntheticModelAtItsTruthReproducesItsData) {
+    const std::vector<std::string> crystal{"CELL 60 70 80", "SYMM 19", "RESO 30 3"};
+    for (char flag : {'T', 'R'}) {
+        const auto s = score_model(crystal, "p212121_1mol_model.pdb", "20 50 110", "7.8 14.7 25.6", flag,
+                                   "p212121_1mol.hkl");
+        EXPECT_GT(s[0], 99.5) << flag;
+        EXPECT_LT(s[1], 1.0) << flag;
+    }
+}
+
+TEST(KnownPositions, TheRealModelScoresAsTheReferenceAndFallsWhenMovedOff) {
+    const std::vector<std::string> crystal{"CELL 45.65 47.56 77.61", "SYMM 19", "RESO 8 3"};
+    const std::string rotation = "74.9147 77.4789 183.677", translation = "17.68288 20.80872 27.60542";
+    const auto at_truth = score_model(crystal, "1cbs_real_model.pdb", rotation, translation, 'T', "1cbs_fobs.hkl");
+    EXPECT_NEAR(at_truth[0], 85.4, 0.3);
+    const auto moved = score_model(crystal, "1cbs_real_model.pdb", rotation, translation, 'T', "1cbs_fobs.hkl", 0.02f);
+    EXPECT_NEAR(moved[0], 48.6, 0.5);
+}
+
+/// Rewrites a calculated structure-factor file of P21 (b-unique, screw (0, 1/2, 0)) with every
+/// record in another equivalent: Friedel mates and images under the two-fold by turns.
+void rewrite_in_other_equivalents(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from);
+    std::ofstream out(to);
+    int turn = 0;
+    static const foundations::Format record("(3i4,2f8.2)");
+    for (std::string line; std::getline(in, line); ++turn) {
+        int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
+        const real f = std::stof(line.substr(12, 8));
+        real phi = std::stof(line.substr(20, 8));
+        if (turn % 2 == 0) {
+            h = -h, k = -k, l = -l, phi = -phi;  // the Friedel mate
+        } else if (l != 0) {
+            h = -h, l = -l, phi += 180.0f * static_cast<real>(k);  // (-h, k, -l), phase shifted by the screw
+        }
+        record.write(out, {h, k, l, f, phi});
+    }
+}
+
+TEST(KnownPositions, TwoCopiesFromAFileInOtherEquivalentsAndFromAtoms) {
+    const std::vector<std::string> crystal{"CELL 60 80 70 90 100 90", "SYMM 4", "RESO 30 3", "COOR FO PDB"};
+    const std::string pdb = "p21_2mol_ncs2_model.pdb";
+    const std::vector<std::string> copy1{"COOR RO 30 40 50", "COOR TR 3.56893 20.0 13.78731"};
+    const std::vector<std::string> copy2{"COOR RO 30 80 230", "COOR TR 26.31455 20.0 37.9151"};
+    // Copy 1's terms on the observed indices, written and rewritten in other equivalents.
+    Session source;
+    std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, source.folder / pdb);
+    std::vector<std::string> lines = crystal;
+    lines.push_back("COOR IN " + (source.folder / pdb).string());
+    lines.insert(lines.end(), copy1.begin(), copy1.end());
+    lines.insert(lines.end(), {"COOR FL T", "DIRE T"});
+    source.commands(lines);
+    spgsym(source.state);
+    atmfff(source.state);
+    load_observed(source.state, "p21_2mol_ncs2.hkl");
+    source.state.cntrol.fobs = 0;
+    sfcalc(source.state, 1, 0);
+    source.state.obsdat.fcalc_file = fixed_text((source.folder / "copy1.fc").string(), file_name_length);
+    newobs(source.state);
+    rewrite_in_other_equivalents(source.folder / "copy1.fc", source.folder / "copy1_other.fc");
+
+    // Without copy 1 (its file's molecule not used) the model explains the data far less.
+    for (const char second_flag : {'R', 'T', 'U'}) {
+        for (const int direct : {1, 0}) {
+            Session run;
+            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, run.folder / pdb);
+            lines = crystal;
+            lines.push_back("COOR IN " + (run.folder / pdb).string());
+            lines.insert(lines.end(), copy2.begin(), copy2.end());
+            lines.push_back(std::string("COOR FL ") + second_flag);
+            run.commands(lines);
+            spgsym(run.state);
+            atmfff(run.state);
+            run.state.cntrol.dire = direct;
+            Molecule& file_molecule = run.state.atmdat.molecules[1];
+            file_molecule.fcfile = fixed_text((source.folder / "copy1_other.fc").string(), file_name_length);
+            file_molecule.molflg = second_flag == 'U' ? 'U' : 'T';
+            if (second_flag == 'U') run.state.atmdat.molecules[0].molflg = 'T';
+            load_observed(run.state, "p21_2mol_ncs2.hkl");
+            sfcalc(run.state, 1, 1);
+            updatr(run.state);
+            gtstat(run.state);
+            if (second_flag == 'U') {
+                EXPECT_LT(scores(run.log())[0], 90.0) << "direct " << direct;
+            } else {
+                EXPECT_GT(scores(run.log())[0], 99.5) << second_flag << " direct " << direct;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zu
