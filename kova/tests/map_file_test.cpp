@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,101 @@ TEST(MapFile, WrittenMapReadsBackWithTheSamePeaks) {
     ASSERT_EQ(second_rows.size(), first_rows.size());
     for (std::size_t n = 0; n < first_rows.size(); ++n)
         EXPECT_EQ(second_rows[n].substr(0, 98), first_rows[n].substr(0, 98));
+}
+
+/// The lines of a listing that the report's statistics and peak listing print: the statistics
+/// block and every row of the peak table. The rescaling lines are left out: a stored copy has been
+/// rescaled already and multiplies by one.
+std::vector<std::string> report_lines(MapSession& run) {
+    run.state.print.flush();
+    std::vector<std::string> kept;
+    bool in_statistics = false;
+    for (const auto& line : file_lines(run.print_path)) {
+        if (line.find("Statistics of the") != std::string::npos) in_statistics = true;
+        const bool peak_row = line.size() > 100 && line.rfind("            ", 0) == 0 && line[12] != ' ';
+        const bool rescaling = line.find("The maximum of the search function is") != std::string::npos ||
+                               line.find("A constant of") != std::string::npos;
+        if ((in_statistics && !rescaling) || peak_row) kept.push_back(line);
+        if (line.find("The s. d.   of the Map is") != std::string::npos) in_statistics = false;
+    }
+    return kept;
+}
+
+/// A map of 37 x 6 x 2 points (two lines a row, two sections) of whole numbers: background from
+/// -10 to 20, points skipped by the low cut-off and removed as symmetry-redundant, and three peaks.
+void whole_number_map(MapSession& run) {
+    run.grid(37, 6, 2, 0, {0, 0, 0}, {5, 10, 20});
+    for (int k = 1; k <= 2; ++k)
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 37; ++i)
+                run.at(i, j, k) = static_cast<real>((i * 7 + j * 3 + k * 5) % 11) * 3.0f - 10.0f;
+    run.at(3, 1, 1) = foundations::skipped_by_cutoff;
+    run.at(33, 6, 2) = foundations::skipped_by_cutoff;
+    run.at(34, 2, 1) = foundations::symmetry_redundant;
+    run.at(5, 3, 1) = 500;
+    run.at(32, 4, 2) = 420;
+    run.at(20, 2, 2) = 380;
+}
+
+// Regression guard: a map and its stored copy must give the same statistics line by line and the
+// same peak table, for self and cross maps (the cross map is rescaled by two before it is stored).
+TEST(MapFile, MapAndItsStoredCopyGiveTheSameReport) {
+    for (const bool cross : {false, true}) {
+        SCOPED_TRACE(cross ? "cross map" : "self map");
+        const std::string path = temporary_file(cross ? "cross_copy.map" : "self_copy.map");
+        MapSession first(cross ? "cross_first.prt" : "self_first.prt");
+        first.commands({"ACEL 50 60 70 90 100 90", "PEAK 2 10"});
+        if (cross) make_cross(first.state);
+        whole_number_map(first);
+        first.state.lunits.mapfil = fixed_text(path, 72);
+        output(first.state);
+        ASSERT_TRUE(std::filesystem::exists(path));
+
+        MapSession second(cross ? "cross_second.prt" : "self_second.prt");
+        second.commands({"PEAK 2 10"});
+        read_map(second, path);
+        if (cross) second.state.cntrol.iself = 0;  // the input check's part
+        output(second.state);
+
+        EXPECT_EQ(first.state.plotss.scale, cross ? 2.0f : 1.0f);
+        EXPECT_EQ(second.state.plotss.scale, 1.0f);
+        const miscel& a = first.state.miscel;
+        const miscel& b = second.state.miscel;
+        EXPECT_EQ(b.mapavg, a.mapavg);
+        EXPECT_EQ(b.mapsd, a.mapsd);
+        EXPECT_EQ(b.mapmin, a.mapmin);
+        EXPECT_EQ(b.mapmax, a.mapmax);
+        EXPECT_EQ(second.state.svpeak.npeak, first.state.svpeak.npeak);
+        EXPECT_EQ(second.state.svpeak.ipeak, first.state.svpeak.ipeak);
+        const auto first_lines = report_lines(first);
+        EXPECT_EQ(report_lines(second), first_lines);
+        // The comparison covers the three peaks and the figures of the statistics.
+        EXPECT_EQ(first.state.svpeak.npeak, 3);
+        EXPECT_EQ(first_lines.back().substr(0, 17), "            3    ");
+        EXPECT_TRUE(std::any_of(first_lines.begin(), first_lines.end(), [](const std::string& line) {
+            return line.rfind("          The average of the map is", 0) == 0;
+        }));
+    }
+}
+
+// What a stored copy cannot keep: a background value below the floor enters the search's
+// statistics as computed but is stored as -998, so the copy's average is higher by the difference
+// over the number of background values, and its minimum is -998.
+TEST(MapFile, BackgroundBelowTheFloorIsStoredAtTheFloor) {
+    const std::string path = temporary_file("floor.map");
+    MapSession first("floor_first.prt");
+    first.grid(10, 1, 1);
+    first.state.memory.rfmap = {1000, -1500, 10, 20, 30, 40, 50, 60, 70, 80};
+    first.state.lunits.mapfil = fixed_text(path, 72);
+    output(first.state);
+    MapSession second("floor_second.prt");
+    read_map(second, path);
+    output(second.state);
+    // Nine background values: -1500 (stored -998), 10, 20, ..., 80.
+    EXPECT_NEAR(first.state.miscel.mapavg, (-1500.0 + 360.0) / 9.0, 1e-3);
+    EXPECT_NEAR(second.state.miscel.mapavg, (-998.0 + 360.0) / 9.0, 1e-3);
+    EXPECT_FLOAT_EQ(first.state.miscel.mapmin, -1500.0f);
+    EXPECT_FLOAT_EQ(second.state.miscel.mapmin, -998.0f);
 }
 
 TEST(MapFile, RowsTakeThirtyOneValuesPerLine) {

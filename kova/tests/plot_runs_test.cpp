@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -118,6 +119,88 @@ TEST(PlotRuns, SelfRotationMapReplottedFromItsFileEnclosesTheNcsAxis) {
     }
     ASSERT_GT(points, 10);
     EXPECT_GT(inked, points * 8 / 10) << inked << " of " << points;
+}
+
+/// The whole-number values of a stored map, in file order (the row numbers left out).
+std::vector<int> stored_values(const std::string& path) {
+    std::vector<int> values;
+    bool in_sections = false;
+    for (const std::string& line : lines_of_file(path)) {
+        if (!in_sections) {
+            in_sections = line == " Stop";
+            continue;
+        }
+        if (line.find("Section") != std::string::npos) continue;
+        for (std::size_t at = 6; at + 4 <= line.size(); at += 4)
+            values.push_back(std::stoi(line.substr(at, 4)));
+    }
+    return values;
+}
+
+/// The rows of the peak table of a listing, split into words.
+std::vector<std::vector<std::string>> peak_rows(const std::string& listing) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream all(listing);
+    std::string line;
+    bool in_table = false;
+    while (std::getline(all, line)) {
+        if (line.find("Listing of the Top") != std::string::npos)
+            in_table = line.find("Peaks --") != std::string::npos;
+        if (!in_table || line.size() <= 100 || line.rfind("            ", 0) != 0 || line[12] == ' ')
+            continue;
+        std::istringstream words(line);
+        rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+    }
+    return rows;
+}
+
+// Regression guard for the two-copy self map and its stored copy: the copy's statistics are those
+// of the whole numbers in the file (background: not skipped and not above 300), and differ from the
+// search's by no more than the half unit of that rounding; the peak tables agree but for the heights,
+// which differ by no more than half a unit.
+TEST(PlotRuns, SelfRotationMapAndItsStoredCopyReportAlike) {
+    auto search = std::make_unique<test_support::WholeRun>();
+    search->copy_in(test_support::kova_test_data() / "p21_2mol_ncs2.hkl", "ncs.hkl");
+    ASSERT_EQ(search->run(ncs_search_job({"PEAK 3 40", "MAPF @ncs.map"})), 0) << search->terminal.str();
+    auto copy = std::make_unique<test_support::WholeRun>();
+    copy->copy_in(search->path("ncs.map"), "ncs.map");
+    ASSERT_EQ(copy->run({"PEAK 3 40 @ncs.map"}), 0) << copy->terminal.str();
+
+    const std::vector<int> stored = stored_values(search->path("ncs.map"));
+    ASSERT_EQ(stored.size(), 37u * 19u);
+    double sum = 0, squares = 0;
+    int background = 0;
+    for (const int v : stored) {
+        if (v <= -999 || v > 300) continue;
+        sum += v;
+        squares += static_cast<double>(v) * v;
+        ++background;
+    }
+    const double mean = sum / background;
+    const double deviation = std::sqrt(squares / background - mean * mean);
+    const miscel& searched = search->state.miscel;
+    const miscel& read = copy->state.miscel;
+    EXPECT_NEAR(read.mapavg, mean, 1e-3);
+    EXPECT_NEAR(read.mapsd, deviation, 1e-3);
+    EXPECT_NEAR(read.mapavg, searched.mapavg, 0.5);
+    EXPECT_NEAR(read.mapsd, searched.mapsd, 0.5);
+    EXPECT_NEAR(read.mapmin, searched.mapmin, 0.5);
+    EXPECT_NEAR(read.mapmax, searched.mapmax, 0.5);
+
+    EXPECT_EQ(copy->state.svpeak.ipeak, search->state.svpeak.ipeak);
+    const auto searched_rows = peak_rows(search->listing());
+    const auto read_rows = peak_rows(copy->listing());
+    ASSERT_EQ(searched_rows.size(), 2u);  // the crystal two-fold and the NCS two-fold
+    ASSERT_EQ(read_rows.size(), searched_rows.size());
+    for (std::size_t n = 0; n < read_rows.size(); ++n) {
+        ASSERT_EQ(read_rows[n].size(), 12u);
+        for (std::size_t w = 0; w < 10; ++w) EXPECT_EQ(read_rows[n][w], searched_rows[n][w]) << n << ' ' << w;
+        EXPECT_NEAR(std::stod(read_rows[n][10]), std::stod(searched_rows[n][10]), 0.5);
+    }
+    // The second peak is the NCS two-fold at polar (30, 60, 180).
+    EXPECT_EQ(read_rows[1][4], "30.000");
+    EXPECT_EQ(read_rows[1][5], "60.000");
+    EXPECT_EQ(read_rows[1][6], "180.000");
 }
 
 // The known field: two sections and the lines an independent contouring draws through them.
