@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -91,8 +93,8 @@ real cone(double x, double y) {
 std::vector<testing::Position> drawn_points(const std::string& plot) {
     std::vector<testing::Position> points;
     std::size_t at = 0;
-    while ((at = plot.find(" gsave\n", at)) != std::string::npos) {
-        const std::size_t end = plot.find(" grestore\n", at);
+    while ((at = plot.find("\n gsave\n", at)) != std::string::npos) {
+        const std::size_t end = plot.find("\n grestore\n", at);
         for (const auto& p : testing::positions(plot.substr(at, end - at)))
             if (p.words == "moveto" || p.words == "lineto") points.push_back(p);
         at = end;
@@ -135,6 +137,133 @@ TEST(ZuContourPages, ACircleInTheHexagonalCellIsDrawnAsACircle) {
         // circle; a cell drawn square (or with the wrong angle) is off by up to 70 percent.
         for (const auto& p : points) {
             EXPECT_NEAR(std::hypot(p.x - cx, p.y - cy) / scale, c.radius, 0.04 * c.radius) << p.x << " " << p.y;
+        }
+        testing::expect_renders(run.plot_name);
+    }
+}
+
+// The field of plot_fixture.txt and the lines the independent contouring draws through the whole
+// section and through columns 4 to 10 (make_plot_fixture.py).
+struct Fixture {
+    int ncol = 0;
+    int nrow = 0;
+    std::vector<real> values;  // row by row, row 1 first
+    struct Part {
+        int first = 0;
+        int last = 0;
+        std::vector<std::vector<std::array<double, 2>>> lines;  // grid units of the part
+    };
+    std::map<std::string, Part> parts;
+};
+
+Fixture read_fixture() {
+    std::ifstream in(std::string(ZU_TEST_DATA) + "/plot_fixture.txt");
+    Fixture fixture;
+    std::string word;
+    in >> word >> fixture.ncol >> fixture.nrow;
+    fixture.values.resize(static_cast<std::size_t>(fixture.ncol * fixture.nrow));
+    for (auto& value : fixture.values) in >> value;
+    Fixture::Part* part = nullptr;
+    while (in >> word) {
+        if (word == "part") {
+            std::string name;
+            in >> name;
+            part = &fixture.parts[name];
+            in >> part->first >> part->last;
+        } else if (word == "level") {
+            double level = 0;
+            int count = 0;
+            in >> level >> count;
+        } else if (word == "line") {
+            int points = 0;
+            in >> points;
+            auto& line = part->lines.emplace_back();
+            for (int k = 0; k < points; ++k) {
+                std::array<double, 2> p{};
+                in >> p[0] >> p[1];
+                line.push_back(p);
+            }
+        }
+    }
+    return fixture;
+}
+
+// Distance from p to the polyline.
+double distance_to(const std::array<double, 2>& p, const std::vector<std::array<double, 2>>& line) {
+    double best = 1e9;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const double dx = line[k + 1][0] - line[k][0], dy = line[k + 1][1] - line[k][1];
+        const double length = dx * dx + dy * dy;
+        double t = length > 0 ? ((p[0] - line[k][0]) * dx + (p[1] - line[k][1]) * dy) / length : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(p[0] - line[k][0] - t * dx, p[1] - line[k][1] - t * dy));
+    }
+    if (line.size() == 1) best = std::hypot(p[0] - line[0][0], p[1] - line[0][1]);
+    return best;
+}
+
+TEST(ZuContourPages, DrawnLinesEqualAnIndependentContouringInAHexagonalCell) {
+    const Fixture fixture = read_fixture();
+    ASSERT_EQ(fixture.ncol, 13);
+    ASSERT_EQ(fixture.parts.size(), 2u);
+    for (const auto& [name, part] : fixture.parts) {
+        PlotRun run;
+        run.state.celdim.cell = {40, 40, 60, 90, 90, 120};
+        run.axis(1, 0.0f, 1.0f / 12, 13);
+        run.axis(2, 0.0f, 0.1f, 11);
+        run.axis(3, 0.0f, 0.1f, 1);
+        run.sectioning(1, 2, 3);
+        run.name_plot();
+        if (name == "region") run.commands({"CNTR 0.25 0.75"});
+        run.commands({"CNTL 30 70 20"});
+        const auto map = run.grid_map(1, [&](double x, double y, double) {
+            const int c = static_cast<int>(std::lround(x * 12)), r = static_cast<int>(std::lround(y * 10));
+            return fixture.values[static_cast<std::size_t>(r * fixture.ncol + c)];
+        });
+        const auto corth = run.state.celdim.corth;
+        ASSERT_TRUE(output(run.state, 1, map));
+        EXPECT_EQ(run.state.celdim.corth, corth) << "the plot axes stay in the plot";
+        const std::string plot = run.plot();
+        // The frame's corners (first row: first and last column; first column: last row) give the
+        // page position of every grid point of the part.
+        const auto frame = testing::positions(plot);
+        ASSERT_GT(frame.size(), 100u);
+        const auto origin = frame[0], across_end = frame[1];
+        testing::Position down_end;
+        for (std::size_t k = 4; k + 1 < frame.size(); ++k) {
+            if (frame[k].words == "moveto" && frame[k + 1].words == "lineto" && frame[k].x == origin.x &&
+                frame[k].y == origin.y) {
+                down_end = frame[k + 1];
+                break;
+            }
+        }
+        const int columns = part.last - part.first + 1;
+        const double ax = (across_end.x - origin.x) / (columns - 1), ay = (across_end.y - origin.y) / (columns - 1);
+        const double dx = (down_end.x - origin.x) / 10, dy = (down_end.y - origin.y) / 10;
+        const double determinant = ax * dy - ay * dx;
+        ASSERT_GT(std::abs(determinant), 1e-6);
+        std::vector<std::array<double, 2>> drawn;
+        std::vector<std::vector<std::array<double, 2>>> drawn_lines;
+        for (const auto& p : drawn_points(plot)) {
+            const double px = p.x - origin.x, py = p.y - origin.y;
+            const std::array<double, 2> grid{1 + (px * dy - py * dx) / determinant, 1 + (ax * py - ay * px) / determinant};
+            if (p.words == "moveto") drawn_lines.emplace_back();
+            drawn_lines.back().push_back(grid);
+            drawn.push_back(grid);
+        }
+        ASSERT_EQ(drawn_lines.size(), part.lines.size()) << name;
+        for (const auto& line : part.lines) {
+            for (const auto& point : line) {
+                double best = 1e9;
+                for (const auto& mine : drawn_lines) best = std::min(best, distance_to(point, mine));
+                EXPECT_LT(best, 0.01) << name << ": " << point[0] << ", " << point[1];
+            }
+        }
+        // The tracer also passes through cell centres; those lie within half a cell of the chords.
+        for (const auto& point : drawn) {
+            double best = 1e9;
+            for (const auto& line : part.lines) best = std::min(best, distance_to(point, line));
+            EXPECT_LT(best, 0.5) << name << ": " << point[0] << ", " << point[1];
         }
         testing::expect_renders(run.plot_name);
     }
@@ -263,6 +392,39 @@ TEST(ZuContourPages, OneRowOrColumnGivesAMessageAndNoPages) {
     const std::string plot = run.plot();
     EXPECT_EQ(testing::occurrences(plot, "showpage"), 0);
     EXPECT_NE(plot.find("%%Creator:Program ZU  -  V4.2  -  11/03\n"), std::string::npos);
+}
+
+TEST(ZuContourPages, AOnePointAxisInTheSectionPlaneWithFractionsIsItsPoint) {
+    // SECT puts the one-point axis z down the page; CNTR in fractions must not divide by its step.
+    PlotRun run;
+    run.state.celdim.cell = {30, 30, 30, 90, 90, 90};
+    run.axis(1, 0.0f, 0.1f, 6);
+    run.axis(2, 0.0f, 0.1f, 6);
+    run.axis(3, 0.5f, 0.0f, 1);
+    run.sectioning(1, 3, 2);
+    run.name_plot();
+    run.state.contor.region = {0.2f, 0.1f, 0.6f, 0.9f};
+    ASSERT_TRUE(output(run.state, 1, run.grid_map(1, [](double x, double, double) { return static_cast<real>(x); })));
+    EXPECT_EQ(run.log(), " CONTUR> NROW and/or NCOL is 1. Contouring will not be carried out\n");
+    EXPECT_NE(run.print_file().find("          Down   :   1 to   1 out of    1 (  0.500 to   0.500 fractional)\n"),
+              std::string::npos)
+        << run.print_file();
+}
+
+TEST(ZuContourPages, ARegionFarBelowMinus999AngstromIsScaledFromItsOwnPoints) {
+    // A cell of 5000 A: the drawing's y runs from -2500 to -5000 A.
+    PlotRun run;
+    run.state.celdim.cell = {5000, 5000, 30, 90, 90, 90};
+    run.axis(1, 0.5f, 0.1f, 6);
+    run.axis(2, 0.5f, 0.1f, 6);
+    run.axis(3, 0.0f, 0.5f, 2);
+    run.sectioning(1, 2, 3);
+    run.name_plot();
+    ASSERT_TRUE(output(run.state, 1, run.grid_map(1, [](double x, double y, double) { return static_cast<real>(x * y); })));
+    EXPECT_NEAR(run.state.plotss.scale, 6.4f / 2500.0f, 1e-7f);
+    EXPECT_NEAR(run.state.plotss.data_centre_x, 3750.0f, 1e-2f);
+    EXPECT_NEAR(run.state.plotss.data_centre_y, -3750.0f, 1e-2f);
+    testing::expect_renders(run.plot_name);
 }
 
 TEST(ZuContourPages, MoreThan400RowsOrColumnsIsFatal) {
