@@ -297,6 +297,7 @@ TEST(ZuContourPages, TheListingNamesTheFileSectionsLevelsAndRegion) {
               " CONTUR> Contouring F1F1 section number   1\n"
               " CONTUR> Contouring F1F1 section number   2\n"
               " CONTUR> Contouring F1F1 section number   3\n");
+    testing::expect_renders(run.plot_name);
 }
 
 TEST(ZuContourPages, EveryReportedFunctionAddsItsPagesToTheOneFile) {
@@ -376,6 +377,7 @@ TEST(ZuContourPages, AFourierMapLabelsItsSectionsByTheirPlace) {
     const std::string plot = run.plot();
     EXPECT_NE(plot.find("(z = 0.250) show"), std::string::npos);
     EXPECT_NE(plot.find("(Search Function : ECEC) show"), std::string::npos);
+    testing::expect_renders(run.plot_name);
 }
 
 TEST(ZuContourPages, OneRowOrColumnGivesAMessageAndNoPages) {
@@ -392,6 +394,7 @@ TEST(ZuContourPages, OneRowOrColumnGivesAMessageAndNoPages) {
     const std::string plot = run.plot();
     EXPECT_EQ(testing::occurrences(plot, "showpage"), 0);
     EXPECT_NE(plot.find("%%Creator:Program ZU  -  V4.2  -  11/03\n"), std::string::npos);
+    testing::expect_renders(run.plot_name);
 }
 
 TEST(ZuContourPages, AOnePointAxisInTheSectionPlaneWithFractionsIsItsPoint) {
