@@ -6,7 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/plots/contour_levels.hpp"
 #include "foundations/text/format.hpp"
+#include "zu/contour_plot.hpp"
+#include "zu/one_dimensional_plot.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
@@ -96,8 +99,17 @@ bool output(State& state, int f, std::span<const real> result) {
     limits.map_mean[slot] = as_real(shown_mean);
     limits.map_sd[slot] = as_real(deviation);
     limits.map_scale = as_real(scale);
-    // The peak search, the map file (unless the map was read back) and the plots follow here
-    // once they are built.
+    // The peak search and the map file (unless the map was read back) come here once they are
+    // built; the plots follow them.
+    if (!foundations::trimmed_name(state.plotss.psfil).empty()) {
+        const auto& n = limits.ngrid;
+        const int single = (n[0] == 1) + (n[1] == 1) + (n[2] == 1);
+        if (single >= 2) {
+            plot2d(state, result);
+        } else {
+            contur(state, f, result);
+        }
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
+#include "foundations/plots/plot_file.hpp"
 #include "zu/contouring.hpp"
 #include "zu/records.hpp"
 
@@ -56,6 +57,11 @@ struct State : foundations::ProgramRun {
     zu::contor contor;
     zu::plotss plotss;
     zu::svpeak svpeak;
+
+    /// The contour plot file of the run: the first map plotted opens it (prologue once), every
+    /// later map of the run adds its pages in report order.
+    foundations::PlotFile contour_plot_file;
+    bool contour_plot_open = false;
 };
 
 }  // namespace zu

@@ -18,8 +18,10 @@ std::string columns(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title) {
-    const std::string_view version_cut = version.substr(0, std::min<std::size_t>(19, version.size()));
+void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title,
+            const PrologueVariant& variant) {
+    const std::string_view version_cut =
+        version.substr(0, std::min<std::size_t>(variant.version_columns, version.size()));
     out << "%!PS-ADOBE-\n"
         << "%%\n"
         << "%%Creator:Program " << version_cut << '\n'
@@ -32,11 +34,18 @@ void psinit(int mode, std::ostream& out, std::string_view version, std::string_v
         << " /cshow {dup stringwidth pop -0.5 mul 0 rmoveto show} def\n"
         << " /Sfont {/fontsiz exch def /Symbol findfont fontsiz scalefont setfont} def\n"
         << " /Cfont {/fontsiz exch def /Courier findfont fontsiz scalefont setfont} def\n";
+    if (variant.italic_font) {
+        out << " /TIfont {/fontsiz exch def /Times-Italic findfont fontsiz scalefont setfont} def\n";
+    }
     if (mode == 1) return;
-    out << " /symbolsiz 6 def      % size of the symbol\n"
-        << " /simbla {gsave symbolsiz -0.5 mul symbolsiz 30 cos mul \n"
-        << "rmoveto currentpoint translate\n"
-        << "     6 {symbolsiz 0 lineto currentpoint translate -60 rotate} repeat\n"
+    out << " /symbolsiz 6 def      % size of the symbol\n";
+    if (variant.one_line_simbla) {
+        out << " /simbla {gsave symbolsiz -0.5 mul symbolsiz 30 cos mul rmoveto currentpoint translate\n";
+    } else {
+        out << " /simbla {gsave symbolsiz -0.5 mul symbolsiz 30 cos mul \n"
+            << "rmoveto currentpoint translate\n";
+    }
+    out << "     6 {symbolsiz 0 lineto currentpoint translate -60 rotate} repeat\n"
         << "     closepath fill grestore} def\n"
         << " /simblb {gsave symbolsiz 54 cos mul neg symbolsiz 54 sin mul neg rmoveto \n"
         << "     currentpoint translate 0 0 moveto\n"

@@ -23,10 +23,18 @@ inline constexpr std::array<std::string_view, 7> line_style_texts = {
     "0.5 setlinewidth [4 1] 0 setdash",
 };
 
-/// psinit: writes the prologue on `out`: the comment lines naming the program (the first 19
+/// How a program's prologue differs from the rotation-function program's.
+struct PrologueVariant {
+    std::size_t version_columns = 19;  ///< characters of the version text on the Creator line
+    bool italic_font = false;          ///< adds the Times-Italic procedure TIfont after Cfont
+    bool one_line_simbla = false;      ///< the first mark's head on one line
+};
+
+/// psinit: writes the prologue on `out`: the comment lines naming the program (the first
 /// characters of `version`, columns 1-19 of `title`), the unit, font and alignment procedures and,
 /// unless mode is 1, the five filled marks.
-void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title);
+void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title,
+            const PrologueVariant& variant = {});
 
 /// Text to stand between "(" and ")" in a PostScript string: "\", "(" and ")" escaped, so a
 /// title or file name can neither end the string early nor add PostScript of its own.

@@ -34,26 +34,6 @@ std::string style_field(const contor& levels, int style) {
     return text;
 }
 
-// Draws the levels of one set that can cross the section: a level at or below the section's
-// lowest value, or above its highest, has no line, so only the levels between are traced.
-void trace_set(const std::array<real, 3>& set, int count, const foundations::mapval& section, real lowest,
-               real highest, foundations::interp& tracer, foundations::curves& lines,
-               const foundations::LineWriter& write_line) {
-    const double start = set[0];
-    const double step = set[2];
-    int first = 0;
-    int last = count - 1;
-    if (step > 0) {
-        first = std::max(first, static_cast<int>(std::clamp(std::floor((lowest - start) / step) - 1, -1.0, 1e9)));
-        last = std::min(last, static_cast<int>(std::clamp(std::ceil((highest - start) / step) + 1, -1.0, 1e9)));
-    }
-    for (int k = first; k <= last; ++k) {
-        const real level = static_cast<real>(k) * set[2] + set[0];
-        if (!(level > lowest && level <= highest)) continue;
-        foundations::xyscan(level, section, tracer, lines, write_line);
-    }
-}
-
 }  // namespace
 
 SectionChoice ckcont(State& state, const Sectioning& axes, foundations::PlotFile& file) {
@@ -196,12 +176,11 @@ void contur(State& state) {
         border(file, grid, page, interval, labels);
         stnett(file, grid, page, interval);
         filary(state, s, axes, section);
-        const auto [lowest, highest] = std::minmax_element(section.values.begin(), section.values.end());
         for (int t = 0; t < std::clamp(levels.nlset, 0, MAXLVL); ++t) {
             const auto set = static_cast<std::size_t>(t);
             text_line.write(file, {"gsave"});
             text_line.write(file, {style_field(levels, levels.lstyle[set])});
-            trace_set(levels.level[set], levels.nlev[set], section, *lowest, *highest, tracer, lines, write_line);
+            foundations::trace_level_set(levels.level[set], levels.nlev[set], section, tracer, lines, write_line);
             text_line.write(file, {"grestore"});
         }
         putinf(file, state, page, value, axes.section, static_cast<real>(ymin), static_cast<real>(ymax));

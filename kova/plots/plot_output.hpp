@@ -1,27 +1,21 @@
-// What the plot writers share: the plot file's fatal ends, the sectioning of a map and the grid a
-// page shows.
+// What the plot writers share: the plot file's fatal ends (from foundations), the sectioning of a
+// map and the grid a page shows.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "foundations/plots/contour_levels.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "kova/plots/section_page.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
 
-/// Opens (creates or replaces) a plot file; fatal, naming the file, when it cannot be opened.
-void open_plot_file(foundations::PlotFile& file, const std::string& name, std::string_view routine);
-
-/// Fatal, naming the file, when a write to it failed or it reached its size cap.
-void check_plot_file(const foundations::PlotFile& file, const std::string& name, std::string_view routine);
-
-/// Closes a plot file; fatal, naming it, when a write failed.
-void close_plot_file(foundations::PlotFile& file, const std::string& name, std::string_view routine);
-
-/// A file-name field without its trailing blanks.
-std::string trimmed_name(const std::string& field);
+using foundations::check_plot_file;
+using foundations::close_plot_file;
+using foundations::open_plot_file;
+using foundations::trimmed_name;
 
 /// The search angles (1..3) across the page, down the page and through the sections.
 struct Sectioning {
