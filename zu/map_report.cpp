@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundations/text/format.hpp"
+#include "zu/map_file.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
@@ -96,8 +97,13 @@ bool output(State& state, int f, std::span<const real> result) {
     limits.map_mean[slot] = as_real(shown_mean);
     limits.map_sd[slot] = as_real(deviation);
     limits.map_scale = as_real(scale);
-    // The peak search, the map file (unless the map was read back) and the plots follow here
-    // once they are built.
+    // The peak search pksear joins here.
+    if (!state.cntrol.peak_map && state.angtip.mapfil.find_first_not_of(' ') != std::string::npos) {
+        static const Format written("(/,5x,'The function values are written to ','file : ',a)");
+        written.write(print, {state.angtip.mapfil});
+        mapout(state, f, result);
+    }
+    // The plots follow here once they are built.
     return true;
 }
 
