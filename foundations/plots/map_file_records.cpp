@@ -88,15 +88,15 @@ void write_count_record(std::ostream& out, int count, const std::string& label) 
     }
 }
 
-void map_file_reading_error(const std::string& name, std::string_view what) {
+void map_file_reading_error(const std::string& name, std::string_view what, std::string_view routine) {
     static const Format message(
-        "(/, ' MAPINP> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines(message.render({name, std::string(what)})));
+        "(/, 1x, a, '> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines(message.render({routine, name, std::string(what)})));
 }
 
 std::string MapFileReader::next() {
     std::string record;
-    if (!std::getline(in_, record)) map_file_reading_error(name_, "the file ends too early");
+    if (!std::getline(in_, record)) map_file_reading_error(name_, "the file ends too early", routine_);
     if (!record.empty() && record.back() == '\r') record.pop_back();
     return record;
 }
@@ -112,8 +112,8 @@ std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t
     const std::string record = next();
     std::vector<FormatField> values;
     const FormatReadStatus status = format.try_read_record(record, count, values);
-    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"");
-    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"");
+    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
+    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
     return values;
 }
 
@@ -122,11 +122,11 @@ int MapFileReader::count() {
     const auto start = record.find_first_not_of(' ');
     const auto end = start == std::string::npos ? std::string::npos : record.find(' ', start);
     const std::string number = record.substr(0, end);
-    if (number.size() > 12) map_file_reading_error(name_, "a count does not read: \"" + record + "\"");
+    if (number.size() > 12) map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
     static const Format count_field("(i12)");
     std::vector<FormatField> value;
     if (!count_field.try_read_record(number, 1, value).is_read())
-        map_file_reading_error(name_, "a count does not read: \"" + record + "\"");
+        map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
     return field_integer(value[0]);
 }
 

@@ -33,14 +33,17 @@ void write_real_space_record(std::ostream& out, const std::string& label, std::s
 void write_count_record(std::ostream& out, int count, const std::string& label);
 
 /// The reading error of a map file, a fatal end of the termination kind naming the file:
-/// " MAPINP> *Fatal* Error reading map file NAME: WHAT".
-[[noreturn]] void map_file_reading_error(const std::string& name, std::string_view what);
+/// " MAPINP> *Fatal* Error reading map file NAME: WHAT" (`routine` in place of MAPINP).
+[[noreturn]] void map_file_reading_error(const std::string& name, std::string_view what,
+                                         std::string_view routine = "MAPINP");
 
 /// The records of a map file, with the file name for the messages. Every read that finds no
 /// record, or a number that does not read, is the map file's reading error.
 class MapFileReader {
   public:
-    MapFileReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+    /// `routine` names the reader in its messages.
+    MapFileReader(std::istream& in, std::string name, std::string routine = "MAPINP")
+        : in_(in), name_(std::move(name)), routine_(std::move(routine)) {}
 
     /// The next record, without its line end.
     std::string next();
@@ -55,6 +58,7 @@ class MapFileReader {
   private:
     std::istream& in_;
     std::string name_;
+    std::string routine_;
 };
 
 /// The integer of a field read by an I descriptor.
