@@ -161,6 +161,13 @@ int map_file_value(int ifun, real value, real scale) {
 }
 
 void mapout(State& state, int ifun, std::span<const real> result) {
+    // The map must hold every point of the grid it is written on: a grid of unset or stray sizes
+    // writes nothing rather than a file of any size.
+    const auto& n = state.slimtz.ngrid;
+    const std::int64_t points = foundations::MapLayout{n}.points();
+    if (n[0] < 1 || n[1] < 1 || n[2] < 1 || (ifun <= 4 ? 4 * points : points) > static_cast<std::int64_t>(result.size())) {
+        return;
+    }
     const Sectioning axes = sectioning_of(state);
     const int across = count_along(state, axes.across);
     if (across > max_map_file_across) {

@@ -246,6 +246,15 @@ TEST(MapFile, TheFileIsCreatedAtTheFirstMapWritten) {
     EXPECT_NE(text.find(" F2F2  Function\n"), std::string::npos);
 }
 
+TEST(MapFile, AGridTheMapDoesNotHoldWritesNothing) {
+    Session run;
+    set_up_writer(run, {2, 2, 2}, "short.map");
+    mapout(run.state, 1, std::vector<real>(4 * 7, 0.5f));  // one point short
+    run.state.slimtz.ngrid = {0, 2, 2};
+    mapout(run.state, 5, std::vector<real>(8, 0.5f));
+    EXPECT_FALSE(std::filesystem::exists(run.folder / "short.map"));
+}
+
 TEST(MapFile, AFileThatCannotBeCreatedIsFatalNamingIt) {
     Session run;
     set_up_writer(run, {2, 1, 1}, "no/such/folder/x.map");
