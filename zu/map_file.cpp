@@ -37,14 +37,10 @@ std::string trimmed(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-bool is_permutation(int a, int b, int c) {
-    return a >= 1 && a <= 3 && b >= 1 && b <= 3 && c >= 1 && c <= 3 && a != b && b != c && a != c;
-}
-
 /// The run's sectioning when it has one, else the one its grid gives.
 Sectioning sectioning_of(const State& state) {
     const slimtz& limits = state.slimtz;
-    if (is_permutation(limits.across, limits.down, limits.section)) {
+    if (foundations::is_axis_permutation(limits.across, limits.down, limits.section)) {
         return {limits.across, limits.down, limits.section};
     }
     return choose_sectioning(limits.ngrid);
@@ -131,7 +127,7 @@ void replay_commands(State& state, MapFileReader& reader) {
 /// The file's sections are laid out along axes 1, 2, 3 once each and its grid fits the work area;
 /// checked before any value is stored.
 void check_declared_grid(const State& state, const Sectioning& file, int function, const std::string& name) {
-    if (!is_permutation(file.across, file.down, file.section)) {
+    if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(' MAPINP> *Fatal* Illegal sectioning information in map file ',3i4,/,' PROGRAM ABORT')");
         foundations::raise_fatal(FatalKind::terminate,
@@ -257,7 +253,7 @@ std::optional<MapFileContents> mapinp(State& state) {
     reader.next();
     const Sectioning file{foundations::field_integer(numbers[1]), foundations::field_integer(numbers[2]),
                           foundations::field_integer(numbers[0])};
-    if (is_permutation(file.across, file.down, file.section) && count_along(state, file.across) > max_map_file_across) {
+    if (foundations::is_axis_permutation(file.across, file.down, file.section) && count_along(state, file.across) > max_map_file_across) {
         static const Format too_wide(
             "(' MAPINP> *Warning* ','Too many points per line. Map ','will not be read in')");
         too_wide.write(state.terminal);

@@ -30,10 +30,6 @@ constexpr foundations::GridIndexOptions grid_options{false};
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
 
-bool is_permutation(int a, int b, int c) {
-    return a >= 1 && a <= 3 && b >= 1 && b <= 3 && c >= 1 && c <= 3 && a != b && b != c && a != c;
-}
-
 real as_real(double value) { return static_cast<real>(value); }
 
 /// The angle of grid index `index` along rotation angle `axis` (0-based).
@@ -87,7 +83,7 @@ Sectioning read_header(State& state, MapFileReader& reader) {
                           foundations::field_integer(numbers[0])};
 
     // Checked before any value is stored.
-    if (!is_permutation(file.across, file.down, file.section)) {
+    if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(' RFSTAT> *Fatal* Illegal sectioning information in RF map ',3i4,/,' Program Abort')");
         fatal(illegal, {file.across, file.down, file.section});

@@ -66,6 +66,12 @@ int field_integer(const FormatField& field);
 /// The real of a field read by an F descriptor.
 real field_real(const FormatField& field);
 
+/// Whether the across, down and section axes of a map are 1, 2 and 3 once each.
+constexpr bool is_axis_permutation(int across, int down, int section) {
+    return across >= 1 && across <= 3 && down >= 1 && down <= 3 && section >= 1 && section <= 3 && across != down &&
+           down != section && across != section;
+}
+
 /// The sizes of the map sections of a file: points across, rows down, sections.
 struct SectionSizes {
     int across = 0;

@@ -52,13 +52,9 @@ struct Sectioning {
     int section = 0;
 };
 
-bool is_permutation(int a, int b, int c) {
-    return a >= 1 && a <= 3 && b >= 1 && b <= 3 && c >= 1 && c <= 3 && a != b && b != c && a != c;
-}
-
 Sectioning sectioning_of(const State& state) {
     const miscel& m = state.miscel;
-    if (is_permutation(m.across, m.down, m.sectax)) return {m.across, m.down, m.sectax};
+    if (foundations::is_axis_permutation(m.across, m.down, m.sectax)) return {m.across, m.down, m.sectax};
     const auto& n = state.slimtz.ngrid;
     Sectioning s;
     s.section = n[2] <= std::min(n[0], n[1]) ? 3 : (n[1] <= n[0] ? 2 : 1);
@@ -224,7 +220,7 @@ void read_commands_of_file(State& state, MapFileReader& reader) {
 /// The declared grid fits the map area and the file's section layout is usable: checked before any
 /// value is stored.
 void check_declared_grid(State& state, const Sectioning& file, std::size_t area, const std::string& name) {
-    if (!is_permutation(file.across, file.down, file.section)) {
+    if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' PROGRAM ABORT')");
         foundations::raise_fatal(
