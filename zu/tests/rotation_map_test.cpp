@@ -300,6 +300,32 @@ TEST(Rfsame, MatricesWithinTheToleranceAreTheSameOrientation) {
     EXPECT_EQ(rfsame(a, std::span(listed).first(1)), 0);
 }
 
+TEST(Rfstat, TheMapsAnglesAndConventionsBecomeTheRuns) {
+    struct Case {
+        std::string angles;
+        void (*convert)(real&, real&, real&, Matrix3&);
+    };
+    const Case cases[] = {
+        {" Euler Angles\n ZYZ Convention\n", foundations::euler1},
+        {" Euler Angles\n ZXZ Convention\n", foundations::euler2},
+        {" Polar Angles\n XZK Convention\n", foundations::polar1},
+        {" Polar Angles\n XYK Convention\n", foundations::polar2},
+    };
+    for (const Case& c : cases) {
+        CraftedMap crafted;
+        crafted.angles = c.angles;
+        crafted.step = {30.0, 20.0, 40.0};
+        Session run;
+        read_map(run, crafted.text());
+        Matrix3 expected{};
+        real t1 = 60, t2 = 20, t3 = 80;  // grid point (3, 2, 3)
+        c.convert(t1, t2, t3, expected);
+        const Matrix3 matrix = orientation_matrix(run.state, {3, 2, 3});
+        for (std::size_t e = 0; e < 9; ++e) EXPECT_FLOAT_EQ(matrix[e], expected[e]) << c.angles;
+        EXPECT_EQ(run.state.angtip.srchty, c.angles.substr(1, 1));
+    }
+}
+
 TEST(Rfstat, RefusedMaps) {
     struct Case {
         std::function<void(CraftedMap&)> change;
