@@ -244,6 +244,11 @@ TEST(MapFile, TheFileIsCreatedAtTheFirstMapWritten) {
     EXPECT_EQ(text.find("an older map"), std::string::npos);
     EXPECT_NE(text.find(" F1F1  Function\n"), std::string::npos);
     EXPECT_NE(text.find(" F2F2  Function\n"), std::string::npos);
+    // Read back, such a file gives its first map.
+    Session reader;
+    const auto contents = read_back(reader, run.folder / "kept.map");
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->function, 1);
 }
 
 TEST(MapFile, AGridTheMapDoesNotHoldWritesNothing) {
