@@ -197,10 +197,12 @@ void command_lattice(State& state, const CommandWords& words) {
     if (position != std::string_view::npos) state.spgcym.latt = static_cast<int>(position) + 1;
 }
 
-void command_symmetry(State& state, const CommandWords& words) {
+void command_symmetry(State& state, const CommandWords& words, CommandSource source) {
     if (words.count() < 2) return;
     std::string card(words.upper_from(2));
-    symtns(state, card);
+    // A map file's operators come on top of the run's own set-up: one already present is skipped,
+    // since a duplicate would count every contact twice.
+    symtns(state, card, source == CommandSource::map_file);
 }
 
 void command_resolution(State& state, const CommandWords& words) {
@@ -592,7 +594,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_lattice(state, words);
             break;
         case SYMM:
-            command_symmetry(state, words);
+            command_symmetry(state, words, source);
             break;
         case FOBS:
             command_observed_data(state, words);

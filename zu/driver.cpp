@@ -19,6 +19,8 @@
 #include "zu/contacts.hpp"
 #include "zu/input_check.hpp"
 #include "zu/generated_reflections.hpp"
+#include "zu/map_file.hpp"
+#include "zu/map_report.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
 #include "zu/packing.hpp"
@@ -40,7 +42,6 @@ namespace {
 /// The tasks that end before the input check, in the order of precedence of the run, named as
 /// the user asked for them.
 std::optional<std::string> task_before_input_check(const cntrol& c) {
-    if (c.peak_map) return "PEAK with a map file (peaks of a stored map)";
     if (c.cont) return "FUNC CONT (contacts of the models)";
     if (c.pack) return "FUNC PACK (packing search)";
     if (c.salt_bridges) return "COOR SA (salt bridges)";
@@ -57,6 +58,20 @@ std::optional<std::string> task_before_input_check(const cntrol& c) {
 void finish_successfully(State& state) {
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
+    if (state.map_unit.is_open()) state.map_unit.close();
+}
+
+/// PEAK with a map file: the stored map read back with its settings and reported. A file that
+/// does not open or is too wide leaves nothing to report.
+void run_map_file_task(State& state) {
+    const std::optional<MapFileContents> contents = mapinp(state);
+    if (!contents) {
+        state.task_produced_nothing = true;
+        return;
+    }
+    output(state, contents->function, contents->result);
+    // The peaks are listed by pksear inside output; until it is built the task ends here.
+    task_not_available("PEAK with a map file (peak listing)");
 }
 
 /// The calculating task the input check left, from the scattering types to its end. Each
@@ -195,6 +210,11 @@ int run_zu(State& state, std::istream& input) {
 
             read_commands(state, input);
             spgsym(state);
+            if (state.cntrol.peak_map) {
+                run_map_file_task(state);
+                endgam(state);
+                return;
+            }
             if (!run_model_task(state)) {
                 if (const auto task = task_before_input_check(state.cntrol)) task_not_available(*task);
                 // A run whose commands asked for no task ends here, without the success message.
@@ -203,7 +223,7 @@ int run_zu(State& state, std::istream& input) {
             endgam(state);
         },
         [&] { endgam(state); });
-    return ran ? 0 : 1;
+    return ran && !state.task_produced_nothing ? 0 : 1;
 }
 
 }  // namespace zu

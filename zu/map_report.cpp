@@ -10,6 +10,7 @@
 #include "foundations/text/format.hpp"
 #include "zu/contour_plot.hpp"
 #include "zu/one_dimensional_plot.hpp"
+#include "zu/map_file.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
@@ -99,8 +100,12 @@ bool output(State& state, int f, std::span<const real> result) {
     limits.map_mean[slot] = as_real(shown_mean);
     limits.map_sd[slot] = as_real(deviation);
     limits.map_scale = as_real(scale);
-    // The peak search and the map file (unless the map was read back) come here once they are
-    // built; the plots follow them.
+    // The peak search pksear joins here.
+    if (!state.cntrol.peak_map && state.angtip.mapfil.find_first_not_of(' ') != std::string::npos) {
+        static const Format written("(/,5x,'The function values are written to ','file : ',a)");
+        written.write(print, {state.angtip.mapfil});
+        mapout(state, f, result);
+    }
     if (!foundations::trimmed_name(state.plotss.psfil).empty()) {
         const auto& n = limits.ngrid;
         const int single = (n[0] == 1) + (n[1] == 1) + (n[2] == 1);

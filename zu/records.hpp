@@ -352,6 +352,10 @@ struct tfrftf {
     std::array<real, 3> centre{-999.0f, -999.0f, -999.0f};
     int sort_key = 1;  ///< 1 correlation coefficient, 2 R factor, 3 difference-map peak
     std::string rf_file = fixed_text("rf.map", file_name_length);
+    /// Maximum, average and standard deviation of the rotation-function map read (rfstat).
+    real rf_maximum = 0.0f;
+    real rf_average = 0.0f;
+    real rf_deviation = 0.0f;
     std::string diff_file = fixed_text("diff.dat", file_name_length);
     std::string diff_format = fixed_text("(3i4, 2f8.2)", format_length);
 };

@@ -32,6 +32,10 @@ struct State : foundations::ProgramRun {
 
     /// The name the print file is open on (empty while it is closed).
     std::string print_open_name;
+    /// The map unit: the map file of MAPF or PEAK, opened when the first map is written.
+    std::ofstream map_unit;
+    /// A task ran but produced nothing (its warning said why): the run ends with status 1.
+    bool task_produced_nothing = false;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 

@@ -47,13 +47,21 @@ bool symnam(State& state, std::string_view text, int word_length) {
     return false;
 }
 
-void symtns(State& state, std::string& card) {
+void symtns(State& state, std::string& card, bool skip_present) {
     const int word_length = state.parsin.nword >= 2 ? foundations::word_length(state.parsin, 2) : 0;
     if (symnam(state, card, word_length)) return;
     foundations::SymmetryCard read =
         foundations::read_symmetry_card(card, foundations::zu_symmetry_cards, state.terminal);
     card = std::move(read.compact);
     spgcym& symmetry = state.spgcym;
+    if (skip_present) {
+        for (int k = 0; k < symmetry.nsym; ++k) {
+            const auto s = static_cast<std::size_t>(k);
+            bool same = symmetry.irot[s] == read.rotation;
+            for (std::size_t m = 0; m < 3; ++m) same = same && (symmetry.itrn[s][m] - read.translation[m]) % 12 == 0;
+            if (same) return;
+        }
+    }
     if (symmetry.nsym >= MAXSYM) {
         static const Format message(
             "(' SYMTNS> *Fatal* ','Too many symmetry operators. ','Maximum allowed is ',i2,/,"

@@ -13,7 +13,8 @@ namespace zu {
 
 /// symtns: takes one SYMM argument (upper case, from word 2 to the last word): a space-group
 /// symbol or number, or a symmetry card appended as the next operator. The card loses its blanks.
-void symtns(State& state, std::string& card);
+/// With `skip_present` (a map file's records) an operator already present is not appended again.
+void symtns(State& state, std::string& card, bool skip_present = false);
 
 /// symnam: records a space-group symbol or number given by SYMM; false when the text is a card.
 /// `word_length` is the length of the SYMM line's second word.

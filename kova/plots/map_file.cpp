@@ -17,6 +17,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "foundations/numerics/search_map.hpp"
+#include "foundations/plots/map_file_records.hpp"
 #include "kova/command_words.hpp"
 #include "kova/commands.hpp"
 #include "kova/report.hpp"
@@ -26,15 +27,17 @@ namespace kova {
 using foundations::FatalKind;
 using foundations::Format;
 using foundations::GridPoint;
+using foundations::MapFileReader;
+using foundations::write_count_record;
+using foundations::write_real_record;
+using foundations::write_real_space_record;
+using foundations::field_integer;
+using foundations::field_real;
 
 namespace {
 
-/// Values per line of a map row.
-constexpr int values_per_line = 31;
-/// Columns of a stored command record that are read back.
-constexpr int command_record_columns = 70;
-/// The longest record a reader takes a command from: column 1 blank, then the command columns.
-constexpr std::size_t command_record_length = command_record_columns + 1;
+constexpr int values_per_line = foundations::map_values_per_line;
+constexpr int command_record_columns = foundations::map_command_record_columns;
 
 std::string trimmed(const std::string& text) {
     const auto end = text.find_last_not_of(' ');
@@ -49,13 +52,9 @@ struct Sectioning {
     int section = 0;
 };
 
-bool is_permutation(int a, int b, int c) {
-    return a >= 1 && a <= 3 && b >= 1 && b <= 3 && c >= 1 && c <= 3 && a != b && b != c && a != c;
-}
-
 Sectioning sectioning_of(const State& state) {
     const miscel& m = state.miscel;
-    if (is_permutation(m.across, m.down, m.sectax)) return {m.across, m.down, m.sectax};
+    if (foundations::is_axis_permutation(m.across, m.down, m.sectax)) return {m.across, m.down, m.sectax};
     const auto& n = state.slimtz.ngrid;
     Sectioning s;
     s.section = n[2] <= std::min(n[0], n[1]) ? 3 : (n[1] <= n[0] ? 2 : 1);
@@ -72,89 +71,9 @@ int count_along(const State& state, int axis) {
     return state.slimtz.ngrid[static_cast<std::size_t>(axis - 1)];
 }
 
-/// The text of one real in the F field `fixed` when it prints there with a blank before it;
-/// otherwise a blank and the value in E form (`wide` when the record stays readable, else
-/// `narrow`), so that the record still reads back word by word.
-struct NumberFields {
-    const Format& fixed;
-    const Format& wide;
-    const Format& narrow;
-};
-
-std::string one_line(std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-bool fits_with_blank(const Format& fixed, real value) {
-    const std::string text = fixed.render({value});
-    return text.front() == ' ' && text.find('*') == std::string::npos;
-}
-
-bool all_fit(const Format& fixed, std::span<const real> values) {
-    return std::all_of(values.begin(), values.end(), [&](real v) { return fits_with_blank(fixed, v); });
-}
-
-/// The numbers of a command record whose values do not all fit their F fields.
-std::string numbers_text(const NumberFields& fields, std::span<const real> values, std::size_t room) {
-    for (const Format* exponent : {&fields.wide, &fields.narrow}) {
-        std::string text;
-        for (const real v : values)
-            text += one_line((fits_with_blank(fields.fixed, v) ? fields.fixed : *exponent).render({v}));
-        if (text.size() <= room || exponent == &fields.narrow) return text;
-    }
-    return {};
-}
-
-/// A command record of reals "(1x, a, 2x, nf9.3)", with E-form values where F would overflow.
-void write_real_record(std::ostream& out, const std::string& label, std::span<const real> values) {
-    static const Format fixed("(f9.3)");
-    if (all_fit(fixed, values)) {
-        static const Format record("(1x, a, 2x, 6f9.3)");
-        std::vector<foundations::FormatValue> list{label};
-        for (const real v : values) list.emplace_back(v);
-        record.write(out, list);
-        return;
-    }
-    static const Format wide("(1x, e13.7)");
-    static const Format narrow("(1x, e9.3)");
-    static const Format record("(1x, a, 2x, a)");
-    const std::size_t room = command_record_length - 3 - label.size();
-    record.write(out, {label, numbers_text({fixed, wide, narrow}, values, room)});
-}
-
-/// A real-space record "(1x, a, 2x, 3f12.5, 2x, a)", with E-form values where F would overflow.
-void write_real_space_record(std::ostream& out, const std::string& label, const Triple& vector,
-                             bool searched) {
-    const std::string tail = searched ? "Search" : "";
-    static const Format fixed("(f12.5)");
-    if (all_fit(fixed, vector)) {
-        static const Format record("(1x, a, 2x, 3f12.5, 2x, a)");
-        record.write(out, {label, vector[0], vector[1], vector[2], tail});
-        return;
-    }
-    static const Format wide("(1x, e13.7)");
-    static const Format narrow("(1x, e11.5)");
-    static const Format record("(1x, a, 2x, a, 2x, a)");
-    const std::size_t room = command_record_length - 5 - label.size() - tail.size();
-    record.write(out, {label, numbers_text({fixed, wide, narrow}, vector, room), tail});
-}
-
 void write_name_record(std::ostream& out, const std::string& label, const std::string& name) {
     static const Format record("(1x, a, 2x, a)");
     record.write(out, {label, name});
-}
-
-/// A count record "(1x, i6, 2x, a)"; a count of seven or more digits widens the field (the reader
-/// takes the first word).
-void write_count_record(std::ostream& out, int count, const std::string& label) {
-    if (count >= -99999 && count <= 999999) {
-        static const Format record("(1x, i6, 2x, a)");
-        record.write(out, {count, label});
-    } else {
-        static const Format wide("(1x, i11, 2x, a)");
-        wide.write(out, {count, label});
-    }
 }
 
 void write_header(State& state, std::ostream& out) {
@@ -234,7 +153,8 @@ void write_commands(State& state, std::ostream& out) {
         static constexpr std::array<const char*, 3> labels{"Rsrf Rotation", "Rsrf Acenter", "Rsrf Bcenter"};
         for (int v = 1; v <= 3; ++v) {
             write_real_space_record(out, labels[static_cast<std::size_t>(v - 1)],
-                                    m.rsrfv[static_cast<std::size_t>(v - 1)], v == m.rsrfty);
+                                    std::span<const real, 3>(m.rsrfv[static_cast<std::size_t>(v - 1)]),
+                                    v == m.rsrfty ? "Search" : "");
         }
     }
     if (state.tfuncn.tftype > 0) {
@@ -258,67 +178,6 @@ void warn_map_file(std::ostream& terminal, const char* what, const std::string& 
 
 // ---- reading
 
-[[noreturn]] void reading_error(const std::string& name, std::string_view what) {
-    static const Format message(
-        "(/, ' MAPINP> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate,
-                             foundations::split_lines(message.render({name, std::string(what)})));
-}
-
-/// The records of the map file, with the file name for the messages.
-class MapFileReader {
-  public:
-    MapFileReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
-
-    std::string next() {
-        std::string record;
-        if (!std::getline(in_, record)) reading_error(name_, "the file ends too early");
-        if (!record.empty() && record.back() == '\r') record.pop_back();
-        return record;
-    }
-    /// Columns 2.. of the next record, `length` characters, padded with blanks.
-    std::string text(std::size_t length) {
-        std::string record = next();
-        record = record.size() > 1 ? record.substr(1) : std::string();
-        return fixed_text(record, length);
-    }
-    std::vector<foundations::FormatField> fields(const Format& format, std::size_t count) {
-        const std::string record = next();
-        std::vector<foundations::FormatField> values;
-        const foundations::FormatReadStatus status = format.try_read_record(record, count, values);
-        if (status.is_error()) reading_error(name_, "a number does not read in the record \"" + record + "\"");
-        if (status.is_end_of_input()) reading_error(name_, "a record is too short: \"" + record + "\"");
-        return values;
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::istream& in_;
-    std::string name_;
-};
-
-int as_int(const foundations::FormatField& field) {
-    return static_cast<int>(std::get<long long>(field));
-}
-real as_real(const foundations::FormatField& field) {
-    return static_cast<real>(std::get<double>(field));
-}
-
-/// A count record: the first word of the record as an integer (the writer widens the field for
-/// seven or more digits).
-int read_count(MapFileReader& reader) {
-    const std::string record = reader.next();
-    const auto start = record.find_first_not_of(' ');
-    const auto end = start == std::string::npos ? std::string::npos : record.find(' ', start);
-    const std::string number = record.substr(0, end);
-    if (number.size() > 12) reading_error(reader.name(), "a count does not read: \"" + record + "\"");
-    static const Format count("(i12)");
-    std::vector<foundations::FormatField> value;
-    if (!count.try_read_record(number, 1, value).is_read())
-        reading_error(reader.name(), "a count does not read: \"" + record + "\"");
-    return static_cast<int>(std::get<long long>(value[0]));
-}
-
 void read_header(State& state, MapFileReader& reader) {
     lunits& units = state.lunits;
     units.title = reader.text(131) + " ";
@@ -339,11 +198,11 @@ void read_header(State& state, MapFileReader& reader) {
     static const Format limit("(10x, 3f9.4, i6)");
     for (std::size_t n = 0; n < 3; ++n) {
         const auto values = reader.fields(limit, 4);
-        for (std::size_t m = 0; m < 3; ++m) state.slimtz.slim[n][m] = as_real(values[m]);
-        state.slimtz.ngrid[n] = as_int(values[3]);
+        for (std::size_t m = 0; m < 3; ++m) state.slimtz.slim[n][m] = field_real(values[m]);
+        state.slimtz.ngrid[n] = field_integer(values[3]);
     }
-    state.acryst.nrefin = read_count(reader);
-    state.bcryst.nbigin = read_count(reader);
+    state.acryst.nrefin = reader.count();
+    state.bcryst.nbigin = reader.count();
 }
 
 void read_commands_of_file(State& state, MapFileReader& reader) {
@@ -361,7 +220,7 @@ void read_commands_of_file(State& state, MapFileReader& reader) {
 /// The declared grid fits the map area and the file's section layout is usable: checked before any
 /// value is stored.
 void check_declared_grid(State& state, const Sectioning& file, std::size_t area, const std::string& name) {
-    if (!is_permutation(file.across, file.down, file.section)) {
+    if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' PROGRAM ABORT')");
         foundations::raise_fatal(
@@ -389,28 +248,13 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
 
 void read_sections(State& state, MapFileReader& reader, const Sectioning& file, std::span<real> area) {
     const foundations::MapView map(area, state.slimtz.ngrid);
-    const int across = count_along(state, file.across);
-    const int down = count_along(state, file.down);
-    const int sections = count_along(state, file.section);
-    static const Format line("(6x, 31i4)");
-    for (int s = 1; s <= sections; ++s) {
-        for (int r = 1; r <= down; ++r) {
-            for (int first = 1; first <= across; first += values_per_line) {
-                const int count = std::min(values_per_line, across - first + 1);
-                const auto values = reader.fields(line, static_cast<std::size_t>(count));
-                for (int c = first; c < first + count; ++c) {
-                    GridPoint point{c, r, s};
-                    foundations::cvindx(point, file.across, file.down, state.slimtz.ngrid);
-                    const int value = as_int(values[static_cast<std::size_t>(c - first)]);
-                    map(point.i, point.j, point.k) =
-                        value <= -999 ? foundations::skipped_by_cutoff : static_cast<real>(value);
-                }
-            }
-        }
-        if (s < sections) {
-            for (int skip = 0; skip < 4; ++skip) reader.next();
-        }
-    }
+    const foundations::SectionSizes sizes{count_along(state, file.across), count_along(state, file.down),
+                                          count_along(state, file.section)};
+    foundations::read_map_sections(reader, sizes, [&](int c, int r, int s, int value) {
+        GridPoint point{c, r, s};
+        foundations::cvindx(point, file.across, file.down, state.slimtz.ngrid);
+        map(point.i, point.j, point.k) = value <= -999 ? foundations::skipped_by_cutoff : static_cast<real>(value);
+    });
 }
 
 /// The commands a map file holds: what the writer produces, nothing else.
@@ -522,7 +366,7 @@ void mapinp(State& state) {
     static const Format section_header("(20x, i1, 21x, i1, 18x, i1)");
     const auto numbers = reader.fields(section_header, 3);
     reader.next();
-    const Sectioning file{as_int(numbers[1]), as_int(numbers[2]), as_int(numbers[0])};
+    const Sectioning file{field_integer(numbers[1]), field_integer(numbers[2]), field_integer(numbers[0])};
 
     // The map area is known only now: the TFUN record decides which map the file fills.
     const std::span<real> area = map_area(state);

@@ -85,7 +85,6 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
     const Case cases[] = {
         {{}, ""},
         {{"FUNC DCUT 4", "FUNC PHAS", "DIRE T"}, ""},
-        {{"FUNC F1F1", "PEAK 2 20 old.map", "FUNC CONT"}, "PEAK with a map file (peaks of a stored map)"},
         {{"FUNC PACK", "FUNC CONT"}, "CONT"},
         {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "PACK"},
         {{"COOR SA", "FUNC F1F1"}, "SA"},
@@ -126,6 +125,19 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         EXPECT_NE(run.print_file().find("     Program Storage Limits ---"), std::string::npos) << label;
         EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
     }
+}
+
+TEST(Run, PeakWithAMapFileComesFirstAndAMissingFileEndsWithStatusOne) {
+    // PEAK naming a map file wins over every other task; a file that does not open leaves the
+    // task nothing to report.
+    Session run;
+    std::vector<std::string> lines = searchable_crystal(run);
+    lines.insert(lines.end(), {"FUNC F1F1", "PEAK 2 20 old.map", "FUNC CONT"});
+    EXPECT_EQ(run_lines(run, lines), 1);
+    EXPECT_NE(run.log().find(" MAPINP> *Warning* Error opening map file old.map\n"), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos);
+    EXPECT_NE(run.print_file().find("     Program Storage Limits ---"), std::string::npos);
 }
 
 TEST(Run, StartUpDefaults) {

@@ -1,0 +1,170 @@
+// The records both programs' map files share.
+#include "foundations/plots/map_file_records.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "foundations/text/fatal.hpp"
+
+namespace foundations {
+
+namespace {
+
+/// The longest record a reader takes a command from: column 1 blank, then the command columns.
+constexpr std::size_t command_record_length = map_command_record_columns + 1;
+
+/// The F field `fixed` and the two E fields tried in turn when a value does not fit it.
+struct NumberFields {
+    const Format& fixed;
+    const Format& wide;
+    const Format& narrow;
+};
+
+std::string one_line(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool fits_with_blank(const Format& fixed, real value) {
+    const std::string text = fixed.render({value});
+    return text.front() == ' ' && text.find('*') == std::string::npos;
+}
+
+bool all_fit(const Format& fixed, std::span<const real> values) {
+    return std::all_of(values.begin(), values.end(), [&](real v) { return fits_with_blank(fixed, v); });
+}
+
+/// The numbers of a command record whose values do not all fit their F fields.
+std::string numbers_text(const NumberFields& fields, std::span<const real> values, std::size_t room) {
+    for (const Format* exponent : {&fields.wide, &fields.narrow}) {
+        std::string text;
+        for (const real v : values)
+            text += one_line((fits_with_blank(fields.fixed, v) ? fields.fixed : *exponent).render({v}));
+        if (text.size() <= room || exponent == &fields.narrow) return text;
+    }
+    return {};
+}
+
+}  // namespace
+
+void write_real_record(std::ostream& out, const std::string& label, std::span<const real> values) {
+    static const Format fixed("(f9.3)");
+    if (all_fit(fixed, values)) {
+        static const Format record("(1x, a, 2x, 6f9.3)");
+        std::vector<FormatValue> list{label};
+        for (const real v : values) list.emplace_back(v);
+        record.write(out, list);
+        return;
+    }
+    static const Format wide("(1x, e13.7)");
+    static const Format narrow("(1x, e9.3)");
+    static const Format record("(1x, a, 2x, a)");
+    const std::size_t room = command_record_length - 3 - label.size();
+    record.write(out, {label, numbers_text({fixed, wide, narrow}, values, room)});
+}
+
+void write_real_space_record(std::ostream& out, const std::string& label, std::span<const real, 3> vector,
+                             const std::string& tail) {
+    static const Format fixed("(f12.5)");
+    if (all_fit(fixed, vector)) {
+        static const Format record("(1x, a, 2x, 3f12.5, 2x, a)");
+        record.write(out, {label, vector[0], vector[1], vector[2], tail});
+        return;
+    }
+    static const Format wide("(1x, e13.7)");
+    static const Format narrow("(1x, e11.5)");
+    static const Format record("(1x, a, 2x, a, 2x, a)");
+    const std::size_t room = command_record_length - 5 - label.size() - tail.size();
+    record.write(out, {label, numbers_text({fixed, wide, narrow}, vector, room), tail});
+}
+
+void write_count_record(std::ostream& out, int count, const std::string& label) {
+    if (count >= -99999 && count <= 999999) {
+        static const Format record("(1x, i6, 2x, a)");
+        record.write(out, {count, label});
+    } else {
+        static const Format wide("(1x, i11, 2x, a)");
+        wide.write(out, {count, label});
+    }
+}
+
+void map_file_reading_error(const std::string& name, std::string_view what, std::string_view routine) {
+    static const Format message(
+        "(/, 1x, a, '> *Fatal* Error reading map file ', a, ': ', a, /, ' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines(message.render({routine, name, std::string(what)})));
+}
+
+std::string MapFileReader::next() {
+    std::string record;
+    if (!std::getline(in_, record)) map_file_reading_error(name_, "the file ends too early", routine_);
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    return record;
+}
+
+std::string MapFileReader::text(std::size_t length) {
+    std::string record = next();
+    record = record.size() > 1 ? record.substr(1) : std::string();
+    record.resize(length, ' ');
+    return record;
+}
+
+std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t count) {
+    const std::string record = next();
+    std::vector<FormatField> values;
+    const FormatReadStatus status = format.try_read_record(record, count, values);
+    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
+    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
+    return values;
+}
+
+int MapFileReader::count() {
+    const std::string record = next();
+    const auto start = record.find_first_not_of(' ');
+    const auto end = start == std::string::npos ? std::string::npos : record.find(' ', start);
+    const std::string number = record.substr(0, end);
+    if (number.size() > 12) map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
+    static const Format count_field("(i12)");
+    std::vector<FormatField> value;
+    if (!count_field.try_read_record(number, 1, value).is_read())
+        map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
+    return field_integer(value[0]);
+}
+
+int field_integer(const FormatField& field) { return static_cast<int>(std::get<long long>(field)); }
+
+real field_real(const FormatField& field) { return static_cast<real>(std::get<double>(field)); }
+
+void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
+                       const std::function<void(int, int, int, int)>& store) {
+    static const Format line("(6x, 31i4)");
+    for (int s = 1; s <= sizes.sections; ++s) {
+        for (int r = 1; r <= sizes.down; ++r) {
+            for (int first = 1; first <= sizes.across; first += map_values_per_line) {
+                const int count = std::min(map_values_per_line, sizes.across - first + 1);
+                const auto values = reader.fields(line, static_cast<std::size_t>(count));
+                for (int c = first; c < first + count; ++c)
+                    store(c, r, s, field_integer(values[static_cast<std::size_t>(c - first)]));
+            }
+        }
+        if (s < sizes.sections) {
+            for (int skip = 0; skip < 4; ++skip) reader.next();
+        }
+    }
+}
+
+void write_map_row(std::ostream& out, int row, std::span<const int> values) {
+    static const Format first_line("(1x, i5, 31i4)");
+    static const Format next_line("(6x, 31i4)");
+    std::vector<FormatValue> list;
+    list.reserve(map_values_per_line + 1);
+    const auto size = static_cast<int>(values.size());
+    for (int first = 0; first < size || first == 0; first += map_values_per_line) {
+        list.clear();
+        if (first == 0) list.emplace_back(row);
+        for (int c = first; c < std::min(first + map_values_per_line, size); ++c)
+            list.emplace_back(values[static_cast<std::size_t>(c)]);
+        (first == 0 ? first_line : next_line).write(out, list);
+    }
+}
+
+}  // namespace foundations

@@ -1,0 +1,92 @@
+// The records both programs' map files share: command records of reals that always read back,
+// the record reader with its one input error, and the rows of a section (31 values a line).
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundations/numerics/constants.hpp"
+#include "foundations/text/format.hpp"
+
+namespace foundations {
+
+/// Values per line of a map row.
+inline constexpr int map_values_per_line = 31;
+/// Columns of a stored command record that are read back (columns 2 to 71 of the record).
+inline constexpr int map_command_record_columns = 70;
+
+/// A command record of reals "(1x, a, 2x, 6f9.3)"; values that would overflow their F field are
+/// written in E form instead, so that every number stays a word of its own and reads back.
+void write_real_record(std::ostream& out, const std::string& label, std::span<const real> values);
+
+/// A real-space record "(1x, a, 2x, 3f12.5, 2x, a)", with E-form values where F would overflow.
+void write_real_space_record(std::ostream& out, const std::string& label, std::span<const real, 3> vector,
+                             const std::string& tail);
+
+/// A count record "(1x, i6, 2x, a)"; a count of seven or more digits widens the field (the reader
+/// takes the first word).
+void write_count_record(std::ostream& out, int count, const std::string& label);
+
+/// The reading error of a map file, a fatal end of the termination kind naming the file:
+/// " MAPINP> *Fatal* Error reading map file NAME: WHAT" (`routine` in place of MAPINP).
+[[noreturn]] void map_file_reading_error(const std::string& name, std::string_view what,
+                                         std::string_view routine = "MAPINP");
+
+/// The records of a map file, with the file name for the messages. Every read that finds no
+/// record, or a number that does not read, is the map file's reading error.
+class MapFileReader {
+  public:
+    /// `routine` names the reader in its messages.
+    MapFileReader(std::istream& in, std::string name, std::string routine = "MAPINP")
+        : in_(in), name_(std::move(name)), routine_(std::move(routine)) {}
+
+    /// The next record, without its line end.
+    std::string next();
+    /// Columns 2.. of the next record, `length` characters, padded with blanks.
+    std::string text(std::size_t length);
+    /// The next record read by `format` into `count` values.
+    std::vector<FormatField> fields(const Format& format, std::size_t count);
+    /// A count record: the first word of the next record as an integer.
+    int count();
+    const std::string& name() const { return name_; }
+
+  private:
+    std::istream& in_;
+    std::string name_;
+    std::string routine_;
+};
+
+/// The integer of a field read by an I descriptor.
+int field_integer(const FormatField& field);
+/// The real of a field read by an F descriptor.
+real field_real(const FormatField& field);
+
+/// Whether the across, down and section axes of a map are 1, 2 and 3 once each.
+constexpr bool is_axis_permutation(int across, int down, int section) {
+    return across >= 1 && across <= 3 && down >= 1 && down <= 3 && section >= 1 && section <= 3 && across != down &&
+           down != section && across != section;
+}
+
+/// The sizes of the map sections of a file: points across, rows down, sections.
+struct SectionSizes {
+    int across = 0;
+    int down = 0;
+    int sections = 0;
+};
+
+/// Reads the rows of every section (the first header already passed): per row, lines
+/// "(6x, 31i4)" of 31 values and one with the rest; `store` (column, row, section, value) takes
+/// each value; the four header records between sections are passed over.
+void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
+                       const std::function<void(int, int, int, int)>& store);
+
+/// Writes one row r of a section: "(1x, i5, 31i4)" with r and the first up to 31 values, then
+/// "(6x, 31i4)" lines with the rest.
+void write_map_row(std::ostream& out, int row, std::span<const int> values);
+
+}  // namespace foundations

@@ -1,0 +1,110 @@
+// The shared records of the map files: rows of 31 values a line written and read back, command
+// records of reals that always read back word by word, and the reader's one input error.
+#include "foundations/plots/map_file_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/text/fatal.hpp"
+
+namespace foundations {
+namespace {
+
+TEST(MapRows, ALineHoldsThirtyOneValuesAndReadsBack) {
+    struct Case {
+        int across;
+        int lines;
+    };
+    for (const Case c : {Case{1, 1}, Case{20, 1}, Case{31, 1}, Case{32, 2}, Case{62, 2}, Case{63, 3}}) {
+        std::vector<int> values;
+        for (int i = 0; i < c.across; ++i) values.push_back(i % 2 == 0 ? -999 : 10 * i);
+        std::ostringstream out;
+        write_map_row(out, 7, values);
+        write_map_row(out, 8, values);
+        const std::string text = out.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * c.lines) << c.across;
+        EXPECT_EQ(text.substr(0, 10), "     7-999") << c.across;
+
+        std::istringstream in(text);
+        MapFileReader reader(in, "rows.map");
+        std::vector<int> read;
+        read_map_sections(reader, {c.across, 2, 1}, [&](int column, int row, int section, int value) {
+            EXPECT_EQ(section, 1);
+            EXPECT_EQ(column, static_cast<int>(read.size()) % c.across + 1);
+            EXPECT_EQ(row, static_cast<int>(read.size()) / c.across + 1);
+            read.push_back(value);
+        });
+        std::vector<int> expected = values;
+        expected.insert(expected.end(), values.begin(), values.end());
+        EXPECT_EQ(read, expected) << c.across;
+    }
+}
+
+TEST(MapRows, FourHeaderRecordsStandBetweenSections) {
+    std::istringstream in(
+        "     1   1   2\n     2   3   4\n\n\n  Section header\n\n     1   5   6\n     2   7   8\n");
+    MapFileReader reader(in, "two.map");
+    std::vector<int> read;
+    read_map_sections(reader, {2, 2, 2}, [&](int, int, int, int value) { read.push_back(value); });
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(MapFileReader, ErrorsNameTheFileAndTheReader) {
+    struct Case {
+        std::string text;
+        std::string routine;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "MAPINP", " MAPINP> *Fatal* Error reading map file x.map: the file ends too early"},
+        {"     1   1  ab\n", "RFSTAT",
+         " RFSTAT> *Fatal* Error reading map file x.map: a number does not read in the record \"     1   1  ab\""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        MapFileReader reader(in, "x.map", c.routine);
+        try {
+            read_map_sections(reader, {2, 1, 1}, [](int, int, int, int) {});
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.kind(), FatalKind::terminate);
+            ASSERT_EQ(error.lines().size(), 3u);
+            EXPECT_EQ(error.lines()[1], c.message);
+            EXPECT_EQ(error.lines()[2], " PROGRAM ABORT");
+        }
+    }
+}
+
+TEST(MapFileReader, CountsAreTheFirstWordWhateverTheirWidth) {
+    std::istringstream in("   1234   reflections\n 12345678  A crystal reflections\n many\n");
+    MapFileReader reader(in, "c.map");
+    EXPECT_EQ(reader.count(), 1234);
+    EXPECT_EQ(reader.count(), 12345678);
+    EXPECT_THROW(reader.count(), FatalError);
+}
+
+TEST(CommandRecords, RealsThatOverflowTheirFieldStillReadBackAsWords) {
+    std::ostringstream out;
+    write_real_record(out, "Cell", std::array<real, 6>{50, 60, 70, 90, 90, 120});
+    write_real_record(out, "Frejection", std::array<real, 3>{1.5f, 2.0f, 123456.0f});
+    write_count_record(out, 1234567, "Large terms");
+    EXPECT_EQ(out.str(),
+              " Cell     50.000   60.000   70.000   90.000   90.000  120.000\n"
+              " Frejection      1.500    2.000 0.1234560E+06\n"
+              "     1234567  Large terms\n");
+}
+
+TEST(AxisPermutation, EachAxisOnce) {
+    EXPECT_TRUE(is_axis_permutation(1, 2, 3));
+    EXPECT_TRUE(is_axis_permutation(3, 1, 2));
+    EXPECT_FALSE(is_axis_permutation(1, 1, 3));
+    EXPECT_FALSE(is_axis_permutation(0, 2, 3));
+    EXPECT_FALSE(is_axis_permutation(1, 2, 4));
+}
+
+}  // namespace
+}  // namespace foundations

@@ -1,0 +1,44 @@
+// Fuzz target of zu's reader of a rotation-function map file (FUNC RFMA): a fuzzed map file
+// read by rfstat, its statistics listed and the orientations chosen, by cut-offs or by peaks as
+// the input's first byte says.
+//
+// Input: one byte choosing the selection (even: cut-offs 0.8 .. 1.0; odd: the 10 highest peaks
+// from 3 deviations up), then the map file.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/driver.hpp"
+#include "zu/rotation_map.hpp"
+#include "zu/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return -1;
+    const bool peaks = (data[0] & 1) != 0;
+    const std::string_view text = fuzz::as_text(data + 1, size - 1);
+    const fuzz::InScratchFolder scratch;
+    fuzz::NullStream terminal;
+    zu::State state(terminal, 1);
+    zu::initss(state);
+    if (peaks) {
+        state.tfrftf.cutoff_low = 3.0f;
+        state.tfrftf.cutoff_high = 1.0f;
+        state.tfrftf.peak_count = 10;
+    }
+    std::istringstream map_unit{std::string(text)};
+    try {
+        zu::rfstat(state, map_unit, "fuzz.map");
+    } catch (const foundations::FatalError&) {
+        // The reader's defined ends.
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+// Fuzz target of zu's translation-function map-file reader: a fuzzed map file read back by
+// mapinp, its stored command lines replayed through the map-file entry of the interpreter, and
+// the map read reported as a PEAK run reports it.
+//
+// Input: the map file.
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/driver.hpp"
+#include "zu/map_file.hpp"
+#include "zu/map_report.hpp"
+#include "zu/state.hpp"
+#include "zu/symmetry.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = fuzz::as_text(data, size);
+    // The stored command lines may name files; none may lead outside the working folder.
+    if (!fuzz::stays_in_working_folder(text)) return -1;
+    const fuzz::InScratchFolder scratch;
+    {
+        std::ofstream out("fuzz.map", std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    fuzz::NullStream terminal;
+    zu::State state(terminal, 1);
+    zu::initss(state);
+    state.angtip.mapfil = zu::fixed_text("fuzz.map", zu::file_name_length);
+    state.cntrol.peak_map = 1;
+    try {
+        zu::spgsym(state);
+        if (const auto contents = zu::mapinp(state)) zu::output(state, contents->function, contents->result);
+    } catch (const foundations::FatalError&) {
+        // The reader's defined ends, and those of the commands it replays.
+    }
+    return 0;
+}

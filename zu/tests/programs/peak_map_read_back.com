@@ -1,0 +1,3 @@
+PRIN listing.prt
+PEAK 2 20 stored.map
+STOP
