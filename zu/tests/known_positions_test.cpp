@@ -14,8 +14,8 @@
 #include "zu/agreement_statistics.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
-#include "zu/interim_reflection_rules.hpp"
 #include "zu/model_files.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
@@ -36,11 +36,11 @@ void load_observed(State& state, const std::string& file) {
     const real low = 1.0f / (state.obsdat.dmax * state.obsdat.dmax);
     const real high = 1.0f / (state.obsdat.dmin * state.obsdat.dmin);
     for (std::string line; std::getline(in, line);) {
-        const interim::Hkl h{std::stoi(line.substr(0, 4)), std::stoi(line.substr(4, 4)), std::stoi(line.substr(8, 4))};
+        const Hkl h{std::stoi(line.substr(0, 4)), std::stoi(line.substr(4, 4)), std::stoi(line.substr(8, 4))};
         const real f = std::stof(line.substr(12, 8));
         const real s2 = gtresl(state.celdim, h);
         if (s2 < low || s2 > high) continue;
-        entries.push_back({interim::pack_index(h, 1), f});
+        entries.push_back({pakhkl(h, 1, 0), f});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.packed < y.packed; });
     obsdat& data = state.obsdat;
@@ -50,7 +50,7 @@ void load_observed(State& state, const std::string& file) {
         data.packed_index.push_back(e.packed);
         data.values.push_back({e.f, e.f * e.f, 0.0f});
         sum_f += e.f;
-        const interim::Hkl h = interim::unpack_index(e.packed).hkl;
+        const Hkl h = unpack_reflection(e.packed).hkl;
         for (std::size_t axis = 0; axis < 3; ++axis) data.hklmm[2 * axis + 1] = std::max(data.hklmm[2 * axis + 1], h[axis]);
     }
     data.nref = data.nrefin = static_cast<int>(entries.size());
