@@ -11,7 +11,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/print_file.hpp"
 
 namespace zu {
@@ -45,7 +45,7 @@ constexpr int bin_count = MAXSHL + 1;
 constexpr int total_bin = MAXSHL;
 
 /// The parity class 1..8 (OOO, OOE, OEO, EOO, OEE, EOE, EEO, EEE) of an index.
-int parity_class(const interim::Hkl& h) {
+int parity_class(const Hkl& h) {
     const int odd = (h[0] % 2 != 0 ? 4 : 0) + (h[1] % 2 != 0 ? 2 : 0) + (h[2] % 2 != 0 ? 1 : 0);
     static constexpr std::array<int, 8> by_odd{8, 7, 6, 4, 5, 3, 2, 1};  // odd pattern hkl -> class
     return by_odd[static_cast<std::size_t>(odd)];
@@ -75,7 +75,7 @@ void newobs(State& state) {
     double largest = 0.0;
     long long too_wide = 0;
     for (int i = 0; i < state.obsdat.nrefin; ++i) {
-        const interim::Hkl h = interim::unpack_index(state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
+        const Hkl h = unpack_reflection(state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
         const CalculatedPair& pair = state.caldat.fixed[static_cast<std::size_t>(i)];
         const double a = pair.a, b = pair.b;
         const real fcalc = static_cast<real>(std::sqrt(a * a + b * b));
@@ -118,7 +118,7 @@ void gtstat(State& state) {
     };
     std::vector<Entry> entries(static_cast<std::size_t>(data.nrefin));
     for (int i = 0; i < data.nrefin; ++i) {
-        const interim::UnpackedIndex u = interim::unpack_index(data.packed_index[static_cast<std::size_t>(i)]);
+        const PackedReflection u = unpack_reflection(data.packed_index[static_cast<std::size_t>(i)]);
         const auto& v = data.values[static_cast<std::size_t>(i)];
         const CalculatedPair& pair = state.caldat.fixed[static_cast<std::size_t>(i)];
         Entry e{u.shell, parity_class(u.hkl), v[0], phases ? static_cast<double>(v[0]) * v[0] : v[1], 0.0, 0.0};

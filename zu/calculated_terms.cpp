@@ -11,8 +11,9 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "zu/asymmetric_unit.hpp"
 #include "zu/cells.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/print_file.hpp"
 #include "zu/structure_factors.hpp"
 
@@ -40,7 +41,7 @@ double number(const FormatField& field) {
 }
 
 /// Whether an index lies in the lower half of reciprocal space (l < 0; l = 0, k < 0; l = k = 0, h < 0).
-bool in_lower_half(const interim::Hkl& h) {
+bool in_lower_half(const Hkl& h) {
     return h[2] < 0 || (h[2] == 0 && h[1] < 0) || (h[2] == 0 && h[1] == 0 && h[0] < 0);
 }
 
@@ -89,7 +90,7 @@ void sfread(State& state, int m, int isT, int isR) {
         if (status.is_end_of_input()) break;
         if (status.is_error() || fields.size() < 5) file_error("reading", m, name);
         ++read;
-        interim::Hkl h{static_cast<int>(number(fields[0])), static_cast<int>(number(fields[1])),
+        Hkl h{static_cast<int>(number(fields[0])), static_cast<int>(number(fields[1])),
                        static_cast<int>(number(fields[2]))};
         real f = static_cast<real>(number(fields[3]));
         real phi = static_cast<real>(number(fields[4]));
@@ -104,12 +105,12 @@ void sfread(State& state, int m, int isT, int isR) {
             break;
         }
         if (isT == 1) {
-            interim::move_to_asymmetric_unit(state.spgcym, state.celdim.cell[5], h, phi);
+            cmnasu(state.spgcym, state.celdim.cell[5], h, phi);
         } else if (in_lower_half(h)) {
             h = {-h[0], -h[1], -h[2]};
             phi = -phi;
         }
-        terms.push_back(FileTerm{interim::pack_index(h), f, phi});
+        terms.push_back(FileTerm{pakhkl(h, 0, 0), f, phi});
     }
     file.close();
     const int n = static_cast<int>(terms.size());
@@ -139,8 +140,8 @@ void sfread(State& state, int m, int isT, int isR) {
     if (isT == 1) {
         std::size_t position = 0;
         for (int i = 0; i < data.nref && position < terms.size(); ++i) {
-            const interim::UnpackedIndex entry = interim::unpack_index(data.packed_index[static_cast<std::size_t>(i)]);
-            const int key = interim::pack_index(entry.hkl);
+            const PackedReflection entry = unpack_reflection(data.packed_index[static_cast<std::size_t>(i)]);
+            const int key = pakhkl(entry.hkl, 0, 0);
             while (position < terms.size() && terms[position].packed < key) ++position;
             if (position == terms.size()) break;
             if (terms[position].packed != key) {
@@ -161,17 +162,17 @@ void sfpair(State& state, const std::vector<FileTerm>& terms, int n) {
     const spgcym& symmetry = state.spgcym;
     const obsdat& data = state.obsdat;
     for (int i = 0; i < data.nref; ++i) {
-        const interim::Hkl h = interim::unpack_index(data.packed_index[static_cast<std::size_t>(i)]).hkl;
+        const Hkl h = unpack_reflection(data.packed_index[static_cast<std::size_t>(i)]).hkl;
         for (int k = 1; k <= symmetry.nsym; ++k) {
             if (!is_operator_used(state, k)) continue;
             const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(k - 1)];
-            interim::Hkl rotated{};
+            Hkl rotated{};
             for (int j = 1; j <= 3; ++j) {
                 for (int q = 1; q <= 3; ++q) rotated[static_cast<std::size_t>(j - 1)] += h[static_cast<std::size_t>(q - 1)] * foundations::at(r, q, j);
             }
             const bool replaced = in_lower_half(rotated);
             if (replaced) rotated = {-rotated[0], -rotated[1], -rotated[2]};
-            const int key = interim::pack_index(rotated);
+            const int key = pakhkl(rotated, 0, 0);
             const auto found = std::lower_bound(terms.begin(), terms.begin() + n, key,
                                                 [](const FileTerm& term, int value) { return term.packed < value; });
             if (found == terms.begin() + n || found->packed != key) {

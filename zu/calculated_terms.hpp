@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/state.hpp"
 #include "zu/structure_factors.hpp"
 
@@ -58,7 +58,7 @@ MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v);
 /// updatf with the vector turned beforehand (inline: the searches call it per reflection and
 /// trial vector).
 inline MovedTerm updatf(const State& state, int i, const TurnedVector& v) {
-    const interim::UnpackedIndex entry = interim::unpack_index(state.obsdat.packed_index[static_cast<std::size_t>(i)]);
+    const PackedReflection entry = unpack_reflection(state.obsdat.packed_index[static_cast<std::size_t>(i)]);
     const CalculatedPair& fixed = state.caldat.fixed[static_cast<std::size_t>(i)];
     double a = fixed.a, b = fixed.b;
     const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);

@@ -6,8 +6,9 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "zu/asymmetric_unit.hpp"
 #include "zu/cells.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 
 namespace zu {
 
@@ -18,16 +19,16 @@ namespace {
 /// Whether another member of the orbit of hkl (its symmetry equivalents and their Friedel mates)
 /// lies in the asymmetric unit and comes earlier in the list: on some boundary planes the unit
 /// holds two members of one orbit, and the list keeps only the first.
-bool has_earlier_mate(const spgcym& symmetry, real gamma, const interim::Hkl& hkl, int packed) {
+bool has_earlier_mate(const spgcym& symmetry, real gamma, const Hkl& hkl, int packed) {
     for (int op = 1; op <= symmetry.nsym; ++op) {
         const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(op - 1)];
-        interim::Hkl e{};
+        Hkl e{};
         for (int j = 1; j <= 3; ++j) {
             for (int m = 1; m <= 3; ++m) e[static_cast<std::size_t>(j - 1)] += hkl[static_cast<std::size_t>(m - 1)] * foundations::at(r, m, j);
         }
-        for (const interim::Hkl& candidate : {e, interim::Hkl{-e[0], -e[1], -e[2]}}) {
+        for (const Hkl& candidate : {e, Hkl{-e[0], -e[1], -e[2]}}) {
             if (candidate == hkl || candidate[2] < 0) continue;
-            if (interim::in_asymmetric_unit(symmetry, gamma, candidate) && interim::pack_index(candidate) < packed) {
+            if (chkasu(symmetry, gamma, candidate) && pakhkl(candidate, 0, 0) < packed) {
                 return true;
             }
         }
@@ -67,13 +68,13 @@ void refgen(State& state) {
             // 1/d^2 along the row is smallest at this h; past it, once beyond the limit, it only grows.
             const double h_nearest = -(static_cast<double>(m[4]) * l + static_cast<double>(m[5]) * k) / (2.0 * m[0]);
             for (int h = hmin; h <= hmax; ++h) {
-                const interim::Hkl hkl{h, k, l};
+                const Hkl hkl{h, k, l};
                 const real s2 = gtresl(cells, hkl);
                 if (s2 > s2_high && h > h_nearest) break;
-                if (!interim::in_asymmetric_unit(symmetry, cells.cell[5], hkl)) continue;
+                if (!chkasu(symmetry, cells.cell[5], hkl)) continue;
                 if (s2 < s2_low || s2 > s2_high) continue;
-                if (symmetry.latt != 1 && interim::is_centring_absent(symmetry.latt, hkl)) continue;
-                const int packed = interim::pack_index(hkl);
+                if (extnct(symmetry, hkl)) continue;
+                const int packed = pakhkl(hkl, 0, 0);
                 if (has_earlier_mate(symmetry, cells.cell[5], hkl, packed)) continue;
                 if (static_cast<int>(data.packed_index.size()) == MAXREF) {
                     static const Format warning(

@@ -14,7 +14,8 @@
 #include "foundations/text/format.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
+#include "zu/search_grid.hpp"
 
 namespace zu {
 
@@ -29,7 +30,7 @@ namespace {
 
 /// The list entries' indices and 1/d^2, unpacked once.
 struct ListEntries {
-    std::vector<interim::Hkl> hkl;
+    std::vector<Hkl> hkl;
     std::vector<double> s2;
 };
 
@@ -39,7 +40,7 @@ ListEntries list_entries(const State& state) {
     entries.hkl.resize(static_cast<std::size_t>(n));
     entries.s2.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const interim::Hkl hkl = interim::unpack_index(state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
+        const Hkl hkl = unpack_reflection(state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
         entries.hkl[static_cast<std::size_t>(i)] = hkl;
         entries.s2[static_cast<std::size_t>(i)] = gtresl(state.celdim, hkl);
     }
@@ -47,8 +48,8 @@ ListEntries list_entries(const State& state) {
 }
 
 /// The index h R_k (row vector times the operator's rotation).
-interim::Hkl rotated_index(const IntegerMatrix3& r, const interim::Hkl& h) {
-    interim::Hkl out{};
+Hkl rotated_index(const IntegerMatrix3& r, const Hkl& h) {
+    Hkl out{};
     for (int j = 1; j <= 3; ++j) {
         int sum = 0;
         for (int m = 1; m <= 3; ++m) sum += h[static_cast<std::size_t>(m - 1)] * foundations::at(r, m, j);
@@ -58,7 +59,7 @@ interim::Hkl rotated_index(const IntegerMatrix3& r, const interim::Hkl& h) {
 }
 
 /// exp(2 pi i h.t / 12) for a translation in twelfths, exact at every multiple of 30 degrees.
-std::array<double, 2> twelfths_phase(const interim::Hkl& h, const Twelfths& t) {
+std::array<double, 2> twelfths_phase(const Hkl& h, const Twelfths& t) {
     static constexpr std::array<double, 12> cosines{1.0, 0.86602540378443865, 0.5, 0.0, -0.5, -0.86602540378443865,
                                                     -1.0, -0.86602540378443865, -0.5, 0.0, 0.5, 0.86602540378443865};
     int twelfths = (h[0] * t[0] + h[1] * t[1] + h[2] * t[2]) % 12;
@@ -150,7 +151,7 @@ struct SummedAtoms {
 };
 
 /// The direct sum for one index; `temperature` is scratch of one value per distinct B.
-std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const interim::Hkl& h, double s2,
+std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const Hkl& h, double s2,
                                  std::vector<double>& temperature) {
     const double q = s2 / 4.0;
     for (std::size_t u = 0; u < atoms.distinct_b.size(); ++u) temperature[u] = std::exp(-atoms.distinct_b[u] * q);
@@ -175,7 +176,7 @@ std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, 
 
 /// The same sum with the sine, cosine and exponential from the tables.
 std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<const WorkAtom> atoms,
-                                const interim::Hkl& h, double s2) {
+                                const Hkl& h, double s2) {
     const double q = s2 / 4.0 * 720.0;
     const double hv[3] = {h[0] * 3600.0, h[1] * 3600.0, h[2] * 3600.0};
     double a = 0.0, b = 0.0, f = 0.0;
@@ -230,7 +231,7 @@ const CycleSteps& cycle_steps() {
 
 bool is_operator_used(const State& state, int k) {
     if (state.cntrol.grid_search || state.slimtz.symmetry_molecules[0] == 0) return true;
-    return interim::in_symmetry_molecule_list(state.slimtz, state.spgcym.nsym, k);
+    return ckmlcl(state, k);
 }
 
 void tables(luktbl& t) {
@@ -453,7 +454,7 @@ void fftsum(State& state, int imode) {
                                    std::max(std::abs(data.hklmm[4]), std::abs(data.hklmm[5]))};
         for (const auto& h : entries.hkl) {
             for (int k = 1; k <= symmetry.nsym; ++k) {
-                const interim::Hkl r = rotated_index(symmetry.irot[static_cast<std::size_t>(k - 1)], h);
+                const Hkl r = rotated_index(symmetry.irot[static_cast<std::size_t>(k - 1)], h);
                 for (std::size_t axis = 0; axis < 3; ++axis) largest[axis] = std::max(largest[axis], std::abs(r[axis]));
             }
         }
@@ -490,11 +491,11 @@ void fftsum(State& state, int imode) {
     foundations::fft3di(values, grid);
 
     const double scale = static_cast<double>(state.celdim.volume) / static_cast<double>(points);
-    const auto p1_term = [&](const interim::Hkl& h, double g) {
+    const auto p1_term = [&](const Hkl& h, double g) {
         const std::size_t at = foundations::complex_grid_offset(grid, h[0], h[1], h[2]);
         return std::array<double, 2>{g * values[at], -g * values[at + 1]};
     };
-    const auto copy_term = [&](const interim::Hkl& h, double g, int k) {
+    const auto copy_term = [&](const Hkl& h, double g, int k) {
         const auto f = p1_term(rotated_index(symmetry.irot[static_cast<std::size_t>(k - 1)], h), g);
         const auto shift = twelfths_phase(h, symmetry.itrn[static_cast<std::size_t>(k - 1)]);
         return std::array<double, 2>{f[0] * shift[0] - f[1] * shift[1], f[0] * shift[1] + f[1] * shift[0]};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zu/agreement_statistics.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
 
@@ -50,7 +50,7 @@ void load(Session& run, const std::vector<Reflection>& list) {
     run.state.caldat.allocate();
     double sum_f = 0.0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        data.packed_index.push_back(interim::pack_index(list[i].hkl, list[i].shell));
+        data.packed_index.push_back(pakhkl(list[i].hkl, list[i].shell, 0));
         data.values.push_back({list[i].fo, list[i].fo * list[i].fo, 0.0f});
         run.state.caldat.fixed[i] = {list[i].a, list[i].b};
         sum_f += list[i].fo;

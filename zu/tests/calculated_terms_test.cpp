@@ -14,7 +14,7 @@
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
 #include "zu/generated_reflections.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
@@ -87,7 +87,7 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
     spgsym(run.state);
     obsdat& data = run.state.obsdat;
     for (const Key& h : {Key{1, 2, 3}, Key{3, 3, 3}, Key{2, 0, 4}, Key{5, 5, 5}}) {
-        data.packed_index.push_back(interim::pack_index(h, 1));
+        data.packed_index.push_back(pakhkl(h, 1, 0));
         data.values.push_back({1, 1, 0});
     }
     data.nref = data.nrefin = 4;
@@ -116,7 +116,7 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
     EXPECT_NE(print.find("     The molecule is flagged T\n"), std::string::npos);
 
     // A listed reflection inside the file's range that the file lacks ends the run.
-    data.packed_index[2] = interim::pack_index({1, 0, 4}, 1);
+    data.packed_index[2] = pakhkl({1, 0, 4}, 1, 0);
     EXPECT_EQ(fatal_lines([&] { sfcalc(run.state, 1, 0); }),
               (std::vector<std::string>{" SFREAD> *Fatal* A pair can not be found for reflection    1   0   4",
                                         " PROGRAM ABORT"}));

@@ -10,7 +10,7 @@
 
 #include "zu/cells.hpp"
 #include "zu/generated_reflections.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
 
@@ -71,7 +71,7 @@ TEST(Refgen, ListsEverySymmetryOrbitOfTheResolutionRangeOnce) {
             const int packed = data.packed_index[static_cast<std::size_t>(i)];
             EXPECT_GT(packed, previous) << c.group << ": ascending packed order";
             previous = packed;
-            const Key h = interim::unpack_index(packed).hkl;
+            const Key h = unpack_reflection(packed).hkl;
             EXPECT_TRUE(generated.insert(orbit_of(symmetry, h)).second) << c.group << ": orbit twice at " << h[0] << ' ' << h[1] << ' ' << h[2];
             EXPECT_EQ(data.values[static_cast<std::size_t>(i)][0], 100.0f);
         }
@@ -99,7 +99,7 @@ TEST(Refgen, KeepsScrewAbsencesAndTellsTheRanges) {
     const obsdat& data = run.state.obsdat;
     EXPECT_EQ(data.nref, 3661);
     EXPECT_EQ(data.nrefin, 3661);
-    EXPECT_EQ(interim::unpack_index(data.packed_index[0]).hkl, (Key{3, 0, 0}));  // a 21 absence, kept
+    EXPECT_EQ(unpack_reflection(data.packed_index[0]).hkl, (Key{3, 0, 0}));  // a 21 absence, kept
     EXPECT_EQ(data.hklmm, (std::array<int, 6>{0, 16, 0, 16, 0, 26}));
     EXPECT_NE(run.log().find(" REFGEN> Minimum and maximum indices :    0   0   0     16  16  26\n"), std::string::npos);
     EXPECT_NE(run.log().find(" REFGEN>   3661 reflection indices generated\n"), std::string::npos);

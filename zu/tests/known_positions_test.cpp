@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "zu/agreement_statistics.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
-#include "zu/interim_reflection_rules.hpp"
+#include "zu/driver.hpp"
 #include "zu/model_files.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
@@ -36,11 +39,11 @@ void load_observed(State& state, const std::string& file) {
     const real low = 1.0f / (state.obsdat.dmax * state.obsdat.dmax);
     const real high = 1.0f / (state.obsdat.dmin * state.obsdat.dmin);
     for (std::string line; std::getline(in, line);) {
-        const interim::Hkl h{std::stoi(line.substr(0, 4)), std::stoi(line.substr(4, 4)), std::stoi(line.substr(8, 4))};
+        const Hkl h{std::stoi(line.substr(0, 4)), std::stoi(line.substr(4, 4)), std::stoi(line.substr(8, 4))};
         const real f = std::stof(line.substr(12, 8));
         const real s2 = gtresl(state.celdim, h);
         if (s2 < low || s2 > high) continue;
-        entries.push_back({interim::pack_index(h, 1), f});
+        entries.push_back({pakhkl(h, 1, 0), f});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.packed < y.packed; });
     obsdat& data = state.obsdat;
@@ -50,7 +53,7 @@ void load_observed(State& state, const std::string& file) {
         data.packed_index.push_back(e.packed);
         data.values.push_back({e.f, e.f * e.f, 0.0f});
         sum_f += e.f;
-        const interim::Hkl h = interim::unpack_index(e.packed).hkl;
+        const Hkl h = unpack_reflection(e.packed).hkl;
         for (std::size_t axis = 0; axis < 3; ++axis) data.hklmm[2 * axis + 1] = std::max(data.hklmm[2 * axis + 1], h[axis]);
     }
     data.nref = data.nrefin = static_cast<int>(entries.size());
@@ -106,6 +109,77 @@ TEST(KnownPositions, TheRealModelScoresAsTheReferenceAndFallsWhenMovedOff) {
     EXPECT_NEAR(at_truth[0], 85.4, 0.3);
     const auto moved = score_model(crystal, "1cbs_real_model.pdb", rotation, translation, 'T', "1cbs_fobs.hkl", 0.02f);
     EXPECT_NEAR(moved[0], 48.6, 0.5);
+}
+
+/// The rows of every statistics table on the print file, by class name ("all", "OOO", ...), in
+/// printed order, each row's eleven values.
+std::map<std::string, std::vector<std::vector<double>>> printed_tables(const std::string& print) {
+    std::map<std::string, std::vector<std::vector<double>>> tables;
+    std::istringstream in(print);
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Distribution for all the reflections") != std::string::npos) {
+            current = "all";
+        } else if (const auto at = line.find("Distribution for the hkl "); at != std::string::npos) {
+            current = line.substr(at + 25, 3);
+        } else if (!current.empty() && line.size() > 20 && line.compare(0, 7, "       ") == 0 &&
+                   line.find("Resolution") == std::string::npos) {
+            std::istringstream values(line.substr(20));
+            std::vector<double> row;
+            for (double v; values >> v;) row.push_back(v);
+            tables[current].push_back(row);
+        } else if (!current.empty() && line.find_first_not_of(' ') == std::string::npos && !tables[current].empty()) {
+            current.clear();
+        }
+    }
+    return tables;
+}
+
+TEST(KnownPositions, StatisticsByShellAndParityAgreeWithAnIndependentComputation) {
+    // 1cbs_statistics_reference.txt: make_statistics_reference.py on the file this run writes.
+    Session run;
+    for (const char* name : {"1cbs_fobs.hkl", "1cbs_real_model.pdb"}) {
+        std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + name, run.folder / name);
+    }
+    const std::string in = run.folder.string() + "/";
+    std::istringstream input("CELL 45.65 47.56 77.61 90 90 90\nSYMM P212121\nRESO 8 3\nFOBS " + in +
+                             "1cbs_fobs.hkl\nCOOR FO PDB\nCOOR IN " + in +
+                             "1cbs_real_model.pdb\nCOOR RO 74.9147 77.4789 183.677\n"
+                             "COOR TR 17.68288 20.80872 27.60542\nCOOR FL T\nDIRE T\nFUNC SFCA " + in +
+                             "fcalc.dat\nSTOP\n");
+    ASSERT_EQ(run_zu(run.state, input), 0) << run.log();
+    const auto tables = printed_tables(run.print_file());
+
+    std::ifstream reference(std::string(ZU_TEST_DATA) + "/1cbs_statistics_reference.txt");
+    std::map<std::string, std::map<std::string, std::vector<double>>> expected;
+    std::string current;
+    for (std::string line; std::getline(reference, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        std::vector<double> row;
+        for (double v; fields >> v;) row.push_back(v);
+        if (row.empty()) current = key;
+        else expected[current][key] = row;
+    }
+    ASSERT_EQ(expected.size(), 9u);
+    ASSERT_EQ(tables.size(), 9u);
+    for (const auto& [name, rows] : expected) {
+        // The printed order: a parity class adds its R factors at the common scale.
+        std::vector<std::string> order{"count", "avg_fo", "avg_fc", "cc_f", "cc_i"};
+        if (name != "all") order.insert(order.end(), {"r_f_common", "r_i_common"});
+        order.insert(order.end(), {"scale_f", "r_f", "scale_i", "r_i"});
+        const auto& printed = tables.at(name);
+        ASSERT_EQ(printed.size(), order.size()) << name;
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            ASSERT_EQ(printed[r].size(), 11u) << name << " " << order[r];
+            // The reference reads Fcalc rounded to F8.2 from the file; scales print 4 decimals.
+            const double tolerance = order[r] == "count" ? 0.0 : order[r].rfind("scale", 0) == 0 ? 2e-4 : 0.011;
+            for (std::size_t j = 0; j < 11; ++j) {
+                EXPECT_NEAR(printed[r][j], rows.at(order[r])[j], tolerance) << name << " " << order[r] << " bin " << j + 1;
+            }
+        }
+    }
 }
 
 /// Rewrites a calculated structure-factor file of P21 (b-unique, screw (0, 1/2, 0)) with every

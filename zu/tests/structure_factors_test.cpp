@@ -16,8 +16,8 @@
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
 #include "zu/generated_reflections.hpp"
-#include "zu/interim_reflection_rules.hpp"
 #include "zu/model_files.hpp"
+#include "zu/observed_reflections.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
@@ -112,7 +112,7 @@ void set_up(Session& run, const RouteCase& c, char flag) {
     data.values.clear();
     data.hklmm = {0, 0, 0, 0, 0, 0};
     for (const Key& h : c.hkl) {
-        data.packed_index.push_back(interim::pack_index(h));
+        data.packed_index.push_back(pakhkl(h, 0, 0));
         data.values.push_back({100.0f, 100.0f, 0.0f});
         data.hklmm[0] = std::min(data.hklmm[0], h[0]);
         data.hklmm[1] = std::max(data.hklmm[1], h[0]);
@@ -357,7 +357,7 @@ TEST(StructureFactors, OneCbsInP212121AgreesWithTheReferenceOnEveryRoute) {
             }
             double difference = 0.0, total = 0.0;
             for (int i = 0; i < n; ++i) {
-                const Key h = interim::unpack_index(run.state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
+                const Key h = unpack_reflection(run.state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
                 const Complex expected = reference.at(h);
                 difference += std::abs(fixed_pair(run.state, i) - expected);
                 total += std::abs(expected);
