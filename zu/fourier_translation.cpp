@@ -194,6 +194,7 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
         if (!quiet) {
             double phase = std::atan2(im, re) * 180.0 / std::numbers::pi;
             if (phase < 0.0) phase += 360.0;
+            phase += 0.0;  // a zero imaginary part of either sign writes 0.00, never -0.00
             record.write(file, {h[0], h[1], h[2], static_cast<real>(std::sqrt(re * re + im * im)),
                                 static_cast<real>(phase)});
         }

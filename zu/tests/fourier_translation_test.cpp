@@ -100,6 +100,52 @@ TEST(FourierCoefficients, PopcOfTheP21FixtureMatchesNumpy) {
     }
 }
 
+TEST(FourierCoefficients, ASymmetryMoleculeListLimitsThePairsAndTheFixedTerms) {
+    // P212121 with a list of two operators and a fixed part: their pair and the fixed terms of
+    // their copies only (make_fourier_coefficient_fixture.py, last case, whose operator 3, x,-y,-z,
+    // is zu's operator 4).
+    Session run;
+    run.commands({"CELL 30 40 50", "SYMM 19"});
+    State& state = run.state;
+    spgsym(state);
+    ASSERT_EQ(state.spgcym.nsym, 4);
+    const IntegerMatrix3 expected_rotations[] = {
+        {1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1},
+        {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {1, 0, 0, 0, -1, 0, 0, 0, -1}};
+    for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(state.spgcym.irot[k], expected_rotations[k]) << k;
+    state.cntrol.popc = 1;
+    state.atmdat.molecules[0].molflg = 'R';
+    state.atmdat.molecules[1].molflg = 'T';
+    state.slimtz.symmetry_molecules[0] = 1;
+    state.slimtz.symmetry_molecules[1] = 4;
+    state.caldat.allocate();
+    state.obsdat.term_limit = MAXRER / 4;
+    // Copies in the fixture's operator order.
+    const CalculatedPair copies[3][4] = {
+        {{3, 1}, {1, -2}, {2, 2}, {-1, 0.5f}},
+        {{2, 0}, {0, 1}, {1, -1}, {0.5f, 0.5f}},
+        {{-1, 1}, {2, 2}, {1, 3}, {2, -1}},
+    };
+    for (std::size_t l = 0; l < 3; ++l) {
+        state.obsdat.packed_index.push_back(pakhkl(fixture[l].hkl, 1, 0));
+        state.obsdat.values.push_back({std::sqrt(fixture[l].intensity), fixture[l].intensity, 0.0f});
+        state.caldat.fixed[l] = fixture[l].ft;
+        const std::size_t fixture_operator[4] = {0, 1, 3, 2};
+        for (std::size_t k = 0; k < 4; ++k)
+            state.caldat.per_operator[k * static_cast<std::size_t>(state.obsdat.term_limit) + l] =
+                copies[l][fixture_operator[k]];
+    }
+    state.obsdat.nref = state.obsdat.nrefin = 3;
+    state.obsshl.sum_i = 6.0f;
+    ASSERT_TRUE(gtpopc(state));
+    const std::vector<std::string> expected{
+        "   0   3   0  247.49  341.57", "   0   6   0  221.36  315.00", "  -2   1   1  332.04  135.00",
+        "   2   1   1  742.46  161.57", "   0   2   2 1050.00  296.57", "  -1   2   3  313.05    0.00",
+        "   1   2   3  350.00   26.57", "   0   4   6 1400.00   26.57"};
+    EXPECT_EQ(file_lines("popc.dat"), expected);
+    EXPECT_NE(run.print_file().find("     FUNCTION POPC between symmetry molecules Nos.  1 4 0 0\n"), std::string::npos);
+}
+
 TEST(FourierCoefficients, NoPositiveCoefficientWarnsAndFormsNothing) {
     Session run;
     load_fixture(run, false, false);

@@ -44,3 +44,27 @@ for fixed in (False, True):
             if k == (0, 0, 0) or abs(v) == 0:
                 continue
             print('"%4d%4d%4d%8.2f%8.2f",' % (k[0], k[1], k[2], abs(v), np.degrees(np.angle(v)) % 360))
+
+# P212121 (operators x,y,z; -x,-y,z; x,-y,-z; -x,y,-z as rotations) with the symmetry-molecule
+# list (1, 3) and a fixed part: the pair (1, 3) and the fixed terms of copies 1 and 3 only.
+R4 = [np.eye(3, dtype=int), np.diag([-1, -1, 1]), np.diag([1, -1, -1]), np.diag([-1, 1, -1])]
+copies = [  # F1..F4 of each entry of `entries`
+    (3 + 1j, 1 - 2j, 2 + 2j, -1 + 0.5j),
+    (2 + 0j, 0 + 1j, 1 - 1j, 0.5 + 0.5j),
+    (-1 + 1j, 2 + 2j, 1 + 3j, 2 - 1j),
+]
+sums = {}
+for (h, i, _, _, ft), f in zip(entries, copies):
+    for a, b in ((0, 2),):
+        k, v = fold(np.array(h) @ (R4[b] - R4[a]), i * f[a] * np.conj(f[b]))
+        sums[k] = sums.get(k, 0j) + v
+    for a in (0, 2):
+        k, v = fold(np.array(h) @ R4[a], i * ft * np.conj(f[a]))
+        sums[k] = sums.get(k, 0j) + v
+scale = 1400 / max(abs(v) for v in sums.values())
+print('P212121, list 1 3, fixed')
+for k in sorted(sums, key=lambda t: (t[2], t[1], t[0])):
+    v = sums[k] * scale
+    if k == (0, 0, 0) or abs(v) == 0:
+        continue
+    print('"%4d%4d%4d%8.2f%8.2f",' % (k[0], k[1], k[2], abs(v), np.degrees(np.angle(v)) % 360))
