@@ -330,8 +330,9 @@ TEST(FourierRuns, PopcFindsTheSyntheticMoleculeAtItsTranslation) {
     ASSERT_FALSE(peaks.empty());
     EXPECT_TRUE(is_at(peaks[0], {0.13, 0.21, 0.32}, run.state.slimtz.ngrid, {0.5, 0.5, 0.5}))
         << peaks[0].x[0] << " " << peaks[0].x[1] << " " << peaks[0].x[2];
-    // popc.dat summed in P1 by zu/tests/data/sum_coefficients_p1.py (numpy) on a 60 x 70 x 80
-    // grid peaks at (0.6333, 0.7143, 0.8250): T shifted by (1/2, 1/2, 1/2).
+    // This popc.dat (pinned by the program test popc_p212121) summed in P1 by
+    // zu/tests/data/sum_coefficients_p1.py (numpy) on a 60 x 70 x 80 grid peaks at
+    // (0.6333, 0.7143, 0.8250): T shifted by (1/2, 1/2, 1/2).
     EXPECT_TRUE(is_at({{0.6333, 0.7143, 0.8250}, 0}, {0.13, 0.21, 0.32}, {60, 70, 80}, {0.5, 0.5, 0.5}));
     EXPECT_EQ(file_lines("popc.dat").size(), 1356u);
 }
