@@ -334,6 +334,8 @@ TEST(FourierRuns, PopcFindsTheSyntheticMoleculeAtItsTranslation) {
     // zu/tests/data/sum_coefficients_p1.py (numpy) on a 60 x 70 x 80 grid peaks at
     // (0.6333, 0.7143, 0.8250): T shifted by (1/2, 1/2, 1/2).
     EXPECT_TRUE(is_at({{0.6333, 0.7143, 0.8250}, 0}, {0.13, 0.21, 0.32}, {60, 70, 80}, {0.5, 0.5, 0.5}));
+    EXPECT_EQ(file_lines("popc.dat"),
+              file_lines(std::string(ZU_TEST_DATA) + "/../programs/popc_p212121.expected/popc.dat"));
     EXPECT_EQ(file_lines("popc.dat").size(), 1356u);
 }
 
