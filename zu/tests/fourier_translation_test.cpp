@@ -155,6 +155,37 @@ TEST(FourierCoefficients, NoPositiveCoefficientWarnsAndFormsNothing) {
     EXPECT_FALSE(std::filesystem::exists("popc.dat"));
 }
 
+TEST(FourierCoefficients, MoreCoefficientsThanATransformTakesWriteTheFileButNoMap) {
+    // P1 with a fixed part: one coefficient Ft conj(F1) per reflection, 150,001 distinct indices.
+    Session run;
+    run.commands({"CELL 300 300 300", "SYMM 1"});
+    State& state = run.state;
+    spgsym(state);
+    state.cntrol.popc = 1;
+    state.atmdat.molecules[0].molflg = 'R';
+    state.atmdat.molecules[1].molflg = 'T';
+    state.caldat.allocate();
+    state.obsdat.term_limit = MAXREF;
+    const int count = max_fourier_coefficients + 1;
+    for (int n = 0; n < count; ++n) {
+        const Hkl h{n % 101 - 50, (n / 101) % 101 - 50, 1 + n / (101 * 101)};
+        state.obsdat.packed_index.push_back(pakhkl(h, 1, 0));
+        state.obsdat.values.push_back({1.0f, 1.0f, 0.0f});
+        state.caldat.fixed[static_cast<std::size_t>(n)] = {1.0f, 0.0f};
+        state.caldat.per_operator[static_cast<std::size_t>(n)] = {0.0f, 1.0f};
+    }
+    state.obsdat.nref = state.obsdat.nrefin = count;
+    state.obsshl.sum_i = static_cast<real>(count);
+    EXPECT_TRUE(gtpopc(state));
+    EXPECT_EQ(file_lines("popc.dat").size(), static_cast<std::size_t>(count));
+    EXPECT_NE(run.log().find(" GTPOPC> *Warning* Too many reflections\n GTPOPC> FFT will not be carried out\n"),
+              std::string::npos);
+    EXPECT_EQ(run.log().find("CHKFFT>"), std::string::npos);
+    // The count is the merged one; the list of the transform is not rewritten.
+    EXPECT_EQ(state.tfrftf.ntfref, count);
+    EXPECT_TRUE(state.tfrftf.coefficients.empty());
+}
+
 TEST(FourierCoefficients, P1WithoutFixedMoleculeListsTheOriginOnly) {
     Session run;
     load_fixture(run, false, false);
