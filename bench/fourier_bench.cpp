@@ -141,6 +141,7 @@ BENCHMARK(hermitian_grid)
     ->Args({72, 90, 120, 67})
     ->Args({96, 96, 96, 67})
     ->Args({150, 150, 200, 67})
+    ->Args({90, 108, 120, 67})
     ->Unit(benchmark::kMillisecond);
 
 #ifdef KOVA_BENCH_FFTW
@@ -204,6 +205,7 @@ BENCHMARK(fftw_real_grid)
     ->Args({96, 96, 96})
     ->Args({150, 150, 200})
     ->Args({180, 180, 180})
+    ->Args({90, 108, 120})
     ->Unit(benchmark::kMillisecond);
 #endif
 

@@ -135,20 +135,9 @@ bool compute_coefficient_map(State& state) {
     if (count > work.apack.size())
         throw std::logic_error("chkfft: more coefficients than crystal A's list holds");
     for (std::size_t c = 0; c < count; ++c) {
-        Hkl hkl = foundations::unpack_hkl(work.apack[c]);
-        const real real_part = work.aint[c];
-        real imaginary_part = work.aphase[c];
-        if (turn_to_positive_h(hkl)) imaginary_part = -imaginary_part;
+        const Hkl hkl = foundations::unpack_hkl(work.apack[c]);
         check_within_grid(hkl, grid, "chkfft");
-        const auto [h, k, l] = hkl;
-        const std::size_t at = foundations::hermitian_grid_offset(grid, h, k, l);
-        words[at] = real_part;
-        words[at + 1] = imaginary_part;
-        if (h != 0) continue;
-        const std::size_t mate = foundations::hermitian_grid_offset(grid, 0, -k, -l);
-        words[mate] = real_part;
-        // F(0, 0, 0) is its own mate: a real map takes its real part only.
-        words[mate + 1] = mate == at ? 0.0f : -imaginary_part;
+        foundations::store_hermitian_coefficient(words, grid, hkl, work.aint[c], work.aphase[c]);
     }
     foundations::fft3dd(words, grid);
     return true;

@@ -17,6 +17,7 @@
 #include "zu/calculated_terms.hpp"
 #include "zu/commands.hpp"
 #include "zu/contacts.hpp"
+#include "zu/fourier_translation.hpp"
 #include "zu/input_check.hpp"
 #include "zu/generated_reflections.hpp"
 #include "zu/map_file.hpp"
@@ -108,10 +109,12 @@ void run_calculating_task(State& state) {
     }
     // The map unit opens here on MAPF's or PEAK's name for tasks 7 to 9.
     if (flags.popc || flags.eoec || flags.ecec) {
-        // sfcalc (1, 0); expand; sfcalc (0, 1); gtpopc, gteoec or gtecec.
-        if (flags.popc) task_not_available("FUNC POPC (Fourier translation function)");
-        if (flags.eoec) task_not_available("FUNC EOEC (Fourier translation function)");
-        task_not_available("FUNC ECEC (Fourier translation function)");
+        sfcalc(state, 1, 0);
+        expand(state);
+        sfcalc(state, 0, 1);
+        const bool formed = flags.popc ? gtpopc(state) : flags.eoec ? gteoec(state) : gtecec(state);
+        // No positive coefficient leaves the run without a result: its warning, then status 1.
+        if (!formed) foundations::raise_fatal(FatalKind::terminate, {});
     } else if (flags.grid_search) {
         sfcalc(state, 1, 1);
         // The search sets up and lists its grid first; search takes this call over when it is

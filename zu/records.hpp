@@ -338,7 +338,18 @@ struct fft3do {
     std::array<int, 3> rotation_search_maxima{};
 };
 
-/// tfrftf: settings of the rotation-function-driven search (its work areas come with the search).
+/// Most coefficients a Fourier translation function transforms.
+inline constexpr int max_fourier_coefficients = 150000;
+
+/// One coefficient of a Fourier translation function: packed index (shell 0, flag 0) and value.
+struct FourierCoefficient {
+    int packed = 0;
+    real re = 0.0f;
+    real im = 0.0f;
+};
+
+/// tfrftf: settings of the rotation-function-driven search (its work areas come with the search)
+/// and the coefficient list of the last Fourier translation function.
 struct tfrftf {
     /// 0 normally; 1 keeps the FFT grid and B increase of the previous structure-factor call
     /// silently; any other value recomputes them without the B line.
@@ -358,6 +369,10 @@ struct tfrftf {
     real rf_deviation = 0.0f;
     std::string diff_file = fixed_text("diff.dat", file_name_length);
     std::string diff_format = fixed_text("(3i4, 2f8.2)", format_length);
+    /// Coefficients of the last Fourier translation function: the merged count, then (once the
+    /// list was compacted) the count of `coefficients`, at most max_fourier_coefficients.
+    int ntfref = 0;
+    std::vector<FourierCoefficient> coefficients;
 };
 
 /// The contacts kept by the contact listing, closest first.

@@ -113,6 +113,22 @@ std::size_t hermitian_grid_offset(const fft3do& grid, int h, int k, int l) {
            2 * static_cast<std::size_t>(h);
 }
 
+void store_hermitian_coefficient(std::span<real> grid, const fft3do& sizes, std::array<int, 3> hkl, real re,
+                                 real im) {
+    if (hkl[0] < 0) {
+        for (int& i : hkl) i = -i;
+        im = -im;
+    }
+    const auto [h, k, l] = hkl;
+    const std::size_t at = hermitian_grid_offset(sizes, h, k, l);
+    grid[at] = re;
+    grid[at + 1] = im;
+    if (h != 0) return;
+    const std::size_t mate = hermitian_grid_offset(sizes, 0, -k, -l);
+    grid[mate] = re;
+    grid[mate + 1] = mate == at ? 0.0f : -im;
+}
+
 int grid_axis_points(int index, int factor) {
     index = std::abs(index);
     int n = std::max({index * factor / 10, 2, 2 * index + 1});

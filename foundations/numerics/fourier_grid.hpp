@@ -68,6 +68,13 @@ std::size_t complex_grid_offset(const fft3do& grid, int h, int k, int l);
 /// negative k and l wrap. The mate of an h = 0 term is at hermitian_grid_offset(grid, 0, -k, -l).
 std::size_t hermitian_grid_offset(const fft3do& grid, int h, int k, int l);
 
+/// Stores the coefficient F(h, k, l) = (re, im) on the Hermitian half of a coefficient grid as
+/// fft3dd reads it: an index with h < 0 is turned to (-h, -k, -l) and takes the conjugate value;
+/// on the plane h = 0 the mate (0, -k, -l) takes the conjugate too, and F(0, 0, 0), its own mate,
+/// keeps its real part only. The value is stored, not added. The caller keeps |h| below nx/2.
+void store_hermitian_coefficient(std::span<real> grid, const fft3do& sizes, std::array<int, 3> hkl, real re,
+                                 real im);
+
 // ---- Grid choice ----
 
 /// A complex model-density grid must have fewer points than this (the work cube holds two reals

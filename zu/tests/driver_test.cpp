@@ -74,13 +74,15 @@ std::vector<std::string> searchable_crystal(Session& run) {
 TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
     struct Case {
         std::vector<std::string> lines;
-        std::string task;  // empty: no task, the run ends normally; CONT, PACK, SA: that model task ran
+        std::string task;  // empty: no task, the run ends normally; CONT, PACK, SA, POPC, EOEC: that task ran
     };
     // What each model task leaves on the print file or the terminal, even without models.
     const std::map<std::string, std::string> model_task_marks = {
         {"CONT", " CONTCT> *Warning* No Ca atoms with T flags found\n"},
         {"PACK", "     Packing search based on the spherical size of the molecule and Ca contacts."},
         {"SA", ""},
+        {"POPC", " GTPOPC> Number of reflections saved"},
+        {"EOEC", " GTEOEC> Number of reflections saved"},
     };
     const Case cases[] = {
         {{}, ""},
@@ -91,10 +93,10 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
         {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
         {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},
-        {{"FUNC FOFC", "FUNC EOEC", "FORM (3I4, 3F8.2)"}, "FUNC EOEC (Fourier translation function)"},
-        {{"FUNC EOEC", "FUNC POPC"}, "FUNC POPC (Fourier translation function)"},
+        {{"FUNC FOFC", "FUNC EOEC", "FORM (3I4, 3F8.2)"}, "EOEC"},
+        {{"FUNC EOEC", "FUNC POPC"}, "POPC"},
         // Without a fixed molecule ECEC becomes POPC.
-        {{"FUNC ECEC"}, "FUNC POPC (Fourier translation function)"},
+        {{"FUNC ECEC"}, "POPC"},
         {{"FUNC F1F1", "FUNC ROTF"}, "FUNC ROTF (orientation fit)"},
         {{"FUNC IOIC"}, "FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)"},
     };

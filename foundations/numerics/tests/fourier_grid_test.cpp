@@ -194,6 +194,28 @@ TEST(Fft3dd, RejectsGridsItCannotTransform) {
     EXPECT_THROW(fft3dd(grid, fft3do{4, 4, 4, -1, 1, 1}), std::invalid_argument);
 }
 
+TEST(HermitianCoefficient, TurnedIndicesMatesAndTheOriginTerm) {
+    const fft3do grid{8, 6, 4, 3, 2, 1};
+    std::vector<real> words(8 * 6 * 4, 0.0f);
+    auto value = [&](int h, int k, int l) {
+        const std::size_t at = hermitian_grid_offset(grid, h, k, l);
+        return Complex(words[at], words[at + 1]);
+    };
+    // h < 0: stored at (-h, -k, -l) as the conjugate.
+    store_hermitian_coefficient(words, grid, {-2, 1, 1}, 3.0f, 4.0f);
+    EXPECT_EQ(value(2, -1, -1), Complex(3, -4));
+    // h = 0: the mate (0, -k, -l) takes the conjugate too.
+    store_hermitian_coefficient(words, grid, {0, 2, -1}, 1.0f, -2.0f);
+    EXPECT_EQ(value(0, 2, -1), Complex(1, -2));
+    EXPECT_EQ(value(0, -2, 1), Complex(1, 2));
+    // Stored, not added.
+    store_hermitian_coefficient(words, grid, {2, -1, -1}, 5.0f, 6.0f);
+    EXPECT_EQ(value(2, -1, -1), Complex(5, 6));
+    // F(0, 0, 0) keeps its real part only.
+    store_hermitian_coefficient(words, grid, {0, 0, 0}, 7.0f, 8.0f);
+    EXPECT_EQ(value(0, 0, 0), Complex(7, 0));
+}
+
 TEST(GridChoice, AxisPoints) {
     struct Case {
         int index, factor, points;
