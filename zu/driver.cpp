@@ -23,11 +23,11 @@
 #include "zu/observed_reflections.hpp"
 #include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
-#include "zu/search_grid.hpp"
 #include "zu/print_file.hpp"
 #include "zu/salt_bridges.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
+#include "zu/translation_search.hpp"
 
 namespace zu {
 
@@ -99,10 +99,7 @@ void run_calculating_task(State& state) {
         task_not_available("FUNC ECEC (Fourier translation function)");
     } else if (flags.grid_search) {
         sfcalc(state, 1, 1);
-        // The search sets up and lists its grid first; search takes this call over when it is
-        // built.
-        cklmts(state, 1);
-        task_not_available("FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)");
+        search(state);
     } else if (flags.rotf) {
         // rotfit.
         task_not_available("FUNC ROTF (orientation fit)");

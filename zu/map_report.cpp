@@ -8,6 +8,8 @@
 
 #include "foundations/text/format.hpp"
 #include "zu/print_file.hpp"
+#include "zu/translation_peaks.hpp"
+#include "zu/translation_scores.hpp"
 
 namespace zu {
 
@@ -96,8 +98,16 @@ bool output(State& state, int f, std::span<const real> result) {
     limits.map_mean[slot] = as_real(shown_mean);
     limits.map_sd[slot] = as_real(deviation);
     limits.map_scale = as_real(scale);
-    // The peak search, the map file (unless the map was read back) and the plots follow here
-    // once they are built.
+    // The peak search; the map file (unless the map was read back) and the plots follow here once
+    // they are built.
+    ReportedMap map{f, {}, limits.ngrid, limits.map_scale};
+    map.values.resize(static_cast<std::size_t>(total));
+    for (long long p = 0; p < total; ++p) {
+        const auto at = static_cast<std::size_t>(grid_map ? 4 * p + (f - 1) : p);
+        map.values[static_cast<std::size_t>(p)] = at < result.size() ? result[at] : 0.0f;
+    }
+    pksear(state, map, limits.map_mean[slot], limits.map_sd[slot], name,
+           [&state](const Fractional& t, real& rf, real& ccf) { gtccr2(state, t, rf, ccf); });
     return true;
 }
 
