@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "zu/interim_reflection_rules.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
+#include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
 #include "zu/search_grid.hpp"
 #include "zu/structure_factors.hpp"
@@ -267,6 +269,47 @@ TEST(GridSearch, FindsTheSyntheticTruthWithTheIndependentScoresOnAnyThreadCount)
     }
     EXPECT_NE(print.find("            16250 out of the    16250 grid points, or 100.00%, contributed to the calculations"),
               std::string::npos);
+}
+
+TEST(GridSearch, TheSphereTestDropsExactlyThePackingSearchsRejections) {
+    // The packing search of the model in its crystal orientation with SIZE 16.5 on 11 x 11 x 11
+    // points, checked against independent counts: "*" and "#" mark its sphere-test rejections.
+    std::ifstream file(std::string(ZU_TEST_DATA) + "/p212121_packing_reference.txt");
+    std::vector<bool> rejected;
+    const std::regex row(R"(^ +\d+\|(.{11})\|$)");
+    for (std::string line; std::getline(file, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        for (const char c : m[1].str()) rejected.push_back(c == '*' || c == '#');
+    }
+    ASSERT_EQ(rejected.size(), 1331u);
+
+    Session run;
+    std::vector<std::string> lines = synthetic_search(run);
+    lines.resize(lines.size() - 6);  // the limits, functions and peaks of the search above
+    lines.insert(lines.end(), {"COOR RO 20 50 110 E 0 0 0", "COOR FL R", "SIZE 16.5", "SLIM 1 0 1 0.1",
+                               "SLIM 2 0 1 0.1", "SLIM 3 0 1 0.1", "FUNC F1F1", "STOP"});
+    lines.erase(std::find(lines.begin(), lines.end(), "SIZE -1"));
+    lines.erase(std::find(lines.begin(), lines.end(), "COOR RO 20 50 110"));
+    run.commands(lines);
+    State& s = run.state;
+    spgsym(s);
+    ASSERT_EQ(chekin(s), InputCheck::task);
+    atmfff(s);
+    fobsin(s);
+    gtlarg(s);
+    sfcalc(s, 1, 1);
+    cklmts(s, 1);
+    const Fractional centre = gtsize(s);
+    const std::vector<real> map = score_grid(s, centre, ScoreFunctions{true, false, false, false});
+    ASSERT_EQ(map.size(), 4u * 1331u);
+    int dropped = 0;
+    for (std::size_t p = 0; p < 1331; ++p) {
+        EXPECT_EQ(map[4 * p] == packing_rejected, rejected[p]) << p;
+        if (map[4 * p] == packing_rejected) ++dropped;
+        else EXPECT_GT(map[4 * p], -100.0f) << p;
+    }
+    EXPECT_EQ(dropped, 132);
 }
 
 }  // namespace
