@@ -59,41 +59,59 @@ void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::s
     const std::size_t count = observed.fo.size();
     if (count == 0) return;
     const double n = sums.n;
-    if (functions.f1f1) {
+    const real* fo = observed.fo.data();
+    const real* io = observed.io.data();
+    const int* shell = observed.shell.data();
+    // The sums of one kind (amplitudes, intensities) in one pass over the terms, each in the
+    // order of the terms.
+    const auto pass = [&](const real* observed_values, std::span<const double> calculated, bool correlation_wanted,
+                          bool shells_wanted, double& sum_c, double& sum_c2, double& sum_oc, ShellSums& shell_c) {
+        double sx = 0, sxx = 0, sox = 0;
+        if (correlation_wanted && shells_wanted) {
+            for (std::size_t r = 0; r < count; ++r) {
+                const double c = calculated[r];
+                sx += c;
+                sxx += c * c;
+                sox += static_cast<double>(observed_values[r]) * c;
+                shell_c[shell_of(shell[r])] += c;
+            }
+        } else if (correlation_wanted) {
+            for (std::size_t r = 0; r < count; ++r) {
+                const double c = calculated[r];
+                sx += c;
+                sxx += c * c;
+                sox += static_cast<double>(observed_values[r]) * c;
+            }
+        } else if (shells_wanted) {
+            for (std::size_t r = 0; r < count; ++r) shell_c[shell_of(shell[r])] += calculated[r];
+        }
+        sum_c = sx;
+        sum_c2 = sxx;
+        sum_oc = sox;
+    };
+    const auto residual = [&](const real* observed_values, std::span<const double> calculated, const ShellSums& k) {
+        double sum = 0;
+        for (std::size_t r = 0; r < count; ++r)
+            sum += std::fabs(observed_values[r] - k[shell_of(shell[r])] * calculated[r]);
+        return sum;
+    };
+    if (functions.f1f1 || functions.fofc) {
         double sum_fc = 0, sum_fc2 = 0, sum_fofc = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            sum_fc += fc[r];
-            sum_fc2 += fc[r] * fc[r];
-            sum_fofc += static_cast<double>(observed.fo[r]) * fc[r];
-        }
-        scores.ccf = static_cast<real>(correlation(sum_fofc, sums.sum_fo, sum_fc, sum_fc2, sums.vf, n));
-    }
-    if (functions.f2f2) {
-        double sum_ic = 0, sum_ic2 = 0, sum_ioic = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            sum_ic += ic[r];
-            sum_ic2 += ic[r] * ic[r];
-            sum_ioic += static_cast<double>(observed.io[r]) * ic[r];
-        }
-        scores.cci = static_cast<real>(correlation(sum_ioic, sums.sum_io, sum_ic, sum_ic2, sums.vi, n));
-    }
-    if (functions.fofc) {
         ShellSums shell_fc{};
-        for (std::size_t r = 0; r < count; ++r) shell_fc[shell_of(observed.shell[r])] += fc[r];
-        const ShellSums k = shell_scales(sums.shell_fo, shell_fc);
-        double residual = 0;
-        for (std::size_t r = 0; r < count; ++r)
-            residual += std::fabs(observed.fo[r] - k[shell_of(observed.shell[r])] * fc[r]);
-        scores.rf = static_cast<real>(100.0 * residual / sums.sum_fo);
+        pass(fo, fc, functions.f1f1, functions.fofc, sum_fc, sum_fc2, sum_fofc, shell_fc);
+        if (functions.f1f1)
+            scores.ccf = static_cast<real>(correlation(sum_fofc, sums.sum_fo, sum_fc, sum_fc2, sums.vf, n));
+        if (functions.fofc)
+            scores.rf = static_cast<real>(100.0 * residual(fo, fc, shell_scales(sums.shell_fo, shell_fc)) / sums.sum_fo);
     }
-    if (functions.ioic) {
+    if (functions.f2f2 || functions.ioic) {
+        double sum_ic = 0, sum_ic2 = 0, sum_ioic = 0;
         ShellSums shell_ic{};
-        for (std::size_t r = 0; r < count; ++r) shell_ic[shell_of(observed.shell[r])] += ic[r];
-        const ShellSums k = shell_scales(sums.shell_io, shell_ic);
-        double residual = 0;
-        for (std::size_t r = 0; r < count; ++r)
-            residual += std::fabs(observed.io[r] - k[shell_of(observed.shell[r])] * ic[r]);
-        scores.ri = static_cast<real>(50.0 * residual / sums.sum_io);
+        pass(io, ic, functions.f2f2, functions.ioic, sum_ic, sum_ic2, sum_ioic, shell_ic);
+        if (functions.f2f2)
+            scores.cci = static_cast<real>(correlation(sum_ioic, sums.sum_io, sum_ic, sum_ic2, sums.vi, n));
+        if (functions.ioic)
+            scores.ri = static_cast<real>(50.0 * residual(io, ic, shell_scales(sums.shell_io, shell_ic)) / sums.sum_io);
     }
 }
 

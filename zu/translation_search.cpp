@@ -29,17 +29,17 @@ using foundations::Format;
 
 namespace {
 
-/// The terms of the search laid out for the hot loop, all in double: per term r and operator k
-/// (entry r nsym + k) the index turned by the operator, h R_k (so that h.(R_k t) = (h R_k).t), the
-/// copy's pair at the origin and the phase factor of one step along axis 3; per term the fixed
-/// pair.
+/// The terms of the search laid out for the hot loop, all in double, operator by operator (entry
+/// k count + r for operator k and term r, so that the loop over the terms runs over contiguous
+/// arrays): the index turned by the operator, h R_k (so that h.(R_k t) = (h R_k).t), the copy's
+/// pair at the origin and the phase factor of one step along axis 3; per term the fixed pair.
 struct SearchTerms {
     std::size_t count = 0;
     std::size_t nsym = 0;
     std::vector<std::array<double, 3>> turned_index;
-    std::vector<double> pair;  ///< a, b per (r, k)
-    std::vector<double> step;  ///< cos, sin per (r, k)
-    std::vector<double> fixed;  ///< a, b per r
+    std::vector<double> pair_a, pair_b;
+    std::vector<double> step_cos, step_sin;
+    std::vector<double> fixed_a, fixed_b;
 };
 
 SearchTerms prepare_terms(const State& state, double step3) {
@@ -48,17 +48,17 @@ SearchTerms prepare_terms(const State& state, double step3) {
     terms.nsym = static_cast<std::size_t>(state.spgcym.nsym);
     const std::size_t entries = terms.count * terms.nsym;
     terms.turned_index.resize(entries);
-    terms.pair.resize(2 * entries);
-    terms.step.resize(2 * entries);
-    terms.fixed.resize(2 * terms.count);
+    for (auto* v : {&terms.pair_a, &terms.pair_b, &terms.step_cos, &terms.step_sin}) v->resize(entries);
+    terms.fixed_a.resize(terms.count);
+    terms.fixed_b.resize(terms.count);
     const auto limit = static_cast<std::size_t>(state.obsdat.term_limit);
     const CycleSteps& steps = cycle_steps();
     for (std::size_t r = 0; r < terms.count; ++r) {
         const interim::UnpackedIndex entry = interim::unpack_index(state.obsdat.packed_index[r]);
-        terms.fixed[2 * r] = state.caldat.fixed[r].a;
-        terms.fixed[2 * r + 1] = state.caldat.fixed[r].b;
+        terms.fixed_a[r] = state.caldat.fixed[r].a;
+        terms.fixed_b[r] = state.caldat.fixed[r].b;
         for (std::size_t k = 0; k < terms.nsym; ++k) {
-            const std::size_t e = r * terms.nsym + k;
+            const std::size_t e = k * terms.count + r;
             const IntegerMatrix3& rotation = state.spgcym.irot[k];
             auto& turned = terms.turned_index[e];
             for (int col = 1; col <= 3; ++col) {
@@ -68,55 +68,63 @@ SearchTerms prepare_terms(const State& state, double step3) {
                 turned[static_cast<std::size_t>(col - 1)] = sum;
             }
             const CalculatedPair& copy = state.caldat.per_operator[k * limit + r];
-            terms.pair[2 * e] = copy.a;
-            terms.pair[2 * e + 1] = copy.b;
-            cos_sin_of_cycles(turned[2] * step3, steps, terms.step[2 * e], terms.step[2 * e + 1]);
+            terms.pair_a[e] = copy.a;
+            terms.pair_b[e] = copy.b;
+            cos_sin_of_cycles(turned[2] * step3, steps, terms.step_cos[e], terms.step_sin[e]);
         }
     }
     return terms;
 }
 
 /// What each thread works in, allocated before the loop: the copies' pairs times their current
-/// phase factors, and the calculated amplitudes and intensities of one point.
+/// phase factors (laid out as the terms), the structure factors of one point and their
+/// amplitudes and intensities.
 struct Scratch {
-    std::vector<double> moved;
-    std::vector<double> fc;
-    std::vector<double> ic;
+    std::vector<double> moved_a, moved_b;
+    std::vector<double> a, b;
+    std::vector<double> fc, ic;
 };
 
 /// Sets every copy's pair to its value at translation t.
-void anchor(const SearchTerms& terms, const std::array<double, 3>& t, std::vector<double>& moved) {
+void anchor(const SearchTerms& terms, const std::array<double, 3>& t, Scratch& scratch) {
     const CycleSteps& steps = cycle_steps();
     const std::size_t entries = terms.count * terms.nsym;
     for (std::size_t e = 0; e < entries; ++e) {
         const auto& h = terms.turned_index[e];
         double c = 1.0, s = 0.0;
         cos_sin_of_cycles(h[0] * t[0] + h[1] * t[1] + h[2] * t[2], steps, c, s);
-        const double a = terms.pair[2 * e], b = terms.pair[2 * e + 1];
-        moved[2 * e] = a * c - b * s;
-        moved[2 * e + 1] = a * s + b * c;
+        const double a = terms.pair_a[e], b = terms.pair_b[e];
+        scratch.moved_a[e] = a * c - b * s;
+        scratch.moved_b[e] = a * s + b * c;
     }
 }
 
-/// Fc and Ic of every term from the moved pairs, which then advance one step along axis 3.
+/// Fc and Ic of every term from the moved pairs, which then advance one step along axis 3. Each
+/// structure factor is the fixed pair plus the copies in the order of the operators.
 void amplitudes_and_step(const SearchTerms& terms, Scratch& scratch) {
-    const std::size_t nsym = terms.nsym;
-    double* moved = scratch.moved.data();
-    const double* step = terms.step.data();
-    for (std::size_t r = 0; r < terms.count; ++r) {
-        double a = terms.fixed[2 * r], b = terms.fixed[2 * r + 1];
-        for (std::size_t k = 0; k < nsym; ++k) {
-            double* q = moved + 2 * (r * nsym + k);
-            const double* w = step + 2 * (r * nsym + k);
-            const double qa = q[0], qb = q[1];
-            a += qa;
-            b += qb;
-            q[0] = qa * w[0] - qb * w[1];
-            q[1] = qa * w[1] + qb * w[0];
+    const std::size_t count = terms.count;
+    double* __restrict a = scratch.a.data();
+    double* __restrict b = scratch.b.data();
+    std::copy(terms.fixed_a.begin(), terms.fixed_a.end(), a);
+    std::copy(terms.fixed_b.begin(), terms.fixed_b.end(), b);
+    for (std::size_t k = 0; k < terms.nsym; ++k) {
+        double* __restrict qa = scratch.moved_a.data() + k * count;
+        double* __restrict qb = scratch.moved_b.data() + k * count;
+        const double* __restrict wc = terms.step_cos.data() + k * count;
+        const double* __restrict ws = terms.step_sin.data() + k * count;
+        for (std::size_t r = 0; r < count; ++r) {
+            const double x = qa[r], y = qb[r];
+            a[r] += x;
+            b[r] += y;
+            qa[r] = x * wc[r] - y * ws[r];
+            qb[r] = x * ws[r] + y * wc[r];
         }
-        const double intensity = a * a + b * b;
-        scratch.ic[r] = intensity;
-        scratch.fc[r] = std::sqrt(intensity);
+    }
+    double* __restrict fc = scratch.fc.data();
+    double* __restrict ic = scratch.ic.data();
+    for (std::size_t r = 0; r < count; ++r) {
+        ic[r] = a[r] * a[r] + b[r] * b[r];
+        fc[r] = std::sqrt(ic[r]);
     }
 }
 
@@ -168,7 +176,11 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
     const int threads = std::max(state.threads, 1);
     std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
     for (Scratch& s : scratch) {
-        if (!tables) s.moved.resize(2 * terms.count * terms.nsym);
+        if (!tables) {
+            for (auto* v : {&s.moved_a, &s.moved_b}) v->resize(terms.count * terms.nsym);
+            s.a.resize(terms.count);
+            s.b.resize(terms.count);
+        }
         s.fc.resize(terms.count);
         s.ic.resize(terms.count);
     }
@@ -195,7 +207,7 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
                 if (tables) {
                     amplitudes_from_tables(state, terms, t, own);
                 } else {
-                    if (!anchored) anchor(terms, {t[0], t[1], t[2]}, own.moved);
+                    if (!anchored) anchor(terms, {t[0], t[1], t[2]}, own);
                     anchored = true;
                     amplitudes_and_step(terms, own);
                 }
