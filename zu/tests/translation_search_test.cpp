@@ -169,17 +169,17 @@ TEST(GridSearch, TheMapDoesNotDependOnTheThreadCount) {
     EXPECT_EQ(one, three);
 }
 
-/// The committed fixture's CC(F) and R(F) per position "x y z".
-std::map<std::string, std::array<double, 2>> reference_scores() {
+/// The committed fixture's CC(F), R(F), CC(I) and R(I) per position "x y z".
+std::map<std::string, std::array<double, 4>> reference_scores() {
     std::ifstream in(std::string(ZU_TEST_DATA) + "/grid_search_reference.txt");
-    std::map<std::string, std::array<double, 2>> scores;
+    std::map<std::string, std::array<double, 4>> scores;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::string x, y, z;
-        double cc = 0, r = 0;
-        fields >> x >> y >> z >> cc >> r;
-        scores[x + " " + y + " " + z] = {cc, r};
+        std::array<double, 4> values{};
+        fields >> x >> y >> z >> values[0] >> values[1] >> values[2] >> values[3];
+        scores[x + " " + y + " " + z] = values;
     }
     return scores;
 }
@@ -269,6 +269,39 @@ TEST(GridSearch, FindsTheSyntheticTruthWithTheIndependentScoresOnAnyThreadCount)
     }
     EXPECT_NE(print.find("            16250 out of the    16250 grid points, or 100.00%, contributed to the calculations"),
               std::string::npos);
+}
+
+TEST(GridSearch, OnePointGridsScoreAsTheIndependentProgram) {
+    // Each fixture position searched as a grid of one point: the four scores against numpy's.
+    Session run;
+    std::vector<std::string> lines = synthetic_search(run);
+    lines.resize(lines.size() - 6);  // keep the crystal, data and model; the grid comes below
+    lines.insert(lines.end(), {"FUNC F1F1", "FUNC F2F2", "FUNC FOFC", "FUNC IOIC", "STOP"});
+    run.commands(lines);
+    State& s = run.state;
+    spgsym(s);
+    ASSERT_EQ(chekin(s), InputCheck::task);
+    atmfff(s);
+    fobsin(s);
+    gtlarg(s);
+    sfcalc(s, 1, 1);
+    const auto reference = reference_scores();
+    ASSERT_EQ(reference.size(), 4u);
+    for (const auto& [where, expected] : reference) {
+        std::istringstream position(where);
+        for (std::size_t a = 0; a < 3; ++a) {
+            real t = 0;
+            position >> t;
+            s.slimtz.slim[a] = {t, t, 0.02f};
+            s.slimtz.ngrid[a] = 1;
+        }
+        const std::vector<real> map = score_grid(s, {0, 0, 0}, all);
+        ASSERT_EQ(map.size(), 4u);
+        EXPECT_NEAR(map[0], expected[0], 0.1) << where;  // F1F1
+        EXPECT_NEAR(map[1], expected[2], 0.1) << where;  // F2F2
+        EXPECT_NEAR(map[2], expected[1], 0.1) << where;  // FOFC
+        EXPECT_NEAR(map[3], expected[3], 0.1) << where;  // IOIC
+    }
 }
 
 TEST(GridSearch, TheSphereTestDropsExactlyThePackingSearchsRejections) {

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-# Reference scores for zu's grid-search test: CC(F) and R(F) of the p212121_1mol model turned by
+# Reference scores for zu's grid-search tests: CC(F), CC(I), R(F) and R(I) of the p212121_1mol model turned by
 # its truth's R and moved by t, against the large terms of p212121_1mol.hkl at 10-4 Angstrom, by
 # direct summation in numpy (operators of P212121 written out; zu's built-in form factors and atom
 # typing, as in make_structure_factor_fixtures.py). The reading and large-term rules restated:
 # F >= FMIN 1, F >= 2 sigma, 1/100 <= s2 <= 1/16; ten shells of equal reciprocal volume; a term is
-# large when F**2 > 0.5 x the mean F**2 of its shell; CC on F; R on F with one scale per shell.
+# large when F**2 > 0.5 x the mean F**2 of its shell; I = F**2; CC on F and on I; R on F and 50 x R
+# on I, each with one scale per shell. (zu keeps 1667 of these 1668 terms: one lies on a rounding
+# edge of its shell's selection; the scores agree within 0.05.)
 #
 #   /usr/bin/python3 zu/tests/data/make_search_fixture.py zu/tests/data > zu/tests/data/grid_search_reference.txt
 import sys
@@ -61,7 +63,8 @@ def main(folder):
     mean_i = np.array([(f[shell == s] ** 2).mean() if (shell == s).any() else 0 for s in range(10)])
     large = f**2 > 0.5 * mean_i[shell]
     hkl, fo, s2, shell = hkl[large], f[large], s2[large], shell[large]
-    print("# made by make_search_fixture.py: %d large terms; x y z CC(F) R(F)" % len(fo))
+    print("# made by make_search_fixture.py: %d large terms; x y z CC(F) R(F) CC(I) R(I)" % len(fo))
+    io = fo**2
     for t in POSITIONS:
         total = np.zeros(len(hkl), dtype=complex)
         for rot, tr in OPERATORS:
@@ -77,7 +80,11 @@ def main(folder):
         cc = 100 * np.corrcoef(fo, fc)[0, 1]
         k = np.array([fo[shell == s].sum() / fc[shell == s].sum() if (shell == s).any() else 0 for s in range(10)])
         r = 100 * np.abs(fo - k[shell] * fc).sum() / fo.sum()
-        print("%.2f %.2f %.2f %.3f %.3f" % (t[0], t[1], t[2], cc, r))
+        ic = fc**2
+        cci = 100 * np.corrcoef(io, ic)[0, 1]
+        ki = np.array([io[shell == s].sum() / ic[shell == s].sum() if (shell == s).any() else 0 for s in range(10)])
+        ri = 50 * np.abs(io - ki[shell] * ic).sum() / io.sum()
+        print("%.2f %.2f %.2f %.3f %.3f %.3f %.3f" % (t[0], t[1], t[2], cc, r, cci, ri))
 
 
 main(sys.argv[1])
