@@ -99,33 +99,41 @@ void anchor(const SearchTerms& terms, const std::array<double, 3>& t, Scratch& s
     }
 }
 
+/// Adds one operator's moved pairs (qa, qb) to the structure factors (a, b) and advances them by
+/// their step factors (wc, ws): a complex multiplication in double.
+void add_and_step(std::size_t count, double* __restrict a, double* __restrict b, double* __restrict qa,
+                  double* __restrict qb, const double* __restrict wc, const double* __restrict ws) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const double x = qa[r], y = qb[r];
+        a[r] += x;
+        b[r] += y;
+        qa[r] = x * wc[r] - y * ws[r];
+        qb[r] = x * ws[r] + y * wc[r];
+    }
+}
+
+/// Ic = a**2 + b**2 and Fc = sqrt(Ic) of every term.
+void amplitudes(std::size_t count, const double* __restrict a, const double* __restrict b, double* __restrict fc,
+                double* __restrict ic) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const double intensity = a[r] * a[r] + b[r] * b[r];
+        ic[r] = intensity;
+        fc[r] = std::sqrt(intensity);
+    }
+}
+
 /// Fc and Ic of every term from the moved pairs, which then advance one step along axis 3. Each
 /// structure factor is the fixed pair plus the copies in the order of the operators.
 void amplitudes_and_step(const SearchTerms& terms, Scratch& scratch) {
     const std::size_t count = terms.count;
-    double* __restrict a = scratch.a.data();
-    double* __restrict b = scratch.b.data();
-    std::copy(terms.fixed_a.begin(), terms.fixed_a.end(), a);
-    std::copy(terms.fixed_b.begin(), terms.fixed_b.end(), b);
+    std::copy(terms.fixed_a.begin(), terms.fixed_a.end(), scratch.a.begin());
+    std::copy(terms.fixed_b.begin(), terms.fixed_b.end(), scratch.b.begin());
     for (std::size_t k = 0; k < terms.nsym; ++k) {
-        double* __restrict qa = scratch.moved_a.data() + k * count;
-        double* __restrict qb = scratch.moved_b.data() + k * count;
-        const double* __restrict wc = terms.step_cos.data() + k * count;
-        const double* __restrict ws = terms.step_sin.data() + k * count;
-        for (std::size_t r = 0; r < count; ++r) {
-            const double x = qa[r], y = qb[r];
-            a[r] += x;
-            b[r] += y;
-            qa[r] = x * wc[r] - y * ws[r];
-            qb[r] = x * ws[r] + y * wc[r];
-        }
+        const std::size_t first = k * count;
+        add_and_step(count, scratch.a.data(), scratch.b.data(), scratch.moved_a.data() + first,
+                     scratch.moved_b.data() + first, terms.step_cos.data() + first, terms.step_sin.data() + first);
     }
-    double* __restrict fc = scratch.fc.data();
-    double* __restrict ic = scratch.ic.data();
-    for (std::size_t r = 0; r < count; ++r) {
-        ic[r] = a[r] * a[r] + b[r] * b[r];
-        fc[r] = std::sqrt(ic[r]);
-    }
+    amplitudes(count, scratch.a.data(), scratch.b.data(), scratch.fc.data(), scratch.ic.data());
 }
 
 /// Fc and Ic of every term at translation t by the table look-ups of updatf (TABL).
