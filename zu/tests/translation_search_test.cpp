@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -203,18 +202,24 @@ std::vector<std::pair<std::string, double>> listed_peaks(const std::string& prin
     return peaks;
 }
 
-/// The synthetic P212121 crystal at 10-4 Angstrom, its model turned by the truth's R, searched
-/// over x, y 0.01-0.49 and z 0-0.5 in steps of 0.02 (the truth (0.13, 0.21, 0.32) is a grid point).
-std::vector<std::string> synthetic_search(const Session& run, const std::vector<std::string>& extra = {}) {
+/// The synthetic P212121 crystal at 10-4 Angstrom (direct summation) with its data and the search
+/// model read (copied into the session's folder), followed by `rest`.
+std::vector<std::string> synthetic_crystal(const Session& run, const std::vector<std::string>& rest) {
     for (const std::string file : {"p212121_1mol.hkl", "p212121_1mol_model.pdb"})
         std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + file, run.folder / file);
     const std::string folder = run.folder.string();
     std::vector<std::string> lines{"CELL 60 70 80", "SYMM 19", "RESO 10 4", "FOBS " + folder + "/p212121_1mol.hkl",
-                                   "DIRE T", "SIZE -1", "COOR FO PDB", "COOR IN " + folder + "/p212121_1mol_model.pdb",
-                                   "COOR RO 20 50 110", "COOR FL R", "SLIM 1 0.01 0.49 0.02", "SLIM 2 0.01 0.49 0.02",
-                                   "SLIM 3 0 0.5 0.02", "FUNC F1F1", "FUNC FOFC", "PEAK 2.0 4"};
-    lines.insert(lines.end(), extra.begin(), extra.end());
+                                   "DIRE T", "COOR FO PDB", "COOR IN " + folder + "/p212121_1mol_model.pdb"};
+    lines.insert(lines.end(), rest.begin(), rest.end());
     return lines;
+}
+
+/// The model turned by the truth's R, searched without the sphere test over x, y 0.01-0.49 and z
+/// 0-0.5 in steps of 0.02 (the truth (0.13, 0.21, 0.32) is a grid point).
+std::vector<std::string> synthetic_search(const Session& run) {
+    return synthetic_crystal(run, {"COOR RO 20 50 110", "COOR FL R", "SIZE -1", "SLIM 1 0.01 0.49 0.02",
+                                   "SLIM 2 0.01 0.49 0.02", "SLIM 3 0 0.5 0.02", "FUNC F1F1", "FUNC FOFC",
+                                   "PEAK 2.0 4"});
 }
 
 /// The text with every `what` replaced by "F".
@@ -274,10 +279,8 @@ TEST(GridSearch, FindsTheSyntheticTruthWithTheIndependentScoresOnAnyThreadCount)
 TEST(GridSearch, OnePointGridsScoreAsTheIndependentProgram) {
     // Each fixture position searched as a grid of one point: the four scores against numpy's.
     Session run;
-    std::vector<std::string> lines = synthetic_search(run);
-    lines.resize(lines.size() - 6);  // keep the crystal, data and model; the grid comes below
-    lines.insert(lines.end(), {"FUNC F1F1", "FUNC F2F2", "FUNC FOFC", "FUNC IOIC", "STOP"});
-    run.commands(lines);
+    run.commands(synthetic_crystal(
+        run, {"COOR RO 20 50 110", "COOR FL R", "SIZE -1", "FUNC F1F1", "FUNC F2F2", "FUNC FOFC", "FUNC IOIC", "STOP"}));
     State& s = run.state;
     spgsym(s);
     ASSERT_EQ(chekin(s), InputCheck::task);
@@ -318,13 +321,8 @@ TEST(GridSearch, TheSphereTestDropsExactlyThePackingSearchsRejections) {
     ASSERT_EQ(rejected.size(), 1331u);
 
     Session run;
-    std::vector<std::string> lines = synthetic_search(run);
-    lines.resize(lines.size() - 6);  // the limits, functions and peaks of the search above
-    lines.insert(lines.end(), {"COOR RO 20 50 110 E 0 0 0", "COOR FL R", "SIZE 16.5", "SLIM 1 0 1 0.1",
-                               "SLIM 2 0 1 0.1", "SLIM 3 0 1 0.1", "FUNC F1F1", "STOP"});
-    lines.erase(std::find(lines.begin(), lines.end(), "SIZE -1"));
-    lines.erase(std::find(lines.begin(), lines.end(), "COOR RO 20 50 110"));
-    run.commands(lines);
+    run.commands(synthetic_crystal(run, {"COOR RO 20 50 110 E 0 0 0", "COOR FL R", "SIZE 16.5", "SLIM 1 0 1 0.1",
+                                         "SLIM 2 0 1 0.1", "SLIM 3 0 1 0.1", "FUNC F1F1", "STOP"}));
     State& s = run.state;
     spgsym(s);
     ASSERT_EQ(chekin(s), InputCheck::task);
