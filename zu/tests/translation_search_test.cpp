@@ -307,6 +307,30 @@ TEST(GridSearch, OnePointGridsScoreAsTheIndependentProgram) {
     }
 }
 
+TEST(GridSearch, FourFunctionsAreReportedInTheirOrderEachWithItsBestPeakAtTheTruth) {
+    Session run;
+    const std::vector<std::string> lines = synthetic_crystal(
+        run, {"COOR RO 20 50 110", "COOR FL R", "SIZE -1", "SLIM 1 0.09 0.17 0.02", "SLIM 2 0.17 0.25 0.02",
+              "SLIM 3 0.28 0.36 0.02", "FUNC IOIC", "FUNC FOFC", "FUNC F2F2", "FUNC F1F1", "PEAK 1.0 1"});
+    ASSERT_EQ(run_lines(run, lines), 0) << run.log();
+    const std::string print = run.print_file();
+    std::size_t last = 0;
+    for (const std::string name : {"F1F1", "F2F2", "FOFC", "IOIC"}) {
+        const auto at = print.find("     The search results for FUNCTION " + name + "  -- ");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, last) << name;
+        last = at;
+        const auto peaks = listed_peaks(print, name);
+        ASSERT_EQ(peaks.size(), 1u) << name;
+        EXPECT_EQ(peaks[0].first, "0.13 0.21 0.32") << name;
+    }
+    int counts = 0;
+    for (auto at = run.log().find(" PKSEAR> Number of peaks in TF map"); at != std::string::npos;
+         at = run.log().find(" PKSEAR> Number of peaks in TF map", at + 1))
+        ++counts;
+    EXPECT_EQ(counts, 4) << run.log();
+}
+
 TEST(GridSearch, TheSphereTestDropsExactlyThePackingSearchsRejections) {
     // The packing search of the model in its crystal orientation with SIZE 16.5 on 11 x 11 x 11
     // points, checked against independent counts: "*" and "#" mark its sphere-test rejections.
