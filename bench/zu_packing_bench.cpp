@@ -14,6 +14,7 @@
 #include "zu/driver.hpp"
 #include "zu/packing.hpp"
 #include "zu/print_file.hpp"
+#include "zu/search_grid.hpp"
 #include "zu/symmetry.hpp"
 
 namespace zu {
@@ -41,7 +42,7 @@ struct PackingRun {
         read_commands(s, input);
         std::filesystem::remove_all(folder);
         spgsym(s);
-        set_up_translation_grid(s);
+        cklmts(s, 1);
         cen = gtsize(s);
         const CalphaList list = gtcart(s);
         s.slimtz.contact_distance *= s.slimtz.contact_distance;

@@ -26,11 +26,11 @@
 #include "zu/observed_reflections.hpp"
 #include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
-#include "zu/search_grid.hpp"
 #include "zu/print_file.hpp"
 #include "zu/salt_bridges.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
+#include "zu/translation_search.hpp"
 
 namespace zu {
 
@@ -70,9 +70,12 @@ void run_map_file_task(State& state) {
         state.task_produced_nothing = true;
         return;
     }
-    output(state, contents->function, contents->result);
-    // The peaks are listed by pksear inside output; until it is built the task ends here.
-    task_not_available("PEAK with a map file (peak listing)");
+    // The report lists the stored map's peaks (pksear) and draws it when CNTF asks.
+    if (!output(state, contents->function, contents->result)) {
+        state.task_produced_nothing = true;
+        return;
+    }
+    finish_successfully(state);
 }
 
 /// The calculating task the input check left, from the scattering types to its end. Each
@@ -117,10 +120,7 @@ void run_calculating_task(State& state) {
         if (!formed) foundations::raise_fatal(FatalKind::terminate, {});
     } else if (flags.grid_search) {
         sfcalc(state, 1, 1);
-        // The search sets up and lists its grid first; search takes this call over when it is
-        // built.
-        cklmts(state, 1);
-        task_not_available("FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)");
+        search(state);
     } else if (flags.rotf) {
         // rotfit.
         task_not_available("FUNC ROTF (orientation fit)");

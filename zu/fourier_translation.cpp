@@ -479,13 +479,7 @@ bool chkfft(State& state, int ifun) {
         limits.slim[a] = {0.0f, (n - 1.0f) / n, 1.0f / n};
     }
     cklmts(state, 2);
-    if (!output(state, ifun, map)) return true;
-    // ---- Peak search of the reported map: called here while the map report does not yet run
-    // it itself; to move into output's peak-search step when that is built there. ----
-    const auto slot = static_cast<std::size_t>(ifun - 1);
-    const std::string name(function_names.substr(4 * slot, 4));
-    const ReportedMap reported{ifun, std::move(map), limits.ngrid, limits.map_scale};
-    pksear(state, reported, limits.map_mean[slot], limits.map_sd[slot], name, amplitude_agreement(state));
+    output(state, ifun, map);
     return true;
 }
 

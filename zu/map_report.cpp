@@ -12,6 +12,8 @@
 #include "zu/one_dimensional_plot.hpp"
 #include "zu/map_file.hpp"
 #include "zu/print_file.hpp"
+#include "zu/translation_peaks.hpp"
+#include "zu/translation_scores.hpp"
 
 namespace zu {
 
@@ -100,7 +102,15 @@ bool output(State& state, int f, std::span<const real> result) {
     limits.map_mean[slot] = as_real(shown_mean);
     limits.map_sd[slot] = as_real(deviation);
     limits.map_scale = as_real(scale);
-    // The peak search pksear joins here.
+    // The peak search, then the map file (unless the map was read back) and the plots.
+    ReportedMap map{f, {}, limits.ngrid, limits.map_scale};
+    map.values.resize(static_cast<std::size_t>(total));
+    for (long long p = 0; p < total; ++p) {
+        const auto at = static_cast<std::size_t>(grid_map ? 4 * p + (f - 1) : p);
+        map.values[static_cast<std::size_t>(p)] = at < result.size() ? result[at] : 0.0f;
+    }
+    pksear(state, map, limits.map_mean[slot], limits.map_sd[slot], name,
+           [&state](const Fractional& t, real& rf, real& ccf) { gtccr2(state, t, rf, ccf); });
     if (!state.cntrol.peak_map && state.angtip.mapfil.find_first_not_of(' ') != std::string::npos) {
         static const Format written("(/,5x,'The function values are written to ','file : ',a)");
         written.write(print, {state.angtip.mapfil});

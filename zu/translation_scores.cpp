@@ -1,15 +1,16 @@
 // Correlation coefficients and R factors of one translation of the searched molecule.
 #include "zu/translation_scores.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "zu/calculated_terms.hpp"
+#include "zu/observed_reflections.hpp"
 
 namespace zu {
 
 namespace {
-
-/// Per resolution shell (0 to MAXSHL).
-using ShellSums = std::array<double, MAXSHL + 1>;
 
 std::size_t shell_of(int shell) {
     return shell < 0 || shell > MAXSHL ? 0 : static_cast<std::size_t>(shell);
@@ -31,59 +32,100 @@ ShellSums shell_scales(const ShellSums& observed, const ShellSums& calculated) {
 
 }  // namespace
 
+ObservedSums observed_sums(const ObservedLargeTerms& observed) {
+    ObservedSums sums;
+    const std::size_t count = observed.fo.size();
+    sums.n = static_cast<double>(count);
+    double sum_io2 = 0.0;
+    for (std::size_t r = 0; r < count; ++r) {
+        const double fo = observed.fo[r], io = observed.io[r];
+        const std::size_t s = shell_of(observed.shell[r]);
+        sums.sum_fo += fo;
+        sums.sum_io += io;
+        sum_io2 += io * io;
+        sums.shell_fo[s] += fo;
+        sums.shell_io[s] += io;
+    }
+    if (count == 0) return sums;
+    // The observed variances as the large-term selection keeps them: VF from the amplitudes and
+    // their intensities, VI from the intensities.
+    sums.vf = sums.sum_io - sums.sum_fo * sums.sum_fo / sums.n;
+    sums.vi = sum_io2 - sums.sum_io * sums.sum_io / sums.n;
+    return sums;
+}
+
+void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::span<const double> fc,
+            std::span<const double> ic, const ScoreFunctions& functions, TranslationScores& scores) {
+    const std::size_t count = observed.fo.size();
+    if (count == 0) return;
+    const double n = sums.n;
+    const real* fo = observed.fo.data();
+    const real* io = observed.io.data();
+    const int* shell = observed.shell.data();
+    // The sums of one kind (amplitudes, intensities) in one pass over the terms, each in the
+    // order of the terms.
+    const auto pass = [&](const real* observed_values, std::span<const double> calculated, bool correlation_wanted,
+                          bool shells_wanted, double& sum_c, double& sum_c2, double& sum_oc, ShellSums& shell_c) {
+        double sx = 0, sxx = 0, sox = 0;
+        if (correlation_wanted && shells_wanted) {
+            for (std::size_t r = 0; r < count; ++r) {
+                const double c = calculated[r];
+                sx += c;
+                sxx += c * c;
+                sox += static_cast<double>(observed_values[r]) * c;
+                shell_c[shell_of(shell[r])] += c;
+            }
+        } else if (correlation_wanted) {
+            for (std::size_t r = 0; r < count; ++r) {
+                const double c = calculated[r];
+                sx += c;
+                sxx += c * c;
+                sox += static_cast<double>(observed_values[r]) * c;
+            }
+        } else if (shells_wanted) {
+            for (std::size_t r = 0; r < count; ++r) shell_c[shell_of(shell[r])] += calculated[r];
+        }
+        sum_c = sx;
+        sum_c2 = sxx;
+        sum_oc = sox;
+    };
+    const auto residual = [&](const real* observed_values, std::span<const double> calculated, const ShellSums& k) {
+        double sum = 0;
+        for (std::size_t r = 0; r < count; ++r)
+            sum += std::fabs(observed_values[r] - k[shell_of(shell[r])] * calculated[r]);
+        return sum;
+    };
+    if (functions.f1f1 || functions.fofc) {
+        double sum_fc = 0, sum_fc2 = 0, sum_fofc = 0;
+        ShellSums shell_fc{};
+        pass(fo, fc, functions.f1f1, functions.fofc, sum_fc, sum_fc2, sum_fofc, shell_fc);
+        if (functions.f1f1)
+            scores.ccf = static_cast<real>(correlation(sum_fofc, sums.sum_fo, sum_fc, sum_fc2, sums.vf, n));
+        if (functions.fofc)
+            scores.rf = static_cast<real>(100.0 * residual(fo, fc, shell_scales(sums.shell_fo, shell_fc)) / sums.sum_fo);
+    }
+    if (functions.f2f2 || functions.ioic) {
+        double sum_ic = 0, sum_ic2 = 0, sum_ioic = 0;
+        ShellSums shell_ic{};
+        pass(io, ic, functions.f2f2, functions.ioic, sum_ic, sum_ic2, sum_ioic, shell_ic);
+        if (functions.f2f2)
+            scores.cci = static_cast<real>(correlation(sum_ioic, sums.sum_io, sum_ic, sum_ic2, sums.vi, n));
+        if (functions.ioic)
+            scores.ri = static_cast<real>(50.0 * residual(io, ic, shell_scales(sums.shell_io, shell_ic)) / sums.sum_io);
+    }
+}
+
 void gtccrf(const ObservedLargeTerms& observed, std::span<const CalculatedPair> calculated,
             const ScoreFunctions& functions, TranslationScores& scores) {
     const std::size_t count = observed.fo.size();
     if (count == 0) return;
-    const double n = static_cast<double>(count);
-    double sum_fo = 0, sum_io = 0, sum_io2 = 0;
-    double sum_fc = 0, sum_fc2 = 0, sum_fofc = 0, sum_ic = 0, sum_ic2 = 0, sum_ioic = 0;
-    ShellSums shell_fo{}, shell_io{}, shell_fc{}, shell_ic{};
     std::vector<double> fc(count), ic(count);
     for (std::size_t r = 0; r < count; ++r) {
         const double a = calculated[r].a, b = calculated[r].b;
         ic[r] = a * a + b * b;
         fc[r] = std::sqrt(ic[r]);
-        const double fo = observed.fo[r], io = observed.io[r];
-        const std::size_t s = shell_of(observed.shell[r]);
-        sum_fo += fo;
-        sum_io += io;
-        sum_io2 += io * io;
-        shell_fo[s] += fo;
-        shell_io[s] += io;
-        if (functions.f1f1) {
-            sum_fc += fc[r];
-            sum_fc2 += fc[r] * fc[r];
-            sum_fofc += fo * fc[r];
-        }
-        if (functions.f2f2) {
-            sum_ic += ic[r];
-            sum_ic2 += ic[r] * ic[r];
-            sum_ioic += io * ic[r];
-        }
-        if (functions.fofc) shell_fc[s] += fc[r];
-        if (functions.ioic) shell_ic[s] += ic[r];
     }
-    // The observed variances as the large-term selection keeps them: VF from the amplitudes and
-    // their intensities, VI from the intensities.
-    const double vf = sum_io - sum_fo * sum_fo / n;
-    const double vi = sum_io2 - sum_io * sum_io / n;
-    if (functions.f1f1) scores.ccf = static_cast<real>(correlation(sum_fofc, sum_fo, sum_fc, sum_fc2, vf, n));
-    if (functions.f2f2) scores.cci = static_cast<real>(correlation(sum_ioic, sum_io, sum_ic, sum_ic2, vi, n));
-    if (functions.fofc) {
-        const ShellSums k = shell_scales(shell_fo, shell_fc);
-        double residual = 0;
-        for (std::size_t r = 0; r < count; ++r)
-            residual += std::fabs(observed.fo[r] - k[shell_of(observed.shell[r])] * fc[r]);
-        scores.rf = static_cast<real>(100.0 * residual / sum_fo);
-    }
-    if (functions.ioic) {
-        const ShellSums k = shell_scales(shell_io, shell_ic);
-        double residual = 0;
-        for (std::size_t r = 0; r < count; ++r)
-            residual += std::fabs(observed.io[r] - k[shell_of(observed.shell[r])] * ic[r]);
-        scores.ri = static_cast<real>(50.0 * residual / sum_io);
-    }
+    gtccrf(observed, observed_sums(observed), fc, ic, functions, scores);
 }
 
 void gtccr2(std::span<const real> fo, std::span<const int> shell, std::span<const CalculatedPair> calculated,
@@ -114,6 +156,21 @@ void gtccr2(std::span<const real> fo, std::span<const int> shell, std::span<cons
     double residual = 0;
     for (std::size_t r = 0; r < count; ++r) residual += std::fabs(fo[r] - k[shell_of(shell[r])] * fc[r]);
     if (sum_fo > 0.0) rf = static_cast<real>(100.0 * residual / sum_fo);
+}
+
+void gtccr2(const State& state, const Fractional& t, real& rf, real& ccf) {
+    const auto count = static_cast<std::size_t>(std::max(state.obsdat.nref, 0));
+    std::vector<real> fo(count);
+    std::vector<int> shell(count);
+    std::vector<CalculatedPair> calculated(count);
+    const TurnedVector turned = turned_vector(state.spgcym, t);
+    for (std::size_t r = 0; r < count; ++r) {
+        const MovedTerm term = updatf(state, static_cast<int>(r), turned);
+        fo[r] = state.obsdat.values[r][0];
+        shell[r] = term.shell;
+        calculated[r] = CalculatedPair{term.a, term.b};
+    }
+    gtccr2(fo, shell, calculated, rf, ccf);
 }
 
 }  // namespace zu

@@ -2,10 +2,12 @@
 // between the observed large terms and the calculated structure factors of the whole model.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
-#include "zu/records.hpp"
+#include "zu/crystal_neighbours.hpp"
+#include "zu/state.hpp"
 
 namespace zu {
 
@@ -33,6 +35,28 @@ struct TranslationScores {
     real cci = 0.0f;  ///< F2F2: correlation coefficient on intensities
 };
 
+/// Per resolution shell (0, none, to MAXSHL).
+using ShellSums = std::array<double, MAXSHL + 1>;
+
+/// The sums over the observed terms that the scores of every translation share, formed once per
+/// search in the order of the terms: the count N, SumFo, SumIo, VF = SumIo - SumFo**2 / N,
+/// VI = sum Io**2 - SumIo**2 / N and the per-shell sums of Fo and Io.
+struct ObservedSums {
+    double n = 0.0;
+    double sum_fo = 0.0;
+    double sum_io = 0.0;
+    double vf = 0.0;
+    double vi = 0.0;
+    ShellSums shell_fo{};
+    ShellSums shell_io{};
+};
+ObservedSums observed_sums(const ObservedLargeTerms& observed);
+
+/// gtccrf from the calculated amplitudes Fc and intensities Ic of the terms (double, one per
+/// observed term): the form the grid search calls per point; it allocates nothing.
+void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::span<const double> fc,
+            std::span<const double> ic, const ScoreFunctions& functions, TranslationScores& scores);
+
 /// gtccrf: the scores of the requested functions for the calculated structure factors (A, B) of
 /// the terms, one per observed term, with the searched molecule at the translation; the scores of
 /// functions not asked for are left as they are. R factors scale each resolution shell on its
@@ -45,5 +69,9 @@ void gtccrf(const ObservedLargeTerms& observed, std::span<const CalculatedPair> 
 /// own; both 0 for an empty list.
 void gtccr2(std::span<const real> fo, std::span<const int> shell, std::span<const CalculatedPair> calculated,
             real& rf, real& ccf);
+
+/// gtccr2 for the model of the run: the amplitudes Fo and shells of the reflection list against the
+/// structure factors of the whole model with the searched molecule moved by t (updatf).
+void gtccr2(const State& state, const Fractional& t, real& rf, real& ccf);
 
 }  // namespace zu

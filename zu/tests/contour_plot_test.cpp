@@ -293,7 +293,9 @@ TEST(ZuContourPages, TheListingNamesTheFileSectionsLevelsAndRegion) {
     EXPECT_EQ(run.state.contor.region_grid, (std::array<int, 4>{6, 16, 1, 21}));
     // The typed values stay as typed, for the next map of the run.
     EXPECT_EQ(run.state.contor.level[0], (std::array<real, 3>{-100.0f, -20.0f, 40.0f}));
+    // The report lists the map's peaks first, then draws it.
     EXPECT_EQ(run.log(),
+              " PKSEAR> Number of peaks in TF map   3\n"
               " CONTUR> Contouring F1F1 section number   1\n"
               " CONTUR> Contouring F1F1 section number   2\n"
               " CONTUR> Contouring F1F1 section number   3\n");
@@ -341,14 +343,17 @@ TEST(ZuContourPages, TheTopPeakSectionsStayInThePlot) {
     run.axis(2, 0.0f, 0.1f, 6);
     run.axis(3, 0.0f, 0.1f, 8);
     run.sectioning(1, 2, 3);
+    const auto map = run.grid_map(2, [](double x, double y, double z) { return static_cast<real>(x + y + z); });
+    // The report sets the map's statistics (and lists its own peaks); the plot is then drawn for
+    // a peak list set by hand.
+    ASSERT_TRUE(output(run.state, 2, map));
+    run.terminal.str("");
     run.name_plot();
     // Peaks on sections 7, 2, 7, 4 (packed indices of points (1, 1, k)).
     run.state.svpeak.peaks = {6 * 36 + 1, 1 * 36 + 1, 6 * 36 + 2, 3 * 36 + 1};
     run.state.svpeak.npeak = 4;
     const auto peaks_before = run.state.svpeak.peaks;
-    ASSERT_TRUE(output(run.state, 2, run.grid_map(2, [](double x, double y, double z) {
-        return static_cast<real>(x + y + z);
-    })));
+    contur(run.state, 2, map);
     EXPECT_EQ(run.state.svpeak.peaks, peaks_before);
     EXPECT_NE(run.print_file().find("     3 sections containing the top  4 peaks will be plotted\n"), std::string::npos);
     EXPECT_EQ(run.log(),

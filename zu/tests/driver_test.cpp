@@ -98,7 +98,9 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         // Without a fixed molecule ECEC becomes POPC.
         {{"FUNC ECEC"}, "POPC"},
         {{"FUNC F1F1", "FUNC ROTF"}, "FUNC ROTF (orientation fit)"},
-        {{"FUNC IOIC"}, "FUNC F1F1, F2F2, FOFC or IOIC (grid translation search)"},
+        // The grid search runs; the default 30 A sphere rejects every point of this small cell,
+        // so no map is left to report and the run fails (54219 points: a line every 5422).
+        {{"FUNC IOIC"}, "GRID"},
     };
     for (const auto& c : cases) {
         Session run;
@@ -114,6 +116,15 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
             EXPECT_NE((run.log() + run.print_file()).find(mark->second), std::string::npos) << label << run.log();
             EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << label;
             EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
+            continue;
+        }
+        if (c.task == "GRID") {
+            EXPECT_EQ(status, 1) << label;
+            EXPECT_NE(run.log().find(" SEARCH> Completed  90.0% of the search.\n"
+                                     " OUTPUT> *Warning* No grid point available for function IOIC\n"),
+                      std::string::npos)
+                << run.log();
+            EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
             continue;
         }
         if (c.task.empty()) {

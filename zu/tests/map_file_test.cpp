@@ -352,16 +352,14 @@ TEST(MapFile, ARunWithSectKeepsItsSectioningAndReadingClearsTheRunsFunctions) {
     EXPECT_EQ(reader.state.cntrol.f1f1, 1);
 }
 
-TEST(MapFile, PeakWithAFileReadsReportsAndEndsWhereThePeakListingIsMissing) {
+TEST(MapFile, PeakWithAFileReadsReportsAndListsItsPeaks) {
     Session writer;
     small_file(writer);
     std::filesystem::copy_file(writer.folder / "small.map", "small.map");
     Session run;
     std::istringstream input("PEAK 2 20 small.map\n");
-    EXPECT_EQ(run_zu(run.state, input), 1);
-    EXPECT_NE(run.log().find(" ZUMAIN> *Fatal* PEAK with a map file (peak listing) is not yet available in this version\n"),
-              std::string::npos)
-        << run.log();
+    EXPECT_EQ(run_zu(run.state, input), 0);
+    EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << run.log();
     const std::string listing = run.print_file();
     EXPECT_NE(listing.find("The search results for FUNCTION F1F1"), std::string::npos);
     EXPECT_NE(listing.find("          The maximum of the function is     0.50\n"), std::string::npos) << listing;

@@ -1,5 +1,5 @@
 // Tests of zu's map report on small hand maps: statistics, packing and cut-off markers, the
-// Fourier maps' scale, and the maps with nothing to report.
+// Fourier maps' scale, the maps with nothing to report, and the peak search that follows.
 #include "zu/map_report.hpp"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,36 @@ TEST(Output, FourierMapsAreScaledToAHundredAtTheirMaximum) {
     negative.state.slimtz.ngrid = {2, 1, 1};
     EXPECT_FALSE(output(negative.state, 6, std::vector<real>{-1.0f, -3.0f}));
     EXPECT_EQ(negative.log(), " OUTPUT> *Warning* The maximum value for function EOEC is less than 0\n");
+}
+
+TEST(Output, ThePeakSearchFollowsOnTheReportedFunctionsSlot) {
+    // Slot 2 (F2F2) peaks at the fourth point; the other slots hold 77 everywhere.
+    Session run;
+    run.state.slimtz.ngrid = {5, 1, 1};
+    run.state.slimtz.slim = {{{0.0f, 0.4f, 0.1f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}};
+    run.state.slimtz.pkcut = 1.0f;
+    ASSERT_TRUE(output(run.state, 2, grid_map({10.0f, 10.0f, 10.0f, 40.0f, 10.0f}, 2)));
+    const std::string listing = run.print_file();
+    // Mean 16, s.d. 12: the threshold 28 keeps the peak at x = 0.3, (40 - 16) / 12 = 2 sigmas.
+    EXPECT_NE(listing.find("     F2F2 FUNCTION MAP PEAK SEARCH --\n\n          Peaks are cut off at  1.00 sigma level , "
+                           "or on absolute scale, at  28.00\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("                 1       4   1   1        0.3000    0.0000    0.0000      40.00     2.00"
+                           "        0\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(run.log(), " PKSEAR> Number of peaks in TF map   1\n");
+
+    // A Fourier map lists CC_F and R_F, here of an empty reflection list: 0.00 both.
+    Session fourier;
+    fourier.state.slimtz.ngrid = {4, 1, 1};
+    fourier.state.slimtz.pkcut = 1.0f;
+    ASSERT_TRUE(output(fourier.state, 5, std::vector<real>{1.0f, 1.0f, 5.0f, 1.0f}));
+    EXPECT_NE(fourier.print_file().find("                 1       3   1   1        0.5000    0.0000    0.0000     100.00     "
+                                        "1.73    0.00    0.00      0\n"),
+              std::string::npos)
+        << fourier.print_file();
 }
 
 }  // namespace

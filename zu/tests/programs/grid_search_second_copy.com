@@ -1,0 +1,23 @@
+TITL P21 two copies: copy 2 searched with copy 1 fixed
+PRIN search.prt
+CELL 60 80 70 90 100 90
+SYMM 4
+RESO 10 4
+FOBS p21_2mol_ncs2.hkl
+DIRE T
+SIZE -1
+COOR FO PDB
+COOR IN p21_2mol_ncs2_model.pdb
+COOR RO 30 40 50
+COOR TR 3.56893 20.0 13.78731
+COOR FL T
+COOR ST 2
+COOR IN p21_2mol_ncs2_model.pdb
+COOR RO 30 80 230
+COOR FL R
+SLIM 1 0.01 0.99 0.02
+SLIM 2 0.01 0.99 0.02
+SLIM 3 0.01 0.99 0.02
+FUNC F1F1
+PEAK 2.0 5
+STOP

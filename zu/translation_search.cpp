@@ -1,0 +1,258 @@
+// The grid translation search.
+//
+// Each point costs one structure factor per large term: the fixed pair plus, for every operator
+// k, the searched molecule's copy k at the origin times exp(2 pi i (h R_k).t). Without TABL the
+// phase factors are stepped along axis 3 (the innermost axis of the visit) by one complex
+// multiplication in double per term and operator, anchored afresh at the start of every row (and
+// after a point rejected by packing); with TABL they come from the 0.1-degree tables as updatf
+// takes them.
+#include "zu/translation_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "zu/calculated_terms.hpp"
+#include "zu/observed_reflections.hpp"
+#include "zu/map_report.hpp"
+#include "zu/packing.hpp"
+#include "zu/search_grid.hpp"
+#include "zu/structure_factors.hpp"
+
+namespace zu {
+
+using foundations::Format;
+
+namespace {
+
+/// The terms of the search laid out for the hot loop, all in double, operator by operator (entry
+/// k count + r for operator k and term r, so that the loop over the terms runs over contiguous
+/// arrays): the index turned by the operator, h R_k (so that h.(R_k t) = (h R_k).t), the copy's
+/// pair at the origin and the phase factor of one step along axis 3; per term the fixed pair.
+struct SearchTerms {
+    std::size_t count = 0;
+    std::size_t nsym = 0;
+    std::vector<std::array<double, 3>> turned_index;
+    std::vector<double> pair_a, pair_b;
+    std::vector<double> step_cos, step_sin;
+    std::vector<double> fixed_a, fixed_b;
+};
+
+SearchTerms prepare_terms(const State& state, double step3) {
+    SearchTerms terms;
+    terms.count = static_cast<std::size_t>(std::max(state.obsdat.nrefin, 0));
+    terms.nsym = static_cast<std::size_t>(state.spgcym.nsym);
+    const std::size_t entries = terms.count * terms.nsym;
+    terms.turned_index.resize(entries);
+    for (auto* v : {&terms.pair_a, &terms.pair_b, &terms.step_cos, &terms.step_sin}) v->resize(entries);
+    terms.fixed_a.resize(terms.count);
+    terms.fixed_b.resize(terms.count);
+    const auto limit = static_cast<std::size_t>(state.obsdat.term_limit);
+    const CycleSteps& steps = cycle_steps();
+    for (std::size_t r = 0; r < terms.count; ++r) {
+        const PackedReflection entry = unpack_reflection(state.obsdat.packed_index[r]);
+        terms.fixed_a[r] = state.caldat.fixed[r].a;
+        terms.fixed_b[r] = state.caldat.fixed[r].b;
+        for (std::size_t k = 0; k < terms.nsym; ++k) {
+            const std::size_t e = k * terms.count + r;
+            const IntegerMatrix3& rotation = state.spgcym.irot[k];
+            auto& turned = terms.turned_index[e];
+            for (int col = 1; col <= 3; ++col) {
+                double sum = 0.0;
+                for (int row = 1; row <= 3; ++row)
+                    sum += entry.hkl[static_cast<std::size_t>(row - 1)] * foundations::at(rotation, row, col);
+                turned[static_cast<std::size_t>(col - 1)] = sum;
+            }
+            const CalculatedPair& copy = state.caldat.per_operator[k * limit + r];
+            terms.pair_a[e] = copy.a;
+            terms.pair_b[e] = copy.b;
+            cos_sin_of_cycles(turned[2] * step3, steps, terms.step_cos[e], terms.step_sin[e]);
+        }
+    }
+    return terms;
+}
+
+/// What each thread works in, allocated before the loop: the copies' pairs times their current
+/// phase factors (laid out as the terms), the structure factors of one point and their
+/// amplitudes and intensities.
+struct Scratch {
+    std::vector<double> moved_a, moved_b;
+    std::vector<double> a, b;
+    std::vector<double> fc, ic;
+};
+
+/// Sets every copy's pair to its value at translation t.
+void anchor(const SearchTerms& terms, const std::array<double, 3>& t, Scratch& scratch) {
+    const CycleSteps& steps = cycle_steps();
+    const std::size_t entries = terms.count * terms.nsym;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const auto& h = terms.turned_index[e];
+        double c = 1.0, s = 0.0;
+        cos_sin_of_cycles(h[0] * t[0] + h[1] * t[1] + h[2] * t[2], steps, c, s);
+        const double a = terms.pair_a[e], b = terms.pair_b[e];
+        scratch.moved_a[e] = a * c - b * s;
+        scratch.moved_b[e] = a * s + b * c;
+    }
+}
+
+/// Adds one operator's moved pairs (qa, qb) to the structure factors (a, b) and advances them by
+/// their step factors (wc, ws): a complex multiplication in double.
+void add_and_step(std::size_t count, double* __restrict a, double* __restrict b, double* __restrict qa,
+                  double* __restrict qb, const double* __restrict wc, const double* __restrict ws) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const double x = qa[r], y = qb[r];
+        a[r] += x;
+        b[r] += y;
+        qa[r] = x * wc[r] - y * ws[r];
+        qb[r] = x * ws[r] + y * wc[r];
+    }
+}
+
+/// Ic = a**2 + b**2 and Fc = sqrt(Ic) of every term.
+void amplitudes(std::size_t count, const double* __restrict a, const double* __restrict b, double* __restrict fc,
+                double* __restrict ic) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const double intensity = a[r] * a[r] + b[r] * b[r];
+        ic[r] = intensity;
+        fc[r] = std::sqrt(intensity);
+    }
+}
+
+/// Fc and Ic of every term from the moved pairs, which then advance one step along axis 3. Each
+/// structure factor is the fixed pair plus the copies in the order of the operators.
+void amplitudes_and_step(const SearchTerms& terms, Scratch& scratch) {
+    const std::size_t count = terms.count;
+    std::copy(terms.fixed_a.begin(), terms.fixed_a.end(), scratch.a.begin());
+    std::copy(terms.fixed_b.begin(), terms.fixed_b.end(), scratch.b.begin());
+    for (std::size_t k = 0; k < terms.nsym; ++k) {
+        const std::size_t first = k * count;
+        add_and_step(count, scratch.a.data(), scratch.b.data(), scratch.moved_a.data() + first,
+                     scratch.moved_b.data() + first, terms.step_cos.data() + first, terms.step_sin.data() + first);
+    }
+    amplitudes(count, scratch.a.data(), scratch.b.data(), scratch.fc.data(), scratch.ic.data());
+}
+
+/// Fc and Ic of every term at translation t by the table look-ups of updatf (TABL).
+void amplitudes_from_tables(const State& state, const SearchTerms& terms, const Fractional& t, Scratch& scratch) {
+    const TurnedVector turned = turned_vector(state.spgcym, t);
+    for (std::size_t r = 0; r < terms.count; ++r) {
+        const MovedTerm term = updatf(state, static_cast<int>(r), turned);
+        const double a = term.a, b = term.b;
+        scratch.ic[r] = a * a + b * b;
+        scratch.fc[r] = std::sqrt(scratch.ic[r]);
+    }
+}
+
+}  // namespace
+
+ScoreFunctions requested_functions(const cntrol& flags) {
+    return ScoreFunctions{flags.f1f1 != 0, flags.f2f2 != 0, flags.fofc != 0, flags.ioic != 0};
+}
+
+ObservedLargeTerms observed_large_terms(const State& state) {
+    ObservedLargeTerms observed;
+    const auto count = static_cast<std::size_t>(std::max(state.obsdat.nrefin, 0));
+    observed.fo.resize(count);
+    observed.io.resize(count);
+    observed.shell.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        observed.fo[r] = state.obsdat.values[r][0];
+        observed.io[r] = state.obsdat.values[r][1];
+        observed.shell[r] = packed_shell(state.obsdat.packed_index[r]);
+    }
+    return observed;
+}
+
+std::vector<real> score_grid(State& state, const Fractional& centre, const ScoreFunctions& functions) {
+    const slimtz& limits = state.slimtz;
+    const std::array<int, 3> n = limits.ngrid;
+    const std::int64_t rows = static_cast<std::int64_t>(n[0]) * n[1];
+    const std::int64_t total = rows * n[2];
+    std::vector<real> map(static_cast<std::size_t>(4 * total), 0.0f);
+    const std::array<bool, 4> wanted{functions.f1f1, functions.f2f2, functions.fofc, functions.ioic};
+
+    const ObservedLargeTerms observed = observed_large_terms(state);
+    const ObservedSums sums = observed_sums(observed);
+    const bool tables = state.cntrol.tabl != 0;
+    const SearchTerms terms = prepare_terms(state, static_cast<double>(limits.slim[2][2]));
+    const bool spheres = limits.size > 0.0f;
+
+    const int threads = std::max(state.threads, 1);
+    std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    for (Scratch& s : scratch) {
+        if (!tables) {
+            for (auto* v : {&s.moved_a, &s.moved_b}) v->resize(terms.count * terms.nsym);
+            s.a.resize(terms.count);
+            s.b.resize(terms.count);
+        }
+        s.fc.resize(terms.count);
+        s.ic.resize(terms.count);
+    }
+
+    // The rows are visited with axis 1 outermost and axis 2 next; along a row axis 3 runs.
+    const auto score_rows = [&](std::int64_t first, std::int64_t last, int worker) {
+        Scratch& own = scratch[static_cast<std::size_t>(worker)];
+        for (std::int64_t row = first; row < last; ++row) {
+            const int i = static_cast<int>(row / n[1]);
+            const int j = static_cast<int>(row % n[1]);
+            bool anchored = false;
+            for (int k = 0; k < n[2]; ++k) {
+                const Fractional t{limits.slim[0][0] + static_cast<real>(i) * limits.slim[0][2],
+                                   limits.slim[1][0] + static_cast<real>(j) * limits.slim[1][2],
+                                   limits.slim[2][0] + static_cast<real>(k) * limits.slim[2][2]};
+                const std::size_t slot =
+                    4 * static_cast<std::size_t>(i + static_cast<std::int64_t>(n[0]) * (j + static_cast<std::int64_t>(n[1]) * k));
+                if (spheres && ckpack(state, t, centre) != 0) {
+                    for (std::size_t f = 0; f < 4; ++f)
+                        if (wanted[f]) map[slot + f] = packing_rejected;
+                    anchored = false;
+                    continue;
+                }
+                if (tables) {
+                    amplitudes_from_tables(state, terms, t, own);
+                } else {
+                    if (!anchored) anchor(terms, {t[0], t[1], t[2]}, own);
+                    anchored = true;
+                    amplitudes_and_step(terms, own);
+                }
+                TranslationScores scores;
+                gtccrf(observed, sums, own.fc, own.ic, functions, scores);
+                if (wanted[0]) map[slot] = scores.ccf;
+                if (wanted[1]) map[slot + 1] = scores.cci;
+                if (wanted[2]) map[slot + 2] = scores.rf;
+                if (wanted[3]) map[slot + 3] = scores.ri;
+            }
+        }
+    };
+
+    // A progress line each time the count of visited points reaches a multiple of a tenth.
+    const std::int64_t every = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(total) / 10.0 + 0.5));
+    static const Format progress("(' SEARCH> ','Completed ',f5.1,'% of the search.')");
+    const auto report = [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t c = (first * n[2] / every + 1) * every; c <= last * n[2]; c += every)
+            progress.write(state.terminal, {static_cast<real>(100.0 * static_cast<double>(c) / static_cast<double>(total))});
+    };
+    const std::int64_t block = std::max<std::int64_t>(1, 256 / std::max(n[2], 1));
+    foundations::parallel_for(rows, foundations::ParallelLoop{threads, block}, score_rows, report);
+    return map;
+}
+
+void search(State& state) {
+    cklmts(state, 1);
+    const Fractional centre = gtsize(state);
+    const ScoreFunctions functions = requested_functions(state.cntrol);
+    const std::vector<real> map = score_grid(state, centre, functions);
+    const std::array<bool, 4> wanted{functions.f1f1, functions.f2f2, functions.fofc, functions.ioic};
+    bool reported = false;
+    for (int f = 1; f <= 4; ++f)
+        if (wanted[static_cast<std::size_t>(f - 1)] && output(state, f, map)) reported = true;
+    // Every point rejected by packing leaves no map: the report's warning said so, and the run
+    // ends as a failed one.
+    if (!reported) foundations::raise_fatal(foundations::FatalKind::terminate, {});
+}
+
+}  // namespace zu
