@@ -57,6 +57,16 @@ struct PairMapRows {
     std::array<std::int64_t, 3> stride{};
 };
 
+// The row loops (add_chunk, mark_row) take twice the points per instruction with 256-bit
+// vectors: where the compiler can, it builds them also for machines that have these and picks the
+// build when the program loads. Contraction stays off in both, so the arithmetic and the map are
+// the same; elsewhere there is the one build for the baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ROW_LOOP_CLONES
+#endif
+
 /// Points of a row handled together by add_chunk.
 constexpr std::size_t row_chunk = 64;
 
@@ -76,7 +86,7 @@ struct RowCells {
 /// each point i of row[first..last) not excluded, last - first at most row_chunk; returns the
 /// count of points added to. The arithmetic is that of one point at a time, in passes over the
 /// points so that all but the one reading the corner values vectorise.
-std::int64_t add_chunk(const PairMapRows& map, const std::array<double, 3>& start, const std::array<double, 3>& along,
+ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<double, 3>& start, const std::array<double, 3>& along,
                        int first, int last, RowCells& cells, real* row) {
     const auto count = static_cast<std::size_t>(last - first);
     for (std::size_t a = 0; a < 3; ++a) {
@@ -164,7 +174,7 @@ std::int64_t add_row(const PairMapRows& map, std::array<double, 3> start, std::a
 /// The first pair's markers along one row of the box (y and z fixed): the points outside the
 /// shell, then those inside whose copies clash. is_outside_shell's arithmetic, a row at a time
 /// so that the shell test vectorises.
-void mark_row(const LockedSearch& search, real y, real z, real* row, std::vector<Triple>& scratch) {
+ROW_LOOP_CLONES void mark_row(const LockedSearch& search, real y, real z, real* row, std::vector<Triple>& scratch) {
     const SearchBox& box = search.box;
     const double y2 = double{y} * y;
     const double z2 = double{z} * z;
