@@ -86,8 +86,9 @@ struct RowCells {
 /// each point i of row[first..last) not excluded, last - first at most row_chunk; returns the
 /// count of points added to. The arithmetic is that of one point at a time, in passes over the
 /// points so that all but the one reading the corner values vectorise.
-ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<double, 3>& start, const std::array<double, 3>& along,
-                       int first, int last, RowCells& cells, real* row) {
+ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<double, 3>& start,
+                                       const std::array<double, 3>& along, int first, int last,
+                                       RowCells& cells, real* row) {
     const auto count = static_cast<std::size_t>(last - first);
     for (std::size_t a = 0; a < 3; ++a) {
         const double grid_size = map.n[a];
@@ -136,8 +137,8 @@ ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<
     const auto& f = cells.fraction;
     const auto& c = cells.corners;
     for (std::size_t j = 0; j < count; ++j)
-        cells.interpolated[j] =
-            trilinear(f[0][j], f[1][j], f[2][j], c[0][j], c[1][j], c[2][j], c[3][j], c[4][j], c[5][j], c[6][j], c[7][j]);
+        cells.interpolated[j] = trilinear(f[0][j], f[1][j], f[2][j], c[0][j], c[1][j], c[2][j], c[3][j],
+                                          c[4][j], c[5][j], c[6][j], c[7][j]);
     real* out = row + first;
     std::int64_t added = 0;
     for (std::size_t j = 0; j < count; ++j) {
@@ -154,8 +155,8 @@ ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<
 /// add_chunk over row[first..last), a chunk at a time. A row reaching beyond 2^50 (a box far out
 /// of any sensible range, or not a number) is read at the origin, which keeps every index inside
 /// the grid.
-std::int64_t add_row(const PairMapRows& map, std::array<double, 3> start, std::array<double, 3> along, int first,
-                     int last, RowCells& cells, real* row) {
+std::int64_t add_row(const PairMapRows& map, std::array<double, 3> start, std::array<double, 3> along,
+                     int first, int last, RowCells& cells, real* row) {
     constexpr double largest = 0x1p50;
     for (std::size_t a = 0; a < 3; ++a) {
         const double from = start[a] + first * along[a];
@@ -167,14 +168,16 @@ std::int64_t add_row(const PairMapRows& map, std::array<double, 3> start, std::a
     }
     std::int64_t added = 0;
     for (int begin = first; begin < last; begin += static_cast<int>(row_chunk))
-        added += add_chunk(map, start, along, begin, std::min(last, begin + static_cast<int>(row_chunk)), cells, row);
+        added += add_chunk(map, start, along, begin, std::min(last, begin + static_cast<int>(row_chunk)),
+                           cells, row);
     return added;
 }
 
 /// The first pair's markers along one row of the box (y and z fixed): the points outside the
 /// shell, then those inside whose copies clash. is_outside_shell's arithmetic, a row at a time
 /// so that the shell test vectorises.
-ROW_LOOP_CLONES void mark_row(const LockedSearch& search, real y, real z, real* row, std::vector<Triple>& scratch) {
+ROW_LOOP_CLONES void mark_row(const LockedSearch& search, real y, real z, real* row,
+                              std::vector<Triple>& scratch) {
     const SearchBox& box = search.box;
     const double y2 = double{y} * y;
     const double z2 = double{z} * z;

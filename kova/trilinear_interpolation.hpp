@@ -16,8 +16,8 @@ using CellCorners = std::array<real, 8>;
 
 /// The trilinear interpolation at fractions f1, f2, f3 between corner values given one by one
 /// in CellCorners' order: inter8's formula, in a form that loops over many points vectorise.
-inline real trilinear(real f1, real f2, real f3, real c0, real c1, real c2, real c3, real c4, real c5, real c6,
-                      real c7) {
+inline real trilinear(real f1, real f2, real f3, real c0, real c1, real c2, real c3, real c4, real c5,
+                      real c6, real c7) {
     return c0 + (c1 - c0) * f1 + (c2 - c0) * f2 + (c3 - c0) * f3 + (c4 - c1 - c2 + c0) * f1 * f2 +
            (c5 - c1 - c3 + c0) * f1 * f3 + (c6 - c2 - c3 + c0) * f2 * f3 +
            (c7 - c4 - c5 - c6 + c1 + c2 + c3 - c0) * f1 * f2 * f3;
