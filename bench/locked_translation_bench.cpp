@@ -126,7 +126,9 @@ void BM_LockedTranslationTransform(benchmark::State& bench) {
         benchmark::Counter(pairs * static_cast<double>(search.box.size()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// A box of one point times the pair map alone (its terms, transform and one interpolation).
 BENCHMARK(BM_LockedTranslationTransform)
+    ->Args({2, 1, 1})
     ->Args({2, 21, 1})
     ->Args({2, 41, 1})
     ->Args({4, 41, 1})

@@ -39,11 +39,163 @@ Matrix3 product(const Matrix3& a, const Matrix3& b) {
     return c;
 }
 
-/// The largest whole number not above x (|x| below 2^62): std::floor is a library call where the
-/// instruction set lacks a rounding instruction, too slow for every interpolation.
-double floor_of(double x) {
-    const auto whole = static_cast<double>(static_cast<long long>(x));
-    return whole > x ? whole - 1.0 : whole;
+/// The fractional part x - floor(x) in 0..1 (1 only where it rounds so) for |x| < 2^51, without
+/// a library call or a branch so that the row loops vectorise: adding and taking off 1.5 * 2^52
+/// rounds x to the nearest whole number exactly, the difference from it is exact, and one is added
+/// where it is negative (one rounding, as in x - floor(x)).
+double fractional_part(double x) {
+    constexpr double rounder = 0x1.8p52;
+    const double difference = x - ((x + rounder) - rounder);
+    return difference + (difference < 0.0 ? 1.0 : 0.0);
+}
+
+/// A pair map read by trilinear interpolation along the rows of the search box: its values, the
+/// grid's points per axis and the strides between neighbours along each axis.
+struct PairMapRows {
+    const real* values = nullptr;
+    std::array<int, 3> n{};
+    std::array<std::int64_t, 3> stride{};
+};
+
+// The row loops (add_chunk, mark_row) take twice the points per instruction with 256-bit
+// vectors: where the compiler can, it builds them also for machines that have these and picks the
+// build when the program loads. Contraction stays off in both, so the arithmetic and the map are
+// the same; elsewhere there is the one build for the baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ROW_LOOP_CLONES
+#endif
+
+/// Points of a row handled together by add_chunk.
+constexpr std::size_t row_chunk = 64;
+
+/// A thread's scratch for add_chunk, one array per quantity (structure of arrays), so that the
+/// passes over the points vectorise.
+struct RowCells {
+    /// Per axis the indices of each point's lower and upper grid plane, its grid coordinate and its
+    /// fraction; the eight corner values in CellCorners' order and the interpolated value.
+    std::array<std::array<int, row_chunk>, 3> low, high;
+    std::array<std::array<double, row_chunk>, 3> grid_coordinate;
+    std::array<std::array<real, row_chunk>, 3> fraction;
+    std::array<std::array<real, row_chunk>, 8> corners;
+    std::array<real, row_chunk> interpolated;
+};
+
+/// Adds the pair map's value at u(i) = start + i along (fractional coordinates, |u| < 2^51) to
+/// each point i of row[first..last) not excluded, last - first at most row_chunk; returns the
+/// count of points added to. The arithmetic is that of one point at a time, in passes over the
+/// points so that all but the one reading the corner values vectorise.
+ROW_LOOP_CLONES std::int64_t add_chunk(const PairMapRows& map, const std::array<double, 3>& start,
+                                       const std::array<double, 3>& along, int first, int last,
+                                       RowCells& cells, real* row) {
+    const auto count = static_cast<std::size_t>(last - first);
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double grid_size = map.n[a];
+        const double origin = start[a];
+        const double step = along[a];
+        std::array<double, row_chunk>& grid_coordinate = cells.grid_coordinate[a];
+        for (std::size_t j = 0; j < count; ++j) {
+            const double i = static_cast<double>(first + static_cast<int>(j));
+            grid_coordinate[j] = fractional_part(origin + i * step) * grid_size;
+        }
+    }
+    // Apart, so that no conversion to an integer sits behind the choice in fractional_part.
+    for (std::size_t a = 0; a < 3; ++a) {
+        const int size = map.n[a];
+        const std::array<double, row_chunk>& grid_coordinate = cells.grid_coordinate[a];
+        std::array<int, row_chunk>& low = cells.low[a];
+        std::array<int, row_chunk>& high = cells.high[a];
+        std::array<real, row_chunk>& fraction = cells.fraction[a];
+        for (std::size_t j = 0; j < count; ++j) {
+            // The grid coordinate lies in 0..n: truncation is the floor. A coordinate that rounds
+            // to the cell edge (u = 1.0) indexes the first point: the index is taken modulo n.
+            const double g = grid_coordinate[j];
+            const int whole = static_cast<int>(g);
+            fraction[j] = static_cast<real>(g - static_cast<double>(whole));
+            const int lower = whole >= size ? whole - size : whole;
+            low[j] = lower;
+            high[j] = lower + 1 == size ? 0 : lower + 1;
+        }
+    }
+    const real* values = map.values;
+    const std::int64_t stride1 = map.stride[1];
+    const std::int64_t stride2 = map.stride[2];
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::int64_t x0 = cells.low[0][j], x1 = cells.high[0][j];
+        const std::int64_t y0 = cells.low[1][j] * stride1, y1 = cells.high[1][j] * stride1;
+        const std::int64_t z0 = cells.low[2][j] * stride2, z1 = cells.high[2][j] * stride2;
+        cells.corners[0][j] = values[x0 + y0 + z0];
+        cells.corners[1][j] = values[x1 + y0 + z0];
+        cells.corners[2][j] = values[x0 + y1 + z0];
+        cells.corners[3][j] = values[x0 + y0 + z1];
+        cells.corners[4][j] = values[x1 + y1 + z0];
+        cells.corners[5][j] = values[x1 + y0 + z1];
+        cells.corners[6][j] = values[x0 + y1 + z1];
+        cells.corners[7][j] = values[x1 + y1 + z1];
+    }
+    const auto& f = cells.fraction;
+    const auto& c = cells.corners;
+    for (std::size_t j = 0; j < count; ++j)
+        cells.interpolated[j] = trilinear(f[0][j], f[1][j], f[2][j], c[0][j], c[1][j], c[2][j], c[3][j],
+                                          c[4][j], c[5][j], c[6][j], c[7][j]);
+    real* out = row + first;
+    std::int64_t added = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const real value = cells.interpolated[j];
+        const real before = out[j];
+        const bool excluded = before < ltf_excluded_below;
+        // An excluded point keeps its marker: adding zero leaves it as it is.
+        out[j] = before + (excluded ? 0.0f : value);
+        added += excluded ? 0 : 1;
+    }
+    return added;
+}
+
+/// add_chunk over row[first..last), a chunk at a time. A row reaching beyond 2^50 (a box far out
+/// of any sensible range, or not a number) is read at the origin, which keeps every index inside
+/// the grid.
+std::int64_t add_row(const PairMapRows& map, std::array<double, 3> start, std::array<double, 3> along,
+                     int first, int last, RowCells& cells, real* row) {
+    constexpr double largest = 0x1p50;
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double from = start[a] + first * along[a];
+        const double to = start[a] + (last - 1) * along[a];
+        if (!(std::fabs(from) < largest && std::fabs(to) < largest)) {
+            start[a] = 0;
+            along[a] = 0;
+        }
+    }
+    std::int64_t added = 0;
+    for (int begin = first; begin < last; begin += static_cast<int>(row_chunk))
+        added += add_chunk(map, start, along, begin, std::min(last, begin + static_cast<int>(row_chunk)),
+                           cells, row);
+    return added;
+}
+
+/// The first pair's markers along one row of the box (y and z fixed): the points outside the
+/// shell, then those inside whose copies clash. is_outside_shell's arithmetic, a row at a time
+/// so that the shell test vectorises.
+ROW_LOOP_CLONES void mark_row(const LockedSearch& search, real y, real z, real* row,
+                              std::vector<Triple>& scratch) {
+    const SearchBox& box = search.box;
+    const double y2 = double{y} * y;
+    const double z2 = double{z} * z;
+    const double outer = double{search.rmax} * search.rmax;
+    const double inner = double{search.rmin} * search.rmin;
+    for (int i = 0; i < box.points[0]; ++i) {
+        const real x = box.start[0] + static_cast<real>(i) * box.step[0];
+        const double r2 = double{x} * x + y2 + z2;
+        const bool outside = (r2 >= outer) | (r2 <= inner);
+        const real before = row[i];
+        row[i] = outside ? ltf_outside_shell : before;
+    }
+    if (!search.pack || search.packing == nullptr) return;
+    for (int i = 0; i < box.points[0]; ++i) {
+        if (row[i] < ltf_excluded_below) continue;
+        const Triple t{box.start[0] + static_cast<real>(i) * box.step[0], y, z};
+        if (ltfpak(*search.packing, t, 1, scratch).ncont != 0) row[i] = ltf_packing_clash;
+    }
 }
 
 /// Whether t lies outside the shell rmin < |t| < rmax.
@@ -436,6 +588,7 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
     const auto cc = static_cast<std::size_t>(terms.terms);
     const int threads = std::max(search.threads, 1);
     std::vector<std::vector<Triple>> scratch(static_cast<std::size_t>(threads));
+    std::vector<RowCells> row_cells(static_cast<std::size_t>(threads));
     std::fill_n(map.begin(), total_points, 0.0f);
 
     // Each pair map is made just before the summation reads it: the pairs and the points are
@@ -471,80 +624,46 @@ std::int64_t ltffft(const LockedTranslationTerms& terms, const LockedSearch& sea
                 difference[e] = local[static_cast<std::size_t>(o)][e] - local[static_cast<std::size_t>(m)][e];
             const Matrix3 p = product(deorth, difference);
             const bool first_pair = c == 0;
-            const real* values = grid.data();
-            const std::array<std::size_t, 3> stride{1, static_cast<std::size_t>(n[0]),
-                                                    static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1])};
+            const PairMapRows pair_map{grid.data(), n,
+                                       {1, std::int64_t{n[0]}, std::int64_t{n[0]} * std::int64_t{n[1]}}};
             const std::array<double, 3> along_row{double{p[0]} * box.step[0], double{p[1]} * box.step[0],
                                                   double{p[2]} * box.step[0]};
+            const int width = box.points[0];
             std::vector<std::int64_t> visited(static_cast<std::size_t>(threads), 0);
             auto body = [&](std::int64_t first, std::int64_t last, int worker) {
+                RowCells& cells = row_cells[static_cast<std::size_t>(worker)];
                 std::int64_t counted = 0;
-                // The box point of q, stepped along with it.
-                std::array<int, 3> index{static_cast<int>(first % box.points[0]),
-                                         static_cast<int>((first / box.points[0]) % box.points[1]),
-                                         static_cast<int>(first / (std::int64_t{box.points[0]} * box.points[1]))};
-                // P t at the start of the current row; along the row it grows by `along_row`.
-                std::array<double, 3> row_start{};
-                for (std::int64_t q = first; q < last; ++q) {
-                    if (q > first) {
-                        for (std::size_t a = 0; a < 3; ++a) {
-                            if (++index[a] < box.points[a]) break;
-                            index[a] = 0;
-                        }
-                    }
-                    if (q == first || index[0] == 0) {
-                        const double y = box.start[1] + static_cast<real>(index[1]) * box.step[1];
-                        const double z = box.start[2] + static_cast<real>(index[2]) * box.step[2];
-                        for (std::size_t a = 0; a < 3; ++a)
-                            row_start[a] = double{p[a]} * box.start[0] + double{p[a + 3]} * y + double{p[a + 6]} * z;
-                    }
-                    real& value = map[static_cast<std::size_t>(q)];
-                    if (value < ltf_excluded_below) continue;
-                    const Triple t{box.start[0] + static_cast<real>(index[0]) * box.step[0],
-                                   box.start[1] + static_cast<real>(index[1]) * box.step[1],
-                                   box.start[2] + static_cast<real>(index[2]) * box.step[2]};
-                    if (first_pair) {
-                        const real marker = excluded_marker(search, t, scratch[static_cast<std::size_t>(worker)]);
-                        if (marker != 0) {
-                            value = marker;
-                            continue;
-                        }
-                    }
-                    // Per axis the offsets of the cell's lower and upper grid planes.
-                    std::array<std::size_t, 3> low{}, high{};
-                    std::array<real, 3> fraction{};
-                    for (std::size_t a = 0; a < 3; ++a) {
-                        double u = row_start[a] + index[0] * along_row[a];
-                        u -= floor_of(u);
-                        const double g = u * n[a];
-                        const double whole = floor_of(g);
-                        fraction[a] = static_cast<real>(g - whole);
-                        // A coordinate that rounds to the cell edge (u = 1.0) indexes the first
-                        // point: the index is taken modulo the grid.
-                        const auto size = static_cast<std::size_t>(n[a]);
-                        std::size_t lower = static_cast<std::size_t>(whole);
-                        if (lower >= size) lower -= size;
-                        const std::size_t upper = lower + 1 == size ? 0 : lower + 1;
-                        low[a] = lower * stride[a];
-                        high[a] = upper * stride[a];
-                    }
-                    const CellCorners corners{values[low[0] + low[1] + low[2]],   values[high[0] + low[1] + low[2]],
-                                              values[low[0] + high[1] + low[2]],  values[low[0] + low[1] + high[2]],
-                                              values[high[0] + high[1] + low[2]], values[high[0] + low[1] + high[2]],
-                                              values[low[0] + high[1] + high[2]], values[high[0] + high[1] + high[2]]};
-                    value += inter8(fraction, corners);
-                    ++counted;
+                for (std::int64_t r = first; r < last; ++r) {
+                    const int iy = static_cast<int>(r % box.points[1]);
+                    const int iz = static_cast<int>(r / box.points[1]);
+                    const real y = box.start[1] + static_cast<real>(iy) * box.step[1];
+                    const real z = box.start[2] + static_cast<real>(iz) * box.step[2];
+                    real* row = map.data() + r * width;
+                    if (first_pair) mark_row(search, y, z, row, scratch[static_cast<std::size_t>(worker)]);
+                    // Only the stretch from the first to the last point not excluded (the shell
+                    // leaves out the ends of most rows).
+                    int begin = 0;
+                    int end = width;
+                    while (begin < end && row[begin] < ltf_excluded_below) ++begin;
+                    while (end > begin && row[end - 1] < ltf_excluded_below) --end;
+                    if (begin == end) continue;
+                    // P t at the start of the row; along the row it grows by `along_row`.
+                    std::array<double, 3> row_start{};
+                    for (std::size_t a = 0; a < 3; ++a)
+                        row_start[a] = double{p[a]} * box.start[0] + double{p[a + 3]} * double{y} +
+                                       double{p[a + 6]} * double{z};
+                    counted += add_row(pair_map, row_start, along_row, begin, end, cells, row);
                 }
                 visited[static_cast<std::size_t>(worker)] += counted;
             };
             const std::int64_t before = c * total_points;
             auto done = [&](std::int64_t first, std::int64_t last) {
-                write_progress(progress, terminal, before + first, before + last, step, total);
+                write_progress(progress, terminal, before + first * width, before + last * width, step, total);
             };
             // Blocks of whole rows, a few per thread: each point costs little.
-            const std::int64_t rows_per_block =
-                std::max<std::int64_t>(1, total_points / box.points[0] / (8 * std::int64_t{threads}));
-            foundations::parallel_for(total_points, {threads, rows_per_block * box.points[0]}, body, done);
+            const std::int64_t rows = total_points / width;
+            const std::int64_t rows_per_block = std::max<std::int64_t>(1, rows / (8 * std::int64_t{threads}));
+            foundations::parallel_for(rows, {threads, rows_per_block}, body, done);
             for (const std::int64_t v : visited) interpolations += v;
         }
     }

@@ -250,6 +250,56 @@ TEST(Ltffft, ACoordinateReducedToTheCellEdgeReadsTheFirstGridPoint) {
     EXPECT_NEAR(edge[0] / 2, ltfsum(c.terms, {0, 0, 0}), 1e-5 * std::fabs(inside[0]));
 }
 
+TEST(Ltffft, RowsLongerThanOnePassGiveEachPointItsOwnValue) {
+    // The transform path reads each row in passes of a few tens of points, from the first to the
+    // last point inside the shell: rows of 148 points, the middle ones cut by rmin, hold at every
+    // point what a box of that one point gives, and the markers elsewhere.
+    SmallCase c({foundations::identity_matrix, three_fold, square(three_fold)});
+    LockedSearch search = small_search(1);
+    search.box.start = {-29.4f, -0.5f, -0.5f};
+    search.box.step = {0.4f, 1.0f, 1.0f};
+    search.box.points = {148, 2, 2};
+    search.rmin = 3.0f;
+    search.rmax = 25.0f;
+    const std::vector<real> rows = transform_map(c, search);
+    real top = 0;
+    int inside = 0;
+    for (const real v : rows) {
+        if (v < ltf_excluded_below) continue;
+        top = std::max(top, std::fabs(v));
+        ++inside;
+    }
+    ASSERT_GT(top, 0);
+    // Per row x from -24.6 to 24.6 (124 points), less the 14 within 3 A of the axis's foot.
+    EXPECT_EQ(inside, 4 * (124 - 14));
+    LockedSearch one = search;
+    one.box.points = {1, 1, 1};
+    for (std::size_t p = 0; p < rows.size(); p += 3) {
+        const Triple t = search.box.position(static_cast<std::int64_t>(p));
+        one.box.start = {t[0], t[1], t[2]};
+        const real alone = transform_map(c, one)[0];
+        if (alone < ltf_excluded_below) {
+            EXPECT_EQ(rows[p], alone) << p;
+        } else {
+            EXPECT_NEAR(rows[p], alone, 1e-5 * top) << p;
+        }
+    }
+}
+
+TEST(Ltffft, ABoxFarBeyondAnyCellStillReadsInsideTheGrid) {
+    // Positions of 1e30 A have no fractional part left in double; the map must still be read
+    // inside its grid (formerly the index ran off the grid) and give finite values.
+    SmallCase c({foundations::identity_matrix, two_fold_z});
+    LockedSearch search = small_search(1);
+    search.box.start = {1.0e30f, -1.0e30f, 2.0e30f};
+    search.box.step = {1.0e29f, 1.0f, 1.0f};
+    search.box.points = {3, 1, 1};
+    search.rmin = 0;
+    search.rmax = 3.0e38f;
+    const std::vector<real> map = transform_map(c, search);
+    for (const real v : map) EXPECT_TRUE(std::isfinite(v)) << v;
+}
+
 TEST(SearchBox, DefaultsStepsAndSinglePoints) {
     struct Case {
         const char* what;
