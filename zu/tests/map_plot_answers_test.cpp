@@ -380,5 +380,38 @@ TEST(SearchPlotAnswers, AOneDimensionalSearchDrawsEachCurveBestAtTheTrueX) {
     EXPECT_NEAR(top, 99.97, 0.05);
 }
 
+TEST(SearchPlotAnswers, TheMapAndPlotFilesDoNotDependOnTheThreadCount) {
+    std::string plots[2], maps[2];
+    for (int t = 0; t < 2; ++t) {
+        Session run;
+        run.state.threads = t == 0 ? 1 : 3;
+        const std::string folder = run.folder.string();
+        ASSERT_EQ(run_lines(run, synthetic_search(run, {"SLIM 1 0 0.5 0.02", "SLIM 2 0 0.5 0.02", "SLIM 3 0 0.5 0.02",
+                                                        "MAPF " + folder + "/search.map",
+                                                        "CNTF " + folder + "/search.ps", "CNTL 2 5 1", "FUNC F1F1",
+                                                        "FUNC FOFC"})),
+                  0)
+            << run.log();
+        // The folder's name (in the data file's name) and the stamp of the map file's heading aside.
+        const auto without_folder = [&](const std::string& text) {
+            std::string out;
+            std::size_t from = 0;
+            for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder, from)) {
+                out.append(text, from, at - from);
+                out += "F";
+                from = at + folder.size();
+            }
+            out.append(text, from);
+            return out;
+        };
+        plots[t] = without_folder(read_file(run.folder / "search.ps"));
+        maps[t] = without_folder(read_file(run.folder / "search.map"));
+        maps[t] = maps[t].substr(maps[t].find('\n'));
+    }
+    ASSERT_GT(plots[0].size(), 10000u);
+    EXPECT_EQ(plots[0], plots[1]);
+    EXPECT_EQ(maps[0], maps[1]);
+}
+
 }  // namespace
 }  // namespace zu
