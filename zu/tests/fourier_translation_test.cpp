@@ -400,6 +400,34 @@ TEST(FourierRuns, EcecPlacesTheSecondCopyAgainstTheFixedFirst) {
     EXPECT_TRUE(std::filesystem::exists("ecec.dat"));
 }
 
+TEST(FourierRuns, TheEcecMapStoredAndReadBackGivesTheTranslationAgain) {
+    Session run;
+    const std::string pdb = "p21_2mol_ncs2_model.pdb";
+    const std::string map = (run.folder / "ecec.map").string();
+    ASSERT_EQ(run_job(run, {"p21_2mol_ncs2.hkl", pdb},
+                      {"CELL 60 80 70 90 100 90", "SYMM 4", "RESO 10 4", "FOBS p21_2mol_ncs2.hkl", "COOR FO PDB",
+                       "COOR IN " + pdb, "COOR RO 30 40 50", "COOR TR 3.56893 20.0 13.78731", "COOR FL T",
+                       "COOR ST 2", "COOR IN " + pdb, "COOR RO 30 80 230", "COOR FL R", "MAPF " + map, "FUNC ECEC"}),
+              0)
+        << run.log();
+    const auto searched = listed_peaks(run.print_file());
+    ASSERT_GE(searched.size(), 5u);
+    ASSERT_TRUE(is_at(searched[0], {0.55, 0.25, 0.55}, run.state.slimtz.ngrid, {0, 0, 0}));
+
+    Session again;
+    ASSERT_EQ(run_job(again, {}, {"PEAK 2 20 " + map}), 0) << again.log();
+    const auto read = listed_peaks(again.print_file());
+    ASSERT_GE(read.size(), 5u) << again.print_file();
+    // The same translation on top, with no origin shift (the fixed copy fixes the origin)...
+    EXPECT_TRUE(is_at(read[0], {0.55, 0.25, 0.55}, again.state.slimtz.ngrid, {0, 0, 0}))
+        << read[0].x[0] << " " << read[0].x[1] << " " << read[0].x[2];
+    // ...and the leading peaks where the search listed them, their heights as stored (0.1 apart).
+    for (std::size_t n = 0; n < 5; ++n) {
+        EXPECT_EQ(read[n].x, searched[n].x) << n;
+        EXPECT_NEAR(read[n].height, searched[n].height, 0.1) << n;
+    }
+}
+
 TEST(FourierRuns, EoecWithIndependentPhasesFindsTheTranslation) {
     // Phases computed by gemmi from the crystal content (zu/tests/data/make_eoec_phases.py).
     Session run;

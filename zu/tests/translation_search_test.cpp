@@ -276,6 +276,26 @@ TEST(GridSearch, FindsTheSyntheticTruthWithTheIndependentScoresOnAnyThreadCount)
               std::string::npos);
 }
 
+TEST(GridSearch, TheStoredMapReadBackListsTheSamePeaks) {
+    Session search;
+    std::vector<std::string> lines = synthetic_search(search);
+    lines.push_back("MAPF " + search.folder.string() + "/search.map");
+    ASSERT_EQ(run_lines(search, lines), 0) << search.log();
+    const auto searched = listed_peaks(search.print_file(), "F1F1");
+    ASSERT_GE(searched.size(), 4u) << search.print_file();
+    EXPECT_EQ(searched[0].first, "0.13 0.21 0.32");
+
+    // The file holds F1F1 then FOFC; PEAK reads back its first map.
+    Session again;
+    ASSERT_EQ(run_lines(again, {"PEAK 2.0 4 " + search.folder.string() + "/search.map"}), 0) << again.log();
+    const auto read = listed_peaks(again.print_file(), "F1F1");
+    ASSERT_EQ(read.size(), searched.size()) << again.print_file();
+    for (std::size_t n = 0; n < read.size(); ++n) {
+        EXPECT_EQ(read[n].first, searched[n].first) << n;
+        EXPECT_NEAR(read[n].second, searched[n].second, 0.05 + 1e-4) << n;  // stored to 0.1
+    }
+}
+
 TEST(GridSearch, OnePointGridsScoreAsTheIndependentProgram) {
     // Each fixture position searched as a grid of one point: the four scores against numpy's.
     Session run;
