@@ -114,6 +114,8 @@ void molrot(const State& state, int m, const Matrix3& matrix, WorkAtoms& work) {
     molrot(molecule.atoms, centre, matrix, work);
 }
 
+bool grid_fits_above_atoms(std::int64_t points, int atoms) { return points + 2LL * atoms <= MAXGRD; }
+
 void rotfit(State& state) {
     const int m = searched_molecule(state);
     if (m == 0) {
@@ -133,7 +135,7 @@ void rotfit(State& state) {
     const slimtz& limits = state.slimtz;
     const std::array<int, 3> points = limits.ngrid;
     const std::int64_t total = static_cast<std::int64_t>(points[0]) * points[1] * points[2];
-    if (total + 2LL * n > MAXGRD) {
+    if (!grid_fits_above_atoms(total, n)) {
         static const Format too_large("(' ROTFIT> *Fatal* ','Grid position exceeded maximum',/,' PROGRAM ABORT')");
         fatal(too_large, {});
     }

@@ -3,6 +3,7 @@
 // (F1F1, F2F2, FOFC, IOIC), and each requested function's map handed to the report.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "foundations/numerics/matrix.hpp"
@@ -27,6 +28,10 @@ void molrot(std::span<const Atom> atoms, const Fractional& centre, const Matrix3
 /// molrot: the atoms of molecule m (1-based) turned by `matrix`, placed from its centre, into
 /// `work`. A molecule without atoms writes nothing.
 void molrot(const State& state, int m, const Matrix3& matrix, WorkAtoms& work);
+
+/// Whether the scores of `points` orientations fit the work area above the turned molecule's
+/// `atoms` atoms, held twice: points + 2 atoms may not exceed MAXGRD.
+bool grid_fits_above_atoms(std::int64_t points, int atoms);
 
 /// rotfit: sets up and lists the angle grid, prints the crystal's orthogonalisation matrices and
 /// scores every orientation of the searched molecule (the highest-numbered R molecule with atoms)

@@ -169,6 +169,38 @@ TEST(OrientationFit, EachOrientationIsScoredAloneAndFixedMoleculesStayOut) {
     EXPECT_EQ(report(fixed.print_file()), report(among.print_file()));
 }
 
+/// The four statistics lines of the function's report.
+std::string statistics(const std::string& print, const std::string& name) {
+    const auto from = print.find("The search results for FUNCTION " + name);
+    if (from == std::string::npos) return "no report of " + name;
+    const auto at = print.find("The maximum of the function is", from);
+    const auto end = print.find("The s. d.   of the function is", at);
+    return print.substr(at, print.find('\n', end) - at);
+}
+
+TEST(OrientationFit, SymmetryCopiesStayOut) {
+    // The synthetic P212121 crystal's data scored in their own group and declared P1: the same
+    // reflections and the same molecule alone give the same maps (copies would change them).
+    const auto lines = [](const Session& run, const std::string& group) {
+        std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/p212121_1mol.hkl", run.folder / "data.hkl");
+        std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/p212121_1mol_model.pdb", run.folder / "model.pdb");
+        const std::string folder = run.folder.string();
+        return std::vector<std::string>{"CELL 60 70 80", "SYMM " + group, "RESO 30 5", "FOBS " + folder + "/data.hkl",
+                                        "DIRE T", "COOR FO PDB", "COOR IN " + folder + "/model.pdb", "COOR FL R",
+                                        "SLIM 1 10 30 10", "SLIM 2 50 50 0", "SLIM 3 110 110 0", "FUNC F1F1",
+                                        "FUNC IOIC", "FUNC ROTF"};
+    };
+    Session own, p1;
+    ASSERT_EQ(run_lines(own, lines(own, "19")), 0) << own.log();
+    ASSERT_EQ(run_lines(p1, lines(p1, "1")), 0) << p1.log();
+    ASSERT_EQ(own.state.spgcym.nsym, 4);
+    EXPECT_EQ(own.state.obsdat.nref, p1.state.obsdat.nref);
+    for (const std::string name : {"F1F1", "IOIC"}) {
+        EXPECT_EQ(statistics(own.print_file(), name), statistics(p1.print_file(), name)) << name;
+        EXPECT_NE(statistics(own.print_file(), name).find("The s. d."), std::string::npos) << name;
+    }
+}
+
 TEST(OrientationFit, TableLookUpsAreFilledAndFindTheAnswer) {
     Session run;
     ASSERT_EQ(run_lines(run, turned_model(run, with(with({"COOR FL R", "TABL T"}, answer_and_decoys),
@@ -245,6 +277,18 @@ TEST(OrientationFit, RefusalsEndTheRunBeforeAnyOrientationIsScored) {
         EXPECT_NE(run.log().find(c.message), std::string::npos) << run.log();
         EXPECT_EQ(run.log().find("DIRSUM>"), std::string::npos) << c.message;
         EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << c.message;
+    }
+}
+
+TEST(OrientationFit, TheGridMustFitAboveTheMoleculesAtoms) {
+    struct Case {
+        std::int64_t points;
+        int atoms;
+        bool fits;
+    };
+    for (const Case& c : {Case{5920000, 40000, true}, Case{5920001, 40000, false}, Case{6000000, 0, true},
+                          Case{5997818, 1091, true}, Case{5997819, 1091, false}, Case{5998000, 1091, false}}) {
+        EXPECT_EQ(grid_fits_above_atoms(c.points, c.atoms), c.fits) << c.points << " " << c.atoms;
     }
 }
 
