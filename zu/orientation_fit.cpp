@@ -162,6 +162,14 @@ void rotfit(State& state) {
     const attype& types = state.attype;
     const luktbl& lookup = state.luktbl;
 
+    // The temperature and form factors of every reflection are the same for every orientation:
+    // formed once when they take no more than 256 MB, else per reflection and orientation.
+    const SummedAtoms layout(unturned);
+    const double factor_bytes =
+        8.0 * static_cast<double>(count) * static_cast<double>(layout.distinct_b.size() + layout.runs.size());
+    const bool cached = !tabl && factor_bytes <= 256.0 * 1024 * 1024;
+    const SummationFactors factors = cached ? summation_factors(types, layout, entries) : SummationFactors{};
+
     const int threads = std::max(state.threads, 1);
     std::vector<Scratch> scratch;
     scratch.reserve(static_cast<std::size_t>(threads));
@@ -192,9 +200,10 @@ void rotfit(State& state) {
             if (!tabl) own.laid_out.set_positions(own.turned);
             const std::span<const WorkAtom> summed(own.turned.data(), static_cast<std::size_t>(n));
             for (std::size_t r_index = 0; r_index < count; ++r_index) {
-                const auto f = tabl ? table_sum(types, lookup, summed, entries.hkl[r_index], entries.s2[r_index])
-                                    : direct_sum(types, own.laid_out, entries.hkl[r_index], entries.s2[r_index],
-                                                 own.temperature);
+                const auto f = tabl     ? table_sum(types, lookup, summed, entries.hkl[r_index], entries.s2[r_index])
+                               : cached ? direct_sum(own.laid_out, factors, r_index, entries.hkl[r_index])
+                                        : direct_sum(types, own.laid_out, entries.hkl[r_index], entries.s2[r_index],
+                                                     own.temperature);
                 // The terms as the store holds them, in single precision, from cleared pairs.
                 const double a = static_cast<real>(f[0]), b = static_cast<real>(f[1]);
                 own.ic[r_index] = a * a + b * b;

@@ -170,6 +170,47 @@ std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, 
     return {a, b};
 }
 
+SummationFactors summation_factors(const attype& types, const SummedAtoms& atoms, const ListEntries& entries) {
+    SummationFactors factors;
+    factors.distinct = atoms.distinct_b.size();
+    factors.runs = atoms.runs.size();
+    const std::size_t count = entries.s2.size();
+    factors.temperature.resize(count * factors.distinct);
+    factors.form.resize(count * factors.runs);
+    for (std::size_t r = 0; r < count; ++r) {
+        const double q = entries.s2[r] / 4.0;
+        for (std::size_t u = 0; u < factors.distinct; ++u)
+            factors.temperature[r * factors.distinct + u] = std::exp(-atoms.distinct_b[u] * q);
+        for (std::size_t run = 0; run < factors.runs; ++run)
+            factors.form[r * factors.runs + run] =
+                form_factor(types.coefficients[static_cast<std::size_t>(atoms.runs[run].type - 1)], q);
+    }
+    return factors;
+}
+
+std::array<double, 2> direct_sum(const SummedAtoms& atoms, const SummationFactors& factors, std::size_t r,
+                                 const Hkl& h) {
+    const double* temperature = factors.temperature.data() + r * factors.distinct;
+    const double* form = factors.form.data() + r * factors.runs;
+    const double h0 = h[0], h1 = h[1], h2 = h[2];
+    const CycleSteps& steps = cycle_steps();
+    double a = 0.0, b = 0.0;
+    for (std::size_t run_index = 0; run_index < atoms.runs.size(); ++run_index) {
+        const SummedAtoms::Run& run = atoms.runs[run_index];
+        double ra = 0.0, rb = 0.0;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            double c = 0.0, s = 0.0;
+            cos_sin_of_cycles(h0 * atoms.x[i] + h1 * atoms.y[i] + h2 * atoms.z[i], steps, c, s);
+            const double t = temperature[static_cast<std::size_t>(atoms.b_index[i])];
+            ra += t * c;
+            rb += t * s;
+        }
+        a += form[run_index] * ra;
+        b += form[run_index] * rb;
+    }
+    return {a, b};
+}
+
 /// The same sum with the sine, cosine and exponential from the tables.
 std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<const WorkAtom> atoms,
                                 const Hkl& h, double s2) {

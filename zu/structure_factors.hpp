@@ -102,6 +102,23 @@ struct SummedAtoms {
 std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const Hkl& h, double s2,
                                  std::vector<double>& temperature);
 
+/// The factors of the direct sum that do not depend on where the atoms are, for every entry of
+/// the list: the temperature factor of each distinct B (entry r at r distinct + u) and the form
+/// factor of each run of one type (at r runs + run). Summing many orientations of one molecule
+/// then costs only the phases.
+struct SummationFactors {
+    std::size_t distinct = 0;
+    std::size_t runs = 0;
+    std::vector<double> temperature;
+    std::vector<double> form;
+};
+SummationFactors summation_factors(const attype& types, const SummedAtoms& atoms, const ListEntries& entries);
+
+/// The direct sum of list entry r (index h) with the factors formed beforehand: the same values as
+/// the sum that forms them itself.
+std::array<double, 2> direct_sum(const SummedAtoms& atoms, const SummationFactors& factors, std::size_t r,
+                                 const Hkl& h);
+
 /// The same sum with the sine, cosine and exponential from the look-up tables (TABL).
 std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<const WorkAtom> atoms,
                                 const Hkl& h, double s2);
