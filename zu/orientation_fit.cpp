@@ -144,7 +144,8 @@ void rotfit(State& state) {
     if (tabl) tables(state.luktbl);
 
     // The molecule's atoms ordered by scattering type (each type's form factor then comes once per
-    // reflection), at the place molrot puts them from.
+    // reflection); `unturned` gives every thread's work atoms their types and B values, and the
+    // positions are set afresh for each orientation.
     std::vector<Atom> atoms = molecule.atoms;
     std::stable_sort(atoms.begin(), atoms.end(), [](const Atom& x, const Atom& y) { return x.type < y.type; });
     const Fractional centre{molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]};
