@@ -24,6 +24,7 @@
 #include "zu/map_report.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
+#include "zu/orientation_fit.hpp"
 #include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
 #include "zu/print_file.hpp"
@@ -122,8 +123,7 @@ void run_calculating_task(State& state) {
         sfcalc(state, 1, 1);
         search(state);
     } else if (flags.rotf) {
-        // rotfit.
-        task_not_available("FUNC ROTF (orientation fit)");
+        rotfit(state);
     }
     finish_successfully(state);
 }

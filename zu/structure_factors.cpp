@@ -28,11 +28,7 @@ namespace {
     foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
 
-/// The list entries' indices and 1/d^2, unpacked once.
-struct ListEntries {
-    std::vector<Hkl> hkl;
-    std::vector<double> s2;
-};
+}  // namespace
 
 ListEntries list_entries(const State& state) {
     const int n = state.obsdat.nref;
@@ -46,6 +42,8 @@ ListEntries list_entries(const State& state) {
     }
     return entries;
 }
+
+namespace {
 
 /// The index h R_k (row vector times the operator's rotation).
 Hkl rotated_index(const IntegerMatrix3& r, const Hkl& h) {
@@ -116,39 +114,37 @@ std::array<double, 2> table_cos_sin(const luktbl& t, double p) {
     return {t.cosine[static_cast<std::size_t>(j)], t.sine[static_cast<std::size_t>(j)]};
 }
 
-/// The atoms of one direct summation laid out for it: positions by coordinate, each atom's place
-/// among the distinct B values (so that a temperature factor is computed once per B and
-/// reflection), and the runs of one scattering type.
-struct SummedAtoms {
-    std::vector<double> x, y, z;
-    std::vector<int> b_index;
-    std::vector<double> distinct_b;
-    struct Run {
-        int type;
-        std::size_t first;
-        std::size_t last;
-    };
-    std::vector<Run> runs;
+}  // namespace
 
-    explicit SummedAtoms(std::span<const WorkAtom> atoms) {
-        std::vector<real> bs;
-        for (const WorkAtom& atom : atoms) {
-            if (atom.type > 0) bs.push_back(atom.b);
-        }
-        std::sort(bs.begin(), bs.end());
-        bs.erase(std::unique(bs.begin(), bs.end()), bs.end());
-        distinct_b.assign(bs.begin(), bs.end());
-        for (const WorkAtom& atom : atoms) {
-            if (atom.type <= 0) continue;
-            if (runs.empty() || runs.back().type != atom.type) runs.push_back({atom.type, x.size(), x.size()});
-            x.push_back(atom.x[0]);
-            y.push_back(atom.x[1]);
-            z.push_back(atom.x[2]);
-            b_index.push_back(static_cast<int>(std::lower_bound(bs.begin(), bs.end(), atom.b) - bs.begin()));
-            runs.back().last = x.size();
-        }
+SummedAtoms::SummedAtoms(std::span<const WorkAtom> atoms) {
+    std::vector<real> bs;
+    for (const WorkAtom& atom : atoms) {
+        if (atom.type > 0) bs.push_back(atom.b);
     }
-};
+    std::sort(bs.begin(), bs.end());
+    bs.erase(std::unique(bs.begin(), bs.end()), bs.end());
+    distinct_b.assign(bs.begin(), bs.end());
+    for (const WorkAtom& atom : atoms) {
+        if (atom.type <= 0) continue;
+        if (runs.empty() || runs.back().type != atom.type) runs.push_back({atom.type, x.size(), x.size()});
+        x.push_back(atom.x[0]);
+        y.push_back(atom.x[1]);
+        z.push_back(atom.x[2]);
+        b_index.push_back(static_cast<int>(std::lower_bound(bs.begin(), bs.end(), atom.b) - bs.begin()));
+        runs.back().last = x.size();
+    }
+}
+
+void SummedAtoms::set_positions(std::span<const WorkAtom> atoms) {
+    std::size_t i = 0;
+    for (const WorkAtom& atom : atoms) {
+        if (atom.type <= 0) continue;
+        x[i] = atom.x[0];
+        y[i] = atom.x[1];
+        z[i] = atom.x[2];
+        ++i;
+    }
+}
 
 /// The direct sum for one index; `temperature` is scratch of one value per distinct B.
 std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const Hkl& h, double s2,
@@ -170,6 +166,47 @@ std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, 
         }
         a += f * ra;
         b += f * rb;
+    }
+    return {a, b};
+}
+
+SummationFactors summation_factors(const attype& types, const SummedAtoms& atoms, const ListEntries& entries) {
+    SummationFactors factors;
+    factors.distinct = atoms.distinct_b.size();
+    factors.runs = atoms.runs.size();
+    const std::size_t count = entries.s2.size();
+    factors.temperature.resize(count * factors.distinct);
+    factors.form.resize(count * factors.runs);
+    for (std::size_t r = 0; r < count; ++r) {
+        const double q = entries.s2[r] / 4.0;
+        for (std::size_t u = 0; u < factors.distinct; ++u)
+            factors.temperature[r * factors.distinct + u] = std::exp(-atoms.distinct_b[u] * q);
+        for (std::size_t run = 0; run < factors.runs; ++run)
+            factors.form[r * factors.runs + run] =
+                form_factor(types.coefficients[static_cast<std::size_t>(atoms.runs[run].type - 1)], q);
+    }
+    return factors;
+}
+
+std::array<double, 2> direct_sum(const SummedAtoms& atoms, const SummationFactors& factors, std::size_t r,
+                                 const Hkl& h) {
+    const double* temperature = factors.temperature.data() + r * factors.distinct;
+    const double* form = factors.form.data() + r * factors.runs;
+    const double h0 = h[0], h1 = h[1], h2 = h[2];
+    const CycleSteps& steps = cycle_steps();
+    double a = 0.0, b = 0.0;
+    for (std::size_t run_index = 0; run_index < atoms.runs.size(); ++run_index) {
+        const SummedAtoms::Run& run = atoms.runs[run_index];
+        double ra = 0.0, rb = 0.0;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            double c = 0.0, s = 0.0;
+            cos_sin_of_cycles(h0 * atoms.x[i] + h1 * atoms.y[i] + h2 * atoms.z[i], steps, c, s);
+            const double t = temperature[static_cast<std::size_t>(atoms.b_index[i])];
+            ra += t * c;
+            rb += t * s;
+        }
+        a += form[run_index] * ra;
+        b += form[run_index] * rb;
     }
     return {a, b};
 }
@@ -209,6 +246,9 @@ std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<
     }
     return {a, b};
 }
+
+
+namespace {
 
 void clear_pairs(std::vector<CalculatedPair>& pairs, std::size_t first, std::size_t count) {
     std::fill(pairs.begin() + static_cast<std::ptrdiff_t>(first), pairs.begin() + static_cast<std::ptrdiff_t>(first + count),
@@ -286,16 +326,35 @@ void atmsrt(WorkAtoms& atoms, int n) {
                      [](const WorkAtom& x, const WorkAtom& y) { return x.type < y.type; });
 }
 
+namespace {
+
+const Format& table_line() {
+    static const Format line("(' DIRSUM> ','The sin, cos and exp functions are ','obtained by table lookup')");
+    return line;
+}
+
+const Format& count_line() {
+    static const Format line("(' DIRSUM> ',a,2x,i6,a,2x,i6,a)");
+    return line;
+}
+
+}  // namespace
+
+void write_dirsum_lines(std::ostream& terminal, bool tables, int nref, int atoms) {
+    if (tables) table_line().write(terminal);
+    count_line().write(terminal, {"Number  of reflections ", nref, ". Number of atoms ", atoms, "."});
+    for (int i = 1000; i <= nref; i += 1000) count_line().write(terminal, {"Working on reflection #", i});
+}
+
 void dirsum(State& state, const WorkAtoms& atoms, int n, int k) {
     const bool tabl = state.cntrol.tabl != 0;
     if (tabl) {
         if (!state.luktbl.filled) tables(state.luktbl);
-        static const Format table_line("(' DIRSUM> ','The sin, cos and exp functions are ','obtained by table lookup')");
-        table_line.write(state.terminal);
+        table_line().write(state.terminal);
     }
-    static const Format count_line("(' DIRSUM> ',a,2x,i6,a,2x,i6,a)");
+    const Format& counts = count_line();
     const int nref = state.obsdat.nref;
-    count_line.write(state.terminal, {"Number  of reflections ", nref, ". Number of atoms ", n, "."});
+    counts.write(state.terminal, {"Number  of reflections ", nref, ". Number of atoms ", n, "."});
     state.caldat.allocate();
 
     const ListEntries entries = list_entries(state);
@@ -318,7 +377,7 @@ void dirsum(State& state, const WorkAtoms& atoms, int n, int k) {
         },
         [&](std::int64_t first, std::int64_t last) {
             for (std::int64_t i = first + 1; i <= last; ++i) {
-                if (i % 1000 == 0) count_line.write(state.terminal, {"Working on reflection #", static_cast<int>(i)});
+                if (i % 1000 == 0) counts.write(state.terminal, {"Working on reflection #", static_cast<int>(i)});
             }
         });
     for (int i = 0; i < nref; ++i) {

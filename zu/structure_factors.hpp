@@ -8,11 +8,15 @@
 #include <cmath>
 #include <iosfwd>
 #include <numbers>
+#include <span>
 #include <vector>
 
+#include "foundations/crystal/packed_indices.hpp"
 #include "zu/state.hpp"
 
 namespace zu {
+
+using foundations::Hkl;
 
 /// Most atoms the work area holds (molecules expanded by symmetry included).
 inline constexpr int max_work_atoms = 6000000;
@@ -65,6 +69,63 @@ void atmexp(State& state, WorkAtoms& atoms, int& n, int k);
 
 /// atmsrt: orders the first n atoms by scattering type (atoms of one type keep their order).
 void atmsrt(WorkAtoms& atoms, int n);
+
+/// The reflection list's indices and 1/d^2, unpacked once.
+struct ListEntries {
+    std::vector<Hkl> hkl;
+    std::vector<double> s2;
+};
+ListEntries list_entries(const State& state);
+
+/// The atoms of one direct summation laid out for it: positions by coordinate, each atom's place
+/// among the distinct B values (so that a temperature factor is computed once per B and
+/// reflection), and the runs of one scattering type. Atoms of type 0 are left out.
+struct SummedAtoms {
+    std::vector<double> x, y, z;
+    std::vector<int> b_index;
+    std::vector<double> distinct_b;
+    struct Run {
+        int type;
+        std::size_t first;
+        std::size_t last;
+    };
+    std::vector<Run> runs;
+
+    explicit SummedAtoms(std::span<const WorkAtom> atoms);
+    /// New positions for the same atoms in the same order (types and B values unchanged), without
+    /// allocating: the summation of another orientation of one molecule.
+    void set_positions(std::span<const WorkAtom> atoms);
+};
+
+/// The direct sum (A, B) of the laid-out atoms for index h with 1/d^2 = s2; `temperature` is
+/// scratch of one value per distinct B.
+std::array<double, 2> direct_sum(const attype& types, const SummedAtoms& atoms, const Hkl& h, double s2,
+                                 std::vector<double>& temperature);
+
+/// The factors of the direct sum that do not depend on where the atoms are, for every entry of
+/// the list: the temperature factor of each distinct B (entry r at r distinct + u) and the form
+/// factor of each run of one type (at r runs + run). Summing many orientations of one molecule
+/// then costs only the phases.
+struct SummationFactors {
+    std::size_t distinct = 0;
+    std::size_t runs = 0;
+    std::vector<double> temperature;
+    std::vector<double> form;
+};
+SummationFactors summation_factors(const attype& types, const SummedAtoms& atoms, const ListEntries& entries);
+
+/// The direct sum of list entry r (index h) with the factors formed beforehand: the same values as
+/// the sum that forms them itself.
+std::array<double, 2> direct_sum(const SummedAtoms& atoms, const SummationFactors& factors, std::size_t r,
+                                 const Hkl& h);
+
+/// The same sum with the sine, cosine and exponential from the look-up tables (TABL).
+std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<const WorkAtom> atoms,
+                                const Hkl& h, double s2);
+
+/// The terminal lines of one direct summation of `atoms` atoms over `nref` reflections: the table
+/// line (TABL), the counts, and a line on every 1000th reflection.
+void write_dirsum_lines(std::ostream& terminal, bool tables, int nref, int atoms);
 
 /// dirsum: direct summation over the atoms 0..n-1 into the fixed pairs (k = 0), or over the atoms
 /// n..2n-1 into the per-operator pairs of operator k; adds to what the pairs hold.

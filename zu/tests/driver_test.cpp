@@ -74,7 +74,7 @@ std::vector<std::string> searchable_crystal(Session& run) {
 TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
     struct Case {
         std::vector<std::string> lines;
-        std::string task;  // empty: no task, the run ends normally; CONT, PACK, SA, POPC, EOEC: that task ran
+        std::string task;  // empty: no task, the run ends normally; CONT, PACK, SA, POPC, EOEC, ROTF: that task ran
     };
     // What each model task leaves on the print file or the terminal, even without models.
     const std::map<std::string, std::string> model_task_marks = {
@@ -83,6 +83,7 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {"SA", ""},
         {"POPC", " GTPOPC> Number of reflections saved"},
         {"EOEC", " GTEOEC> Number of reflections saved"},
+        {"ROTF", "          Search will be carried out in Eulerian angles, with convention ZYZ\n"},
     };
     const Case cases[] = {
         {{}, ""},
@@ -97,7 +98,8 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC EOEC", "FUNC POPC"}, "POPC"},
         // Without a fixed molecule ECEC becomes POPC.
         {{"FUNC ECEC"}, "POPC"},
-        {{"FUNC F1F1", "FUNC ROTF"}, "FUNC ROTF (orientation fit)"},
+        // The orientation fit, not the grid search (one orientation: no SLIM).
+        {{"FUNC F1F1", "FUNC ROTF"}, "ROTF"},
         // The grid search runs; the default 30 A sphere rejects every point of this small cell,
         // so no map is left to report and the run fails (54219 points: a line every 5422).
         {{"FUNC IOIC"}, "GRID"},

@@ -1,0 +1,19 @@
+TITL Orientation fit: the search model turned back into its P1 box
+CELL 80 80 80
+SYMM 1
+RESO 30 6
+FOBS box.hkl
+DIRE T
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 70 50 160
+COOR FL R
+FUNC F1F1
+FUNC FOFC
+FUNC ROTF
+SLIM 1 10 30 10
+SLIM 2 40 60 10
+SLIM 3 100 120 10
+PEAK 1.0 3
+MAPF rotf.map
+STOP
