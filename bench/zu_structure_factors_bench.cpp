@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "zu/calculated_terms.hpp"
 #include "zu/driver.hpp"
@@ -76,10 +77,12 @@ void BM_Updatf(benchmark::State& bench) {
     zu::sfcalc(*run.state, 1, 1);
     const int n = run.state->obsdat.nref;
     const zu::TurnedVector v = zu::turned_vector(run.state->spgcym, {0.123f, 0.456f, 0.789f});
+    std::vector<zu::MovedTerm> terms(static_cast<std::size_t>(n));
     for (auto _ : bench) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) sum += zu::updatf(*run.state, i, v).a;
-        benchmark::DoNotOptimize(sum);
+        // Each term to its own slot, as the searches keep them.
+        for (int i = 0; i < n; ++i) terms[static_cast<std::size_t>(i)] = zu::updatf(*run.state, i, v);
+        benchmark::DoNotOptimize(terms.data());
+        benchmark::ClobberMemory();
     }
     bench.SetItemsProcessed(bench.iterations() * n * run.state->spgcym.nsym);
 }

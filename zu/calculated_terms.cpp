@@ -201,6 +201,7 @@ TurnedVector turned_vector(const spgcym& symmetry, const std::array<real, 3>& v)
             double moved = 0.0;
             for (int col = 1; col <= 3; ++col) moved += foundations::at(r, row, col) * static_cast<double>(v[static_cast<std::size_t>(col - 1)]);
             out.turned[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(row - 1)] = moved;
+            out.by_axis[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(k - 1)] = moved;
         }
     }
     return out;

@@ -49,47 +49,108 @@ struct MovedTerm {
 struct TurnedVector {
     int nsym = 0;
     std::array<std::array<double, 3>, MAXSYM> turned{};
+    /// The same by axis, by_axis[j][k] = turned[k][j], so that two operators are taken at once.
+    std::array<std::array<double, MAXSYM>, 3> by_axis{};
 };
 TurnedVector turned_vector(const spgcym& symmetry, const std::array<real, 3>& v);
 
 /// updatf: the structure factor of list entry i (0-based) with the R molecule moved by v
 /// (fractional): the fixed pair plus each operator's pair times exp(2 pi i h.(R_k v)).
 MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v);
+namespace moved_terms {
+
+/// Two values side by side: every operation acts on each lane as the scalar one does.
+typedef double Lanes __attribute__((vector_size(2 * sizeof(double))));
+
+inline Lanes lanes_at(const double* values) {
+    Lanes out;
+    __builtin_memcpy(&out, values, sizeof(out));
+    return out;
+}
+
+/// The table step of a phase p (in cycles): int(3600 p) modulo 3600, in 32 bits when the angle
+/// fits them (the same value, cheaper).
+inline long long table_step(double p) {
+    const double steps = p * luktbl::size;
+    if (steps > -2147483648.0 && steps < 2147483648.0) {
+        const int j = static_cast<int>(steps) % luktbl::size;
+        return j < 0 ? j + luktbl::size : j;
+    }
+    const long long j = static_cast<long long>(steps) % luktbl::size;
+    return j < 0 ? j + luktbl::size : j;
+}
+
+/// The total (a, b) plus the pair turned by the phase with cosine c and sine s.
+inline void add_turned(double& a, double& b, const CalculatedPair& pair, double c, double s) {
+    a += pair.a * c - pair.b * s;
+    b += pair.a * s + pair.b * c;
+}
+
+}  // namespace moved_terms
+
 /// updatf with the vector turned beforehand (inline: the searches call it per reflection and
-/// trial vector).
-inline MovedTerm updatf(const State& state, int i, const TurnedVector& v) {
+/// trial vector). The phases of two operators are formed at once, each lane with the arithmetic
+/// of the single phase, and the operators' terms added in operator order.
+[[gnu::always_inline]] inline MovedTerm updatf(const State& state, int i, const TurnedVector& v) {
+    using moved_terms::add_turned;
+    using moved_terms::Lanes;
+    using moved_terms::lanes_at;
     const PackedReflection entry = unpack_reflection(state.obsdat.packed_index[static_cast<std::size_t>(i)]);
-    const CalculatedPair& fixed = state.caldat.fixed[static_cast<std::size_t>(i)];
-    double a = fixed.a, b = fixed.b;
     const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);
     const double h0 = entry.hkl[0], h1 = entry.hkl[1], h2 = entry.hkl[2];
     const CalculatedPair* pairs = state.caldat.per_operator.data() + i;
+    const CalculatedPair& fixed = state.caldat.fixed[static_cast<std::size_t>(i)];
+    double a = fixed.a, b = fixed.b;
+    const int nsym = v.nsym;
+    const int paired = nsym & ~1;
     if (state.cntrol.tabl) {
         // Table steps of 0.1 degree: int(p) modulo 3600, p the angle in steps.
-        for (int k = 0; k < v.nsym; ++k) {
-            const auto& w = v.turned[static_cast<std::size_t>(k)];
-            long long j = static_cast<long long>((h0 * w[0] + h1 * w[1] + h2 * w[2]) * luktbl::size) % luktbl::size;
-            if (j < 0) j += luktbl::size;
-            const double c = state.luktbl.cosine[static_cast<std::size_t>(j)];
-            const double s = state.luktbl.sine[static_cast<std::size_t>(j)];
-            const CalculatedPair& pair = pairs[static_cast<std::size_t>(k) * limit];
-            a += pair.a * c - pair.b * s;
-            b += pair.a * s + pair.b * c;
+        const std::array<real, 2>* table = state.luktbl.cosine_sine.data();
+        for (int k = 0; k < paired; k += 2) {
+            const Lanes p = h0 * lanes_at(&v.by_axis[0][static_cast<std::size_t>(k)]) +
+                            h1 * lanes_at(&v.by_axis[1][static_cast<std::size_t>(k)]) +
+                            h2 * lanes_at(&v.by_axis[2][static_cast<std::size_t>(k)]);
+            const auto& first = table[moved_terms::table_step(p[0])];
+            const auto& second = table[moved_terms::table_step(p[1])];
+            add_turned(a, b, pairs[static_cast<std::size_t>(k) * limit], first[0], first[1]);
+            add_turned(a, b, pairs[static_cast<std::size_t>(k + 1) * limit], second[0], second[1]);
+        }
+        if (paired < nsym) {
+            const auto& w = v.turned[static_cast<std::size_t>(paired)];
+            const auto& step = table[moved_terms::table_step(h0 * w[0] + h1 * w[1] + h2 * w[2])];
+            add_turned(a, b, pairs[static_cast<std::size_t>(paired) * limit], step[0], step[1]);
         }
     } else {
+        // cos_sin_of_cycles on two lanes.
         const CycleSteps& steps = cycle_steps();
-        for (int k = 0; k < v.nsym; ++k) {
-            const auto& w = v.turned[static_cast<std::size_t>(k)];
+        constexpr double rounding = 6755399441055744.0;
+        for (int k = 0; k < paired; k += 2) {
+            const Lanes t = h0 * lanes_at(&v.by_axis[0][static_cast<std::size_t>(k)]) +
+                            h1 * lanes_at(&v.by_axis[1][static_cast<std::size_t>(k)]) +
+                            h2 * lanes_at(&v.by_axis[2][static_cast<std::size_t>(k)]);
+            const Lanes scaled = static_cast<double>(cycle_step_count) * t;
+            const Lanes nearest = (scaled + rounding) - rounding;
+            const Lanes x = (scaled - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+            const Lanes x2 = x * x;
+            const Lanes rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+            const Lanes rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
+            const std::size_t j0 = 2 * (static_cast<std::size_t>(static_cast<long long>(nearest[0])) & (cycle_step_count - 1));
+            const std::size_t j1 = 2 * (static_cast<std::size_t>(static_cast<long long>(nearest[1])) & (cycle_step_count - 1));
+            const Lanes step_c = {steps[j0], steps[j1]}, step_s = {steps[j0 + 1], steps[j1 + 1]};
+            const Lanes c = step_c * rc - step_s * rs;
+            const Lanes s = step_s * rc + step_c * rs;
+            add_turned(a, b, pairs[static_cast<std::size_t>(k) * limit], c[0], s[0]);
+            add_turned(a, b, pairs[static_cast<std::size_t>(k + 1) * limit], c[1], s[1]);
+        }
+        if (paired < nsym) {
+            const auto& w = v.turned[static_cast<std::size_t>(paired)];
             double c = 1.0, s = 0.0;
             cos_sin_of_cycles(h0 * w[0] + h1 * w[1] + h2 * w[2], steps, c, s);
-            const CalculatedPair& pair = pairs[static_cast<std::size_t>(k) * limit];
-            a += pair.a * c - pair.b * s;
-            b += pair.a * s + pair.b * c;
+            add_turned(a, b, pairs[static_cast<std::size_t>(paired) * limit], c, s);
         }
     }
     return MovedTerm{entry.shell, static_cast<real>(a), static_cast<real>(b)};
 }
-
 
 /// updatr: replaces every fixed pair by the total at the R molecule's own position.
 void updatr(State& state);

@@ -80,17 +80,6 @@ bool is_packable(const Hkl& hkl) {
     return std::abs(hkl[0]) <= MAXH && std::abs(hkl[1]) <= MAXK && std::abs(hkl[2]) <= 387;
 }
 
-PackedReflection unpack_reflection(int packed) {
-    PackedReflection r;
-    r.friedel = packed % 2;
-    int q = packed / 2;
-    r.shell = q % packed_shells;
-    q /= packed_shells;
-    const int rest = q % plane_length;
-    r.hkl = {rest % row_length - MAXH, rest / row_length - MAXK, q / plane_length};
-    return r;
-}
-
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) {
     if (option < 1 || option > 3) {
         static const Format message("(' REFSRT> *Fatal* ','Illegal option number',i2,/,' PROGRAM ABORT')");

@@ -33,8 +33,20 @@ struct PackedReflection {
     int friedel = 0;
 };
 
-/// pakhkl's reverse: index (l >= 0), shell and flag of a packed index.
-PackedReflection unpack_reflection(int packed);
+/// pakhkl's reverse: index (l >= 0), shell and flag of a packed index (inline: the searches take
+/// a list entry apart per reflection and trial vector).
+inline PackedReflection unpack_reflection(int packed) {
+    constexpr int row_length = 2 * MAXH + 1;
+    constexpr int plane_length = row_length * row_length;
+    PackedReflection r;
+    r.friedel = packed % 2;
+    int q = packed / 2;
+    r.shell = q % packed_shells;
+    q /= packed_shells;
+    const int rest = q % plane_length;
+    r.hkl = {rest % row_length - MAXH, rest / row_length - MAXK, q / plane_length};
+    return r;
+}
 
 /// The shell of a packed index, without the index.
 inline int packed_shell(int packed) { return (packed / 2) % packed_shells; }

@@ -327,6 +327,8 @@ struct luktbl {
     std::array<real, size> sine{};
     std::array<real, size> cosine{};
     std::array<real, size> exponential{};
+    /// The cosine and sine of each step side by side (one cache line per look-up).
+    std::array<std::array<real, 2>, size> cosine_sine{};
     bool filled = false;
 };
 

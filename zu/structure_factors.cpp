@@ -280,6 +280,7 @@ void tables(luktbl& t) {
         t.sine[static_cast<std::size_t>(j)] = static_cast<real>(std::sin(step * j));
         t.cosine[static_cast<std::size_t>(j)] = static_cast<real>(std::cos(step * j));
         t.exponential[static_cast<std::size_t>(j)] = static_cast<real>(std::exp(-j / 720.0));
+        t.cosine_sine[static_cast<std::size_t>(j)] = {t.cosine[static_cast<std::size_t>(j)], t.sine[static_cast<std::size_t>(j)]};
     }
     t.filled = true;
 }

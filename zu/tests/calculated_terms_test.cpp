@@ -253,6 +253,96 @@ TEST(Updatf, EqualsTheDirectSumOfTheMovedModel) {
     }
 }
 
+/// updatf written out term by term: the fixed pair plus each operator's pair turned by the phase
+/// h.(R_k v), from the 0.1-degree tables or cos_sin_of_cycles, added in operator order.
+Complex updatf_term_by_term(const State& state, int i, const TurnedVector& v) {
+    const Hkl h = unpack_reflection(state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
+    const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);
+    double a = state.caldat.fixed[static_cast<std::size_t>(i)].a, b = state.caldat.fixed[static_cast<std::size_t>(i)].b;
+    for (int k = 0; k < v.nsym; ++k) {
+        const auto& w = v.turned[static_cast<std::size_t>(k)];
+        const double p = h[0] * static_cast<double>(w[0]) + h[1] * w[1] + h[2] * w[2];
+        double c = 0.0, s = 0.0;
+        if (state.cntrol.tabl) {
+            long long j = static_cast<long long>(p * luktbl::size) % luktbl::size;
+            if (j < 0) j += luktbl::size;
+            c = state.luktbl.cosine[static_cast<std::size_t>(j)];
+            s = state.luktbl.sine[static_cast<std::size_t>(j)];
+        } else {
+            cos_sin_of_cycles(p, cycle_steps(), c, s);
+        }
+        const CalculatedPair& pair = state.caldat.per_operator[static_cast<std::size_t>(k) * limit + static_cast<std::size_t>(i)];
+        a += pair.a * c - pair.b * s;
+        b += pair.a * s + pair.b * c;
+    }
+    return {static_cast<real>(a), static_cast<real>(b)};
+}
+
+TEST(Updatf, EqualsTheDirectSumOfTheMovedModelForOneToSixOperators) {
+    // Groups with 1, 2, 3, 4 and 6 operators: the operators are taken two at a time, so odd counts
+    // leave one over. A fixed molecule adds to every term.
+    struct Case {
+        const char* group;
+        const char* cell;
+    };
+    const Case cases[] = {{"1", "35 40 45 80 95 105"}, {"4", "35 40 45 90 105 90"}, {"144", "35 35 45 90 90 120"},
+                          {"19", "30 40 50 90 90 90"}, {"169", "35 35 45 90 90 120"}};
+    const std::array<real, 3> v{0.31f, -0.12f, 0.47f};
+    std::vector<Atom> fixed_atoms = model_atoms();
+    for (Atom& atom : fixed_atoms) atom.xyz = {atom.xyz[1], atom.xyz[2], atom.xyz[0]};
+    for (const Case& c : cases) {
+        std::vector<Atom> moved_atoms = model_atoms();
+        for (Atom& atom : moved_atoms) {
+            for (std::size_t axis = 0; axis < 3; ++axis) atom.xyz[axis] += v[axis];
+        }
+        Session moved;
+        set_up(moved, c.group, c.cell);
+        set_molecule(moved.state, 1, 'T', moved_atoms);
+        set_molecule(moved.state, 2, 'T', fixed_atoms);
+        moved.state.cntrol.dire = 1;
+        sfcalc(moved.state, 1, 0);
+        for (int tabl : {0, 1}) {
+            Session run;
+            set_up(run, c.group, c.cell);
+            set_molecule(run.state, 1, 'R', model_atoms());
+            set_molecule(run.state, 2, 'T', fixed_atoms);
+            run.state.cntrol.dire = 1;
+            run.state.cntrol.tabl = tabl;
+            sfcalc(run.state, 1, 1);
+            if (tabl) tables(run.state.luktbl);
+            const TurnedVector turned = turned_vector(run.state.spgcym, v);
+            ASSERT_EQ(turned.nsym, run.state.spgcym.nsym);
+            std::vector<Complex> updated;
+            for (int i = 0; i < run.state.obsdat.nref; ++i) {
+                const MovedTerm term = updatf(run.state, i, turned);
+                updated.emplace_back(term.a, term.b);
+                ASSERT_EQ(updated.back(), updatf_term_by_term(run.state, i, turned)) << c.group << " " << tabl << " " << i;
+            }
+            EXPECT_LT(relative_difference(updated, fixed_pairs(moved.state)), tabl ? 1e-2 : 1e-5) << c.group << " " << tabl;
+        }
+    }
+}
+
+TEST(Updatf, FarVectorsTurnEachPairByItsWholeAngle) {
+    // Angles of more than 2^31 table steps take the same steps as small ones would.
+    Session run;
+    set_up(run, "169", "35 35 45 90 90 120");
+    set_molecule(run.state, 1, 'R', model_atoms());
+    run.state.cntrol.dire = 1;
+    sfcalc(run.state, 1, 1);
+    tables(run.state.luktbl);
+    for (const std::array<real, 3> v : {std::array<real, 3>{123456.7f, -98765.4f, 54321.1f}, std::array<real, 3>{-0.37f, 0.81f, -2.5f}}) {
+        const TurnedVector turned = turned_vector(run.state.spgcym, v);
+        for (int tabl : {0, 1}) {
+            run.state.cntrol.tabl = tabl;
+            for (int i = 0; i < run.state.obsdat.nref; ++i) {
+                const MovedTerm term = updatf(run.state, i, turned);
+                ASSERT_EQ(Complex(term.a, term.b), updatf_term_by_term(run.state, i, turned)) << v[0] << " " << tabl << " " << i;
+            }
+        }
+    }
+}
+
 TEST(Updatf, WithTablesAtTheOriginAddsEachPairUnchanged) {
     Session run;
     set_up(run, "19", "30 40 50");

@@ -1,0 +1,13 @@
+TITL The P212121 R molecule from atoms, 0.9 A along a off its truth
+CELL 60 70 80 90 90 90
+SYMM P212121
+RESO 30 3
+FOBS data.hkl
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110
+COOR TR 8.7 14.7 25.6
+COOR FL R
+DIRE T
+FUNC SFCA
+STOP
