@@ -1,0 +1,390 @@
+// Tests of the translation searches driven by rotation-function results: the solution codes, the
+// merging of equivalent solutions, the packing test's limit, the peak file's header, the reader of
+// refined models, and whole searches on the P212121 crystal of one molecule whose answer is known
+// by construction (ZYZ (20, 50, 110), T = (0.13, 0.21, 0.32)).
+#include "zu/rotation_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zu/cells.hpp"
+#include "zu/driver.hpp"
+#include "zu/symmetry.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::fatal_lines;
+using testing::Session;
+
+const std::filesystem::path data = ZU_TEST_DATA;
+
+std::string in_working_folder(const std::string& name) {
+    std::filesystem::copy_file(data / name, name, std::filesystem::copy_options::overwrite_existing);
+    return name;
+}
+
+void crystal(Session& run, const std::string& cell, const std::string& group) {
+    run.commands({"CELL " + cell, "SYMM " + group});
+    spgsym(run.state);
+    run.terminal.str("");
+}
+
+Atom make_atom(const std::string& name, Fractional xyz) {
+    Atom atom;
+    atom.name = fixed_text(name, 4);
+    atom.residue = "ALA ";
+    atom.number = "1   ";
+    atom.xyz = xyz;
+    return atom;
+}
+
+SolutionRow row_at(real cc, Fractional t, std::array<real, 3> angles) {
+    SolutionRow row;
+    row.cc = cc;
+    row.r = 50.0f;
+    row.translation = t;
+    row.angles = angles;
+    return row;
+}
+
+TEST(SolutionCode, PeakAndOrientationRoundTrip) {
+    EXPECT_EQ(solution_code(40, 1000), 41040.5f);
+    EXPECT_EQ(decode_solution(41040.5f), (std::array<int, 2>{40, 1000}));
+    EXPECT_EQ(decode_solution(solution_code(1, 1)), (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(decode_solution(solution_code(7, 0)), (std::array<int, 2>{7, 0}));
+}
+
+TEST(Rfmerg, TwoAngstromAndSixDegrees) {
+    // Cell edges of 100 A: 0.019 is 1.9 A, 0.021 is 2.1 A. Orientations ZYZ (a, 0, 0) differ by a
+    // degrees.
+    struct Case {
+        const char* what;
+        Fractional second;
+        real turn;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"1.9 A and 5 degrees apart", {0.119f, 0.1f, 0.1f}, 5.0f, true},
+        {"2.1 A apart", {0.121f, 0.1f, 0.1f}, 5.0f, false},
+        {"1.5 A along two axes (2.1 A in all)", {0.115f, 0.115f, 0.1f}, 0.0f, false},
+        {"7 degrees apart", {0.1f, 0.1f, 0.1f}, 7.0f, false},
+        {"a lattice translation away", {1.1f, 0.1f, -0.9f}, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "100 100 100", "1");
+        std::vector<SolutionRow> rows(4);
+        rows[0] = row_at(50.0f, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f});
+        rows[2] = row_at(40.0f, c.second, {c.turn, 0.0f, 0.0f});
+        rfmerg(run.state, rows);
+        EXPECT_EQ(rows[0].cc, 50.0f) << c.what;  // the earlier row always survives
+        EXPECT_EQ(rows[2].holds_solution(), !c.merged) << c.what;
+    }
+}
+
+TEST(Rfmerg, DifferenceOfNinetyEightHundredthsIsMinusTwo) {
+    // 0.99 - 0.01 = 0.98 counts as -0.02: 1 A in a 50 A cell, merged; 0.945 (-0.055, 2.75 A) is
+    // not.
+    Session run;
+    crystal(run, "50 50 50", "1");
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.99f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(40.0f, {0.01f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(30.0f, {0.045f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[0].holds_solution());
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+TEST(Rfmerg, AnEmptyRowDeletesNothing) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    std::vector<SolutionRow> rows(3);
+    rows[0].translation = {0.2f, 0.2f, 0.2f};  // empty: its scores are -9999
+    rows[1] = row_at(40.0f, {0.2f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.0f});
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[1].holds_solution());
+}
+
+TEST(Rfmerg, PolarAnglesCompareTheirRotations) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.state.angtip.srchty = "P";
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 100.0f}),
+                                  row_at(40.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 105.0f}),
+                                  row_at(30.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 120.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+/// Six C-alpha atoms of the searched molecule 20 A apart along x in a 100 A P1 cell, and a fixed
+/// molecule with one atom 2 A from each of the first `close` of them.
+int contacts_with(int close, int searched_atoms = 6) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.commands({"FUNC DCUT 3.0 2"});
+    std::vector<Atom> searched, fixed;
+    for (int a = 0; a < searched_atoms; ++a) searched.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.5f, 0.5f}));
+    for (int a = 0; a < close; ++a) fixed.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.52f, 0.5f}));
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = searched_atoms;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[1];
+    t.atoms = fixed;
+    t.natom = close;
+    t.molflg = close > 0 ? 'T' : 'U';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    return rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f});
+}
+
+TEST(Rfpack, AllowedContactsPassOneMoreRejects) {
+    EXPECT_EQ(contacts_with(0), 0);
+    EXPECT_EQ(contacts_with(2), 2);  // m = 2: accepted
+    EXPECT_EQ(contacts_with(3), 3);  // m + 1: rejected
+    EXPECT_EQ(contacts_with(5), 3);  // counting stops once past m
+    // Five representative atoms or fewer: never rejected.
+    EXPECT_EQ(contacts_with(5, 5), 0);
+}
+
+TEST(Rfpack, SymmetryCopiesCount) {
+    // P21 along b in a 100 A cell: the copy (-x, y + 1/2, -z) of the atom at (0.3, 0.1, 0.3) lies
+    // at (0.7, 0.6, 0.7), 1 A from the sixth atom. Each pair is looked at once (from the earlier
+    // atom), so the pair counts one contact.
+    for (const int m : {1, 2}) {
+        Session run;
+        crystal(run, "100 100 100", "4");
+        run.commands({"FUNC DCUT 3.0 " + std::to_string(m)});
+        std::vector<Atom> searched;
+        for (int a = 0; a < 5; ++a) searched.push_back(make_atom("CA", {0.3f + 0.05f * static_cast<real>(a), 0.1f, 0.3f}));
+        searched.push_back(make_atom("CA", {0.7f, 0.61f, 0.7f}));
+        Molecule& r = run.state.atmdat.molecules[0];
+        r.atoms = searched;
+        r.natom = 6;
+        r.molflg = 'R';
+        const RepresentativeAtoms atoms = rfcart(run.state, 0);
+        ASSERT_EQ(atoms.searched.size(), 6u);
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f}), 1);
+        // Moved by a whole cell the placement is the same.
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {1.0f, -1.0f, 2.0f}), 1);
+    }
+}
+
+TEST(PeakFile, HeaderSettingsAsATable) {
+    struct Case {
+        std::string header;
+        std::string srchty, eulcon, polcon, orthcd;
+    };
+    const Case cases[] = {
+        {"STOP\n", "E", "ZYZ", "XZK", "AXABZ"},
+        {"EULER ZXZ\nSTOP\n", "E", "ZXZ", "XZK", "AXABZ"},
+        {"SANGLE P\npolar xyk\nSTOP\n", "P", "ZYZ", "XYK", "AXABZ"},
+        {"ORTHOGONAL BYBCX\nSTOP\n", "E", "ZYZ", "XZK", "BYBCX"},
+        // A second word of the wrong length, a short first word, 0000 and unknown words: ignored.
+        {"EULER ZYXZ\nORTH AXAB\nPOLA XZ\nEUL ZXZ\n0000 SANG P\nTITLE of the file\n\nSTOP\n", "E", "ZYZ", "XZK",
+         "AXABZ"},
+        // The first four characters decide: STOPPED ends the header too, and what follows is an
+        // orientation line (two words: passed over).
+        {"SANG P\nSTOPPED here\nEULE ZXZ\n", "P", "ZYZ", "XZK", "AXABZ"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::istringstream file(c.header + "10 20 30\n");
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(run.state.angtip.srchty, c.srchty) << c.header;
+        EXPECT_EQ(run.state.angtip.eulcon, c.eulcon) << c.header;
+        EXPECT_EQ(run.state.angtip.polcon, c.polcon) << c.header;
+        EXPECT_EQ(run.state.angtip.orthcd, c.orthcd) << c.header;
+        EXPECT_EQ(peaks.orientations.size(), 1u) << c.header;
+        EXPECT_EQ(run.log(), "") << "the peak file is read silently";
+    }
+}
+
+TEST(PeakFile, OrientationLines) {
+    Session run;
+    std::istringstream file("STOP\nCOMMENT 1 2 3\n 1 2\n\n 10.5 -20 3E1 extra words\ncomm 4 5 6\n 7 8 9\n");
+    const PeakFile peaks = read_peak_file(run.state, file);
+    ASSERT_EQ(peaks.orientations.size(), 2u);
+    EXPECT_EQ(peaks.orientations[0], (std::array<real, 3>{10.5f, -20.0f, 30.0f}));
+    EXPECT_EQ(peaks.orientations[1], (std::array<real, 3>{7.0f, 8.0f, 9.0f}));
+}
+
+TEST(PeakFile, ErrorsAndLimits) {
+    {
+        Session run;
+        std::istringstream file("EULE ZYZ\n10 20 30\n");
+        EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file", " Program Abort"}));
+    }
+    {
+        Session run;
+        std::istringstream file("STOP\n10 20 abc\n");
+        EXPECT_NE(fatal_lines([&] { read_peak_file(run.state, file); }, foundations::FatalKind::number_reader).size(), 0u);
+    }
+    {
+        Session run;
+        std::string text = "STOP\n";
+        for (int i = 0; i < 1001; ++i) text += "1 2 3\n";
+        std::istringstream file(text);
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(peaks.orientations.size(), 1000u);
+        EXPECT_TRUE(peaks.too_many);
+        EXPECT_EQ(run.log(), " RFPKIN> *Warning* Too many RF peaks, skipping...\n");
+    }
+}
+
+std::string atom_record(const std::string& record, const std::string& name, double x) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s ALA A   1    %8.3f%8.3f%8.3f  1.00 20.00           C", record.c_str(), 1,
+                  name.c_str(), x, 2.0, 3.0);
+    return line;
+}
+
+TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::ostringstream text;
+    text << "REMARK before any atom\n"
+         << atom_record("ATOM", " CA ", 1.0) << "\n"
+         << atom_record("ATOM", " HA ", 1.0) << "\n"   // hydrogens are not read
+         << atom_record("HETATM", "HB", 1.0) << "\n"
+         << atom_record("hetatm", " O  ", 3.0) << "\n"
+         << "TER\n"
+         << "REMARK between the models\n"
+         << atom_record("ATOM", " N  ", 5.0) << "\n"
+         << "REMARK ends the second model\n"
+         << atom_record("ATOM", " C  ", 7.0) << "\n"
+         << "END\n";
+    std::istringstream file(text.str());
+    std::vector<std::vector<std::string>> names;
+    std::vector<Fractional> centres;
+    const int count = read_refined_models(run.state, file, [&](RefinedModel& model) {
+        std::vector<std::string> list;
+        for (const Atom& atom : model.atoms) list.push_back(atom.name);
+        names.push_back(list);
+        centres.push_back(model.centre);
+    });
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], (std::vector<std::string>{"CA  ", "O   "}));
+    EXPECT_EQ(names[1], (std::vector<std::string>{"N   "}));
+    EXPECT_EQ(names[2], (std::vector<std::string>{"C   "}));
+    EXPECT_NEAR(centres[0][0], 0.2f, 1e-6f);
+    EXPECT_NEAR(centres[0][1], 0.2f, 1e-6f);
+    EXPECT_EQ(run.log(), "");
+}
+
+TEST(RefinedModels, StopAfterModelThousand) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::string text;
+    for (int m = 0; m < 1002; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+    std::istringstream file(text);
+    int searched = 0;
+    EXPECT_EQ(read_refined_models(run.state, file, [&](RefinedModel&) { ++searched; }), 1000);
+    EXPECT_EQ(searched, 1000);
+    EXPECT_EQ(run.log(), " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n");
+}
+
+/// The RFPE search of the P212121 crystal with the true angles between two decoys.
+std::vector<std::string> peak_file_job() {
+    std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n";
+    return {"CELL 60 70 80",        "SYMM 19",          "RESO 10 4",    "FOBS " + in_working_folder("p212121_1mol.hkl"),
+            "COOR FO PDB",          "COOR IN " + in_working_folder("p212121_1mol_model.pdb"),
+            "COOR FL R",            "FUNC RFPE",        "FUNC RFFI peaks.rf", "STOP"};
+}
+
+int run_job(Session& run, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    std::istringstream input(text);
+    return run_zu(run.state, input);
+}
+
+std::string first_solution(const std::string& print) {
+    const auto at = print.find("TF No.");
+    if (at == std::string::npos) return "";
+    const auto start = print.find('\n', at) + 1;
+    return print.substr(start, print.find('\n', start) - start);
+}
+
+TEST(RotationSearch, PeakFileFindsTheTrueOrientationAtT) {
+    Session run;
+    ASSERT_EQ(run_job(run, peak_file_job()), 0) << run.log();
+    const std::string row = first_solution(run.print_file());
+    // Row 1: ZYZ (20, 50, 110) at (0.133, 0.213, 0.317), grid points nearest (0.13, 0.21, 0.32).
+    EXPECT_EQ(row.rfind("                 1       20.000    50.000   110.000        0.133     0.213     0.317", 0), 0u)
+        << row;
+    EXPECT_NE(run.log().find(" RFPKIN> Number of RF peaks for TF   3\n"), std::string::npos);
+    EXPECT_NE(run.log().find(" RFTFUN> Completed    3 RF angles\n"), std::string::npos);
+}
+
+TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
+    std::string listings[2];
+    for (int i = 0; i < 2; ++i) {
+        Session run;
+        run.state.threads = i == 0 ? 1 : 3;
+        ASSERT_EQ(run_job(run, peak_file_job()), 0);
+        listings[i] = run.print_file() + run.log();
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+}
+
+TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
+    // With a self weight every orientation removes its own self vectors from the intensities as
+    // read: the same orientation listed twice gets the same scores.
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    std::ofstream("peaks.rf") << "STOP\n20 50 110\n80 30 200\n20 50 110\n";
+    job.insert(job.end() - 1, "FUNC SELF 0.5");
+    job.insert(job.end() - 1, "FUNC RFSO 1");
+    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    const std::string print = run.print_file();
+    const auto table = print.find("TF No.");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream rows(print.substr(print.find('\n', table) + 1));
+    std::string first, second;
+    std::getline(rows, first);
+    std::getline(rows, second);
+    // Orientations 1 and 3 are the same and merged into one row (the earlier one).
+    EXPECT_NE(first.find("20.000    50.000   110.000"), std::string::npos) << print;
+    EXPECT_EQ(first.substr(first.size() - 7), "      1") << first;
+    EXPECT_EQ(second.find("20.000    50.000   110.000"), std::string::npos) << second;
+}
+
+TEST(RotationSearch, NoSolutionIsAWarning) {
+    // A peak file without orientations leaves the table empty.
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    std::ofstream("peaks.rf") << "STOP\n";
+    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    EXPECT_NE(run.log().find(" RFTFUN> *Warning* No TF peaks found\n"), std::string::npos) << run.log();
+    EXPECT_EQ(run.print_file().find("Translation search results"), std::string::npos);
+}
+
+TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    job[job.size() - 2] = "FUNC RFFI missing.rf";
+    EXPECT_EQ(run_job(run, job), 1);
+    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n Program Abort\n"),
+              std::string::npos)
+        << run.log();
+}
+
+}  // namespace
+}  // namespace zu
