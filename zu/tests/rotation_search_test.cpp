@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -331,6 +332,68 @@ TEST(RotationSearch, PeakFileFindsTheTrueOrientationAtT) {
         << row;
     EXPECT_NE(run.log().find(" RFPKIN> Number of RF peaks for TF   3\n"), std::string::npos);
     EXPECT_NE(run.log().find(" RFTFUN> Completed    3 RF angles\n"), std::string::npos);
+}
+
+/// The job of peak_file_job with another source of orientations.
+std::vector<std::string> job_with(const std::string& source, const std::string& file) {
+    std::vector<std::string> job = peak_file_job();
+    job[job.size() - 3] = source;
+    job[job.size() - 2] = "FUNC RFFI " + in_working_folder(file);
+    return job;
+}
+
+TEST(RotationSearch, MapWithThreePlantedPeaks) {
+    // rf_planted.map (make_rf_driven_inputs.py): 900 at the true angles, 700 and 650 at decoys,
+    // a background of 0 to 59. Its statistics by rotation_map_statistics.py (numpy): average
+    // 29.5085, deviation 17.0180, histogram bins 9 to 12 and 20: 10, 432, 410, 145, 3.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFMA 0.5 1.0 3", "rf_planted.map")), 0) << run.log();
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("          The average of the RF values     29.51\n"
+                         "          The S.  D.  of the RF values     17.02\n"),
+              std::string::npos);
+    EXPECT_NE(print.find("          Number         0        0        0        0        0        0        0        0       10"
+                         "      432\n"),
+              std::string::npos);
+    EXPECT_NE(print.find("          Number       410      145        0        0        0        0        0        0        0"
+                         "        3\n"),
+              std::string::npos);
+    const std::string row = first_solution(print);
+    EXPECT_EQ(row.rfind("                 1       20.000    50.000   110.000        0.133     0.213     0.317", 0), 0u)
+        << row;
+    EXPECT_EQ(row.substr(row.size() - 7), "      1") << row;  // orientation 1: the highest peak
+}
+
+TEST(RotationSearch, KovasOwnCrossRotationMap) {
+    // kova's cross-rotation map of the model box against the crystal, 10-degree grid. Row 1 must be
+    // the truth up to the crystal's symmetry, at the matching translation: the operators of
+    // P212121 turn (R, T) into Rz(180) R = ZYZ (200, 50, 110) at (0.37, -0.21, 0.82), Ry(180) R =
+    // ZYZ (340, 130, 290) at (-0.13, 0.71, 0.18) and Rx(180) R = ZYZ (160, 130, 290) at
+    // (0.63, 0.29, -0.32); the origin shifts of 1/2 bring each into the searched half cell.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFMA 3.0 1.0 5", "kova_cross_p212121.map")), 0) << run.log();
+    const std::string row = first_solution(run.print_file());
+    const std::vector<std::string> equivalents = {
+        "20.000    50.000   110.000        0.133     0.213     0.317",
+        "200.000    50.000   110.000        0.367     0.287     0.317",
+        "340.000   130.000   290.000        0.133     0.287     0.183",
+        "160.000   130.000   290.000        0.367     0.213     0.183",
+    };
+    EXPECT_TRUE(std::any_of(equivalents.begin(), equivalents.end(),
+                            [&](const std::string& e) { return row.find(e) != std::string::npos; }))
+        << row;
+}
+
+TEST(RotationSearch, RefinedModelsTrueModelFirst) {
+    // rf_models.pdb: a REMARK, a decoy model, then the true model already in place: its best
+    // translation is the origin (grid point 1), and the decoy scores far lower.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFPC", "rf_models.pdb")), 0) << run.log();
+    const std::string print = run.print_file();
+    const std::string row = first_solution(print);
+    EXPECT_EQ(row.rfind("                 1    2        0.000     0.000     0.000", 0), 0u) << row;
+    EXPECT_NE(print.find("          Total number of solutions found   2\n"), std::string::npos);
+    EXPECT_NE(print.find("PC-refined atomic models have been supplied"), std::string::npos);
 }
 
 TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
