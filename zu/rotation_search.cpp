@@ -2,7 +2,8 @@
 // searched one after the other: each one rewrites the run's shared records in place (the
 // searched molecule's coordinates, its per-operator structure factors, the scaled observed
 // values and the coefficient list), the first one fixes the transform grid, and in the map mode
-// the table is kept in key order as rows arrive; the transforms inside use every core.
+// the table is kept in key order as rows arrive. The translations of one orientation are tested
+// and scored on every core.
 #include "zu/rotation_search.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <ostream>
 
 #include "foundations/numerics/matrix.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
@@ -264,28 +266,47 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
     const tfrftf& settings = state.tfrftf;
     const int m = state.slimtz.max_contacts;
     const bool diff = state.cntrol.diff != 0;
+    // The kept peaks are placed, tested and scored independently of each other, on all cores;
+    // the counts and the choice of the best follow in peak order.
+    std::vector<std::size_t> candidates;
+    for (std::size_t p = 0; p < peaks.size(); ++p)
+        if (peaks[p].height >= -1.0e10f) candidates.push_back(p);
+    const auto translation_of = [&grid_counts](const OrientationPeak& peak) {
+        return Fractional{static_cast<real>(peak.grid[0] - 1) / static_cast<real>(grid_counts[0]),
+                          static_cast<real>(peak.grid[1] - 1) / static_cast<real>(grid_counts[1]),
+                          static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
+    };
+    const State& reading = state;
+    foundations::parallel_for(
+        static_cast<std::int64_t>(candidates.size()), foundations::ParallelLoop{state.threads, 1},
+        [&](std::int64_t first, std::int64_t last, int) {
+            std::vector<real> difference;
+            for (std::int64_t c = first; c < last; ++c) {
+                OrientationPeak& peak = peaks[candidates[static_cast<std::size_t>(c)]];
+                const Fractional t = translation_of(peak);
+                peak.contacts = rfpack(reading, search.atoms, search.r, t);
+                if (peak.contacts > m) {
+                    peak.cc = peak.r = peak.d = -1.0e20f;
+                    continue;
+                }
+                const auto scores = scores_at(reading, t);
+                peak.cc = scores[0];
+                peak.r = scores[1];
+                if (diff) peak.d = difmap(reading, t, difference);
+            }
+        });
     int best = -1;
     real best_key = -1.0e20f;
-    std::vector<real> difference;
-    for (OrientationPeak& peak : peaks) {
-        if (peak.height < -1.0e10f) continue;
+    for (const std::size_t p : candidates) {
+        const OrientationPeak& peak = peaks[p];
         ++search.examined;
-        const Fractional t{static_cast<real>(peak.grid[0] - 1) / static_cast<real>(grid_counts[0]),
-                           static_cast<real>(peak.grid[1] - 1) / static_cast<real>(grid_counts[1]),
-                           static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
-        peak.contacts = rfpack(state, search.atoms, search.r, t);
         if (peak.contacts > m) {
-            peak.cc = peak.r = peak.d = -1.0e20f;
             ++search.rejected;
             continue;
         }
-        const auto scores = scores_at(state, t);
-        peak.cc = scores[0];
-        peak.r = scores[1];
-        if (diff) peak.d = difmap(state, t, difference);
         const real key = settings.sort_key == 2 ? peak.r : settings.sort_key == 3 ? peak.d : peak.cc;
         if (best < 0 || key > best_key) {
-            best = static_cast<int>(&peak - peaks.data());
+            best = static_cast<int>(p);
             best_key = key;
         }
     }
@@ -296,9 +317,7 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
         SolutionRow row;
         row.angles = angles;
         if (search.source == OrientationSource::refined_models) row.angles = {static_cast<real>(o) + 0.5f, 0.0f, 0.0f};
-        row.translation = {static_cast<real>(peak.grid[0] - 1) / static_cast<real>(grid_counts[0]),
-                           static_cast<real>(peak.grid[1] - 1) / static_cast<real>(grid_counts[1]),
-                           static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
+        row.translation = translation_of(peak);
         row.cc = peak.cc;
         row.r = peak.r;
         row.d = peak.d;
