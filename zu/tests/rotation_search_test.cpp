@@ -396,6 +396,37 @@ TEST(RotationSearch, RefinedModelsTrueModelFirst) {
     EXPECT_NE(print.find("PC-refined atomic models have been supplied"), std::string::npos);
 }
 
+TEST(RotationSearch, ExtraTranslationsNeverDisplaceAModelsRow) {
+    // RFSA 3 T: the three best translations of each model enter the table; those of model 1 must
+    // not take the row of model 2 (read later), nor the other way round.
+    Session run;
+    std::vector<std::string> job = job_with("FUNC RFPC", "rf_models.pdb");
+    job.insert(job.end() - 1, "FUNC RFSA 3 T");
+    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("          Total number of solutions found   6\n"), std::string::npos) << print;
+    std::istringstream rows(print.substr(print.find('\n', print.find("TF No.")) + 1));
+    std::array<int, 3> per_model{};
+    std::array<std::array<bool, 4>, 3> peaks{};
+    for (int i = 0; i < 6; ++i) {
+        std::string line;
+        std::getline(rows, line);
+        std::istringstream words(line);
+        int number = 0, model = 0;
+        words >> number >> model;
+        ASSERT_TRUE(model == 1 || model == 2) << line;
+        ++per_model[static_cast<std::size_t>(model)];
+        const int tf = std::stoi(line.substr(line.size() - 9));
+        ASSERT_TRUE(tf >= 1 && tf <= 3) << line;
+        peaks[static_cast<std::size_t>(model)][static_cast<std::size_t>(tf)] = true;
+    }
+    EXPECT_EQ(per_model[1], 3);
+    EXPECT_EQ(per_model[2], 3);
+    for (const std::size_t model : {1u, 2u})
+        for (const std::size_t tf : {1u, 2u, 3u}) EXPECT_TRUE(peaks[model][tf]) << model << " " << tf;
+    EXPECT_EQ(first_solution(print).rfind("                 1    2        0.000     0.000     0.000", 0), 0u);
+}
+
 TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
     std::string listings[2];
     for (int i = 0; i < 2; ++i) {
