@@ -625,12 +625,22 @@ int rfpack(const State& state, const RepresentativeAtoms& atoms, int r, const Fr
             if (!(std::abs(diff[k]) < reach[k])) return false;
         return gtdist(cells, diff, d2) <= d2;
     };
-    // Lattice neighbours of the molecule itself.
+    // Lattice neighbours of the molecule itself: of the 26 cell shifts only those that pass the
+    // per-axis pre-test are looked at (along each axis at most two of -1, 0, 1 can).
     for (std::size_t p = 0; p < searched_count; ++p) {
         for (std::size_t q = p + 1; q < searched_count; ++q) {
-            for (int s1 = -1; s1 <= 1; ++s1)
-                for (int s2 = -1; s2 <= 1; ++s2)
-                    for (int s3 = -1; s3 <= 1; ++s3) {
+            std::array<std::array<int, 3>, 3> shifts{};
+            std::array<int, 3> shift_count{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const real d_k = position[p][k] - position[q][k];
+                for (int s_k = -1; s_k <= 1; ++s_k)
+                    if (std::abs(d_k + static_cast<real>(s_k)) < reach[k]) shifts[k][static_cast<std::size_t>(shift_count[k]++)] = s_k;
+            }
+            for (int a = 0; a < shift_count[0]; ++a)
+                for (int b = 0; b < shift_count[1]; ++b)
+                    for (int c = 0; c < shift_count[2]; ++c) {
+                        const int s1 = shifts[0][static_cast<std::size_t>(a)], s2 = shifts[1][static_cast<std::size_t>(b)],
+                                  s3 = shifts[2][static_cast<std::size_t>(c)];
                         if (s1 == 0 && s2 == 0 && s3 == 0) continue;
                         const Fractional diff{position[p][0] + static_cast<real>(s1) - position[q][0],
                                               position[p][1] + static_cast<real>(s2) - position[q][1],
@@ -647,8 +657,14 @@ int rfpack(const State& state, const RepresentativeAtoms& atoms, int r, const Fr
             const bool identity_operator = op.s == 1;
             for (std::size_t q = op.is_identity() ? searched_count : p; q < position.size(); ++q) {
                 if (identity_operator && q == p) continue;
-                const Fractional diff = reduce_to_nearest_image(
-                    {y[0] - position[q][0], y[1] - position[q][1], y[2] - position[q][2]});
+                // Each component into -0.5 .. 0.5 (exactly 0.5 stays 0.5), as
+                // reduce_to_nearest_image does, without its remainder.
+                Fractional diff{};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    real d_k = y[k] - position[q][k];
+                    d_k -= std::floor(d_k + 0.5f);
+                    diff[k] = d_k == -0.5f ? 0.5f : d_k;
+                }
                 if (close(diff) && ++n > m) return n;
             }
         }
