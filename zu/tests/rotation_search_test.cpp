@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -425,6 +426,55 @@ TEST(RotationSearch, ExtraTranslationsNeverDisplaceAModelsRow) {
     for (const std::size_t model : {1u, 2u})
         for (const std::size_t tf : {1u, 2u, 3u}) EXPECT_TRUE(peaks[model][tf]) << model << " " << tf;
     EXPECT_EQ(first_solution(print).rfind("                 1    2        0.000     0.000     0.000", 0), 0u);
+}
+
+TEST(RotationSearch, GivenRotationCentreInEachCoordinateType) {
+    // The model (centroid at the origin) turned about c = (0.25, 0.25, 0.25) instead: x' = R x +
+    // (c - R c), so the crystal needs the translation T - (c - R c), in orthogonal Angstrom with R
+    // and T of p212121_1mol_truth.txt, and it is found modulo the origin shifts of 1/2.
+    const double r[3][3] = {{-0.52798176, -0.45061796, 0.71984631},
+                            {0.80783035, -0.52798176, 0.26200263},
+                            {0.26200263, 0.71984631, 0.64278761}};
+    const double t[3] = {7.8, 14.7, 25.6}, c[3] = {15.0, 17.5, 20.0}, edge[3] = {60.0, 70.0, 80.0};
+    std::array<double, 3> expected{};
+    for (int i = 0; i < 3; ++i) {
+        double rc = 0.0;
+        for (int j = 0; j < 3; ++j) rc += r[i][j] * c[j];
+        const double f = (t[i] - (c[i] - rc)) / edge[i];
+        expected[static_cast<std::size_t>(i)] = f - 0.5 * std::floor(f / 0.5);
+    }
+    struct Case {
+        const char* type;
+        const char* centre;
+        const char* line;  // the centre as given, when it is not in fractions
+    };
+    const Case cases[] = {
+        {"DF", "0.25 0.25 0.25", ""},
+        {"DA", "15 17.5 20", "          The rotation center in de-orthogonal Angstrom coordinates    15.000    17.500    20.000\n"},
+        {"OA", "15 17.5 20", "          The rotation center in orthogonal Angstrom coordinates    15.000    17.500    20.000\n"},
+    };
+    for (const Case& k : cases) {
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << "STOP\n20 50 110\n";
+        job.insert(job.end() - 1, std::string("COOR TY ") + k.type);
+        job.insert(job.end() - 1, std::string("FUNC RFCE ") + k.centre);
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        const std::string print = run.print_file();
+        EXPECT_NE(print.find(std::string("          The atomic model will be rotated around a given position\n") + k.line +
+                             "          The rotation center in fractional coordinates    0.2500    0.2500    0.2500\n"),
+                  std::string::npos)
+            << k.type << print;
+        std::istringstream row(first_solution(print));
+        double number = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        std::array<double, 3> found{};
+        row >> number >> a1 >> a2 >> a3 >> found[0] >> found[1] >> found[2];
+        for (std::size_t i = 0; i < 3; ++i) {
+            double d = std::abs(found[i] - expected[i]);
+            d = std::min(d, 0.5 - d);  // the origin shifts
+            EXPECT_LT(d * edge[i], 1.0) << k.type << " axis " << i << ": " << found[i] << " for " << expected[i];
+        }
+    }
 }
 
 TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
