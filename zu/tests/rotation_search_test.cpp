@@ -478,14 +478,24 @@ TEST(RotationSearch, GivenRotationCentreInEachCoordinateType) {
 }
 
 TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
-    std::string listings[2];
-    for (int i = 0; i < 2; ++i) {
-        Session run;
-        run.state.threads = i == 0 ? 1 : 3;
-        ASSERT_EQ(run_job(run, peak_file_job()), 0);
-        listings[i] = run.print_file() + run.log();
+    // Also with the difference-map score (the observed amplitudes standing in for difference
+    // coefficients), whose syntheses run side by side.
+    for (const bool diff : {false, true}) {
+        std::string listings[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job = peak_file_job();
+            if (diff) {
+                job.insert(job.end() - 1, "FUNC DIFF p212121_1mol.hkl");
+                job.insert(job.end() - 1, "FUNC RFSO 3");
+            }
+            ASSERT_EQ(run_job(run, job), 0);
+            listings[i] = run.print_file() + run.log();
+        }
+        EXPECT_EQ(listings[0], listings[1]) << diff;
+        EXPECT_EQ(listings[0].find("sorted on the difference map peak") != std::string::npos, diff);
     }
-    EXPECT_EQ(listings[0], listings[1]);
 }
 
 TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
