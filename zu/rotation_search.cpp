@@ -649,14 +649,18 @@ int rfpack(const State& state, const RepresentativeAtoms& atoms, int r, const Fr
                     }
         }
     }
-    // Symmetry copies, and the fixed molecules through the identity.
+    // Symmetry copies, and the fixed molecules through the identity: each image is compared with
+    // the atoms of a neighbour grid around it only (the others cannot pass the pre-test).
+    const NeighbourGrid grid(position, reach);
     const auto operations = symmetry_operations(state.spgcym);
     for (std::size_t p = 0; p < searched_count; ++p) {
         for (const SymmetryOperation& op : operations) {
             const Fractional y = op.image(position[p]);
             const bool identity_operator = op.s == 1;
-            for (std::size_t q = op.is_identity() ? searched_count : p; q < position.size(); ++q) {
-                if (identity_operator && q == p) continue;
+            const std::size_t first = op.is_identity() ? searched_count : p;
+            grid.for_each_candidate(y, [&](int candidate) {
+                const auto q = static_cast<std::size_t>(candidate);
+                if (q < first || (identity_operator && q == p)) return true;
                 // Each component into -0.5 .. 0.5 (exactly 0.5 stays 0.5), as
                 // reduce_to_nearest_image does, without its remainder.
                 Fractional diff{};
@@ -665,8 +669,9 @@ int rfpack(const State& state, const RepresentativeAtoms& atoms, int r, const Fr
                     d_k -= std::floor(d_k + 0.5f);
                     diff[k] = d_k == -0.5f ? 0.5f : d_k;
                 }
-                if (close(diff) && ++n > m) return n;
-            }
+                return !(close(diff) && ++n > m);
+            });
+            if (n > m) return n;
         }
     }
     return n;

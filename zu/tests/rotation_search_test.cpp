@@ -180,6 +180,82 @@ TEST(Rfpack, SymmetryCopiesCount) {
     }
 }
 
+/// The contacts of rfpack counted the plain way: every pair, every shift, every operator.
+int brute_force_contacts(const State& state, const std::vector<Fractional>& searched,
+                         const std::vector<Fractional>& fixed, const Fractional& t) {
+    const real d = state.slimtz.contact_distance;
+    const auto& cell = state.celdim.cell;
+    const auto close = [&](Fractional diff) {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(std::abs(diff[k]) < 1.5f * d / cell[k])) return false;
+        return gtdist(state.celdim, diff, d * d) <= d * d;
+    };
+    std::vector<Fractional> all;
+    for (const auto& x : searched) all.push_back({x[0] + t[0], x[1] + t[1], x[2] + t[2]});
+    all.insert(all.end(), fixed.begin(), fixed.end());
+    int n = 0;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (std::size_t q = p + 1; q < searched.size(); ++q)
+            for (int s1 = -1; s1 <= 1; ++s1)
+                for (int s2 = -1; s2 <= 1; ++s2)
+                    for (int s3 = -1; s3 <= 1; ++s3)
+                        if ((s1 || s2 || s3) && close({all[p][0] + s1 - all[q][0], all[p][1] + s2 - all[q][1],
+                                                       all[p][2] + s3 - all[q][2]}))
+                            ++n;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (const SymmetryOperation& op : symmetry_operations(state.spgcym)) {
+            const Fractional y = op.image(all[p]);
+            for (std::size_t q = op.is_identity() ? searched.size() : p; q < all.size(); ++q) {
+                if (op.s == 1 && q == p) continue;
+                if (close(reduce_to_nearest_image({y[0] - all[q][0], y[1] - all[q][1], y[2] - all[q][2]}))) ++n;
+            }
+        }
+    return n;
+}
+
+TEST(Rfpack, CountsAsEveryPairWouldInP212121WithAFixedMolecule) {
+    // Random C-alpha atoms (a fixed pseudo-random sequence) in a small P212121 cell, so that
+    // there are many contacts of every kind; the allowed number is high enough that the count
+    // runs to its end.
+    Session run;
+    crystal(run, "30 34 38", "19");
+    run.commands({"FUNC DCUT 4.0 99"});
+    unsigned seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<real>((seed >> 8) % 10000) / 10000.0f;
+    };
+    std::vector<Atom> searched, fixed;
+    std::vector<Fractional> searched_xyz, fixed_xyz;
+    for (int a = 0; a < 30; ++a) {
+        searched_xyz.push_back({0.3f * next(), 0.3f * next(), 0.3f * next()});
+        searched.push_back(make_atom("CA", searched_xyz.back()));
+    }
+    for (int a = 0; a < 20; ++a) {
+        fixed_xyz.push_back({next(), next(), next()});
+        fixed.push_back(make_atom("CA", fixed_xyz.back()));
+    }
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = 30;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[2];
+    t.atoms = fixed;
+    t.natom = 20;
+    t.molflg = 'T';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    ASSERT_EQ(atoms.searched.size(), 30u);
+    ASSERT_EQ(atoms.fixed.size(), 20u);
+    int total = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const Fractional shift{next() * 2.0f - 0.5f, next(), next()};
+        const int expected = brute_force_contacts(run.state, searched_xyz, fixed_xyz, shift);
+        total += expected;
+        EXPECT_EQ(rfpack(run.state, atoms, 0, shift), std::min(expected, 100)) << trial;
+    }
+    EXPECT_GT(total, 20);  // the placements do make contacts
+}
+
 TEST(PeakFile, HeaderSettingsAsATable) {
     struct Case {
         std::string header;
