@@ -614,6 +614,24 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n Program Abort\n"),
               std::string::npos)
         << run.log();
+
+    Session unfinished;
+    job = peak_file_job();
+    std::ofstream("peaks.rf") << "EULER ZYZ\n20 50 110\n";
+    EXPECT_EQ(run_job(unfinished, job), 1);
+    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file\n Program Abort\n"),
+              std::string::npos)
+        << unfinished.log();
+
+    // A searched molecule without atoms (every atom a hydrogen) is left out by the input check.
+    Session no_model;
+    job = peak_file_job();
+    std::ofstream("hydrogens.pdb")
+        << "ATOM      1  H   ALA A   1      10.000  11.000  12.000  1.00 20.00           H\n";
+    job[5] = "COOR IN hydrogens.pdb";
+    EXPECT_EQ(run_job(no_model, job), 1);
+    EXPECT_NE(no_model.log().find("No molecule with R flags. Search will not be done."), std::string::npos)
+        << no_model.log();
 }
 
 }  // namespace
