@@ -596,6 +596,25 @@ TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
     EXPECT_EQ(second.find("20.000    50.000   110.000"), std::string::npos) << second;
 }
 
+TEST(RotationSearch, DirectSummationStartsEachOrientationAfresh) {
+    // DIRE after the RF keyword: the structure factors of each orientation replace those of the
+    // one before, so the true orientation scores the same whether it comes first or second.
+    std::string rows[2];
+    const char* files[2] = {"STOP\n20 50 110\n80 30 200\n", "STOP\n80 30 200\n20 50 110\n"};
+    for (int i = 0; i < 2; ++i) {
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << files[i];
+        job[2] = "RESO 10 6";
+        job.insert(job.end() - 1, "DIRE T");
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        const std::string row = first_solution(run.print_file());
+        ASSERT_NE(row.find("20.000    50.000   110.000"), std::string::npos) << row;
+        rows[i] = row.substr(0, row.size() - 7);  // all but the orientation number
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+}
+
 TEST(RotationSearch, NoSolutionIsAWarning) {
     // A peak file without orientations leaves the table empty.
     Session run;
