@@ -131,7 +131,7 @@ std::array<real, 2> scores_at(const State& state, const Fractional& t) {
     double sf = 0.0, si = 0.0, sc = 0.0, scc = 0.0, sfc = 0.0;
     for (std::size_t l = 0; l < n; ++l) {
         const MovedTerm term = updatf(state, static_cast<int>(l), turned);
-        const double a = std::hypot(static_cast<double>(term.a), static_cast<double>(term.b));
+        const double a = std::sqrt(static_cast<double>(term.a) * term.a + static_cast<double>(term.b) * term.b);
         fc[l] = a;
         const double f = data.values[l][0];
         sf += f;
