@@ -27,6 +27,7 @@
 #include "zu/orientation_fit.hpp"
 #include "zu/packing.hpp"
 #include "zu/reflection_expansion.hpp"
+#include "zu/rotation_search.hpp"
 #include "zu/print_file.hpp"
 #include "zu/salt_bridges.hpp"
 #include "zu/structure_factors.hpp"
@@ -106,10 +107,13 @@ void run_calculating_task(State& state) {
     }
     gtlarg(state);
     if (flags.rfma || flags.rfpc || flags.rfpe) {
-        // sfcalc (1, 0); difinp with FUNC DIFF; expand; rftfun.
-        if (flags.rfma) task_not_available("FUNC RFMA (translation searches from a rotation-function map)");
-        if (flags.rfpc) task_not_available("FUNC RFPC (translation searches from refined models)");
-        task_not_available("FUNC RFPE (translation searches from a peak file)");
+        sfcalc(state, 1, 0);
+        if (flags.diff) difinp(state);
+        expand(state);
+        // A search that finds no solution ends with its warning, as a finished run.
+        rftfun(state);
+        finish_successfully(state);
+        return;
     }
     // The map unit opens here on MAPF's or PEAK's name for tasks 7 to 9.
     if (flags.popc || flags.eoec || flags.ecec) {

@@ -91,9 +91,10 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         {{"FUNC PACK", "FUNC CONT"}, "CONT"},
         {{"FUNC PACK", "FUNC SFCA", "COOR SA"}, "PACK"},
         {{"COOR SA", "FUNC F1F1"}, "SA"},
-        {{"FUNC POPC", "FUNC RFMA"}, "FUNC RFMA (translation searches from a rotation-function map)"},
-        {{"FUNC RFPE"}, "FUNC RFPE (translation searches from a peak file)"},
-        {{"FUNC RFMA", "FUNC RFPC"}, "FUNC RFPC (translation searches from refined models)"},
+        // The rotation-function-driven searches run first; here their file (rf.map) is missing.
+        {{"FUNC POPC", "FUNC RFMA"}, "RF"},
+        {{"FUNC RFPE"}, "RF"},
+        {{"FUNC RFMA", "FUNC RFPC"}, "RF"},
         {{"FUNC FOFC", "FUNC EOEC", "FORM (3I4, 3F8.2)"}, "EOEC"},
         {{"FUNC EOEC", "FUNC POPC"}, "POPC"},
         // Without a fixed molecule ECEC becomes POPC.
@@ -118,6 +119,14 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
             EXPECT_NE((run.log() + run.print_file()).find(mark->second), std::string::npos) << label << run.log();
             EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << label;
             EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
+            continue;
+        }
+        if (c.task == "RF") {
+            EXPECT_EQ(status, 1) << label;
+            EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n"
+                                     " Program Abort\n"),
+                      std::string::npos)
+                << run.log();
             continue;
         }
         if (c.task == "GRID") {

@@ -1,0 +1,78 @@
+// zu's translation search from a peak file (FUNC RFPE) on the synthetic P212121 crystal (one
+// molecule, 10-4 Angstrom): 100 orientations (the true one and 99 others) searched in a whole run,
+// on 1 and 3 threads, reported per orientation; and the packing test of one translation of the
+// searched molecule (137 C-alpha atoms). The parts of an orientation's POPC (coefficients and
+// transform) are timed by zu_fourier_translation_bench.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "zu/cells.hpp"
+#include "zu/driver.hpp"
+#include "zu/model_files.hpp"
+#include "zu/rotation_search.hpp"
+#include "zu/symmetry.hpp"
+
+namespace {
+
+constexpr int orientation_count = 100;
+
+/// A scratch folder holding the data, made current for the lifetime of the object.
+struct Scratch {
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::path folder;
+    Scratch() {
+        char pattern[] = "/tmp/zu_rf_bench_XXXXXX";
+        folder = mkdtemp(pattern);
+        for (const char* f : {"p212121_1mol.hkl", "p212121_1mol_model.pdb"})
+            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + f, folder / f);
+        std::filesystem::current_path(folder);
+        std::ofstream peaks("peaks.rf");
+        peaks << "EULER ZYZ\nSTOP\n20 50 110\n";
+        for (int i = 1; i < orientation_count; ++i)
+            peaks << (37 * i) % 360 << " " << (23 * i) % 180 << " " << (71 * i) % 360 << "\n";
+    }
+    ~Scratch() {
+        std::filesystem::current_path(here);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+const char* const job =
+    "CELL 60 70 80\nSYMM 19\nRESO 10 4\nFOBS p212121_1mol.hkl\nCOOR FO PDB\nCOOR IN p212121_1mol_model.pdb\n"
+    "COOR FL R\nFUNC RFPE\nFUNC RFFI peaks.rf\nSTOP\n";
+
+void BM_RfpeSearchPerOrientation(benchmark::State& bench) {
+    Scratch scratch;
+    for (auto _ : bench) {
+        std::ostringstream terminal;
+        zu::State state(terminal, static_cast<int>(bench.range(0)));
+        std::istringstream input(job);
+        benchmark::DoNotOptimize(zu::run_zu(state, input));
+    }
+    bench.counters["threads"] = static_cast<double>(bench.range(0));
+    bench.counters["orientations_per_s"] =
+        benchmark::Counter(orientation_count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RfpeSearchPerOrientation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Rfpack(benchmark::State& bench) {
+    Scratch scratch;
+    std::ostringstream terminal;
+    zu::State state(terminal, 1);
+    zu::initss(state);
+    std::istringstream commands("CELL 60 70 80\nSYMM 19\nCOOR FO PDB\nCOOR IN p212121_1mol_model.pdb\nCOOR FL R\n");
+    zu::read_commands(state, commands);
+    zu::spgsym(state);
+    const zu::RepresentativeAtoms atoms = zu::rfcart(state, 0);
+    for (auto _ : bench) benchmark::DoNotOptimize(zu::rfpack(state, atoms, 0, {0.13f, 0.21f, 0.32f}));
+    bench.counters["atoms"] = static_cast<double>(atoms.searched.size());
+    state.print.close();
+}
+BENCHMARK(BM_Rfpack)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Fuzz target of zu's readers of rotation-function results given as text (FUNC RFPE and RFPC):
+// a fuzzed peak file (its header setting the angle conventions, then the orientation lines) or a
+// fuzzed file of refined models (ATOM and HETATM records, models closed by TER, a REMARK or the
+// end of the file), as the input's first byte says.
+//
+// Input: one byte choosing the reader (even: peak file; odd: refined models), then the file.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "foundations/text/fatal.hpp"
+#include "fuzz/null_stream.hpp"
+#include "fuzz/scratch_folder.hpp"
+#include "zu/cells.hpp"
+#include "zu/driver.hpp"
+#include "zu/rotation_search.hpp"
+#include "zu/state.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder({});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return -1;
+    const bool models = (data[0] & 1) != 0;
+    const std::string_view text = fuzz::as_text(data + 1, size - 1);
+    const fuzz::InScratchFolder scratch;
+    fuzz::NullStream terminal;
+    zu::State state(terminal, 1);
+    zu::initss(state);
+    std::istringstream file{std::string(text)};
+    try {
+        if (models) {
+            state.corman.crdfmt = "PDB";
+            zu::gtomdm(state, 1);
+            std::size_t atoms = 0;
+            zu::read_refined_models(state, file, [&atoms](zu::RefinedModel& model) { atoms += model.atoms.size(); });
+        } else {
+            zu::read_peak_file(state, file);
+        }
+    } catch (const foundations::FatalError&) {
+        // The readers' defined ends.
+    }
+    return 0;
+}

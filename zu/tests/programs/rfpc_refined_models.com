@@ -1,0 +1,11 @@
+CELL 60 70 80
+SYMM 19
+RESO 10 4
+FOBS p212121_1mol.hkl
+COOR FO PDB
+COOR IN p212121_1mol_model.pdb
+COOR FL R
+FUNC RFPC
+FUNC RFFI rf_models.pdb
+PRIN zu.prt
+STOP
