@@ -42,22 +42,6 @@ using foundations::Format;
 
 namespace {
 
-/// The tasks that end before the input check, in the order of precedence of the run, named as
-/// the user asked for them.
-std::optional<std::string> task_before_input_check(const cntrol& c) {
-    if (c.cont) return "FUNC CONT (contacts of the models)";
-    if (c.pack) return "FUNC PACK (packing search)";
-    if (c.salt_bridges) return "COOR SA (salt bridges)";
-    return std::nullopt;
-}
-
-[[noreturn]] void task_not_available(const std::string& task) {
-    static const Format message(
-        "(' ZUMAIN> *Fatal* ',a,' is not yet available in this version',/,"
-        "' PROGRAM ABORT')");
-    foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({task})));
-}
-
 void finish_successfully(State& state) {
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
@@ -223,7 +207,6 @@ int run_zu(State& state, std::istream& input) {
                 return;
             }
             if (!run_model_task(state)) {
-                if (const auto task = task_before_input_check(state.cntrol)) task_not_available(*task);
                 // A run whose commands asked for no task ends here, without the success message.
                 if (chekin(state) == InputCheck::task) run_calculating_task(state);
             }
