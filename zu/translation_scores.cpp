@@ -139,17 +139,25 @@ struct LaneSums {
 SCORE_LANE_CLONES void lane_sums(std::size_t count, const real* observed_values, const int* shell,
                                  const double* calculated, LaneSums& sums) {
     Lanes sx{}, sxx{}, sox{};
+    // The sum of the current shell is kept apart while consecutive terms share it.
+    std::size_t current = 0;
+    Lanes in_shell = sums.shell_c[current];
     for (std::size_t r = 0; r < count; ++r) {
         const double o = observed_values[r];
         const double* c = calculated + r * score_lanes;
-        Lanes& to_shell = sums.shell_c[shell_of(shell[r])];
+        if (const std::size_t s = shell_of(shell[r]); s != current) {
+            sums.shell_c[current] = in_shell;
+            current = s;
+            in_shell = sums.shell_c[current];
+        }
         for (std::size_t p = 0; p < score_lanes; ++p) {
             sx[p] += c[p];
             sxx[p] += c[p] * c[p];
             sox[p] += o * c[p];
-            to_shell[p] += c[p];
+            in_shell[p] += c[p];
         }
     }
+    sums.shell_c[current] = in_shell;
     sums.sum_c = sx;
     sums.sum_c2 = sxx;
     sums.sum_oc = sox;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <ostream>
 
 #include "foundations/numerics/parallel_loop.hpp"
@@ -34,6 +35,15 @@ namespace {
 constexpr std::size_t term_lanes = 4;
 typedef double TermLanes __attribute__((vector_size(term_lanes * sizeof(double))));
 
+// The anchoring and block loops take four terms per instruction with 256-bit vectors where the
+// compiler can build them also for machines that have these (picked when the program loads);
+// contraction stays off in both, so the arithmetic is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define BLOCK_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BLOCK_LOOP_CLONES
+#endif
+
 /// The terms of the search laid out for the hot loop, all in double, operator by operator (entry
 /// k padded + r for operator k and term r, so that the loop over the terms runs over contiguous
 /// arrays): the index turned by the operator, h R_k (so that h.(R_k t) = (h R_k).t), the copy's
@@ -42,7 +52,7 @@ struct SearchTerms {
     std::size_t count = 0;
     std::size_t padded = 0;  ///< count rounded up to whole vectors of terms; the padding terms are 0
     std::size_t nsym = 0;
-    std::vector<std::array<double, 3>> turned_index;
+    std::array<std::vector<double>, 3> turned_index;  ///< per axis
     std::vector<double> pair_a, pair_b;
     std::vector<double> step_cos, step_sin;
     std::vector<double> fixed_a, fixed_b;
@@ -54,7 +64,7 @@ SearchTerms prepare_terms(const State& state, double step3) {
     terms.padded = (terms.count + term_lanes - 1) / term_lanes * term_lanes;
     terms.nsym = static_cast<std::size_t>(state.spgcym.nsym);
     const std::size_t entries = terms.padded * terms.nsym;
-    terms.turned_index.resize(entries, {0.0, 0.0, 0.0});
+    for (auto& axis : terms.turned_index) axis.resize(entries, 0.0);
     for (auto* v : {&terms.pair_a, &terms.pair_b, &terms.step_sin}) v->resize(entries, 0.0);
     terms.step_cos.resize(entries, 1.0);
     terms.fixed_a.resize(terms.padded, 0.0);
@@ -68,7 +78,7 @@ SearchTerms prepare_terms(const State& state, double step3) {
         for (std::size_t k = 0; k < terms.nsym; ++k) {
             const std::size_t e = k * terms.padded + r;
             const IntegerMatrix3& rotation = state.spgcym.irot[k];
-            auto& turned = terms.turned_index[e];
+            std::array<double, 3> turned{};
             for (int col = 1; col <= 3; ++col) {
                 double sum = 0.0;
                 for (int row = 1; row <= 3; ++row)
@@ -78,6 +88,7 @@ SearchTerms prepare_terms(const State& state, double step3) {
             const CalculatedPair& copy = state.caldat.per_operator[k * limit + r];
             terms.pair_a[e] = copy.a;
             terms.pair_b[e] = copy.b;
+            for (std::size_t axis = 0; axis < 3; ++axis) terms.turned_index[axis][e] = turned[axis];
             cos_sin_of_cycles(turned[2] * step3, steps, terms.step_cos[e], terms.step_sin[e]);
         }
     }
@@ -94,31 +105,41 @@ struct Scratch {
     std::array<TranslationScores, score_lanes> scores{};
 };
 
-/// Sets every copy's pair to its value at translation t.
-void anchor(const SearchTerms& terms, const std::array<double, 3>& t, Scratch& scratch) {
-    const CycleSteps& steps = cycle_steps();
+/// Sets every copy's pair to its value at translation t: cos_sin_of_cycles written out so that
+/// the loop vectorises, with the table index taken from the low bits of the rounded value (the
+/// same index, as |256 t| stays far below 2^51).
+BLOCK_LOOP_CLONES void anchor(const SearchTerms& terms, const std::array<double, 3>& t, double* __restrict moved_a,
+                              double* __restrict moved_b) {
+    const double* __restrict steps = cycle_steps().data();
     const std::size_t entries = terms.padded * terms.nsym;
+    const double* __restrict h0 = terms.turned_index[0].data();
+    const double* __restrict h1 = terms.turned_index[1].data();
+    const double* __restrict h2 = terms.turned_index[2].data();
+    const double* __restrict pair_a = terms.pair_a.data();
+    const double* __restrict pair_b = terms.pair_b.data();
+    constexpr double rounding = 6755399441055744.0;  // 1.5 * 2^52
     for (std::size_t e = 0; e < entries; ++e) {
-        const auto& h = terms.turned_index[e];
-        double c = 1.0, s = 0.0;
-        cos_sin_of_cycles(h[0] * t[0] + h[1] * t[1] + h[2] * t[2], steps, c, s);
-        const double a = terms.pair_a[e], b = terms.pair_b[e];
-        scratch.moved_a[e] = a * c - b * s;
-        scratch.moved_b[e] = a * s + b * c;
+        const double scaled = cycle_step_count * (h0[e] * t[0] + h1[e] * t[1] + h2[e] * t[2]);
+        const double shifted = scaled + rounding;
+        const double nearest = shifted - rounding;
+        const double x = (scaled - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+        const double x2 = x * x;
+        const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+        const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
+        std::uint64_t bits;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        const std::uint64_t j = 2 * (bits & (cycle_step_count - 1));
+        const double c = steps[j] * rc - steps[j + 1] * rs;
+        const double s = steps[j + 1] * rc + steps[j] * rs;
+        const double a = pair_a[e], b = pair_b[e];
+        moved_a[e] = a * c - b * s;
+        moved_b[e] = a * s + b * c;
     }
 }
 
-// The block loop takes four terms per instruction with 256-bit vectors where the compiler can
-// build it also for machines that have these (picked when the program loads); contraction stays off
-// in both, so the arithmetic is the same.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define BLOCK_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define BLOCK_LOOP_CLONES
-#endif
 
 /// Points of a block stepped together per pass over the operators.
-constexpr std::size_t step_points = 4;
+constexpr std::size_t step_points = 2;
 
 /// Ic of every term at `used` (1 to score_lanes) consecutive points of a row from the moved pairs,
 /// which advance one step along axis 3 after each point. Each structure factor is the fixed pair
@@ -262,7 +283,7 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
                 if (block_used == 0) return;
                 if (!anchored) {
                     const Fractional t = point(block_first);
-                    anchor(terms, {t[0], t[1], t[2]}, own);
+                    anchor(terms, {t[0], t[1], t[2]}, own.moved_a.data(), own.moved_b.data());
                     anchored = true;
                 }
                 intensities_and_step(terms, block_used, own.moved_a.data(), own.moved_b.data(), own.ic.data());
