@@ -117,11 +117,12 @@ void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::s
 
 namespace {
 
-// The block form's loops over the points take four points per instruction with 256-bit vectors:
-// where the compiler can, it builds them also for machines that have these and picks the build
-// when the program loads. Contraction stays off in both, so the scores are the same.
+// The block form's loops over the points take four points per instruction with 256-bit vectors
+// and all eight with 512-bit ones: where the compiler can, it builds them also for machines that
+// have these and picks the build when the program loads. Contraction stays off in every build, so
+// the scores are the same.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define SCORE_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define SCORE_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define SCORE_LANE_CLONES
 #endif

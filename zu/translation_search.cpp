@@ -35,11 +35,12 @@ namespace {
 constexpr std::size_t term_lanes = 4;
 typedef double TermLanes __attribute__((vector_size(term_lanes * sizeof(double))));
 
-// The anchoring and block loops take four terms per instruction with 256-bit vectors where the
-// compiler can build them also for machines that have these (picked when the program loads);
-// contraction stays off in both, so the arithmetic is the same.
+// The anchoring and block loops take four terms per instruction with 256-bit vectors, and keep
+// more of the block in registers with AVX-512's, where the compiler can build them also for
+// machines that have these (picked when the program loads); contraction stays off in every build,
+// so the arithmetic is the same.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define BLOCK_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#define BLOCK_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define BLOCK_LOOP_CLONES
 #endif
