@@ -187,10 +187,15 @@ BLOCK_LOOP_CLONES void intensities_and_step(const SearchTerms& terms, std::size_
                 std::memcpy(moved_a + e, &x, sizeof x);
                 std::memcpy(moved_b + e, &y, sizeof y);
             }
-            for (std::size_t p = 0; p < points; ++p) {
-                const TermLanes intensity = a[p] * a[p] + b[p] * b[p];
-                for (std::size_t lane = 0; lane < term_lanes; ++lane)
-                    ic[(r + lane) * score_lanes + first + p] = intensity[lane];
+            TermLanes intensity[step_points];
+            for (std::size_t p = 0; p < step_points; ++p) intensity[p] = a[p] * a[p] + b[p] * b[p];
+            for (std::size_t lane = 0; lane < term_lanes; ++lane) {
+                double point_values[step_points];
+                for (std::size_t p = 0; p < step_points; ++p) point_values[p] = intensity[p][lane];
+                if (points == step_points)
+                    std::memcpy(ic + (r + lane) * score_lanes + first, point_values, sizeof point_values);
+                else
+                    for (std::size_t p = 0; p < points; ++p) ic[(r + lane) * score_lanes + first + p] = point_values[p];
             }
         }
     }
