@@ -1,8 +1,8 @@
 // Speed of the grid translation search: the real 1CBS amplitudes at 8-4 Angstrom (662 large
 // terms, P 21 21 21: four operators), the model turned into the crystal's orientation, scored by
 // F1F1 and FOFC at every point of 0 to 0.5 in steps of 0.01 on each axis (132651 points), with
-// the phase factors stepped along axis 3 (TABL off) and from the tables (TABL on), on one thread
-// and on three. Counters: time per grid point and per term x operator.
+// the phase factors stepped along axis 3 (TABL off) and from the tables (TABL on, which takes
+// DIRE T), on one thread and on three. Counters: time per grid point and per term x operator.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -44,7 +44,7 @@ struct GridSearchRun {
                                  "\nSIZE -1\nCOOR FO PDB\nCOOR IN " + (where / "model.pdb").string() +
                                  "\nCOOR RO 74.9147 77.4789 183.677\nCOOR FL R\nSLIM 1 0 0.5 0.01\n"
                                  "SLIM 2 0 0.5 0.01\nSLIM 3 0 0.5 0.01\nFUNC F1F1\nFUNC FOFC\n" +
-                                 std::string(tables ? "TABL T\n" : "") + "STOP\n");
+                                 std::string(tables ? "DIRE T\nTABL T\n" : "") + "STOP\n");
         read_commands(s, input);
         spgsym(s);
         if (chekin(s) != InputCheck::task) std::abort();

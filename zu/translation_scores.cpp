@@ -115,6 +115,115 @@ void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::s
     }
 }
 
+namespace {
+
+// The block form's loops over the points take four points per instruction with 256-bit vectors
+// and all eight with 512-bit ones: where the compiler can, it builds them also for machines that
+// have these and picks the build when the program loads. Contraction stays off in every build, so
+// the scores are the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define SCORE_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define SCORE_LANE_CLONES
+#endif
+
+using Lanes = std::array<double, score_lanes>;
+using ShellLanes = std::array<Lanes, MAXSHL + 1>;
+
+/// The sums of one kind (amplitudes or intensities) of every point: sum of c, of c**2, of o c and
+/// per shell of c, each point's in the order of the terms.
+struct LaneSums {
+    Lanes sum_c{}, sum_c2{}, sum_oc{};
+    ShellLanes shell_c{};
+};
+
+SCORE_LANE_CLONES void lane_sums(std::size_t count, const real* observed_values, const int* shell,
+                                 const double* calculated, LaneSums& sums) {
+    Lanes sx{}, sxx{}, sox{};
+    // The sum of the current shell is kept apart while consecutive terms share it.
+    std::size_t current = 0;
+    Lanes in_shell = sums.shell_c[current];
+    for (std::size_t r = 0; r < count; ++r) {
+        const double o = observed_values[r];
+        const double* c = calculated + r * score_lanes;
+        if (const std::size_t s = shell_of(shell[r]); s != current) {
+            sums.shell_c[current] = in_shell;
+            current = s;
+            in_shell = sums.shell_c[current];
+        }
+        for (std::size_t p = 0; p < score_lanes; ++p) {
+            sx[p] += c[p];
+            sxx[p] += c[p] * c[p];
+            sox[p] += o * c[p];
+            in_shell[p] += c[p];
+        }
+    }
+    sums.shell_c[current] = in_shell;
+    sums.sum_c = sx;
+    sums.sum_c2 = sxx;
+    sums.sum_oc = sox;
+}
+
+SCORE_LANE_CLONES void lane_amplitudes(std::size_t values, const double* ic, double* fc) {
+    for (std::size_t v = 0; v < values; ++v) fc[v] = std::sqrt(ic[v]);
+}
+
+/// Sum of |o - k c| over the terms, each point's with its own shell scales k.
+SCORE_LANE_CLONES void lane_residuals(std::size_t count, const real* observed_values, const int* shell,
+                                      const double* calculated, const ShellLanes& k, Lanes& residual) {
+    Lanes sum{};
+    for (std::size_t r = 0; r < count; ++r) {
+        const double o = observed_values[r];
+        const double* c = calculated + r * score_lanes;
+        const Lanes& scale = k[shell_of(shell[r])];
+        for (std::size_t p = 0; p < score_lanes; ++p) sum[p] += std::fabs(o - scale[p] * c[p]);
+    }
+    residual = sum;
+}
+
+}  // namespace
+
+void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::span<const double> ic,
+            std::span<double> fc, std::size_t used, const ScoreFunctions& functions,
+            std::span<TranslationScores, score_lanes> scores) {
+    const std::size_t count = observed.fo.size();
+    if (count == 0) return;
+    used = std::min(used, score_lanes);
+    const double n = sums.n;
+    const int* shell = observed.shell.data();
+    // The per-shell scales of every point, as shell_scales forms them.
+    const auto scales = [&](const ShellSums& observed_shells, const ShellLanes& calculated) {
+        ShellLanes k{};
+        for (std::size_t s = 0; s < k.size(); ++s)
+            for (std::size_t p = 0; p < score_lanes; ++p)
+                k[s][p] = calculated[s][p] > 0.0 ? observed_shells[s] / calculated[s][p] : calculated[s][p];
+        return k;
+    };
+    LaneSums lane{};
+    Lanes residual{};
+    if (functions.f1f1 || functions.fofc) {
+        lane_amplitudes(count * score_lanes, ic.data(), fc.data());
+        lane = LaneSums{};
+        lane_sums(count, observed.fo.data(), shell, fc.data(), lane);
+        if (functions.fofc) lane_residuals(count, observed.fo.data(), shell, fc.data(), scales(sums.shell_fo, lane.shell_c), residual);
+        for (std::size_t p = 0; p < used; ++p) {
+            if (functions.f1f1)
+                scores[p].ccf = static_cast<real>(correlation(lane.sum_oc[p], sums.sum_fo, lane.sum_c[p], lane.sum_c2[p], sums.vf, n));
+            if (functions.fofc) scores[p].rf = static_cast<real>(100.0 * residual[p] / sums.sum_fo);
+        }
+    }
+    if (functions.f2f2 || functions.ioic) {
+        lane = LaneSums{};
+        lane_sums(count, observed.io.data(), shell, ic.data(), lane);
+        if (functions.ioic) lane_residuals(count, observed.io.data(), shell, ic.data(), scales(sums.shell_io, lane.shell_c), residual);
+        for (std::size_t p = 0; p < used; ++p) {
+            if (functions.f2f2)
+                scores[p].cci = static_cast<real>(correlation(lane.sum_oc[p], sums.sum_io, lane.sum_c[p], lane.sum_c2[p], sums.vi, n));
+            if (functions.ioic) scores[p].ri = static_cast<real>(50.0 * residual[p] / sums.sum_io);
+        }
+    }
+}
+
 void gtccrf(const ObservedLargeTerms& observed, std::span<const CalculatedPair> calculated,
             const ScoreFunctions& functions, TranslationScores& scores) {
     const std::size_t count = observed.fo.size();

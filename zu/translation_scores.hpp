@@ -57,6 +57,17 @@ ObservedSums observed_sums(const ObservedLargeTerms& observed);
 void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::span<const double> fc,
             std::span<const double> ic, const ScoreFunctions& functions, TranslationScores& scores);
 
+/// Points scored together by the block form of gtccrf.
+inline constexpr std::size_t score_lanes = 8;
+
+/// gtccrf for up to score_lanes points at once (`used` of them), each point's sums kept apart and
+/// run in the order of the terms, so that every point gets the scores the one-point form gives
+/// it. `ic` holds the calculated intensities term by term, score_lanes per term (point p of term
+/// r at score_lanes r + p); `fc` (as long) receives the amplitudes. Allocates nothing.
+void gtccrf(const ObservedLargeTerms& observed, const ObservedSums& sums, std::span<const double> ic,
+            std::span<double> fc, std::size_t used, const ScoreFunctions& functions,
+            std::span<TranslationScores, score_lanes> scores);
+
 /// gtccrf: the scores of the requested functions for the calculated structure factors (A, B) of
 /// the terms, one per observed term, with the searched molecule at the translation; the scores of
 /// functions not asked for are left as they are. R factors scale each resolution shell on its

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <numbers>
 #include <ostream>
 
 #include "foundations/numerics/parallel_loop.hpp"
@@ -29,14 +31,29 @@ using foundations::Format;
 
 namespace {
 
+/// Terms of a structure factor stepped together, in one vector.
+constexpr std::size_t term_lanes = 4;
+typedef double TermLanes __attribute__((vector_size(term_lanes * sizeof(double))));
+
+// The anchoring and block loops take four terms per instruction with 256-bit vectors, and keep
+// more of the block in registers with AVX-512's, where the compiler can build them also for
+// machines that have these (picked when the program loads); contraction stays off in every build,
+// so the arithmetic is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define BLOCK_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define BLOCK_LOOP_CLONES
+#endif
+
 /// The terms of the search laid out for the hot loop, all in double, operator by operator (entry
-/// k count + r for operator k and term r, so that the loop over the terms runs over contiguous
+/// k padded + r for operator k and term r, so that the loop over the terms runs over contiguous
 /// arrays): the index turned by the operator, h R_k (so that h.(R_k t) = (h R_k).t), the copy's
 /// pair at the origin and the phase factor of one step along axis 3; per term the fixed pair.
 struct SearchTerms {
     std::size_t count = 0;
+    std::size_t padded = 0;  ///< count rounded up to whole vectors of terms; the padding terms are 0
     std::size_t nsym = 0;
-    std::vector<std::array<double, 3>> turned_index;
+    std::array<std::vector<double>, 3> turned_index;  ///< per axis
     std::vector<double> pair_a, pair_b;
     std::vector<double> step_cos, step_sin;
     std::vector<double> fixed_a, fixed_b;
@@ -45,12 +62,14 @@ struct SearchTerms {
 SearchTerms prepare_terms(const State& state, double step3) {
     SearchTerms terms;
     terms.count = static_cast<std::size_t>(std::max(state.obsdat.nrefin, 0));
+    terms.padded = (terms.count + term_lanes - 1) / term_lanes * term_lanes;
     terms.nsym = static_cast<std::size_t>(state.spgcym.nsym);
-    const std::size_t entries = terms.count * terms.nsym;
-    terms.turned_index.resize(entries);
-    for (auto* v : {&terms.pair_a, &terms.pair_b, &terms.step_cos, &terms.step_sin}) v->resize(entries);
-    terms.fixed_a.resize(terms.count);
-    terms.fixed_b.resize(terms.count);
+    const std::size_t entries = terms.padded * terms.nsym;
+    for (auto& axis : terms.turned_index) axis.resize(entries, 0.0);
+    for (auto* v : {&terms.pair_a, &terms.pair_b, &terms.step_sin}) v->resize(entries, 0.0);
+    terms.step_cos.resize(entries, 1.0);
+    terms.fixed_a.resize(terms.padded, 0.0);
+    terms.fixed_b.resize(terms.padded, 0.0);
     const auto limit = static_cast<std::size_t>(state.obsdat.term_limit);
     const CycleSteps& steps = cycle_steps();
     for (std::size_t r = 0; r < terms.count; ++r) {
@@ -58,9 +77,9 @@ SearchTerms prepare_terms(const State& state, double step3) {
         terms.fixed_a[r] = state.caldat.fixed[r].a;
         terms.fixed_b[r] = state.caldat.fixed[r].b;
         for (std::size_t k = 0; k < terms.nsym; ++k) {
-            const std::size_t e = k * terms.count + r;
+            const std::size_t e = k * terms.padded + r;
             const IntegerMatrix3& rotation = state.spgcym.irot[k];
-            auto& turned = terms.turned_index[e];
+            std::array<double, 3> turned{};
             for (int col = 1; col <= 3; ++col) {
                 double sum = 0.0;
                 for (int row = 1; row <= 3; ++row)
@@ -70,6 +89,7 @@ SearchTerms prepare_terms(const State& state, double step3) {
             const CalculatedPair& copy = state.caldat.per_operator[k * limit + r];
             terms.pair_a[e] = copy.a;
             terms.pair_b[e] = copy.b;
+            for (std::size_t axis = 0; axis < 3; ++axis) terms.turned_index[axis][e] = turned[axis];
             cos_sin_of_cycles(turned[2] * step3, steps, terms.step_cos[e], terms.step_sin[e]);
         }
     }
@@ -77,63 +97,108 @@ SearchTerms prepare_terms(const State& state, double step3) {
 }
 
 /// What each thread works in, allocated before the loop: the copies' pairs times their current
-/// phase factors (laid out as the terms), the structure factors of one point and their
-/// amplitudes and intensities.
+/// phase factors (laid out as the terms); the amplitudes and intensities of one point (TABL) or of
+/// a block of score_lanes points along a row, term by term (point p of term r at
+/// score_lanes r + p); the scores of the block.
 struct Scratch {
     std::vector<double> moved_a, moved_b;
-    std::vector<double> a, b;
     std::vector<double> fc, ic;
+    std::array<TranslationScores, score_lanes> scores{};
 };
 
-/// Sets every copy's pair to its value at translation t.
-void anchor(const SearchTerms& terms, const std::array<double, 3>& t, Scratch& scratch) {
-    const CycleSteps& steps = cycle_steps();
-    const std::size_t entries = terms.count * terms.nsym;
+/// Sets every copy's pair to its value at translation t: cos_sin_of_cycles written out so that
+/// the loop vectorises, with the table index taken from the low bits of the rounded value (the
+/// same index, as |256 t| stays far below 2^51).
+BLOCK_LOOP_CLONES void anchor(const SearchTerms& terms, const std::array<double, 3>& t, double* __restrict moved_a,
+                              double* __restrict moved_b) {
+    const double* __restrict steps = cycle_steps().data();
+    const std::size_t entries = terms.padded * terms.nsym;
+    const double* __restrict h0 = terms.turned_index[0].data();
+    const double* __restrict h1 = terms.turned_index[1].data();
+    const double* __restrict h2 = terms.turned_index[2].data();
+    const double* __restrict pair_a = terms.pair_a.data();
+    const double* __restrict pair_b = terms.pair_b.data();
+    constexpr double rounding = 6755399441055744.0;  // 1.5 * 2^52
     for (std::size_t e = 0; e < entries; ++e) {
-        const auto& h = terms.turned_index[e];
-        double c = 1.0, s = 0.0;
-        cos_sin_of_cycles(h[0] * t[0] + h[1] * t[1] + h[2] * t[2], steps, c, s);
-        const double a = terms.pair_a[e], b = terms.pair_b[e];
-        scratch.moved_a[e] = a * c - b * s;
-        scratch.moved_b[e] = a * s + b * c;
+        const double scaled = cycle_step_count * (h0[e] * t[0] + h1[e] * t[1] + h2[e] * t[2]);
+        const double shifted = scaled + rounding;
+        const double nearest = shifted - rounding;
+        const double x = (scaled - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+        const double x2 = x * x;
+        const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+        const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
+        std::uint64_t bits;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        const std::uint64_t j = 2 * (bits & (cycle_step_count - 1));
+        const double c = steps[j] * rc - steps[j + 1] * rs;
+        const double s = steps[j + 1] * rc + steps[j] * rs;
+        const double a = pair_a[e], b = pair_b[e];
+        moved_a[e] = a * c - b * s;
+        moved_b[e] = a * s + b * c;
     }
 }
 
-/// Adds one operator's moved pairs (qa, qb) to the structure factors (a, b) and advances them by
-/// their step factors (wc, ws): a complex multiplication in double.
-void add_and_step(std::size_t count, double* __restrict a, double* __restrict b, double* __restrict qa,
-                  double* __restrict qb, const double* __restrict wc, const double* __restrict ws) {
-    for (std::size_t r = 0; r < count; ++r) {
-        const double x = qa[r], y = qb[r];
-        a[r] += x;
-        b[r] += y;
-        qa[r] = x * wc[r] - y * ws[r];
-        qb[r] = x * ws[r] + y * wc[r];
-    }
-}
 
-/// Ic = a**2 + b**2 and Fc = sqrt(Ic) of every term.
-void amplitudes(std::size_t count, const double* __restrict a, const double* __restrict b, double* __restrict fc,
-                double* __restrict ic) {
-    for (std::size_t r = 0; r < count; ++r) {
-        const double intensity = a[r] * a[r] + b[r] * b[r];
-        ic[r] = intensity;
-        fc[r] = std::sqrt(intensity);
-    }
-}
+/// Points of a block stepped together per pass over the operators.
+constexpr std::size_t step_points = 2;
 
-/// Fc and Ic of every term from the moved pairs, which then advance one step along axis 3. Each
-/// structure factor is the fixed pair plus the copies in the order of the operators.
-void amplitudes_and_step(const SearchTerms& terms, Scratch& scratch) {
-    const std::size_t count = terms.count;
-    std::copy(terms.fixed_a.begin(), terms.fixed_a.end(), scratch.a.begin());
-    std::copy(terms.fixed_b.begin(), terms.fixed_b.end(), scratch.b.begin());
-    for (std::size_t k = 0; k < terms.nsym; ++k) {
-        const std::size_t first = k * count;
-        add_and_step(count, scratch.a.data(), scratch.b.data(), scratch.moved_a.data() + first,
-                     scratch.moved_b.data() + first, terms.step_cos.data() + first, terms.step_sin.data() + first);
+/// Ic of every term at `used` (1 to score_lanes) consecutive points of a row from the moved pairs,
+/// which advance one step along axis 3 after each point. Each structure factor is the fixed pair
+/// plus the copies in the order of the operators, and each copy steps point after point by one
+/// complex multiplication, as for a single point: only several terms (and points) are in flight.
+BLOCK_LOOP_CLONES void intensities_and_step(const SearchTerms& terms, std::size_t used, double* __restrict moved_a,
+                                            double* __restrict moved_b, double* __restrict ic) {
+    const std::size_t padded = terms.padded;
+    for (std::size_t r = 0; r < padded; r += term_lanes) {
+        TermLanes fixed_a, fixed_b;
+        std::memcpy(&fixed_a, terms.fixed_a.data() + r, sizeof fixed_a);
+        std::memcpy(&fixed_b, terms.fixed_b.data() + r, sizeof fixed_b);
+        for (std::size_t first = 0; first < used; first += step_points) {
+            const std::size_t points = std::min(step_points, used - first);
+            TermLanes a[step_points], b[step_points];
+            for (std::size_t p = 0; p < step_points; ++p) {
+                a[p] = fixed_a;
+                b[p] = fixed_b;
+            }
+            for (std::size_t k = 0; k < terms.nsym; ++k) {
+                const std::size_t e = k * padded + r;
+                TermLanes x, y, wc, ws;
+                std::memcpy(&x, moved_a + e, sizeof x);
+                std::memcpy(&y, moved_b + e, sizeof y);
+                std::memcpy(&wc, terms.step_cos.data() + e, sizeof wc);
+                std::memcpy(&ws, terms.step_sin.data() + e, sizeof ws);
+                if (points == step_points) {
+                    for (std::size_t p = 0; p < step_points; ++p) {
+                        a[p] += x;
+                        b[p] += y;
+                        const TermLanes next = x * wc - y * ws;
+                        y = x * ws + y * wc;
+                        x = next;
+                    }
+                } else {
+                    for (std::size_t p = 0; p < points; ++p) {
+                        a[p] += x;
+                        b[p] += y;
+                        const TermLanes next = x * wc - y * ws;
+                        y = x * ws + y * wc;
+                        x = next;
+                    }
+                }
+                std::memcpy(moved_a + e, &x, sizeof x);
+                std::memcpy(moved_b + e, &y, sizeof y);
+            }
+            TermLanes intensity[step_points];
+            for (std::size_t p = 0; p < step_points; ++p) intensity[p] = a[p] * a[p] + b[p] * b[p];
+            for (std::size_t lane = 0; lane < term_lanes; ++lane) {
+                double point_values[step_points];
+                for (std::size_t p = 0; p < step_points; ++p) point_values[p] = intensity[p][lane];
+                if (points == step_points)
+                    std::memcpy(ic + (r + lane) * score_lanes + first, point_values, sizeof point_values);
+                else
+                    for (std::size_t p = 0; p < points; ++p) ic[(r + lane) * score_lanes + first + p] = point_values[p];
+            }
+        }
     }
-    amplitudes(count, scratch.a.data(), scratch.b.data(), scratch.fc.data(), scratch.ic.data());
 }
 
 /// Fc and Ic of every term at translation t by the table look-ups of updatf (TABL).
@@ -185,28 +250,59 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
     std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
     for (Scratch& s : scratch) {
         if (!tables) {
-            for (auto* v : {&s.moved_a, &s.moved_b}) v->resize(terms.count * terms.nsym);
-            s.a.resize(terms.count);
-            s.b.resize(terms.count);
+            for (auto* v : {&s.moved_a, &s.moved_b}) v->resize(terms.padded * terms.nsym);
+            s.fc.resize(terms.padded * score_lanes, 0.0);
+            s.ic.resize(terms.padded * score_lanes, 0.0);
+        } else {
+            s.fc.resize(terms.count);
+            s.ic.resize(terms.count);
         }
-        s.fc.resize(terms.count);
-        s.ic.resize(terms.count);
     }
 
-    // The rows are visited with axis 1 outermost and axis 2 next; along a row axis 3 runs.
+    // The rows are visited with axis 1 outermost and axis 2 next; along a row axis 3 runs. Without
+    // TABL the points of a row are scored in blocks of up to score_lanes consecutive points that
+    // packing keeps.
+    const auto slot_of = [&](int i, int j, int k) {
+        return 4 * static_cast<std::size_t>(i + static_cast<std::int64_t>(n[0]) * (j + static_cast<std::int64_t>(n[1]) * k));
+    };
+    const auto store = [&](std::size_t slot, const TranslationScores& scores) {
+        if (wanted[0]) map[slot] = scores.ccf;
+        if (wanted[1]) map[slot + 1] = scores.cci;
+        if (wanted[2]) map[slot + 2] = scores.rf;
+        if (wanted[3]) map[slot + 3] = scores.ri;
+    };
     const auto score_rows = [&](std::int64_t first, std::int64_t last, int worker) {
         Scratch& own = scratch[static_cast<std::size_t>(worker)];
         for (std::int64_t row = first; row < last; ++row) {
             const int i = static_cast<int>(row / n[1]);
             const int j = static_cast<int>(row % n[1]);
+            const auto point = [&](int k) {
+                return Fractional{limits.slim[0][0] + static_cast<real>(i) * limits.slim[0][2],
+                                  limits.slim[1][0] + static_cast<real>(j) * limits.slim[1][2],
+                                  limits.slim[2][0] + static_cast<real>(k) * limits.slim[2][2]};
+            };
             bool anchored = false;
+            int block_first = 0;
+            std::size_t block_used = 0;
+            // Scores the block of points block_first .. block_first + block_used - 1.
+            const auto score_block = [&] {
+                if (block_used == 0) return;
+                if (!anchored) {
+                    const Fractional t = point(block_first);
+                    anchor(terms, {t[0], t[1], t[2]}, own.moved_a.data(), own.moved_b.data());
+                    anchored = true;
+                }
+                intensities_and_step(terms, block_used, own.moved_a.data(), own.moved_b.data(), own.ic.data());
+                gtccrf(observed, sums, own.ic, own.fc, block_used, functions, own.scores);
+                for (std::size_t p = 0; p < block_used; ++p)
+                    store(slot_of(i, j, block_first + static_cast<int>(p)), own.scores[p]);
+                block_used = 0;
+            };
             for (int k = 0; k < n[2]; ++k) {
-                const Fractional t{limits.slim[0][0] + static_cast<real>(i) * limits.slim[0][2],
-                                   limits.slim[1][0] + static_cast<real>(j) * limits.slim[1][2],
-                                   limits.slim[2][0] + static_cast<real>(k) * limits.slim[2][2]};
-                const std::size_t slot =
-                    4 * static_cast<std::size_t>(i + static_cast<std::int64_t>(n[0]) * (j + static_cast<std::int64_t>(n[1]) * k));
+                const Fractional t = point(k);
+                const std::size_t slot = slot_of(i, j, k);
                 if (spheres && ckpack(state, t, centre) != 0) {
+                    if (!tables) score_block();
                     for (std::size_t f = 0; f < 4; ++f)
                         if (wanted[f]) map[slot + f] = packing_rejected;
                     anchored = false;
@@ -214,18 +310,15 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
                 }
                 if (tables) {
                     amplitudes_from_tables(state, terms, t, own);
-                } else {
-                    if (!anchored) anchor(terms, {t[0], t[1], t[2]}, own);
-                    anchored = true;
-                    amplitudes_and_step(terms, own);
+                    TranslationScores scores;
+                    gtccrf(observed, sums, own.fc, own.ic, functions, scores);
+                    store(slot, scores);
+                    continue;
                 }
-                TranslationScores scores;
-                gtccrf(observed, sums, own.fc, own.ic, functions, scores);
-                if (wanted[0]) map[slot] = scores.ccf;
-                if (wanted[1]) map[slot + 1] = scores.cci;
-                if (wanted[2]) map[slot + 2] = scores.rf;
-                if (wanted[3]) map[slot + 3] = scores.ri;
+                if (block_used == 0) block_first = k;
+                if (++block_used == score_lanes) score_block();
             }
+            if (!tables) score_block();
         }
     };
 

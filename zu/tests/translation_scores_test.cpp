@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +93,54 @@ TEST(TranslationScores, LongSumsKeepTheDigitsOfTheCorrelation) {
     real rf = 0, ccf = 0;
     gtccr2(fo, shell, calculated, rf, ccf);
     EXPECT_NEAR(ccf, 100.0f, 0.005f);
+}
+
+TEST(TranslationScores, BlockFormScoresEachPointAsTheOnePointForm) {
+    // 37 terms whose shells come back after others (and out of range, counted as shell 0), scored
+    // at up to eight points at once: each point's scores are bit for bit those of the one-point
+    // form, whatever the lanes not in use hold, and the scores of those lanes are left alone.
+    std::vector<real> fo;
+    std::vector<int> shell;
+    for (int r = 0; r < 37; ++r) {
+        fo.push_back(static_cast<real>(3 + (r * 7) % 11) + 0.25f * static_cast<real>(r % 3));
+        shell.push_back(std::array<int, 9>{1, 1, 2, 1, 3, 3, 0, -1, 99}[static_cast<std::size_t>(r % 9)]);
+    }
+    const ObservedLargeTerms observed = observed_from(fo, shell);
+    const ObservedSums sums = observed_sums(observed);
+    const std::size_t count = fo.size();
+    const struct {
+        std::size_t used;
+        ScoreFunctions functions;
+    } cases[] = {{8, all}, {5, all}, {1, all}, {8, {true, false, false, false}}, {3, {false, false, true, false}},
+                 {7, {false, true, false, true}}, {2, {false, false, false, true}}};
+    for (const auto& c : cases) {
+        std::vector<double> ic(count * score_lanes), fc(count * score_lanes);
+        for (std::size_t r = 0; r < count; ++r)
+            for (std::size_t p = 0; p < score_lanes; ++p)
+                ic[r * score_lanes + p] = p < c.used ? 0.5 + std::fmod(1.7 * static_cast<double>(r * (p + 2)), 13.0)
+                                                     : std::nan("");
+        std::array<TranslationScores, score_lanes> block;
+        block.fill(TranslationScores{-9, -9, -9, -9});
+        gtccrf(observed, sums, ic, fc, c.used, c.functions, block);
+        for (std::size_t p = 0; p < score_lanes; ++p) {
+            if (p >= c.used) {
+                EXPECT_EQ(block[p].ccf, -9.0f);
+                EXPECT_EQ(block[p].ri, -9.0f);
+                continue;
+            }
+            std::vector<double> one_ic(count), one_fc(count);
+            for (std::size_t r = 0; r < count; ++r) {
+                one_ic[r] = ic[r * score_lanes + p];
+                one_fc[r] = std::sqrt(one_ic[r]);
+            }
+            TranslationScores one{-9, -9, -9, -9};
+            gtccrf(observed, sums, one_fc, one_ic, c.functions, one);
+            EXPECT_EQ(block[p].ccf, one.ccf) << c.used << " " << p;
+            EXPECT_EQ(block[p].cci, one.cci) << c.used << " " << p;
+            EXPECT_EQ(block[p].rf, one.rf) << c.used << " " << p;
+            EXPECT_EQ(block[p].ri, one.ri) << c.used << " " << p;
+        }
+    }
 }
 
 TEST(TranslationScores, EmptyListScoresNothing) {

@@ -385,6 +385,22 @@ TEST(GridSearch, TheSphereTestDropsExactlyThePackingSearchsRejections) {
         else EXPECT_GT(map[4 * p], -100.0f) << p;
     }
     EXPECT_EQ(dropped, 132);
+    // The points kept between rejections along a row (the phases anchored afresh after each) score
+    // as the structure factors computed directly at the point.
+    const ObservedLargeTerms observed = observed_large_terms(s);
+    for (std::size_t p = 0; p < 1331; ++p) {
+        if (rejected[p]) continue;
+        const Fractional t{0.1f * static_cast<real>(p % 11), 0.1f * static_cast<real>((p / 11) % 11),
+                           0.1f * static_cast<real>(p / 121)};
+        std::vector<CalculatedPair> pairs;
+        for (int r = 0; r < s.obsdat.nrefin; ++r) {
+            const MovedTerm term = updatf(s, r, t);
+            pairs.push_back({term.a, term.b});
+        }
+        TranslationScores direct;
+        gtccrf(observed, pairs, ScoreFunctions{true, false, false, false}, direct);
+        EXPECT_NEAR(map[4 * p], direct.ccf, 1e-2) << p;
+    }
 }
 
 }  // namespace
