@@ -321,10 +321,10 @@ void updatr(State& state) {
     line.write(state.terminal, {v[0], v[1], v[2]});
     if (state.cntrol.tabl && !state.luktbl.filled) tables(state.luktbl);
     const TurnedVector turned = turned_vector(state.spgcym, v);
-    for (int i = 0; i < state.obsdat.nrefin; ++i) {
-        const MovedTerm moved = updatf(state, i, turned);
-        state.caldat.fixed[static_cast<std::size_t>(i)] = {moved.a, moved.b};
-    }
+    // All values first: each is made from its own fixed pair, which is then replaced.
+    std::vector<MovedTerm> moved(static_cast<std::size_t>(std::max(state.obsdat.nrefin, 0)));
+    updatf_range(state, 0, static_cast<int>(moved.size()), turned, moved.data());
+    for (std::size_t i = 0; i < moved.size(); ++i) state.caldat.fixed[i] = {moved[i].a, moved[i].b};
 }
 
 }  // namespace zu
