@@ -263,34 +263,32 @@ void updatf_range(const State& state, int first, int count, const TurnedVector& 
                     s[j] = cs[1];
                 }
             } else {
-                // cos_sin_of_cycles in two passes: the series of the rests, then the table steps. While
-                // every scaled angle is below 2^50 the step number is read from the low bits of the
+                // cos_sin_of_cycles written out, each pair added as soon as turned. While every
+                // scaled angle is below 2^50 the step number is read from the low bits of the
                 // rounded sum (the same number the conversion to an integer gives).
                 constexpr double rounding = 6755399441055744.0;
-                for (int j = 0; j < n; ++j) {
-                    const double t = h0[j] * w0 + h1[j] * w1 + h2[j] * w2;
-                    const double scaled_j = cycle_step_count * t;
-                    const double rounded = scaled_j + rounding;
-                    const double nearest = rounded - rounding;
-                    const double x = (scaled_j - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
-                    const double x2 = x * x;
-                    s[j] = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
-                    c[j] = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
-                    scaled[j] = rounded;
-                }
                 if (bound * cycle_step_count < 1125899906842624.0) {
                     for (int j = 0; j < n; ++j) {
+                        const double t = h0[j] * w0 + h1[j] * w1 + h2[j] * w2;
+                        const double scaled_j = cycle_step_count * t;
+                        const double rounded = scaled_j + rounding;
+                        const double nearest = rounded - rounding;
+                        const double x = (scaled_j - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+                        const double x2 = x * x;
+                        const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+                        const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
                         long long bits;
-                        __builtin_memcpy(&bits, &scaled[j], sizeof(bits));
-                        step[j] = 2 * (bits & (cycle_step_count - 1));
-                        const double rs = s[j], rc = c[j];
-                        const double sc = steps[static_cast<std::size_t>(step[j])], ss = steps[static_cast<std::size_t>(step[j]) + 1];
-                        c[j] = sc * rc - ss * rs;
-                        s[j] = ss * rc + sc * rs;
+                        __builtin_memcpy(&bits, &rounded, sizeof(bits));
+                        const std::size_t at = static_cast<std::size_t>(2 * (bits & (cycle_step_count - 1)));
+                        const double sc = steps[at], ss = steps[at + 1];
+                        const double cj = sc * rc - ss * rs;
+                        const double sj = ss * rc + sc * rs;
+                        a[j] += pairs[j].a * cj - pairs[j].b * sj;
+                        b[j] += pairs[j].a * sj + pairs[j].b * cj;
                     }
-                } else {
-                    for (int j = 0; j < n; ++j) cos_sin_of_cycles(h0[j] * w0 + h1[j] * w1 + h2[j] * w2, steps, c[j], s[j]);
+                    continue;
                 }
+                for (int j = 0; j < n; ++j) cos_sin_of_cycles(h0[j] * w0 + h1[j] * w1 + h2[j] * w2, steps, c[j], s[j]);
             }
             for (int j = 0; j < n; ++j) {
                 a[j] += pairs[j].a * c[j] - pairs[j].b * s[j];
