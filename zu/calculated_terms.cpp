@@ -211,7 +211,16 @@ MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v) {
     return updatf(state, i, turned_vector(state.spgcym, v));
 }
 
-void updatf_range(const State& state, int first, int count, const TurnedVector& v, MovedTerm* out) {
+// updatf_range's loops take four entries per instruction with 256-bit vectors, where the compiler
+// can build them also for machines that have these (picked when the program loads); contraction
+// stays off in every build, so the arithmetic is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define RANGE_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RANGE_LOOP_CLONES
+#endif
+
+RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, const TurnedVector& v, MovedTerm* out) {
     // Entries by blocks small enough for their sums and phases to stay in the first-level cache.
     constexpr int block = 256;
     const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);
