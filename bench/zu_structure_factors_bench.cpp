@@ -88,4 +88,20 @@ void BM_Updatf(benchmark::State& bench) {
 }
 BENCHMARK(BM_Updatf)->Arg(0)->Arg(1);
 
+/// updatf_range over the whole list at one vector, as the searches now call it; per term as above.
+void BM_UpdatfRange(benchmark::State& bench) {
+    OneCbs run("1.8", 'R', 1, false, bench.range(0) != 0);
+    zu::sfcalc(*run.state, 1, 1);
+    const int n = run.state->obsdat.nref;
+    const zu::TurnedVector v = zu::turned_vector(run.state->spgcym, {0.123f, 0.456f, 0.789f});
+    std::vector<zu::MovedTerm> terms(static_cast<std::size_t>(n));
+    for (auto _ : bench) {
+        zu::updatf_range(*run.state, 0, n, v, terms.data());
+        benchmark::DoNotOptimize(terms.data());
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * n * run.state->spgcym.nsym);
+}
+BENCHMARK(BM_UpdatfRange)->Arg(0)->Arg(1);
+
 }  // namespace

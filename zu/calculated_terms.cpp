@@ -211,6 +211,103 @@ MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v) {
     return updatf(state, i, turned_vector(state.spgcym, v));
 }
 
+// updatf_range's loops take four entries per instruction with 256-bit vectors, where the compiler
+// can build them also for machines that have these (picked when the program loads); contraction
+// stays off in every build, so the arithmetic is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define RANGE_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RANGE_LOOP_CLONES
+#endif
+
+RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, const TurnedVector& v, MovedTerm* out) {
+    // Entries by blocks small enough for their sums and phases to stay in the first-level cache.
+    constexpr int block = 256;
+    const std::size_t limit = static_cast<std::size_t>(state.obsdat.term_limit);
+    const bool use_tables = state.cntrol.tabl != 0;
+    const std::array<real, 2>* table = state.luktbl.cosine_sine.data();
+    const CycleSteps& steps = cycle_steps();
+    alignas(64) double h0[block], h1[block], h2[block], a[block], b[block], c[block], s[block], scaled[block];
+    alignas(64) int shell[block];
+    alignas(64) long long step[block];
+    for (int start = 0; start < count; start += block) {
+        const int n = std::min(block, count - start);
+        const std::size_t base = static_cast<std::size_t>(first + start);
+        std::array<double, 3> largest_h{};
+        for (int j = 0; j < n; ++j) {
+            const PackedReflection entry = unpack_reflection(state.obsdat.packed_index[base + static_cast<std::size_t>(j)]);
+            h0[j] = entry.hkl[0];
+            h1[j] = entry.hkl[1];
+            h2[j] = entry.hkl[2];
+            shell[j] = entry.shell;
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                largest_h[axis] = std::max(largest_h[axis], std::fabs(static_cast<double>(entry.hkl[axis])));
+            const CalculatedPair& fixed = state.caldat.fixed[base + static_cast<std::size_t>(j)];
+            a[j] = fixed.a;
+            b[j] = fixed.b;
+        }
+        for (int k = 0; k < v.nsym; ++k) {
+            const auto& w = v.turned[static_cast<std::size_t>(k)];
+            const double w0 = w[0], w1 = w[1], w2 = w[2];
+            // A bound on every |h.w| of the block (a thousandth over, for the rounding); an angle
+            // that may pass the limits of the fast forms below (or a vector not finite) takes the
+            // form of updatf entry by entry.
+            const double bound = (largest_h[0] * std::fabs(w0) + largest_h[1] * std::fabs(w1) + largest_h[2] * std::fabs(w2)) * 1.001;
+            const CalculatedPair* pairs = state.caldat.per_operator.data() + static_cast<std::size_t>(k) * limit + base;
+            if (use_tables) {
+                // The angles in steps first; while all fit 32 bits the steps take the 32-bit form of
+                // table_step without a test per entry.
+                for (int j = 0; j < n; ++j) scaled[j] = (h0[j] * w0 + h1[j] * w1 + h2[j] * w2) * luktbl::size;
+                if (bound * luktbl::size < 2147483647.0) {
+                    for (int j = 0; j < n; ++j) {
+                        const int q = static_cast<int>(scaled[j]) % luktbl::size;
+                        step[j] = q < 0 ? q + luktbl::size : q;
+                    }
+                } else {
+                    for (int j = 0; j < n; ++j) step[j] = moved_terms::table_step(h0[j] * w0 + h1[j] * w1 + h2[j] * w2);
+                }
+                for (int j = 0; j < n; ++j) {
+                    const auto& cs = table[step[j]];
+                    c[j] = cs[0];
+                    s[j] = cs[1];
+                }
+            } else {
+                // cos_sin_of_cycles written out, each pair added as soon as turned. While every
+                // scaled angle is below 2^50 the step number is read from the low bits of the
+                // rounded sum (the same number the conversion to an integer gives).
+                constexpr double rounding = 6755399441055744.0;
+                if (bound * cycle_step_count < 1125899906842624.0) {
+                    for (int j = 0; j < n; ++j) {
+                        const double t = h0[j] * w0 + h1[j] * w1 + h2[j] * w2;
+                        const double scaled_j = cycle_step_count * t;
+                        const double rounded = scaled_j + rounding;
+                        const double nearest = rounded - rounding;
+                        const double x = (scaled_j - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
+                        const double x2 = x * x;
+                        const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
+                        const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
+                        long long bits;
+                        __builtin_memcpy(&bits, &rounded, sizeof(bits));
+                        const std::size_t at = static_cast<std::size_t>(2 * (bits & (cycle_step_count - 1)));
+                        const double sc = steps[at], ss = steps[at + 1];
+                        const double cj = sc * rc - ss * rs;
+                        const double sj = ss * rc + sc * rs;
+                        a[j] += pairs[j].a * cj - pairs[j].b * sj;
+                        b[j] += pairs[j].a * sj + pairs[j].b * cj;
+                    }
+                    continue;
+                }
+                for (int j = 0; j < n; ++j) cos_sin_of_cycles(h0[j] * w0 + h1[j] * w1 + h2[j] * w2, steps, c[j], s[j]);
+            }
+            for (int j = 0; j < n; ++j) {
+                a[j] += pairs[j].a * c[j] - pairs[j].b * s[j];
+                b[j] += pairs[j].a * s[j] + pairs[j].b * c[j];
+            }
+        }
+        for (int j = 0; j < n; ++j) out[start + j] = MovedTerm{shell[j], static_cast<real>(a[j]), static_cast<real>(b[j])};
+    }
+}
+
 void updatr(State& state) {
     const Molecule* r_molecule = nullptr;
     for (const Molecule& molecule : state.atmdat.molecules) {
@@ -231,10 +328,10 @@ void updatr(State& state) {
     line.write(state.terminal, {v[0], v[1], v[2]});
     if (state.cntrol.tabl && !state.luktbl.filled) tables(state.luktbl);
     const TurnedVector turned = turned_vector(state.spgcym, v);
-    for (int i = 0; i < state.obsdat.nrefin; ++i) {
-        const MovedTerm moved = updatf(state, i, turned);
-        state.caldat.fixed[static_cast<std::size_t>(i)] = {moved.a, moved.b};
-    }
+    // All values first: each is made from its own fixed pair, which is then replaced.
+    std::vector<MovedTerm> moved(static_cast<std::size_t>(std::max(state.obsdat.nrefin, 0)));
+    updatf_range(state, 0, static_cast<int>(moved.size()), turned, moved.data());
+    for (std::size_t i = 0; i < moved.size(); ++i) state.caldat.fixed[i] = {moved[i].a, moved[i].b};
 }
 
 }  // namespace zu

@@ -152,6 +152,12 @@ inline void add_turned(double& a, double& b, const CalculatedPair& pair, double 
     return MovedTerm{entry.shell, static_cast<real>(a), static_cast<real>(b)};
 }
 
+/// updatf for the list entries first..first+count-1 (0-based) at once, out[j] that of entry
+/// first+j: the operators taken in turn over a block of entries, so each operator's pairs are read
+/// in order. Each entry's sum has exactly updatf's arithmetic and order (fixed pair first, then
+/// the operators in order), so the values equal updatf's bit for bit.
+void updatf_range(const State& state, int first, int count, const TurnedVector& v, MovedTerm* out);
+
 /// updatr: replaces every fixed pair by the total at the R molecule's own position.
 void updatr(State& state);
 

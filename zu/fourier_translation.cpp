@@ -288,8 +288,10 @@ AmplitudeAgreement amplitude_agreement(const State& state) {
         std::vector<real> fo(n);
         std::vector<int> shell(n);
         std::vector<CalculatedPair> calculated(n);
+        std::vector<MovedTerm> moved(n);
+        updatf_range(state, 0, static_cast<int>(n), turned, moved.data());
         for (std::size_t i = 0; i < n; ++i) {
-            const MovedTerm term = updatf(state, static_cast<int>(i), turned);
+            const MovedTerm& term = moved[i];
             fo[i] = data.values[i][0];
             shell[i] = term.shell;
             calculated[i] = {term.a, term.b};
@@ -500,9 +502,11 @@ real difmap(const State& state, const Fractional& t, std::vector<real>& map) {
     map.assign(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
     const TurnedVector turned = turned_vector(state.spgcym, t);
     const bool anom = state.cntrol.anom != 0;
+    std::vector<MovedTerm> moved(n);
+    updatf_range(state, 0, static_cast<int>(n), turned, moved.data());
     for (std::size_t l = 0; l < n; ++l) {
         const PackedReflection entry = unpack_reflection(data.packed_index[l]);
-        const MovedTerm term = updatf(state, static_cast<int>(l), turned);
+        const MovedTerm& term = moved[l];
         double p = std::atan2(static_cast<double>(term.b), static_cast<double>(term.a));
         // The quarter turn of the anomalous difference map, with this constant.
         if (anom) p += entry.friedel == 1 ? 1.5708 : -1.5708;

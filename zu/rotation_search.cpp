@@ -129,8 +129,10 @@ std::array<real, 2> scores_at(const State& state, const Fractional& t) {
     const auto n = static_cast<std::size_t>(data.nref);
     std::vector<double> fc(n);
     double sf = 0.0, si = 0.0, sc = 0.0, scc = 0.0, sfc = 0.0;
+    std::vector<MovedTerm> moved(n);
+    updatf_range(state, 0, static_cast<int>(n), turned, moved.data());
     for (std::size_t l = 0; l < n; ++l) {
-        const MovedTerm term = updatf(state, static_cast<int>(l), turned);
+        const MovedTerm& term = moved[l];
         const double a = std::sqrt(static_cast<double>(term.a) * term.a + static_cast<double>(term.b) * term.b);
         fc[l] = a;
         const double f = data.values[l][0];

@@ -273,8 +273,10 @@ void gtccr2(const State& state, const Fractional& t, real& rf, real& ccf) {
     std::vector<int> shell(count);
     std::vector<CalculatedPair> calculated(count);
     const TurnedVector turned = turned_vector(state.spgcym, t);
+    std::vector<MovedTerm> moved(count);
+    updatf_range(state, 0, static_cast<int>(count), turned, moved.data());
     for (std::size_t r = 0; r < count; ++r) {
-        const MovedTerm term = updatf(state, static_cast<int>(r), turned);
+        const MovedTerm& term = moved[r];
         fo[r] = state.obsdat.values[r][0];
         shell[r] = term.shell;
         calculated[r] = CalculatedPair{term.a, term.b};

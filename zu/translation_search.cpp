@@ -103,6 +103,7 @@ SearchTerms prepare_terms(const State& state, double step3) {
 struct Scratch {
     std::vector<double> moved_a, moved_b;
     std::vector<double> fc, ic;
+    std::vector<MovedTerm> terms;  // updatf's values, with TABL
     std::array<TranslationScores, score_lanes> scores{};
 };
 
@@ -204,8 +205,9 @@ BLOCK_LOOP_CLONES void intensities_and_step(const SearchTerms& terms, std::size_
 /// Fc and Ic of every term at translation t by the table look-ups of updatf (TABL).
 void amplitudes_from_tables(const State& state, const SearchTerms& terms, const Fractional& t, Scratch& scratch) {
     const TurnedVector turned = turned_vector(state.spgcym, t);
+    updatf_range(state, 0, static_cast<int>(terms.count), turned, scratch.terms.data());
     for (std::size_t r = 0; r < terms.count; ++r) {
-        const MovedTerm term = updatf(state, static_cast<int>(r), turned);
+        const MovedTerm& term = scratch.terms[r];
         const double a = term.a, b = term.b;
         scratch.ic[r] = a * a + b * b;
         scratch.fc[r] = std::sqrt(scratch.ic[r]);
@@ -256,6 +258,7 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
         } else {
             s.fc.resize(terms.count);
             s.ic.resize(terms.count);
+            s.terms.resize(terms.count);
         }
     }
 

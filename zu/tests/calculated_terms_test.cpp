@@ -2,12 +2,15 @@
 // matched, paired with the symmetry copies), the moved R molecule, and the fatal ends.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zu/agreement_statistics.hpp"
@@ -338,6 +341,39 @@ TEST(Updatf, FarVectorsTurnEachPairByItsWholeAngle) {
             for (int i = 0; i < run.state.obsdat.nref; ++i) {
                 const MovedTerm term = updatf(run.state, i, turned);
                 ASSERT_EQ(Complex(term.a, term.b), updatf_term_by_term(run.state, i, turned)) << v[0] << " " << tabl << " " << i;
+            }
+        }
+    }
+}
+
+TEST(Updatf, RangeGivesEachEntryUpdatfsValueBitForBit) {
+    // Near, far (angles past 2^31 table steps) and very far vectors (past the fast step forms),
+    // with and without tables, on the whole list and on a part starting inside it.
+    Session run;
+    set_up(run, "169", "35 35 45 90 90 120");
+    set_molecule(run.state, 1, 'R', model_atoms());
+    run.state.cntrol.dire = 1;
+    sfcalc(run.state, 1, 1);
+    tables(run.state.luktbl);
+    const int n = run.state.obsdat.nref;
+    ASSERT_GT(n, 256);  // more than one block of updatf_range
+    for (const std::array<real, 3> v :
+         {std::array<real, 3>{-0.37f, 0.81f, -2.5f}, std::array<real, 3>{0.0f, 0.0f, 0.0f},
+          std::array<real, 3>{123456.7f, -98765.4f, 54321.1f}, std::array<real, 3>{3.0e12f, 1.0e-3f, -2.0e11f}}) {
+        const TurnedVector turned = turned_vector(run.state.spgcym, v);
+        for (int tabl : {0, 1}) {
+            run.state.cntrol.tabl = tabl;
+            for (const auto& [first, count] : {std::pair{0, n}, std::pair{5, n - 7}, std::pair{n - 1, 1}, std::pair{3, 0}}) {
+                std::vector<MovedTerm> terms(static_cast<std::size_t>(count) + 1, MovedTerm{-9, 7.0f, 7.0f});
+                updatf_range(run.state, first, count, turned, terms.data());
+                for (int j = 0; j < count; ++j) {
+                    const MovedTerm one = updatf(run.state, first + j, turned);
+                    const MovedTerm& term = terms[static_cast<std::size_t>(j)];
+                    ASSERT_EQ(term.shell, one.shell) << v[0] << " " << tabl << " " << first + j;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(term.a), std::bit_cast<std::uint32_t>(one.a)) << v[0] << " " << tabl << " " << first + j;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(term.b), std::bit_cast<std::uint32_t>(one.b)) << v[0] << " " << tabl << " " << first + j;
+                }
+                EXPECT_EQ(terms.back().shell, -9);  // nothing written past the range
             }
         }
     }
