@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <ostream>
 
 #include "foundations/numerics/matrix.hpp"
@@ -212,13 +215,27 @@ std::vector<OrientationPeak> map_peaks(const State& state, const std::vector<rea
     return kept;
 }
 
-/// rfpopc: the POPC search of one orientation (the searched molecule already turned into it).
-void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles) {
+/// What the search of one orientation found, kept until it is merged in orientation order.
+struct OrientationResult {
+    bool formed = false;  ///< a peak list was made (false: no coefficients, nothing to merge)
+    std::vector<OrientationPeak> peaks;
+    std::vector<std::size_t> candidates;
+    std::array<int, 3> grid_counts{100, 100, 100};
+    std::string terminal;  ///< the terminal lines of an orientation run on a worker
+    int worker = 0;
+};
+
+/// The search of one orientation (the searched molecule already turned into it) on `state`,
+/// which holds the records the orientation writes; the translations run on `threads` threads.
+/// Only the first orientation fixing the grid writes to `search`.
+OrientationResult search_orientation(State& state, const RotationSearch& search,
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads) {
+    OrientationResult result;
     sfcalc(state, 0, 1);
     const bool fixed = std::any_of(state.atmdat.molecules.begin(), state.atmdat.molecules.end(),
                                    [](const Molecule& m) { return m.molflg == 'T' && m.natom > 0; });
-    std::vector<OrientationPeak> peaks;
-    std::array<int, 3> grid_counts{100, 100, 100};
+    std::vector<OrientationPeak>& peaks = result.peaks;
+    std::array<int, 3>& grid_counts = result.grid_counts;
     if (state.spgcym.nsym < 2 && state.spgcym.ncen < 2 && !fixed) {
         // Every translation is equivalent: the origin stands for all.
         peaks.assign(static_cast<std::size_t>(std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK)), OrientationPeak{});
@@ -232,15 +249,15 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
             state.tfrftf.repeat_switch = 0;
             const bool formed = gtpopc(state);
             state.tfrftf.repeat_switch = repeat;
-            if (!formed) return;
+            if (!formed) return result;
         } else if (!gtpopc(state)) {
             // No coefficient list for this orientation: nothing to transform.
-            return;
+            return result;
         }
-        if (!search.grid) {
+        if (!fixed_grid) {
             const std::array<int, 3> largest = coefficient_extremes(state);
-            search.grid = choose_fourier_grid(largest);
-            if (!search.grid) {
+            fixed_grid = choose_fourier_grid(largest);
+            if (!fixed_grid) {
                 static const Format message(
                     "(' RFPOPC> *Fatal* ','Too many grid points in FFT map',/,' Program Abort')");
                 fatal(message);
@@ -248,9 +265,9 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
             static const Format indices("(' RFPOPC> ','Maximum h, k, l index ',3i4)");
             indices.write(state.terminal, {largest[0], largest[1], largest[2]});
             static const Format points("(' RFPOPC> ','Number of grid points in the POPC ','Fourier transform ',3i4)");
-            points.write(state.terminal, {search.grid->nx, search.grid->ny, search.grid->nz});
+            points.write(state.terminal, {fixed_grid->nx, fixed_grid->ny, fixed_grid->nz});
         }
-        const foundations::fft3do& grid = *search.grid;
+        const foundations::fft3do& grid = *fixed_grid;
         // Coefficients beyond the grid of the first orientation cannot be placed on it.
         const auto& coefficients = state.tfrftf.coefficients;
         std::vector<FourierCoefficient> kept;
@@ -265,12 +282,12 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
         grid_counts = {grid.nx, grid.ny, grid.nz};
     }
 
-    const tfrftf& settings = state.tfrftf;
+    result.formed = true;
     const int m = state.slimtz.max_contacts;
     const bool diff = state.cntrol.diff != 0;
     // The kept peaks are placed, tested and scored independently of each other, on all cores;
     // the counts and the choice of the best follow in peak order.
-    std::vector<std::size_t> candidates;
+    std::vector<std::size_t>& candidates = result.candidates;
     for (std::size_t p = 0; p < peaks.size(); ++p)
         if (peaks[p].height >= -1.0e10f) candidates.push_back(p);
     const auto translation_of = [&grid_counts](const OrientationPeak& peak) {
@@ -280,7 +297,7 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
     };
     const State& reading = state;
     foundations::parallel_for(
-        static_cast<std::int64_t>(candidates.size()), foundations::ParallelLoop{state.threads, 1},
+        static_cast<std::int64_t>(candidates.size()), foundations::ParallelLoop{threads, 1},
         [&](std::int64_t first, std::int64_t last, int) {
             std::vector<real> difference;
             for (std::int64_t c = first; c < last; ++c) {
@@ -297,9 +314,25 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
                 if (diff) peak.d = difmap(reading, t, difference);
             }
         });
+    return result;
+}
+
+/// The counts and rows of one orientation's result, merged in orientation order.
+void merge_orientation(const State& state, RotationSearch& search, int o, const std::array<real, 3>& angles,
+                       const OrientationResult& result) {
+    if (!result.formed) return;
+    const tfrftf& settings = state.tfrftf;
+    const int m = state.slimtz.max_contacts;
+    const std::vector<OrientationPeak>& peaks = result.peaks;
+    const std::array<int, 3>& grid_counts = result.grid_counts;
+    const auto translation_of = [&grid_counts](const OrientationPeak& peak) {
+        return Fractional{static_cast<real>(peak.grid[0] - 1) / static_cast<real>(grid_counts[0]),
+                          static_cast<real>(peak.grid[1] - 1) / static_cast<real>(grid_counts[1]),
+                          static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
+    };
     int best = -1;
     real best_key = -1.0e20f;
-    for (const std::size_t p : candidates) {
+    for (const std::size_t p : result.candidates) {
         const OrientationPeak& peak = peaks[p];
         ++search.examined;
         if (peak.contacts > m) {
@@ -350,6 +383,50 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
             if (extra.size() > static_cast<std::size_t>(max_solutions)) extra.pop_back();
         }
     }
+}
+
+/// rfpopc: the POPC search of one orientation on the run's own records, merged at once.
+void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles) {
+    merge_orientation(state, search, o, angles, search_orientation(state, search, search.grid, state.threads));
+}
+
+/// A worker's own State for the orientations it searches: the run's records copied, its terminal
+/// lines caught in `terminal` for the calling thread to write in orientation order. No stream of
+/// the run is shared: an orientation in quiet mode writes no print file.
+std::unique_ptr<State> worker_state(const State& run, std::ostream& terminal) {
+    auto worker = std::make_unique<State>(terminal, 1);
+    worker->clock = run.clock;
+    worker->symspg = run.symspg;
+    worker->lunits = run.lunits;
+    worker->comand = run.comand;
+    worker->cntrol = run.cntrol;
+    worker->angtip = run.angtip;
+    worker->parsin = run.parsin;
+    worker->slimtz = run.slimtz;
+    worker->atmdat = run.atmdat;
+    worker->attype = run.attype;
+    worker->corman = run.corman;
+    worker->spgcym = run.spgcym;
+    worker->celdim = run.celdim;
+    worker->obsdat = run.obsdat;
+    worker->obsshl = run.obsshl;
+    worker->caldat = run.caldat;
+    worker->luktbl = run.luktbl;
+    worker->fft3do = run.fft3do;
+    worker->tfrftf = run.tfrftf;
+    return worker;
+}
+
+/// The records an orientation writes, taken back from the worker that searched the last one, so
+/// the run goes on from the same records as after a search on one thread.
+void take_back_written_records(State& run, const State& worker) {
+    run.obsdat = worker.obsdat;
+    run.obsshl = worker.obsshl;
+    run.caldat = worker.caldat;
+    run.luktbl = worker.luktbl;
+    run.fft3do = worker.fft3do;
+    run.corman = worker.corman;
+    run.tfrftf = worker.tfrftf;
 }
 
 /// The orientation of a search step: the molecule's atoms turned about the centre.
@@ -927,7 +1004,7 @@ bool rftfun(State& state) {
             for (int o = 0; o < n; ++o) search.rows[static_cast<std::size_t>(o)].angles = peak_file.orientations[static_cast<std::size_t>(o)];
         }
         const std::vector<Atom> saved = molecule.atoms;
-        for (int o = 1; o <= n; ++o) {
+        const auto angles_of = [&](int o) {
             std::array<real, 3> angles{};
             if (search.source == OrientationSource::map) {
                 const foundations::GridPoint point =
@@ -940,11 +1017,65 @@ bool rftfun(State& state) {
             } else {
                 angles = peak_file.orientations[static_cast<std::size_t>(o - 1)];
             }
+            return angles;
+        };
+        // The orientations run one by one until one has fixed the transform's grid (and the
+        // repeat switch has fixed the B increase); the rest run side by side, each worker on
+        // records of its own, and are merged and reported in orientation order.
+        const bool side_by_side = state.threads > 1 && (state.spgcym.nsym >= 2 || std::any_of(molecules.begin(), molecules.end(),
+                                                                 [](const Molecule& m) { return m.molflg == 'T'; }));
+        int o = 1;
+        for (; o <= n && !(side_by_side && search.grid); ++o) {
+            const std::array<real, 3> angles = angles_of(o);
             turn_molecule(state, search, search_rotation(state, angles[0], angles[1], angles[2]));
             rfpopc(state, search, o, angles);
             state.tfrftf.repeat_switch = 1;
             molecule.atoms = saved;
             report_progress(state, search, o, n);
+        }
+        if (o <= n) {
+            const int first = o;
+            const int threads = std::min(state.threads, n - first + 1);
+            std::vector<std::unique_ptr<std::ostringstream>> terminals;
+            std::vector<std::unique_ptr<State>> workers;
+            for (int w = 0; w < threads; ++w) {
+                terminals.push_back(std::make_unique<std::ostringstream>());
+                workers.push_back(worker_state(state, *terminals.back()));
+            }
+            std::vector<OrientationResult> results(static_cast<std::size_t>(n - first + 1));
+            const RotationSearch& fixed_search = search;
+            // Each worker's copy of the fixed grid, never changed again.
+            std::vector<std::optional<foundations::fft3do>> grids(static_cast<std::size_t>(threads), search.grid);
+            foundations::parallel_for(
+                n - first + 1, foundations::ParallelLoop{threads, 1},
+                [&](std::int64_t begin, std::int64_t end, int w) {
+                    State& worker = *workers[static_cast<std::size_t>(w)];
+                    std::ostringstream& terminal = *terminals[static_cast<std::size_t>(w)];
+                    Molecule& turned = worker.atmdat.molecules[static_cast<std::size_t>(search.r)];
+                    for (std::int64_t i = begin; i < end; ++i) {
+                        const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
+                        turned.atoms = saved;
+                        turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
+                        terminal.str("");
+                        OrientationResult& result = results[static_cast<std::size_t>(i)];
+                        result = search_orientation(worker, fixed_search, grids[static_cast<std::size_t>(w)], 1);
+                        result.terminal = terminal.str();
+                        result.worker = w;
+                    }
+                },
+                [&](std::int64_t begin, std::int64_t end) {
+                    for (std::int64_t i = begin; i < end; ++i) {
+                        OrientationResult& result = results[static_cast<std::size_t>(i)];
+                        const int current = first + static_cast<int>(i);
+                        state.terminal << result.terminal;
+                        merge_orientation(state, search, current, angles_of(current), result);
+                        report_progress(state, search, current, n);
+                        const int worker = result.worker;
+                        result = OrientationResult{};
+                        result.worker = worker;
+                    }
+                });
+            take_back_written_records(state, *workers[static_cast<std::size_t>(results.back().worker)]);
         }
     }
     file.close();

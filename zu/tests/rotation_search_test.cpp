@@ -574,6 +574,58 @@ TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
     }
 }
 
+TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThreads) {
+    // Eight orientations: after the first, which fixes the grid, seven run side by side on three
+    // threads. With the self-vector removal each rescales the values as read; with the difference
+    // score and all peaks kept the extra rows merge in orientation order; in map mode (kova's map)
+    // the rows enter in key order. Log, print file and the files the run leaves must all agree.
+    struct Case {
+        std::string name;
+        std::vector<std::string> extra;
+        bool map;
+    };
+    const std::vector<Case> cases = {
+        {"peak file", {}, false},
+        {"self vectors", {"FUNC SELF 0.5"}, false},
+        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, false},
+        {"map", {}, true},
+    };
+    for (const Case& c : cases) {
+        std::string runs[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job =
+                c.map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
+            if (!c.map) {
+                std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n20 50 110\n"
+                                             "10 40 100\n200 50 110\n30 60 120\n20 50 110\n";
+            }
+            for (const std::string& line : c.extra) job.insert(job.end() - 1, line);
+            ASSERT_EQ(run_job(run, job), 0) << c.name << "\n" << run.log();
+            runs[i] = run.print_file() + run.log();
+            // The files the run wrote (the inputs excepted), in name order.
+            std::vector<std::filesystem::path> written;
+            for (const auto& entry : std::filesystem::directory_iterator(".")) {
+                const std::string extension = entry.path().extension().string();
+                if (entry.is_regular_file() && extension != ".rf" && extension != ".hkl" && extension != ".pdb" &&
+                    extension != ".map")
+                    written.push_back(entry.path());
+            }
+            std::sort(written.begin(), written.end());
+            for (const auto& path : written) {
+                const auto entry = std::filesystem::directory_entry(path);
+                std::ifstream file(entry.path(), std::ios::binary);
+                runs[i] += entry.path().filename().string() + ":" + std::string(std::istreambuf_iterator<char>(file), {});
+            }
+        }
+        const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
+        EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
+                                        << std::string(differ.first, runs[0].end()).substr(0, 400);
+        EXPECT_NE(runs[0].find("Completed    8 RF angles"), std::string::npos) << c.name;
+    }
+}
+
 TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
     // With a self weight every orientation removes its own self vectors from the intensities as
     // read: the same orientation listed twice gets the same scores.
