@@ -81,26 +81,14 @@ void plot2d(State& state, std::span<const real> result) {
 
     slimtz& limits = state.slimtz;
     const auto& n = limits.ngrid;
-    int count = n[0];
-    int section = 2;
-    int down = 3;
-    if (n[0] == 1) {
-        if (n[1] == 1) {
-            count = n[2];
-            section = 1;
-            down = 2;
-        }
-        if (n[2] == 1) {
-            count = n[1];
-            section = 1;
-            down = 3;
-        }
-    }
-    const int across = 6 - down - section;
+    const foundations::GraphAxes axes = foundations::graph_axes(n);
+    const int count = axes.count;
+    const int across = axes.across;
+    const int down = axes.down;
+    const int section = axes.section;
     limits.across = across;
     limits.down = down;
     limits.section = section;
-    count = std::max(count, 1);
     const double dx = width / count;
     const auto a = static_cast<std::size_t>(across - 1);
     const auto d = static_cast<std::size_t>(down - 1);

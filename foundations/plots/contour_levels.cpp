@@ -30,6 +30,26 @@ int convert_level_set(std::array<real, 3>& level, real average, real deviation, 
     return count;
 }
 
+GraphAxes graph_axes(const std::array<int, 3>& ngrid) {
+    GraphAxes axes;
+    axes.count = ngrid[0];
+    if (ngrid[0] == 1) {
+        if (ngrid[1] == 1) {
+            axes.count = ngrid[2];
+            axes.section = 1;
+            axes.down = 2;
+        }
+        if (ngrid[2] == 1) {
+            axes.count = ngrid[1];
+            axes.section = 1;
+            axes.down = 3;
+        }
+    }
+    axes.across = 6 - axes.down - axes.section;
+    axes.count = std::max(axes.count, 1);
+    return axes;
+}
+
 SectionChoice choose_sections(int cnts_first, int cnts_last, int sections, std::span<const int> peaks,
                               const GridSizes& ngrid, int section_axis) {
     SectionChoice choice;

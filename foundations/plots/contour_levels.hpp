@@ -43,6 +43,17 @@ struct SectionChoice {
 SectionChoice choose_sections(int cnts_first, int cnts_last, int sections, std::span<const int> peaks,
                               const GridSizes& ngrid, int section_axis);
 
+/// The axes of a one-dimensional graph of a map with grid counts `ngrid`: the varying axis runs
+/// across with `count` points (axis 1 unless its count is 1, then axis 3 or 2, whichever varies),
+/// the other two are the down and section axes.
+struct GraphAxes {
+    int count = 1;
+    int across = 1;
+    int down = 3;
+    int section = 2;
+};
+GraphAxes graph_axes(const std::array<int, 3>& ngrid);
+
 /// Traces the levels start + n*step, n = 0..count-1, of one set through `section`. A level at or
 /// below the section's lowest value, or above its highest, has no line, so only the levels
 /// between are traced.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundations/crystal/packed_indices.hpp"
+#include "foundations/plots/contour_levels.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "foundations/plots/postscript.hpp"
 #include "foundations/text/format.hpp"
@@ -77,26 +78,14 @@ void plot2d(State& state) {
     constexpr double y0 = centre_y - height / 2;
 
     const auto& n = state.slimtz.ngrid;
-    int count = n[0];
-    int section = 2;
-    int down = 3;
-    if (n[0] == 1) {
-        if (n[1] == 1) {
-            count = n[2];
-            section = 1;
-            down = 2;
-        }
-        if (n[2] == 1) {
-            count = n[1];
-            section = 1;
-            down = 3;
-        }
-    }
-    const int across = 6 - down - section;
+    const foundations::GraphAxes axes = foundations::graph_axes(n);
+    const int count = axes.count;
+    const int across = axes.across;
+    const int down = axes.down;
+    const int section = axes.section;
     state.miscel.across = across;
-    state.miscel.down = down;
-    state.miscel.sectax = section;
-    count = std::max(count, 1);
+    state.miscel.down = axes.down;
+    state.miscel.sectax = axes.section;
     const double dx = width / count;
 
     const real minimum = state.miscel.mapmin;
