@@ -150,7 +150,8 @@ Complex unit(Complex c) {
 }
 
 /// The steps every function shares after its last coefficient: merge, scale to 1400, write the
-/// file, compact into tfrftf and transform. False when nothing positive was formed.
+/// file, compact into tfrftf and transform. False when nothing positive was formed, or when a
+/// quiet (rotation-function-driven) list is too long to transform.
 bool finish_coefficients(State& state, CoefficientList& list, const FunctionTexts& texts, bool quiet) {
     list.merge();
     std::span<CoefficientEntry> merged = list.merged();
@@ -223,8 +224,12 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
         const double re = e.first, im = e.second;
         if (!(re * re + im * im > 0.0) || unpack_reflection(e.packed).hkl == Hkl{0, 0, 0}) continue;
         if (static_cast<int>(compact.size()) == max_fourier_coefficients) {
+            // No transform: the list of an earlier call must not stand in for this one. The file
+            // task keeps its file and ends normally; a search driven by rotation-function results
+            // skips this orientation.
             texts.too_many_coefficients.write(state.terminal);
-            return true;
+            search.coefficients.clear();
+            return !quiet;
         }
         compact.push_back({e.packed, e.first, e.second});
     }

@@ -157,33 +157,46 @@ TEST(FourierCoefficients, NoPositiveCoefficientWarnsAndFormsNothing) {
 
 TEST(FourierCoefficients, MoreCoefficientsThanATransformTakesWriteTheFileButNoMap) {
     // P1 with a fixed part: one coefficient Ft conj(F1) per reflection, 150,001 distinct indices.
-    Session run;
-    run.commands({"CELL 300 300 300", "SYMM 1"});
-    State& state = run.state;
-    spgsym(state);
-    state.cntrol.popc = 1;
-    state.atmdat.molecules[0].molflg = 'R';
-    state.atmdat.molecules[1].molflg = 'T';
-    state.caldat.allocate();
-    state.obsdat.term_limit = MAXREF;
-    const int count = max_fourier_coefficients + 1;
-    for (int n = 0; n < count; ++n) {
-        const Hkl h{n % 101 - 50, (n / 101) % 101 - 50, 1 + n / (101 * 101)};
-        state.obsdat.packed_index.push_back(pakhkl(h, 1, 0));
-        state.obsdat.values.push_back({1.0f, 1.0f, 0.0f});
-        state.caldat.fixed[static_cast<std::size_t>(n)] = {1.0f, 0.0f};
-        state.caldat.per_operator[static_cast<std::size_t>(n)] = {0.0f, 1.0f};
+    // The file task writes its file and ends normally without a map; a search driven by
+    // rotation-function results skips the orientation. Neither may leave the list of an earlier
+    // orientation (planted here) to be transformed in place of this one.
+    for (const bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "RF-driven search" : "file task");
+        Session run;
+        run.commands({"CELL 300 300 300", "SYMM 1"});
+        State& state = run.state;
+        spgsym(state);
+        state.cntrol.popc = quiet ? 0 : 1;
+        state.cntrol.rfpe = quiet ? 1 : 0;
+        state.tfrftf.repeat_switch = quiet ? 1 : 0;
+        state.atmdat.molecules[0].molflg = 'R';
+        state.atmdat.molecules[1].molflg = 'T';
+        state.caldat.allocate();
+        state.obsdat.term_limit = MAXREF;
+        const int count = max_fourier_coefficients + 1;
+        for (int n = 0; n < count; ++n) {
+            const Hkl h{n % 101 - 50, (n / 101) % 101 - 50, 1 + n / (101 * 101)};
+            state.obsdat.packed_index.push_back(pakhkl(h, 1, 0));
+            state.obsdat.values.push_back({1.0f, 1.0f, 0.0f});
+            state.caldat.fixed[static_cast<std::size_t>(n)] = {1.0f, 0.0f};
+            state.caldat.per_operator[static_cast<std::size_t>(n)] = {0.0f, 1.0f};
+        }
+        state.obsdat.nref = state.obsdat.nrefin = count;
+        state.obsshl.sum_i = static_cast<real>(count);
+        state.tfrftf.coefficients = {FourierCoefficient{pakhkl(Hkl{1, 2, 3}, 0, 0), 1400.0f, 0.0f}};
+        EXPECT_EQ(gtpopc(state), !quiet);
+        EXPECT_NE(run.log().find(" GTPOPC> *Warning* Too many reflections\n GTPOPC> FFT will not be carried out\n"),
+                  std::string::npos);
+        EXPECT_EQ(run.log().find("CHKFFT>"), std::string::npos);
+        EXPECT_TRUE(state.tfrftf.coefficients.empty());
+        if (!quiet) {
+            EXPECT_EQ(file_lines("popc.dat").size(), static_cast<std::size_t>(count));
+            // The count is the merged one.
+            EXPECT_EQ(state.tfrftf.ntfref, count);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists("popc.dat"));
+        }
     }
-    state.obsdat.nref = state.obsdat.nrefin = count;
-    state.obsshl.sum_i = static_cast<real>(count);
-    EXPECT_TRUE(gtpopc(state));
-    EXPECT_EQ(file_lines("popc.dat").size(), static_cast<std::size_t>(count));
-    EXPECT_NE(run.log().find(" GTPOPC> *Warning* Too many reflections\n GTPOPC> FFT will not be carried out\n"),
-              std::string::npos);
-    EXPECT_EQ(run.log().find("CHKFFT>"), std::string::npos);
-    // The count is the merged one; the list of the transform is not rewritten.
-    EXPECT_EQ(state.tfrftf.ntfref, count);
-    EXPECT_TRUE(state.tfrftf.coefficients.empty());
 }
 
 TEST(FourierCoefficients, P1WithoutFixedMoleculeListsTheOriginOnly) {
