@@ -574,21 +574,79 @@ TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
     }
 }
 
+/// A PDB record of a C-alpha atom at orthogonal (x, y, z).
+std::string calpha_record(int serial, double x, double y, double z) {
+    char line[100];
+    std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C",
+                  serial % 100000, serial % 10000, x, y, z);
+    return line;
+}
+
+/// Writes `name`: `count` refined models, the decoy and the true model of rf_models.pdb in turn,
+/// model m shifted by (m - 1) x (0.7, 0.3, -0.5) Angstrom so that each finds a translation of its
+/// own; model `crowded` (0: none) is a block of 13 x 13 x 12 C-alpha atoms 5 Angstrom apart, more
+/// than the packing test takes (its choice warns), 60 Angstrom wide along a like the cell, so that
+/// its copy one cell along touches it and the packing test rejects every translation at once.
+void write_refined_models(const std::string& name, int count, int crowded) {
+    std::ifstream source(data / "rf_models.pdb");
+    std::vector<std::vector<std::string>> models(1);
+    std::string line;
+    while (std::getline(source, line)) {
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
+        if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
+    }
+    if (models.back().empty()) models.pop_back();
+    ASSERT_EQ(models.size(), 2u);
+    std::ofstream file(name);
+    file << "REMARK refined models\n";
+    for (int m = 1; m <= count; ++m) {
+        if (m == crowded) {
+            int serial = 0;
+            for (int i = 0; i < 13; ++i)
+                for (int j = 0; j < 13; ++j)
+                    for (int k = 0; k < 12; ++k) file << calpha_record(++serial, 5.0 * i, 5.0 * j, 5.0 * k) << "\n";
+        } else {
+            const double shift[3] = {0.7 * (m - 1), 0.3 * (m - 1), -0.5 * (m - 1)};
+            for (const std::string& record : models[static_cast<std::size_t>((m - 1) % 2)]) {
+                std::string shifted = record;
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t at = 30 + 8 * static_cast<std::size_t>(k);
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(at, 8)) + shift[k]);
+                    shifted.replace(at, 8, number);
+                }
+                file << shifted << "\n";
+            }
+        }
+        file << "TER\n";
+    }
+    file << "END\n";
+}
+
 TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThreads) {
     // Eight orientations: after the first, which fixes the grid, seven run side by side on three
     // threads. With the self-vector removal each rescales the values as read; with the difference
     // score and all peaks kept the extra rows merge in orientation order; in map mode (kova's map)
-    // the rows enter in key order. Log, print file and the files the run leaves must all agree.
+    // the rows enter in key order. Sixteen refined models: after the first, a batch of twelve and
+    // one of three, each model placing itself and choosing its packing atoms on its worker, model
+    // 6 with a warning of that choice. Log, print file and the files the run leaves must all agree.
+    enum class Source { peak_file, map, refined_models };
     struct Case {
         std::string name;
         std::vector<std::string> extra;
-        bool map;
+        Source source;
+        std::string expected;  // a line the run must hold
     };
+    const std::string eight = "Completed    8 RF angles";
+    const std::string crowded = " RFCART> *Warning* Too many Ca atoms from R molecule, skipping...\n";
     const std::vector<Case> cases = {
-        {"peak file", {}, false},
-        {"self vectors", {"FUNC SELF 0.5"}, false},
-        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, false},
-        {"map", {}, true},
+        {"peak file", {}, Source::peak_file, eight},
+        {"self vectors", {"FUNC SELF 0.5"}, Source::peak_file, eight},
+        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::peak_file, eight},
+        {"map", {}, Source::map, eight},
+        {"refined models", {}, Source::refined_models, crowded},
+        {"refined models, difference score, all peaks",
+         {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::refined_models, crowded},
     };
     for (const Case& c : cases) {
         std::string runs[2];
@@ -596,10 +654,16 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
             Session run;
             run.state.threads = i == 0 ? 1 : 3;
             std::vector<std::string> job =
-                c.map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
-            if (!c.map) {
+                c.source == Source::map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
+            if (c.source == Source::peak_file) {
                 std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n20 50 110\n"
                                              "10 40 100\n200 50 110\n30 60 120\n20 50 110\n";
+            }
+            if (c.source == Source::refined_models) {
+                write_refined_models("models.pdb", 16, 6);
+                job[2] = "RESO 10 6";
+                job[job.size() - 3] = "FUNC RFPC";
+                job[job.size() - 2] = "FUNC RFFI models.pdb";
             }
             for (const std::string& line : c.extra) job.insert(job.end() - 1, line);
             ASSERT_EQ(run_job(run, job), 0) << c.name << "\n" << run.log();
@@ -622,7 +686,7 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
         const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
         EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
                                         << std::string(differ.first, runs[0].end()).substr(0, 400);
-        EXPECT_NE(runs[0].find("Completed    8 RF angles"), std::string::npos) << c.name;
+        EXPECT_NE(runs[0].find(c.expected), std::string::npos) << c.name;
     }
 }
 
