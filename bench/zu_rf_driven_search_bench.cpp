@@ -1,15 +1,19 @@
 // zu's translation search from a peak file (FUNC RFPE) on the synthetic P212121 crystal (one
 // molecule, 10-4 Angstrom): 100 orientations (the true one and 99 others) searched in a whole run,
-// on 1 and 3 threads, reported per orientation; and the packing test of one translation of the
+// on 1 and 3 threads, reported per orientation; the same from 100 refined models (FUNC RFPC: the
+// decoy and the true model of rf_models.pdb in turn, each shifted), reported per model; and the
+// packing test of one translation of the
 // searched molecule (137 C-alpha atoms). The parts of an orientation's POPC (coefficients and
 // transform) are timed by zu_fourier_translation_bench.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "zu/cells.hpp"
 #include "zu/driver.hpp"
@@ -28,7 +32,7 @@ struct Scratch {
     Scratch() {
         char pattern[] = "/tmp/zu_rf_bench_XXXXXX";
         folder = mkdtemp(pattern);
-        for (const char* f : {"p212121_1mol.hkl", "p212121_1mol_model.pdb"})
+        for (const char* f : {"p212121_1mol.hkl", "p212121_1mol_model.pdb", "rf_models.pdb"})
             std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + f, folder / f);
         std::filesystem::current_path(folder);
         std::ofstream peaks("peaks.rf");
@@ -59,6 +63,49 @@ void BM_RfpeSearchPerOrientation(benchmark::State& bench) {
         benchmark::Counter(orientation_count, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RfpeSearchPerOrientation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Writes models.pdb: 100 refined models, the decoy and the true model of rf_models.pdb in turn,
+/// model m shifted by m x (0.37, 0.23, -0.31) Angstrom.
+void write_refined_models() {
+    std::ifstream source("rf_models.pdb");
+    std::vector<std::vector<std::string>> models(1);
+    std::string line;
+    while (std::getline(source, line)) {
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
+        if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
+    }
+    if (models.back().empty()) models.pop_back();
+    std::ofstream file("models.pdb");
+    for (int m = 0; m < orientation_count; ++m) {
+        const double shift[3] = {0.37 * m, 0.23 * m, -0.31 * m};
+        for (std::string record : models[static_cast<std::size_t>(m) % models.size()]) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(30 + 8 * k, 8)) + shift[k]);
+                record.replace(30 + 8 * k, 8, number);
+            }
+            file << record << "\n";
+        }
+        file << "TER\n";
+    }
+}
+
+void BM_RfpcSearchPerModel(benchmark::State& bench) {
+    Scratch scratch;
+    write_refined_models();
+    const std::string models_job = "CELL 60 70 80\nSYMM 19\nRESO 10 4\nFOBS p212121_1mol.hkl\nCOOR FO PDB\n"
+                                   "COOR IN p212121_1mol_model.pdb\nCOOR FL R\nFUNC RFPC\nFUNC RFFI models.pdb\nSTOP\n";
+    for (auto _ : bench) {
+        std::ostringstream terminal;
+        zu::State state(terminal, static_cast<int>(bench.range(0)));
+        std::istringstream input(models_job);
+        benchmark::DoNotOptimize(zu::run_zu(state, input));
+    }
+    bench.counters["threads"] = static_cast<double>(bench.range(0));
+    bench.counters["models_per_s"] =
+        benchmark::Counter(orientation_count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RfpcSearchPerModel)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Rfpack(benchmark::State& bench) {
     Scratch scratch;

@@ -1,14 +1,16 @@
-// Translation searches for the orientations of rotation-function results. The orientations are
-// searched one after the other: each one rewrites the run's shared records in place (the
-// searched molecule's coordinates, its per-operator structure factors, the scaled observed
-// values and the coefficient list), the first one fixes the transform grid, and in the map mode
-// the table is kept in key order as rows arrive. The translations of one orientation are tested
-// and scored on every core.
+// Translation searches for the orientations of rotation-function results. Each orientation (or
+// refined model) rewrites the records it searches on (the searched molecule's coordinates, its
+// per-operator structure factors, the scaled observed values and the coefficient list); the first
+// one fixes the transform grid on the run's own records, the rest run side by side on all cores,
+// each worker on copies of its own, and are merged in orientation order, so that in the map mode
+// the table is kept in key order as rows arrive. The translations of an orientation searched on
+// the run's own records are tested and scored on every core.
 #include "zu/rotation_search.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -223,12 +225,16 @@ struct OrientationResult {
     std::array<int, 3> grid_counts{100, 100, 100};
     std::string terminal;  ///< the terminal lines of an orientation run on a worker
     int worker = 0;
+    /// The fatal error that ended the orientation on a worker, raised again when its turn comes
+    /// in orientation order, after the lines of the orientations before it.
+    std::exception_ptr error;
 };
 
 /// The search of one orientation (the searched molecule already turned into it) on `state`,
-/// which holds the records the orientation writes; the translations run on `threads` threads.
-/// Only the first orientation fixing the grid writes to `search`.
-OrientationResult search_orientation(State& state, const RotationSearch& search,
+/// which holds the records the orientation writes, with `atoms` the representative atoms of the
+/// packing test; the translations run on `threads` threads. Only the first orientation fixing
+/// the grid writes to `fixed_grid`.
+OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
                                      std::optional<foundations::fft3do>& fixed_grid, int threads) {
     OrientationResult result;
     sfcalc(state, 0, 1);
@@ -303,7 +309,7 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             for (std::int64_t c = first; c < last; ++c) {
                 OrientationPeak& peak = peaks[candidates[static_cast<std::size_t>(c)]];
                 const Fractional t = translation_of(peak);
-                peak.contacts = rfpack(reading, search.atoms, search.r, t);
+                peak.contacts = rfpack(reading, atoms, search.r, t);
                 if (peak.contacts > m) {
                     peak.cc = peak.r = peak.d = -1.0e20f;
                     continue;
@@ -387,7 +393,7 @@ void merge_orientation(const State& state, RotationSearch& search, int o, const 
 
 /// rfpopc: the POPC search of one orientation on the run's own records, merged at once.
 void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles) {
-    merge_orientation(state, search, o, angles, search_orientation(state, search, search.grid, state.threads));
+    merge_orientation(state, search, o, angles, search_orientation(state, search, search.atoms, search.grid, state.threads));
 }
 
 /// A worker's own State for the orientations it searches: the run's records copied, its terminal
@@ -481,6 +487,103 @@ void report_progress(State& state, const RotationSearch& search, int o, int n) {
         static const Format rejected("(' RFTFUN> ',f5.1,'% of possible solutions rejected ','by packing')");
         rejected.write(state.terminal, {rejected_percent(search)});
     }
+}
+
+/// Refined models waiting to be searched side by side: at most this many per thread at a time.
+constexpr std::size_t models_per_thread_in_a_batch = 4;
+
+/// The searched molecule `r` of `state` replaced by a refined model (its atoms moved out of
+/// `model`); its representative atoms are chosen from the model itself.
+RepresentativeAtoms place_refined_model(State& state, int r, RefinedModel& model) {
+    Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(r)];
+    molecule.atoms = std::move(model.atoms);
+    molecule.natom = static_cast<int>(molecule.atoms.size());
+    molecule.molcen[0] = model.centre[0];
+    molecule.molcen[1] = model.centre[1];
+    molecule.molcen[2] = model.centre[2];
+    return rfcart(state, r);
+}
+
+/// The refined models of `file`, searched in file order: one by one until one has fixed the
+/// transform grid, then (`side_by_side`) in batches read ahead, whose models are searched side by
+/// side, each worker placing its model, choosing its representative atoms (their warnings kept
+/// with the model's lines) and searching it. The lines and rows are merged in model order, and
+/// the end of the reading (its warning or fatal error) follows the lines of the last model read,
+/// so the run is the same on any number of threads.
+void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side) {
+    std::vector<std::unique_ptr<std::ostringstream>> terminals;
+    std::vector<std::unique_ptr<State>> workers;
+    // Each worker's copy of the fixed grid, never changed again.
+    std::vector<std::optional<foundations::fft3do>> grids;
+    std::vector<RefinedModel> pending;
+    int first_pending = 0;
+    int last_worker = -1;
+    const std::size_t batch = models_per_thread_in_a_batch * static_cast<std::size_t>(std::max(1, state.threads));
+    const auto search_pending = [&]() {
+        if (pending.empty()) return;
+        const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(state.threads), pending.size()));
+        // The run's records are left as the model that fixed the grid left them: a worker added
+        // later starts from the same records as the others.
+        while (static_cast<int>(workers.size()) < threads) {
+            terminals.push_back(std::make_unique<std::ostringstream>());
+            workers.push_back(worker_state(state, *terminals.back()));
+            grids.push_back(search.grid);
+        }
+        std::vector<OrientationResult> results(pending.size());
+        const RotationSearch& fixed_search = search;
+        foundations::parallel_for(
+            static_cast<std::int64_t>(pending.size()), foundations::ParallelLoop{threads, 1},
+            [&](std::int64_t begin, std::int64_t end, int w) {
+                State& worker = *workers[static_cast<std::size_t>(w)];
+                std::ostringstream& terminal = *terminals[static_cast<std::size_t>(w)];
+                for (std::int64_t i = begin; i < end; ++i) {
+                    terminal.str("");
+                    OrientationResult& result = results[static_cast<std::size_t>(i)];
+                    try {
+                        const RepresentativeAtoms atoms =
+                            place_refined_model(worker, fixed_search.r, pending[static_cast<std::size_t>(i)]);
+                        result = search_orientation(worker, fixed_search, atoms, grids[static_cast<std::size_t>(w)], 1);
+                    } catch (...) {
+                        result.error = std::current_exception();
+                    }
+                    result.terminal = terminal.str();
+                    result.worker = w;
+                    if (result.error) return;
+                }
+            },
+            [&](std::int64_t begin, std::int64_t end) {
+                for (std::int64_t i = begin; i < end; ++i) {
+                    OrientationResult& result = results[static_cast<std::size_t>(i)];
+                    state.terminal << result.terminal;
+                    if (result.error) std::rethrow_exception(result.error);
+                    merge_orientation(state, search, first_pending + static_cast<int>(i), {}, result);
+                    last_worker = result.worker;
+                    result = OrientationResult{};
+                }
+            });
+        pending.clear();
+    };
+    const RefinedModelsRead read = read_refined_model_records(state, file, [&](RefinedModel& model) {
+        const int o = ++search.orientation_count;
+        if (!(side_by_side && search.grid)) {
+            search.atoms = place_refined_model(state, search.r, model);
+            rfpopc(state, search, o, {});
+            state.tfrftf.repeat_switch = 1;
+            return;
+        }
+        if (pending.empty()) first_pending = o;
+        pending.push_back(std::move(model));
+        if (pending.size() >= batch) search_pending();
+    });
+    search_pending();
+    if (last_worker >= 0) {
+        // The run goes on from the records of the last model searched, as on one thread.
+        const State& worker = *workers[static_cast<std::size_t>(last_worker)];
+        take_back_written_records(state, worker);
+        state.atmdat.molecules[static_cast<std::size_t>(search.r)] =
+            worker.atmdat.molecules[static_cast<std::size_t>(search.r)];
+    }
+    report_refined_models_end(state, read);
 }
 
 /// rfpkin's listing of the peak file read.
@@ -865,12 +968,13 @@ PeakFile read_peak_file(State& state, std::istream& file) {
     return result;
 }
 
-int read_refined_models(State& state, std::istream& file, const std::function<void(RefinedModel&)>& search) {
+RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,
+                                             const std::function<void(RefinedModel&)>& search) {
     const Format format(trimmed(state.corman.pdbfmt));
     static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
     std::vector<foundations::FormatField> fields;
     const corman& settings = state.corman;
-    int models = 0;
+    RefinedModelsRead read;
     RefinedModel model;
     const auto field_text = [&fields](std::size_t i) {
         const auto* s = std::get_if<std::string>(&fields[i]);
@@ -884,13 +988,11 @@ int read_refined_models(State& state, std::istream& file, const std::function<vo
     // Returns false once no more models are searched.
     const auto finish = [&]() {
         if (model.atoms.empty()) return true;
-        if (models >= max_solutions) {
-            static const Format warning(
-                "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");
-            warning.write(state.terminal);
+        if (read.models >= max_solutions) {
+            read.too_many_models = true;
             return false;
         }
-        ++models;
+        ++read.models;
         model.centre = centre_of(model.atoms);
         for (Atom& atom : model.atoms) atom.type = scattering_type(state.attype, atom.name);
         search(model);
@@ -902,7 +1004,7 @@ int read_refined_models(State& state, std::istream& file, const std::function<vo
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string kind = upper(line.substr(0, std::min<std::size_t>(4, line.size())));
         if (kind == "TER" || kind.rfind("TER ", 0) == 0 || (kind == "REMA" && !model.atoms.empty())) {
-            if (!finish()) return models;
+            if (!finish()) return read;
             continue;
         }
         if (kind != "ATOM" && kind != "HETA") continue;
@@ -910,9 +1012,8 @@ int read_refined_models(State& state, std::istream& file, const std::function<vo
         const std::string raw = upper(field_text(2));
         if (raw.rfind("H", 0) == 0 || raw.rfind(" H", 0) == 0) continue;
         if (static_cast<int>(model.atoms.size()) >= max_model_atoms) {
-            static const Format message(
-                "(' RFPCTF> *Fatal* ','Number of atoms exceeded the ','maximum of',i6,/,' PROGRAM ABORT')");
-            fatal(message, {max_model_atoms});
+            read.too_many_atoms = true;
+            return read;
         }
         Atom atom;
         atom.name = upper_left(field_text(2), 4);
@@ -935,7 +1036,26 @@ int read_refined_models(State& state, std::istream& file, const std::function<vo
         model.atoms.push_back(atom);
     }
     finish();
-    return models;
+    return read;
+}
+
+void report_refined_models_end(State& state, const RefinedModelsRead& read) {
+    if (read.too_many_atoms) {
+        static const Format message(
+            "(' RFPCTF> *Fatal* ','Number of atoms exceeded the ','maximum of',i6,/,' PROGRAM ABORT')");
+        fatal(message, {max_model_atoms});
+    }
+    if (read.too_many_models) {
+        static const Format warning(
+            "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");
+        warning.write(state.terminal);
+    }
+}
+
+int read_refined_models(State& state, std::istream& file, const std::function<void(RefinedModel&)>& search) {
+    const RefinedModelsRead read = read_refined_model_records(state, file, search);
+    report_refined_models_end(state, read);
+    return read.models;
 }
 
 bool rftfun(State& state) {
@@ -978,19 +1098,14 @@ bool rftfun(State& state) {
     search.values_as_read = state.obsdat.values;
 
     Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(search.r)];
+    // The orientations run one by one until one has fixed the transform's grid (and the repeat
+    // switch has fixed the B increase); the rest run side by side, each worker on records of its
+    // own, and are merged and reported in orientation order. In P1 without fixed molecules no
+    // transform is made: the orientations run one by one.
+    const bool side_by_side = state.threads > 1 && (state.spgcym.nsym >= 2 || std::any_of(molecules.begin(), molecules.end(),
+                                                             [](const Molecule& m) { return m.molflg == 'T'; }));
     if (search.source == OrientationSource::refined_models) {
-        read_refined_models(state, file, [&](RefinedModel& model) {
-            ++search.orientation_count;
-            molecule.atoms = model.atoms;
-            molecule.natom = static_cast<int>(molecule.atoms.size());
-            molecule.molcen[0] = model.centre[0];
-            molecule.molcen[1] = model.centre[1];
-            molecule.molcen[2] = model.centre[2];
-            // The representative atoms are those of the model itself.
-            search.atoms = rfcart(state, search.r);
-            rfpopc(state, search, search.orientation_count, {});
-            state.tfrftf.repeat_switch = 1;
-        });
+        search_refined_models(state, search, file, side_by_side);
     } else {
         if (molecule.atoms.empty()) {
             static const Format message(
@@ -1019,11 +1134,6 @@ bool rftfun(State& state) {
             }
             return angles;
         };
-        // The orientations run one by one until one has fixed the transform's grid (and the
-        // repeat switch has fixed the B increase); the rest run side by side, each worker on
-        // records of its own, and are merged and reported in orientation order.
-        const bool side_by_side = state.threads > 1 && (state.spgcym.nsym >= 2 || std::any_of(molecules.begin(), molecules.end(),
-                                                                 [](const Molecule& m) { return m.molflg == 'T'; }));
         int o = 1;
         for (; o <= n && !(side_by_side && search.grid); ++o) {
             const std::array<real, 3> angles = angles_of(o);
@@ -1058,9 +1168,15 @@ bool rftfun(State& state) {
                         turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
                         terminal.str("");
                         OrientationResult& result = results[static_cast<std::size_t>(i)];
-                        result = search_orientation(worker, fixed_search, grids[static_cast<std::size_t>(w)], 1);
+                        try {
+                            result = search_orientation(worker, fixed_search, fixed_search.atoms,
+                                                        grids[static_cast<std::size_t>(w)], 1);
+                        } catch (...) {
+                            result.error = std::current_exception();
+                        }
                         result.terminal = terminal.str();
                         result.worker = w;
+                        if (result.error) return;
                     }
                 },
                 [&](std::int64_t begin, std::int64_t end) {
@@ -1068,6 +1184,7 @@ bool rftfun(State& state) {
                         OrientationResult& result = results[static_cast<std::size_t>(i)];
                         const int current = first + static_cast<int>(i);
                         state.terminal << result.terminal;
+                        if (result.error) std::rethrow_exception(result.error);
                         merge_orientation(state, search, current, angles_of(current), result);
                         report_progress(state, search, current, n);
                         const int worker = result.worker;

@@ -90,9 +90,27 @@ struct RefinedModel {
     Fractional centre{};
 };
 
+/// How a read of refined models ended.
+struct RefinedModelsRead {
+    int models = 0;                ///< models handed on
+    bool too_many_models = false;  ///< a model after the 1000th was left unsearched
+    bool too_many_atoms = false;   ///< a model held more atoms than allowed: the run must end
+};
+
 /// Reads the refined models of `file` one by one (ATOM and HETATM records; TER, a REMARK after
-/// atoms or the end of the file closes a model) and hands each to `search`; stops with a warning
-/// after model 1000. Returns the number of models.
+/// atoms or the end of the file closes a model) and hands each to `search`; stops after model
+/// 1000 or at a model with too many atoms. Writes nothing: the caller reports the end
+/// (report_refined_models_end) once the models read are searched and their lines written.
+RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,
+                                             const std::function<void(RefinedModel&)>& search);
+
+/// The end of a read of refined models: the warning that models after the 1000th are not
+/// searched, or the fatal error of a model with too many atoms.
+void report_refined_models_end(State& state, const RefinedModelsRead& read);
+
+/// Reads the refined models of `file` one by one and hands each to `search`, as
+/// read_refined_model_records does, and reports the end at once: a warning after model 1000, a
+/// fatal error at a model with too many atoms. Returns the number of models.
 int read_refined_models(State& state, std::istream& file, const std::function<void(RefinedModel&)>& search);
 
 /// rftfun: the whole rotation-function-driven search and its report. False when it found no

@@ -378,6 +378,51 @@ TEST(RefinedModels, StopAfterModelThousand) {
     EXPECT_EQ(run.log(), " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n");
 }
 
+TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
+    // The reader only says how it ended; the warning or fatal error comes when the caller asks for
+    // it, after the models read were searched. A model with too many atoms is not handed on.
+    struct Case {
+        std::string name;
+        int models;           // one-atom models before
+        int crowded_atoms;    // atoms of a last model (0: none)
+        RefinedModelsRead expected;
+        std::vector<std::string> fatal;  // the fatal error's lines (empty: none)
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"ends at the end of the file", 3, 0, {3, false, false}, {}, ""},
+        {"model 1001", 1001, 0, {1000, true, false}, {},
+         " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n"},
+        {"a model of 40000 atoms is read", 2, max_model_atoms, {3, false, false}, {}, ""},
+        {"a model of 40001 atoms ends the run", 2, max_model_atoms + 1, {2, false, true},
+         {" RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000", " PROGRAM ABORT"}, ""},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "10 10 10", "1");
+        run.commands({"COOR FO PDB"});
+        gtomdm(run.state, 1);
+        run.terminal.str("");
+        std::string text;
+        for (int m = 0; m < c.models; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+        for (int a = 0; a < c.crowded_atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";
+        std::istringstream file(text);
+        int handed = 0;
+        const RefinedModelsRead read = read_refined_model_records(run.state, file, [&](RefinedModel&) { ++handed; });
+        EXPECT_EQ(read.models, c.expected.models) << c.name;
+        EXPECT_EQ(handed, c.expected.models) << c.name;
+        EXPECT_EQ(read.too_many_models, c.expected.too_many_models) << c.name;
+        EXPECT_EQ(read.too_many_atoms, c.expected.too_many_atoms) << c.name;
+        EXPECT_EQ(run.log(), "") << c.name;
+        if (c.fatal.empty()) {
+            report_refined_models_end(run.state, read);
+            EXPECT_EQ(run.log(), c.warning) << c.name;
+        } else {
+            EXPECT_EQ(fatal_lines([&] { report_refined_models_end(run.state, read); }), c.fatal) << c.name;
+        }
+    }
+}
+
 /// The RFPE search of the P212121 crystal with the true angles between two decoys.
 std::vector<std::string> peak_file_job() {
     std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n";
@@ -574,21 +619,79 @@ TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
     }
 }
 
+/// A PDB record of a C-alpha atom at orthogonal (x, y, z).
+std::string calpha_record(int serial, double x, double y, double z) {
+    char line[100];
+    std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C",
+                  serial % 100000, serial % 10000, x, y, z);
+    return line;
+}
+
+/// Writes `name`: `count` refined models, the decoy and the true model of rf_models.pdb in turn,
+/// model m shifted by (m - 1) x (0.7, 0.3, -0.5) Angstrom so that each finds a translation of its
+/// own; model `crowded` (0: none) is a block of 13 x 13 x 12 C-alpha atoms 5 Angstrom apart, more
+/// than the packing test takes (its choice warns), 60 Angstrom wide along a like the cell, so that
+/// its copy one cell along touches it and the packing test rejects every translation at once.
+void write_refined_models(const std::string& name, int count, int crowded) {
+    std::ifstream source(data / "rf_models.pdb");
+    std::vector<std::vector<std::string>> models(1);
+    std::string line;
+    while (std::getline(source, line)) {
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
+        if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
+    }
+    if (models.back().empty()) models.pop_back();
+    ASSERT_EQ(models.size(), 2u);
+    std::ofstream file(name);
+    file << "REMARK refined models\n";
+    for (int m = 1; m <= count; ++m) {
+        if (m == crowded) {
+            int serial = 0;
+            for (int i = 0; i < 13; ++i)
+                for (int j = 0; j < 13; ++j)
+                    for (int k = 0; k < 12; ++k) file << calpha_record(++serial, 5.0 * i, 5.0 * j, 5.0 * k) << "\n";
+        } else {
+            const double shift[3] = {0.7 * (m - 1), 0.3 * (m - 1), -0.5 * (m - 1)};
+            for (const std::string& record : models[static_cast<std::size_t>((m - 1) % 2)]) {
+                std::string shifted = record;
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t at = 30 + 8 * static_cast<std::size_t>(k);
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(at, 8)) + shift[k]);
+                    shifted.replace(at, 8, number);
+                }
+                file << shifted << "\n";
+            }
+        }
+        file << "TER\n";
+    }
+    file << "END\n";
+}
+
 TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThreads) {
     // Eight orientations: after the first, which fixes the grid, seven run side by side on three
     // threads. With the self-vector removal each rescales the values as read; with the difference
     // score and all peaks kept the extra rows merge in orientation order; in map mode (kova's map)
-    // the rows enter in key order. Log, print file and the files the run leaves must all agree.
+    // the rows enter in key order. Sixteen refined models: after the first, a batch of twelve and
+    // one of three, each model placing itself and choosing its packing atoms on its worker, model
+    // 6 with a warning of that choice. Log, print file and the files the run leaves must all agree.
+    enum class Source { peak_file, map, refined_models };
     struct Case {
         std::string name;
         std::vector<std::string> extra;
-        bool map;
+        Source source;
+        std::string expected;  // a line the run must hold
     };
+    const std::string eight = "Completed    8 RF angles";
+    const std::string crowded = " RFCART> *Warning* Too many Ca atoms from R molecule, skipping...\n";
     const std::vector<Case> cases = {
-        {"peak file", {}, false},
-        {"self vectors", {"FUNC SELF 0.5"}, false},
-        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, false},
-        {"map", {}, true},
+        {"peak file", {}, Source::peak_file, eight},
+        {"self vectors", {"FUNC SELF 0.5"}, Source::peak_file, eight},
+        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::peak_file, eight},
+        {"map", {}, Source::map, eight},
+        {"refined models", {}, Source::refined_models, crowded},
+        {"refined models, difference score, all peaks",
+         {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::refined_models, crowded},
     };
     for (const Case& c : cases) {
         std::string runs[2];
@@ -596,10 +699,16 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
             Session run;
             run.state.threads = i == 0 ? 1 : 3;
             std::vector<std::string> job =
-                c.map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
-            if (!c.map) {
+                c.source == Source::map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
+            if (c.source == Source::peak_file) {
                 std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n20 50 110\n"
                                              "10 40 100\n200 50 110\n30 60 120\n20 50 110\n";
+            }
+            if (c.source == Source::refined_models) {
+                write_refined_models("models.pdb", 16, 6);
+                job[2] = "RESO 10 6";
+                job[job.size() - 3] = "FUNC RFPC";
+                job[job.size() - 2] = "FUNC RFFI models.pdb";
             }
             for (const std::string& line : c.extra) job.insert(job.end() - 1, line);
             ASSERT_EQ(run_job(run, job), 0) << c.name << "\n" << run.log();
@@ -622,7 +731,85 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
         const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
         EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
                                         << std::string(differ.first, runs[0].end()).substr(0, 400);
-        EXPECT_NE(runs[0].find("Completed    8 RF angles"), std::string::npos) << c.name;
+        EXPECT_NE(runs[0].find(c.expected), std::string::npos) << c.name;
+    }
+}
+
+TEST(RotationSearch, RefinedModelsFileEndsAlikeOnOneAndThreeThreads) {
+    // The reader's end comes where a run on one thread has it, after the lines of the last model
+    // searched, though the models before it were read ahead and searched side by side: the warning
+    // after model 1000 (status 0), the fatal error of a model with too many atoms (status 1). A
+    // small P212121 crystal (20 Angstrom cell, 10-5 Angstrom) with six-atom models keeps 1001
+    // searches quick.
+    {
+        std::ofstream hkl("small.hkl");
+        for (int h = 0; h <= 4; ++h)
+            for (int k = 0; k <= 4; ++k)
+                for (int l = 0; l <= 4; ++l) {
+                    const int zeros = (h == 0) + (k == 0) + (l == 0);
+                    if (zeros == 3 || (zeros == 2 && (h + k + l) % 2 == 1) || h * h + k * k + l * l > 16) continue;
+                    char line[40];
+                    std::snprintf(line, sizeof line, "%4d%4d%4d%8.2f%8.2f", h, k, l,
+                                  100.0 + 37.0 * ((7 * h + 11 * k + 13 * l) % 17), 5.0);
+                    hkl << line << "\n";
+                }
+    }
+    const auto small_model = [](int m) {
+        std::string text;
+        for (int a = 0; a < 6; ++a)
+            text += calpha_record(a + 1, 2.0 + 1.5 * a + 0.01 * (m % 97), 3.0 + 0.7 * a, 4.0 + 0.02 * (m % 89) - 0.4 * a) + "\n";
+        return text + "TER\n";
+    };
+    std::ofstream("small_model.pdb") << small_model(0) << "END\n";
+    struct Case {
+        std::string name;
+        int models;        // six-atom models in the file
+        bool crowded;      // then a model with more atoms than allowed
+        int status;
+        std::string end;   // the reader's end message
+    };
+    const Case cases[] = {
+        {"1001 models", 1001, false, 0,
+         " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n"},
+        {"too many atoms", 7, true, 1,
+         " RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000\n PROGRAM ABORT\n"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream file("models.pdb");
+            for (int m = 1; m <= c.models; ++m) file << small_model(m);
+            if (c.crowded) {
+                for (int a = 0; a <= max_model_atoms; ++a)
+                    file << calpha_record(a + 1, 0.5 * (a % 40), 0.5 * (a / 40 % 40), 0.5 * (a / 1600)) << "\n";
+                file << "TER\n";
+            }
+        }
+        std::string runs[2], logs[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            const int status = run_job(run, {"CELL 20 20 20", "SYMM 19", "RESO 10 5", "FOBS small.hkl", "COOR FO PDB",
+                                             "COOR IN small_model.pdb", "COOR FL R", "FUNC RFPC",
+                                             "FUNC RFFI models.pdb", "STOP"});
+            EXPECT_EQ(status, c.status) << c.name << "\n" << run.log();
+            logs[i] = run.log();
+            runs[i] = logs[i] + run.print_file();
+        }
+        const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
+        EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
+                                        << std::string(differ.first, runs[0].end()).substr(0, 400);
+        const auto end = logs[0].find(c.end);
+        ASSERT_NE(end, std::string::npos) << c.name << "\n" << logs[0];
+        // Every model searched writes its density-map line, all before the message on one thread.
+        const auto count_searched = [](const std::string& text) {
+            int count = 0;
+            for (auto at = text.find(" FFTSUM> Number of grid points"); at != std::string::npos;
+                 at = text.find(" FFTSUM> Number of grid points", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(count_searched(logs[0].substr(0, end)), std::min(c.models, max_solutions)) << c.name;
+        EXPECT_EQ(count_searched(logs[0].substr(end)), 0) << c.name;
     }
 }
 
