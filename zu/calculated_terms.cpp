@@ -273,17 +273,10 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
             const CalculatedPair* pairs = state.caldat.per_operator.data() + static_cast<std::size_t>(k) * limit + base;
             if (use_tables) {
                 // While every angle of the block is below 2^31 steps, the steps of table_step are
-                // found in one pass per operator: q = int(steps), then q modulo the table size
-                // through a quotient in double (exact but where q is a whole number of turns,
-                // which the two corrections put right).
+                // found for several entries at once without integer division.
                 if (bound * luktbl::size < 2147483647.0) {
-                    for (int j = 0; j < n; ++j) {
-                        const int q = static_cast<int>((h0[j] * w0 + h1[j] * w1 + h2[j] * w2) * luktbl::size);
-                        const int turns = static_cast<int>(q * (1.0 / luktbl::size));
-                        int at = q - turns * luktbl::size;
-                        at = at < 0 ? at + luktbl::size : at;
-                        step[j] = at >= luktbl::size ? at - luktbl::size : at;
-                    }
+                    for (int j = 0; j < n; ++j)
+                        step[j] = moved_terms::table_step_of_steps((h0[j] * w0 + h1[j] * w1 + h2[j] * w2) * luktbl::size);
                     // Each step's cosine and sine as one 8-byte word, converted with the pairs.
                     for (int j = 0; j < n; ++j) __builtin_memcpy(&cosine_sine[j], &table[step[j]], sizeof(cosine_sine[j]));
                     for (int j = 0; j < n; ++j) {

@@ -80,6 +80,17 @@ inline long long table_step(double p) {
     return j < 0 ? j + luktbl::size : j;
 }
 
+/// table_step of an angle of fewer than 2^31 steps either way, given in steps, without integer
+/// division: the remainder of q = int(steps) by the table size through the quotient in double.
+/// That quotient truncates to the integer one for every such q: 1/3600 in double is within 1e-18
+/// of its value relative, so a whole number of turns comes out whole and any other q stays at
+/// least 1/3600 from a whole number.
+inline int table_step_of_steps(double steps) {
+    const int q = static_cast<int>(steps);
+    const int at = q - static_cast<int>(q * (1.0 / luktbl::size)) * luktbl::size;
+    return at < 0 ? at + luktbl::size : at;
+}
+
 /// The total (a, b) plus the pair turned by the phase with cosine c and sine s.
 inline void add_turned(double& a, double& b, const CalculatedPair& pair, double c, double s) {
     a += pair.a * c - pair.b * s;
