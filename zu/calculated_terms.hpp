@@ -81,13 +81,13 @@ inline long long table_step(double p) {
 }
 
 /// table_step of an angle of fewer than 2^31 steps either way, given in steps, without integer
-/// division: the remainder of q = int(steps) by the table size through the quotient in double.
-/// That quotient truncates to the integer one for every such q: 1/3600 in double is within 1e-18
-/// of its value relative, so a whole number of turns comes out whole and any other q stays at
-/// least 1/3600 from a whole number.
+/// division: q = int(steps) less the whole turns of steps / 3600 in double, which truncates to q's
+/// own number of turns (1/3600 in double is within 1e-18 of its value, relative: a whole number of
+/// turns comes out whole and an angle short of one stays short); a negative remainder then takes
+/// one turn more, as in table_step.
 inline int table_step_of_steps(double steps) {
     const int q = static_cast<int>(steps);
-    const int at = q - static_cast<int>(q * (1.0 / luktbl::size)) * luktbl::size;
+    const int at = q - static_cast<int>(steps * (1.0 / luktbl::size)) * luktbl::size;
     return at < 0 ? at + luktbl::size : at;
 }
 

@@ -380,16 +380,19 @@ TEST(Updatf, RangeGivesEachEntryUpdatfsValueBitForBit) {
 }
 
 TEST(Updatf, TableStepWithoutDivisionAtEveryWholeTurn) {
-    // Every whole number of turns within 2^31 steps either way, a step to each side, and parts of
-    // a step on both sides of each: the step of the 64-bit remainder, made non-negative.
+    // Every whole number of turns within 2^31 steps either way, a step to each side, each of them
+    // and the doubles next to it, and parts of a step beyond it: the step of the 64-bit remainder,
+    // made non-negative.
     constexpr long long size = luktbl::size;
     constexpr long long largest_turn = 2147483647LL / size;
     for (long long turn = -largest_turn; turn <= largest_turn; ++turn) {
         for (const long long offset : {-1LL, 0LL, 1LL}) {
             const long long q = turn * size + offset;
             if (q <= -2147483648LL || q >= 2147483647LL) continue;
-            for (const double part : {0.0, 0.25, 0.999}) {
-                const double steps = static_cast<double>(q) + (q < 0 ? -part : part);
+            const double whole = static_cast<double>(q);
+            const double outwards = q < 0 ? -1.0 : 1.0;
+            for (const double steps : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 4.0e9 * outwards),
+                                       whole + 0.25 * outwards, whole + 0.999 * outwards}) {
                 long long expected = static_cast<long long>(steps) % size;
                 if (expected < 0) expected += size;
                 ASSERT_EQ(moved_terms::table_step_of_steps(steps), expected) << steps;
