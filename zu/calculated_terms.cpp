@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <optional>
 #include <ostream>
+#include <type_traits>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -230,6 +233,8 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
     alignas(64) double h0[block], h1[block], h2[block], a[block], b[block], c[block], s[block];
     alignas(64) int shell[block], step[block];
     alignas(64) std::array<real, 2> cosine_sine[block];
+    static_assert(sizeof(MovedTerm) == 3 * sizeof(std::uint32_t) && std::is_trivially_copyable_v<MovedTerm>);
+    alignas(64) std::uint32_t words[3 * block];
     for (int start = 0; start < count; start += block) {
         const int n = std::min(block, count - start);
         const std::size_t base = static_cast<std::size_t>(first + start);
@@ -324,7 +329,15 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
                 b[j] += pairs[j].a * s[j] + pairs[j].b * c[j];
             }
         }
-        for (int j = 0; j < n; ++j) out[start + j] = MovedTerm{shell[j], static_cast<real>(a[j]), static_cast<real>(b[j])};
+        // The results laid out word by word as MovedTerm is (shell, a, b), so that several are
+        // written at once, then copied out.
+        for (int j = 0; j < n; ++j) {
+            const real aj = static_cast<real>(a[j]), bj = static_cast<real>(b[j]);
+            words[3 * j] = static_cast<std::uint32_t>(shell[j]);
+            __builtin_memcpy(&words[3 * j + 1], &aj, sizeof(aj));
+            __builtin_memcpy(&words[3 * j + 2], &bj, sizeof(bj));
+        }
+        std::memcpy(out + start, words, static_cast<std::size_t>(n) * sizeof(MovedTerm));
     }
 }
 
