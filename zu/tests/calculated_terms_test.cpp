@@ -384,6 +384,10 @@ TEST(Updatf, TableStepWithoutDivisionAtEveryWholeTurn) {
     // and the doubles next to it, and parts of a step beyond it: the step of the 64-bit remainder,
     // made non-negative.
     constexpr long long size = luktbl::size;
+    const auto remainder_step = [](double steps) {
+        const long long j = static_cast<long long>(steps) % size;
+        return j < 0 ? j + size : j;
+    };
     constexpr long long largest_turn = 2147483647LL / size;
     for (long long turn = -largest_turn; turn <= largest_turn; ++turn) {
         for (const long long offset : {-1LL, 0LL, 1LL}) {
@@ -393,11 +397,16 @@ TEST(Updatf, TableStepWithoutDivisionAtEveryWholeTurn) {
             const double outwards = q < 0 ? -1.0 : 1.0;
             for (const double steps : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 4.0e9 * outwards),
                                        whole + 0.25 * outwards, whole + 0.999 * outwards}) {
-                long long expected = static_cast<long long>(steps) % size;
-                if (expected < 0) expected += size;
-                ASSERT_EQ(moved_terms::table_step_of_steps(steps), expected) << steps;
+                ASSERT_EQ(moved_terms::table_step_of_steps(steps), remainder_step(steps)) << steps;
             }
         }
+    }
+    // The ends of the 32-bit range, and table_step (of a phase in cycles) on both sides of them.
+    for (const double steps : {2147483647.75, 2147483647.0, 2147482800.0, -2147483647.75, -2147483647.0, -2147482800.0}) {
+        EXPECT_EQ(moved_terms::table_step_of_steps(steps), remainder_step(steps)) << steps;
+    }
+    for (const double p : {596523.2354, 596523.2356, -596523.2354, -596523.2356, 0.00027, -0.00027, 1.0, -1.0, 3.0e9, -3.0e9}) {
+        EXPECT_EQ(moved_terms::table_step(p), remainder_step(p * size)) << p;
     }
 }
 
