@@ -250,15 +250,15 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
             const unsigned key = q / packed_shells;
             const unsigned l = key / plane_length;
             const unsigned rest = key - l * plane_length;
-            const unsigned k = rest / row_length;
-            const int h = static_cast<int>(rest - k * row_length) - MAXH;
-            const int kk = static_cast<int>(k) - MAXK;
+            const unsigned row = rest / row_length;
+            const int h = static_cast<int>(rest - row * row_length) - MAXH;
+            const int k = static_cast<int>(row) - MAXK;
             shell[j] = static_cast<int>(q % packed_shells);
             h0[j] = h;
-            h1[j] = kk;
+            h1[j] = k;
             h2[j] = static_cast<int>(l);
             largest_h0 = std::max(largest_h0, h < 0 ? -h : h);
-            largest_h1 = std::max(largest_h1, kk < 0 ? -kk : kk);
+            largest_h1 = std::max(largest_h1, k < 0 ? -k : k);
             largest_h2 = std::max(largest_h2, static_cast<int>(l));
         }
         const std::array<double, 3> largest_h{static_cast<double>(largest_h0), static_cast<double>(largest_h1),
