@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <optional>
 #include <ostream>
+#include <type_traits>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -227,24 +230,43 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
     const bool use_tables = state.cntrol.tabl != 0;
     const std::array<real, 2>* table = state.luktbl.cosine_sine.data();
     const CycleSteps& steps = cycle_steps();
-    alignas(64) double h0[block], h1[block], h2[block], a[block], b[block], c[block], s[block], scaled[block];
-    alignas(64) int shell[block];
-    alignas(64) long long step[block];
+    alignas(64) double h0[block], h1[block], h2[block], a[block], b[block], c[block], s[block];
+    alignas(64) int shell[block], step[block];
+    alignas(64) std::array<real, 2> cosine_sine[block];
+    static_assert(sizeof(MovedTerm) == 3 * sizeof(std::uint32_t) && std::is_trivially_copyable_v<MovedTerm>);
+    alignas(64) std::uint32_t words[3 * block];
     for (int start = 0; start < count; start += block) {
         const int n = std::min(block, count - start);
         const std::size_t base = static_cast<std::size_t>(first + start);
-        std::array<double, 3> largest_h{};
+        // The entries taken apart as unpack_reflection does; packed indices are positive, so the
+        // same in unsigned arithmetic, which the compiler turns into multiplications for several
+        // entries at once.
+        constexpr unsigned row_length = 2 * MAXH + 1;
+        constexpr unsigned plane_length = row_length * row_length;
+        const int* packed = state.obsdat.packed_index.data() + base;
+        int largest_h0 = 0, largest_h1 = 0, largest_h2 = 0;
         for (int j = 0; j < n; ++j) {
-            const PackedReflection entry = unpack_reflection(state.obsdat.packed_index[base + static_cast<std::size_t>(j)]);
-            h0[j] = entry.hkl[0];
-            h1[j] = entry.hkl[1];
-            h2[j] = entry.hkl[2];
-            shell[j] = entry.shell;
-            for (std::size_t axis = 0; axis < 3; ++axis)
-                largest_h[axis] = std::max(largest_h[axis], std::fabs(static_cast<double>(entry.hkl[axis])));
-            const CalculatedPair& fixed = state.caldat.fixed[base + static_cast<std::size_t>(j)];
-            a[j] = fixed.a;
-            b[j] = fixed.b;
+            const unsigned q = static_cast<unsigned>(packed[j]) / 2;
+            const unsigned key = q / packed_shells;
+            const unsigned l = key / plane_length;
+            const unsigned rest = key - l * plane_length;
+            const unsigned row = rest / row_length;
+            const int h = static_cast<int>(rest - row * row_length) - MAXH;
+            const int k = static_cast<int>(row) - MAXK;
+            shell[j] = static_cast<int>(q % packed_shells);
+            h0[j] = h;
+            h1[j] = k;
+            h2[j] = static_cast<int>(l);
+            largest_h0 = std::max(largest_h0, h < 0 ? -h : h);
+            largest_h1 = std::max(largest_h1, k < 0 ? -k : k);
+            largest_h2 = std::max(largest_h2, static_cast<int>(l));
+        }
+        const std::array<double, 3> largest_h{static_cast<double>(largest_h0), static_cast<double>(largest_h1),
+                                              static_cast<double>(largest_h2)};
+        const CalculatedPair* fixed = state.caldat.fixed.data() + base;
+        for (int j = 0; j < n; ++j) {
+            a[j] = fixed[j].a;
+            b[j] = fixed[j].b;
         }
         for (int k = 0; k < v.nsym; ++k) {
             const auto& w = v.turned[static_cast<std::size_t>(k)];
@@ -255,19 +277,22 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
             const double bound = (largest_h[0] * std::fabs(w0) + largest_h[1] * std::fabs(w1) + largest_h[2] * std::fabs(w2)) * 1.001;
             const CalculatedPair* pairs = state.caldat.per_operator.data() + static_cast<std::size_t>(k) * limit + base;
             if (use_tables) {
-                // The angles in steps first; while all fit 32 bits the steps take the 32-bit form of
-                // table_step without a test per entry.
-                for (int j = 0; j < n; ++j) scaled[j] = (h0[j] * w0 + h1[j] * w1 + h2[j] * w2) * luktbl::size;
+                // While every angle of the block is below 2^31 steps, the steps of table_step are
+                // found for several entries at once without integer division.
                 if (bound * luktbl::size < 2147483647.0) {
+                    for (int j = 0; j < n; ++j)
+                        step[j] = moved_terms::table_step_of_steps((h0[j] * w0 + h1[j] * w1 + h2[j] * w2) * luktbl::size);
+                    // Each step's cosine and sine as one 8-byte word, converted with the pairs.
+                    for (int j = 0; j < n; ++j) __builtin_memcpy(&cosine_sine[j], &table[step[j]], sizeof(cosine_sine[j]));
                     for (int j = 0; j < n; ++j) {
-                        const int q = static_cast<int>(scaled[j]) % luktbl::size;
-                        step[j] = q < 0 ? q + luktbl::size : q;
+                        const double cj = cosine_sine[j][0], sj = cosine_sine[j][1];
+                        a[j] += pairs[j].a * cj - pairs[j].b * sj;
+                        b[j] += pairs[j].a * sj + pairs[j].b * cj;
                     }
-                } else {
-                    for (int j = 0; j < n; ++j) step[j] = moved_terms::table_step(h0[j] * w0 + h1[j] * w1 + h2[j] * w2);
+                    continue;
                 }
                 for (int j = 0; j < n; ++j) {
-                    const auto& cs = table[step[j]];
+                    const auto& cs = table[moved_terms::table_step(h0[j] * w0 + h1[j] * w1 + h2[j] * w2)];
                     c[j] = cs[0];
                     s[j] = cs[1];
                 }
@@ -304,7 +329,15 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
                 b[j] += pairs[j].a * s[j] + pairs[j].b * c[j];
             }
         }
-        for (int j = 0; j < n; ++j) out[start + j] = MovedTerm{shell[j], static_cast<real>(a[j]), static_cast<real>(b[j])};
+        // The results laid out word by word as MovedTerm is (shell, a, b), so that several are
+        // written at once, then copied out.
+        for (int j = 0; j < n; ++j) {
+            const real aj = static_cast<real>(a[j]), bj = static_cast<real>(b[j]);
+            words[3 * j] = static_cast<std::uint32_t>(shell[j]);
+            __builtin_memcpy(&words[3 * j + 1], &aj, sizeof(aj));
+            __builtin_memcpy(&words[3 * j + 2], &bj, sizeof(bj));
+        }
+        std::memcpy(out + start, words, static_cast<std::size_t>(n) * sizeof(MovedTerm));
     }
 }
 

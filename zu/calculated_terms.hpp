@@ -68,14 +68,22 @@ inline Lanes lanes_at(const double* values) {
     return out;
 }
 
-/// The table step of a phase p (in cycles): int(3600 p) modulo 3600, in 32 bits when the angle
-/// fits them (the same value, cheaper).
+/// The table step of an angle of fewer than 2^31 steps either way, given in steps: int(steps)
+/// modulo 3600 made non-negative, without integer division. q = int(steps) less the whole turns of
+/// steps / 3600 in double, which truncates to q's own number of turns (1/3600 in double is within
+/// 1e-18 of its value, relative: a whole number of turns comes out whole and an angle short of one
+/// stays short); a negative remainder then takes one turn more.
+inline int table_step_of_steps(double steps) {
+    const int q = static_cast<int>(steps);
+    const int at = q - static_cast<int>(steps * (1.0 / luktbl::size)) * luktbl::size;
+    return at < 0 ? at + luktbl::size : at;
+}
+
+/// The table step of a phase p (in cycles): int(3600 p) modulo 3600 made non-negative, without
+/// integer division when the angle fits 32 bits (the same value, cheaper).
 inline long long table_step(double p) {
     const double steps = p * luktbl::size;
-    if (steps > -2147483648.0 && steps < 2147483648.0) {
-        const int j = static_cast<int>(steps) % luktbl::size;
-        return j < 0 ? j + luktbl::size : j;
-    }
+    if (steps > -2147483648.0 && steps < 2147483648.0) return table_step_of_steps(steps);
     const long long j = static_cast<long long>(steps) % luktbl::size;
     return j < 0 ? j + luktbl::size : j;
 }

@@ -379,6 +379,91 @@ TEST(Updatf, RangeGivesEachEntryUpdatfsValueBitForBit) {
     }
 }
 
+TEST(Updatf, TableStepWithoutDivisionAtEveryWholeTurn) {
+    // Every whole number of turns within 2^31 steps either way, a step to each side, each of them
+    // and the doubles next to it, and parts of a step beyond it: the step of the 64-bit remainder,
+    // made non-negative.
+    constexpr long long size = luktbl::size;
+    const auto remainder_step = [](double steps) {
+        const long long j = static_cast<long long>(steps) % size;
+        return j < 0 ? j + size : j;
+    };
+    constexpr long long largest_turn = 2147483647LL / size;
+    for (long long turn = -largest_turn; turn <= largest_turn; ++turn) {
+        for (const long long offset : {-1LL, 0LL, 1LL}) {
+            const long long q = turn * size + offset;
+            if (q <= -2147483648LL || q >= 2147483647LL) continue;
+            const double whole = static_cast<double>(q);
+            const double outwards = q < 0 ? -1.0 : 1.0;
+            for (const double steps : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 4.0e9 * outwards),
+                                       whole + 0.25 * outwards, whole + 0.999 * outwards}) {
+                ASSERT_EQ(moved_terms::table_step_of_steps(steps), remainder_step(steps)) << steps;
+            }
+        }
+    }
+    // The ends of the 32-bit range, and table_step (of a phase in cycles) on both sides of them.
+    for (const double steps : {2147483647.75, 2147483647.0, 2147482800.0, -2147483647.75, -2147483647.0, -2147482800.0}) {
+        EXPECT_EQ(moved_terms::table_step_of_steps(steps), remainder_step(steps)) << steps;
+    }
+    for (const double p : {596523.2354, 596523.2356, -596523.2354, -596523.2356, 0.00027, -0.00027, 1.0, -1.0, 3.0e9, -3.0e9}) {
+        EXPECT_EQ(moved_terms::table_step(p), remainder_step(p * size)) << p;
+    }
+}
+
+TEST(Updatf, RangeWithTablesTakesTheStepOfEveryAngle) {
+    // The table path of updatf_range against the step written out in 64-bit integers: whole turns
+    // of either sign (the step 0 reached from both sides), eighths of a turn, angles just short of
+    // whole turns, and angles close to 2^31 steps on either side of the block's bound, each over
+    // the whole list and a part that starts and ends inside blocks.
+    Session run;
+    set_up(run, "1", "35 40 45 80 95 105");
+    set_molecule(run.state, 1, 'R', model_atoms());
+    run.state.cntrol.dire = 1;
+    run.state.cntrol.tabl = 1;
+    sfcalc(run.state, 1, 1);
+    tables(run.state.luktbl);
+    const int n = run.state.obsdat.nref;
+    ASSERT_GT(n, 600);  // more than two blocks of updatf_range
+    int largest_h = 0;
+    for (int i = 0; i < n; ++i) {
+        const Hkl h = unpack_reflection(run.state.obsdat.packed_index[static_cast<std::size_t>(i)]).hkl;
+        largest_h = std::max({largest_h, std::abs(h[0]), std::abs(h[1]), std::abs(h[2])});
+    }
+    // A component that takes the largest index to 2^31 steps times the factor.
+    const auto near_limit = [largest_h](double factor) {
+        return static_cast<real>(factor * 2147483648.0 / (luktbl::size * static_cast<double>(largest_h)));
+    };
+    struct Case {
+        std::array<real, 3> v;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{1.0f, -2.0f, 3.0f}, "whole turns"},
+        {{0.125f, -0.375f, 0.625f}, "eighths of a turn"},
+        {{-0.99999f, 0.99999f, -1.0e-5f}, "just short of whole turns"},
+        {{0.0f, 0.0f, 0.0f}, "origin"},
+        {{near_limit(0.998), 0.0f, 0.0f}, "below 2^31 steps"},
+        {{0.0f, -near_limit(0.998), 0.0f}, "below -2^31 steps"},
+        {{0.0f, 0.0f, near_limit(1.5)}, "past 2^31 steps"},
+        {{-near_limit(0.6), near_limit(0.6), -near_limit(0.6)}, "past -2^31 steps by the sum"},
+    };
+    for (const Case& c : cases) {
+        const TurnedVector turned = turned_vector(run.state.spgcym, c.v);
+        for (const auto& [first, count] : {std::pair{0, n}, std::pair{200, n - 300}}) {
+            std::vector<MovedTerm> terms(static_cast<std::size_t>(count));
+            updatf_range(run.state, first, count, turned, terms.data());
+            for (int j = 0; j < count; ++j) {
+                const Complex expected = updatf_term_by_term(run.state, first + j, turned);
+                const MovedTerm& term = terms[static_cast<std::size_t>(j)];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(term.a), std::bit_cast<std::uint32_t>(static_cast<real>(expected.real())))
+                    << c.what << " " << first + j;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(term.b), std::bit_cast<std::uint32_t>(static_cast<real>(expected.imag())))
+                    << c.what << " " << first + j;
+            }
+        }
+    }
+}
+
 TEST(Updatf, WithTablesAtTheOriginAddsEachPairUnchanged) {
     Session run;
     set_up(run, "19", "30 40 50");
