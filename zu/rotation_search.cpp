@@ -489,6 +489,72 @@ void report_progress(State& state, const RotationSearch& search, int o, int n) {
     }
 }
 
+/// Workers searching orientations side by side once the transform grid is fixed: each with its
+/// own copy of the run's records (made when first needed, from the records as they stand), its
+/// own terminal buffer and its own copy of the fixed grid.
+class OrientationWorkers {
+public:
+    OrientationWorkers(State& run, const RotationSearch& search) : run_(run), search_(search) {}
+
+    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
+    /// grid)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
+    /// on the calling thread in orientation order, after the orientation's terminal lines are
+    /// written. A fatal error of an orientation is raised in its turn, after the lines of the
+    /// orientations before it.
+    template <typename SearchOne, typename Merge>
+    void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
+        threads = static_cast<int>(std::min<std::int64_t>(threads, count));
+        while (static_cast<int>(workers_.size()) < threads) {
+            terminals_.push_back(std::make_unique<std::ostringstream>());
+            workers_.push_back(worker_state(run_, *terminals_.back()));
+            grids_.push_back(search_.grid);
+        }
+        std::vector<OrientationResult> results(static_cast<std::size_t>(count));
+        foundations::parallel_for(
+            count, foundations::ParallelLoop{threads, 1},
+            [&](std::int64_t begin, std::int64_t end, int w) {
+                State& worker = *workers_[static_cast<std::size_t>(w)];
+                std::ostringstream& terminal = *terminals_[static_cast<std::size_t>(w)];
+                for (std::int64_t i = begin; i < end; ++i) {
+                    terminal.str("");
+                    OrientationResult& result = results[static_cast<std::size_t>(i)];
+                    try {
+                        result = search_one(worker, i, grids_[static_cast<std::size_t>(w)]);
+                    } catch (...) {
+                        result.error = std::current_exception();
+                    }
+                    result.terminal = terminal.str();
+                    result.worker = w;
+                    if (result.error) return;
+                }
+            },
+            [&](std::int64_t begin, std::int64_t end) {
+                for (std::int64_t i = begin; i < end; ++i) {
+                    OrientationResult& result = results[static_cast<std::size_t>(i)];
+                    run_.terminal << result.terminal;
+                    if (result.error) std::rethrow_exception(result.error);
+                    merge(i, result);
+                    last_worker_ = result.worker;
+                    result = OrientationResult{};
+                }
+            });
+    }
+
+    /// The worker of the last orientation merged (null before any).
+    const State* last_used() const {
+        return last_worker_ < 0 ? nullptr : workers_[static_cast<std::size_t>(last_worker_)].get();
+    }
+
+private:
+    State& run_;
+    const RotationSearch& search_;
+    std::vector<std::unique_ptr<std::ostringstream>> terminals_;
+    std::vector<std::unique_ptr<State>> workers_;
+    // Each worker's copy of the fixed grid, never changed again.
+    std::vector<std::optional<foundations::fft3do>> grids_;
+    int last_worker_ = -1;
+};
+
 /// Refined models waiting to be searched side by side: at most this many per thread at a time.
 constexpr std::size_t models_per_thread_in_a_batch = 4;
 
@@ -511,55 +577,24 @@ RepresentativeAtoms place_refined_model(State& state, int r, RefinedModel& model
 /// the end of the reading (its warning or fatal error) follows the lines of the last model read,
 /// so the run is the same on any number of threads.
 void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side) {
-    std::vector<std::unique_ptr<std::ostringstream>> terminals;
-    std::vector<std::unique_ptr<State>> workers;
-    // Each worker's copy of the fixed grid, never changed again.
-    std::vector<std::optional<foundations::fft3do>> grids;
+    // Workers made for a later batch start from the run's records as the model that fixed the
+    // grid left them, as the others did.
+    OrientationWorkers workers(state, search);
     std::vector<RefinedModel> pending;
     int first_pending = 0;
-    int last_worker = -1;
     const std::size_t batch = models_per_thread_in_a_batch * static_cast<std::size_t>(std::max(1, state.threads));
     const auto search_pending = [&]() {
         if (pending.empty()) return;
-        const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(state.threads), pending.size()));
-        // The run's records are left as the model that fixed the grid left them: a worker added
-        // later starts from the same records as the others.
-        while (static_cast<int>(workers.size()) < threads) {
-            terminals.push_back(std::make_unique<std::ostringstream>());
-            workers.push_back(worker_state(state, *terminals.back()));
-            grids.push_back(search.grid);
-        }
-        std::vector<OrientationResult> results(pending.size());
         const RotationSearch& fixed_search = search;
-        foundations::parallel_for(
-            static_cast<std::int64_t>(pending.size()), foundations::ParallelLoop{threads, 1},
-            [&](std::int64_t begin, std::int64_t end, int w) {
-                State& worker = *workers[static_cast<std::size_t>(w)];
-                std::ostringstream& terminal = *terminals[static_cast<std::size_t>(w)];
-                for (std::int64_t i = begin; i < end; ++i) {
-                    terminal.str("");
-                    OrientationResult& result = results[static_cast<std::size_t>(i)];
-                    try {
-                        const RepresentativeAtoms atoms =
-                            place_refined_model(worker, fixed_search.r, pending[static_cast<std::size_t>(i)]);
-                        result = search_orientation(worker, fixed_search, atoms, grids[static_cast<std::size_t>(w)], 1);
-                    } catch (...) {
-                        result.error = std::current_exception();
-                    }
-                    result.terminal = terminal.str();
-                    result.worker = w;
-                    if (result.error) return;
-                }
+        workers.run(
+            static_cast<std::int64_t>(pending.size()), state.threads,
+            [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid) {
+                const RepresentativeAtoms atoms =
+                    place_refined_model(worker, fixed_search.r, pending[static_cast<std::size_t>(i)]);
+                return search_orientation(worker, fixed_search, atoms, grid, 1);
             },
-            [&](std::int64_t begin, std::int64_t end) {
-                for (std::int64_t i = begin; i < end; ++i) {
-                    OrientationResult& result = results[static_cast<std::size_t>(i)];
-                    state.terminal << result.terminal;
-                    if (result.error) std::rethrow_exception(result.error);
-                    merge_orientation(state, search, first_pending + static_cast<int>(i), {}, result);
-                    last_worker = result.worker;
-                    result = OrientationResult{};
-                }
+            [&](std::int64_t i, const OrientationResult& result) {
+                merge_orientation(state, search, first_pending + static_cast<int>(i), {}, result);
             });
         pending.clear();
     };
@@ -576,12 +611,11 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
         if (pending.size() >= batch) search_pending();
     });
     search_pending();
-    if (last_worker >= 0) {
+    if (const State* worker = workers.last_used()) {
         // The run goes on from the records of the last model searched, as on one thread.
-        const State& worker = *workers[static_cast<std::size_t>(last_worker)];
-        take_back_written_records(state, worker);
+        take_back_written_records(state, *worker);
         state.atmdat.molecules[static_cast<std::size_t>(search.r)] =
-            worker.atmdat.molecules[static_cast<std::size_t>(search.r)];
+            worker->atmdat.molecules[static_cast<std::size_t>(search.r)];
     }
     report_refined_models_end(state, read);
 }
@@ -1145,54 +1179,22 @@ bool rftfun(State& state) {
         }
         if (o <= n) {
             const int first = o;
-            const int threads = std::min(state.threads, n - first + 1);
-            std::vector<std::unique_ptr<std::ostringstream>> terminals;
-            std::vector<std::unique_ptr<State>> workers;
-            for (int w = 0; w < threads; ++w) {
-                terminals.push_back(std::make_unique<std::ostringstream>());
-                workers.push_back(worker_state(state, *terminals.back()));
-            }
-            std::vector<OrientationResult> results(static_cast<std::size_t>(n - first + 1));
             const RotationSearch& fixed_search = search;
-            // Each worker's copy of the fixed grid, never changed again.
-            std::vector<std::optional<foundations::fft3do>> grids(static_cast<std::size_t>(threads), search.grid);
-            foundations::parallel_for(
-                n - first + 1, foundations::ParallelLoop{threads, 1},
-                [&](std::int64_t begin, std::int64_t end, int w) {
-                    State& worker = *workers[static_cast<std::size_t>(w)];
-                    std::ostringstream& terminal = *terminals[static_cast<std::size_t>(w)];
-                    Molecule& turned = worker.atmdat.molecules[static_cast<std::size_t>(search.r)];
-                    for (std::int64_t i = begin; i < end; ++i) {
-                        const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
-                        turned.atoms = saved;
-                        turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
-                        terminal.str("");
-                        OrientationResult& result = results[static_cast<std::size_t>(i)];
-                        try {
-                            result = search_orientation(worker, fixed_search, fixed_search.atoms,
-                                                        grids[static_cast<std::size_t>(w)], 1);
-                        } catch (...) {
-                            result.error = std::current_exception();
-                        }
-                        result.terminal = terminal.str();
-                        result.worker = w;
-                        if (result.error) return;
-                    }
+            OrientationWorkers workers(state, search);
+            workers.run(
+                n - first + 1, state.threads,
+                [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid) {
+                    const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
+                    worker.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
+                    turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
+                    return search_orientation(worker, fixed_search, fixed_search.atoms, grid, 1);
                 },
-                [&](std::int64_t begin, std::int64_t end) {
-                    for (std::int64_t i = begin; i < end; ++i) {
-                        OrientationResult& result = results[static_cast<std::size_t>(i)];
-                        const int current = first + static_cast<int>(i);
-                        state.terminal << result.terminal;
-                        if (result.error) std::rethrow_exception(result.error);
-                        merge_orientation(state, search, current, angles_of(current), result);
-                        report_progress(state, search, current, n);
-                        const int worker = result.worker;
-                        result = OrientationResult{};
-                        result.worker = worker;
-                    }
+                [&](std::int64_t i, const OrientationResult& result) {
+                    const int current = first + static_cast<int>(i);
+                    merge_orientation(state, search, current, angles_of(current), result);
+                    report_progress(state, search, current, n);
                 });
-            take_back_written_records(state, *workers[static_cast<std::size_t>(results.back().worker)]);
+            take_back_written_records(state, *workers.last_used());
         }
     }
     file.close();
