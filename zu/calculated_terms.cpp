@@ -238,28 +238,18 @@ RANGE_LOOP_CLONES void updatf_range(const State& state, int first, int count, co
     for (int start = 0; start < count; start += block) {
         const int n = std::min(block, count - start);
         const std::size_t base = static_cast<std::size_t>(first + start);
-        // The entries taken apart as unpack_reflection does; packed indices are positive, so the
-        // same in unsigned arithmetic, which the compiler turns into multiplications for several
-        // entries at once.
-        constexpr unsigned row_length = 2 * MAXH + 1;
-        constexpr unsigned plane_length = row_length * row_length;
         const int* packed = state.obsdat.packed_index.data() + base;
         int largest_h0 = 0, largest_h1 = 0, largest_h2 = 0;
         for (int j = 0; j < n; ++j) {
-            const unsigned q = static_cast<unsigned>(packed[j]) / 2;
-            const unsigned key = q / packed_shells;
-            const unsigned l = key / plane_length;
-            const unsigned rest = key - l * plane_length;
-            const unsigned row = rest / row_length;
-            const int h = static_cast<int>(rest - row * row_length) - MAXH;
-            const int k = static_cast<int>(row) - MAXK;
-            shell[j] = static_cast<int>(q % packed_shells);
+            const PackedReflection entry = unpack_reflection(packed[j]);
+            const int h = entry.hkl[0], k = entry.hkl[1], l = entry.hkl[2];
+            shell[j] = entry.shell;
             h0[j] = h;
             h1[j] = k;
-            h2[j] = static_cast<int>(l);
+            h2[j] = l;
             largest_h0 = std::max(largest_h0, h < 0 ? -h : h);
             largest_h1 = std::max(largest_h1, k < 0 ? -k : k);
-            largest_h2 = std::max(largest_h2, static_cast<int>(l));
+            largest_h2 = std::max(largest_h2, l);
         }
         const std::array<double, 3> largest_h{static_cast<double>(largest_h0), static_cast<double>(largest_h1),
                                               static_cast<double>(largest_h2)};

@@ -33,18 +33,23 @@ struct PackedReflection {
     int friedel = 0;
 };
 
-/// pakhkl's reverse: index (l >= 0), shell and flag of a packed index (inline: the searches take
-/// a list entry apart per reflection and trial vector).
+/// pakhkl's reverse: index (l >= 0), shell and flag of a packed index (a positive value, as
+/// pakhkl makes; inline: the searches take a list entry apart per reflection and trial vector).
 inline PackedReflection unpack_reflection(int packed) {
-    constexpr int row_length = 2 * MAXH + 1;
-    constexpr int plane_length = row_length * row_length;
+    // Packed indices are positive: in unsigned arithmetic, which the compiler turns into
+    // multiplications, also for several entries at once in a loop.
+    constexpr unsigned row_length = 2 * MAXH + 1;
+    constexpr unsigned plane_length = row_length * row_length;
+    const unsigned value = static_cast<unsigned>(packed);
+    const unsigned q = value / 2;
+    const unsigned key = q / packed_shells;
+    const unsigned l = key / plane_length;
+    const unsigned rest = key - l * plane_length;
+    const unsigned row = rest / row_length;
     PackedReflection r;
-    r.friedel = packed % 2;
-    int q = packed / 2;
-    r.shell = q % packed_shells;
-    q /= packed_shells;
-    const int rest = q % plane_length;
-    r.hkl = {rest % row_length - MAXH, rest / row_length - MAXK, q / plane_length};
+    r.friedel = static_cast<int>(value % 2);
+    r.shell = static_cast<int>(q - key * packed_shells);
+    r.hkl = {static_cast<int>(rest - row * row_length) - MAXH, static_cast<int>(row) - MAXK, static_cast<int>(l)};
     return r;
 }
 
