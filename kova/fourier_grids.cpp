@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/fatal.hpp"
@@ -53,6 +54,17 @@ bool turn_to_positive_h(Hkl& hkl) {
     return true;
 }
 
+/// The larger of |minimum| and |maximum| of h, k and l over the first `count` terms of a list.
+/// The model grid is chosen for the terms it receives: the P1 expansion of a trigonal or hexagonal
+/// crystal reaches |h| + |k|, beyond the indices of the file.
+std::array<int, 3> largest_indices(const std::vector<Hkl>& terms, std::size_t count) {
+    std::array<int, 3> index{};
+    for (std::size_t t = 0; t < count; ++t) {
+        for (std::size_t m = 0; m < 3; ++m) index[m] = std::max(index[m], std::abs(terms[t][m]));
+    }
+    return index;
+}
+
 /// A grid offset (from 0) as a position counted from 1.
 int position(std::size_t offset) {
     return static_cast<int>(offset + 1);
@@ -61,8 +73,12 @@ int position(std::size_t offset) {
 }  // namespace
 
 void inifft(State& state) {
+    memory& work = state.memory;
+    const auto count = static_cast<std::size_t>(std::max(state.bcryst.nbig, 0));
+    if (count > work.bhkl.size())
+        throw std::logic_error("inifft: more large terms than crystal B's list holds");
     const std::array<int, 2> laue = foundations::gtlaue(state.spgcym, state.cntrol.iself != 0);
-    const auto chosen = foundations::choose_model_density_grid(largest_indices(state.acryst), laue[1],
+    const auto chosen = foundations::choose_model_density_grid(largest_indices(work.bhkl, count), laue[1],
                                                                state.cntrol.igltf != 0, state.acryst.dmin);
     if (!chosen) {
         static const Format too_large(
@@ -80,11 +96,7 @@ void inifft(State& state) {
         "(' INIFFT> ', 'Atomic B values incremented by', f6.1, ' for the FFT calculation')");
     increment.write(state.terminal, {state.atmdat.binc});
 
-    memory& work = state.memory;
-    const auto count = static_cast<std::size_t>(std::max(state.bcryst.nbig, 0));
     if (count == 0) return;
-    if (count > work.bhkl.size())
-        throw std::logic_error("inifft: more large terms than crystal B's list holds");
     kova::allocate_a_list(work);
     kova::allocate_c_list(work);
     const double per_point =

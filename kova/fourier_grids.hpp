@@ -7,8 +7,9 @@
 
 namespace kova {
 
-/// inifft: chooses and lists the model-density grid for crystal A's index extremes and crystal B's
-/// Laue class, sets the B increment, and for each large term of crystal B (turned to h >= 0)
+/// inifft: chooses and lists the model-density grid for the largest indices of crystal B's large
+/// terms as the P1 expansion left them (the terms the grid receives) and crystal B's Laue class,
+/// sets the B increment, and for each large term of crystal B (turned to h >= 0)
 /// stores its grid positions in crystal C's index area and its scale factor in crystal A's phase
 /// area. Positions count from 1 at the first grid word: the real part of (h, k, l) in the complex
 /// grid, its real part in the Hermitian-half grid, and for h = 0 that of its mate (0, -k, -l),
