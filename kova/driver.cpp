@@ -256,7 +256,7 @@ void endgam(State& state) {
 
 int run_kova(State& state, std::istream& input) {
     const bool ran = foundations::run_and_terminate(
-        state.terminal,
+        state.terminal, " KOVA  > ",
         [&] {
             initss(state);
             inicnt(state.contor, state.plotss);

@@ -23,13 +23,15 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
         return *status;
-    merido::State state(
-        merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
     try {
+        merido::State state(
+            merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
         return merido::run_merido(state);
-    } catch (const foundations::FatalError& error) {
-        // The calculator has no termination routine: the message, then the end of the run.
-        foundations::write_fatal_lines(std::cout, error);
+    } catch (...) {
+        // The calculator has no termination routine: the message, then the end of the run. An
+        // unexpected exception ends it the same way, as a fatal error naming its routine.
+        foundations::write_fatal_lines(std::cout,
+                                       foundations::fatal_error_of(std::current_exception(), " MERIDO> "));
         return 1;
     }
 }

@@ -193,7 +193,7 @@ int checked_thread_count(const foundations::ThreadCount& count, std::ostream& te
 
 int run_zu(State& state, std::istream& input) {
     const bool ran = foundations::run_and_terminate(
-        state.terminal,
+        state.terminal, " ZUMAIN> ",
         [&] {
             initss(state);
             static const Format banner("(' ZUMAIN> ',/,' ZUMAIN> ','Program ',a,/,' ZUMAIN> ')");

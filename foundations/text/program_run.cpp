@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundations/text/fatal.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/text/usage.hpp"
 
@@ -14,11 +15,16 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
     return count.threads;
 }
 
-int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
-                       const std::function<int(const ThreadCount&)>& run) {
-    if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr)) return *status;
-    outbuf();
-    return run(thread_count_from_environment(threads_variable));
+int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
+                       const char* threads_variable, const std::function<int(const ThreadCount&)>& run) {
+    try {
+        if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr)) return *status;
+        outbuf();
+        return run(thread_count_from_environment(threads_variable));
+    } catch (...) {
+        write_fatal_lines(std::cout, fatal_error_of(std::current_exception(), prefix));
+        return 1;
+    }
 }
 
 void read_run_commands(ProgramRun& run, std::istream& input, std::string_view prefix, CommandVariant variant,

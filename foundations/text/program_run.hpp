@@ -38,9 +38,11 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 /// The main of a batch program: the usage answer to any argument (-h or --help: the usage and 0;
 /// anything else: the usage on standard error and 2); otherwise standard output unbuffered, then
 /// `run` with the thread count of the environment variable `threads_variable` (KOVA_THREADS,
-/// ZU_THREADS), whose exit status it returns.
-int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
-                       const std::function<int(const ThreadCount&)>& run);
+/// ZU_THREADS), whose exit status it returns. An exception that `run` lets out ends the program
+/// with its fatal message (fatal_error_of with the program's message `prefix`) on standard output
+/// and status 1.
+int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
+                       const char* threads_variable, const std::function<int(const ThreadCount&)>& run);
 
 /// The command loop of a run: read_command_lines on the run's terminal, echoing into its command
 /// echo as the program's `variant`, with warnings under its message `prefix`.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ struct Checked : Session {
 
 void set_extremes(acryst& a, const Hkl& low, const Hkl& high) {
     a.hklmm = {low, high};
+}
+
+/// Crystal B's large terms: the two index triples whose largest indices the model grid takes.
+void set_large_terms(State& s, const Hkl& low, const Hkl& high) {
+    kova::allocate_b_list(s.memory);
+    s.memory.bhkl[0] = low;
+    s.memory.bhkl[1] = high;
+    s.bcryst.nbig = 2;
 }
 
 /// The terminal line that starts with `prefix` (empty when there is none).
@@ -81,7 +90,7 @@ TEST(Inifft, GridPerAxisFollowsTheLargestIndexAndTheLaueClass) {
     };
     for (const Case& c : cases) {
         Checked run(c.commands);
-        set_extremes(run.state.acryst, c.low, c.high);
+        set_large_terms(run.state, c.low, c.high);
         inifft(run.state);
         const std::string log = run.log();
         EXPECT_EQ(line_starting(log, " INIFFT> Maximum"),
@@ -103,7 +112,7 @@ TEST(Inifft, FewerPointsAtCoarserSamplingWithALargerBIncrement) {
     // many, 480**3 fit at 21.
     for (const Case c : {Case{20, 60, 0}, Case{200, 500, 10}, Case{220, 480, 20}}) {
         Checked run({});
-        set_extremes(run.state.acryst, {-c.index, -c.index, 0}, {c.index, c.index, c.index});
+        set_large_terms(run.state, {-c.index, -c.index, 0}, {c.index, c.index, c.index});
         run.state.acryst.dmin = 2.0f;
         inifft(run.state);
         const auto& g = run.state.fft3do;
@@ -119,9 +128,27 @@ TEST(Inifft, FewerPointsAtCoarserSamplingWithALargerBIncrement) {
     }
 }
 
+// Regression: the P1 expansion of a hexagonal crystal reaches |h| + |k|, beyond the file's
+// indices, and the grid chosen for the file's indices could not hold the expanded terms.
+TEST(Inifft, TheGridHoldsTheHexagonalExpansionOfTheLargeTerms) {
+    Checked run({"CROS T", "BCEL 63.4 63.4 83.8 90 90 120", "BSYM 169"});
+    State& s = run.state;
+    set_large_terms(s, {1, 2, 3}, {1, 2, 3});
+    s.bcryst.nbig = 1;
+    set_extremes(s.acryst, {1, 2, 3}, {1, 2, 3});
+    std::ostringstream listing;
+    expanb(s.bcryst, s.memory, s.spgcym, false, s.lunits.title, listing, run.terminal);
+    // P61 takes (1, 2, 3) to (-2, 3, 3), (-3, 1, 3), ... (and their mates on l < 0 to nothing).
+    ASSERT_EQ(s.bcryst.nbig, 6);
+    run.terminal.str("");
+    inifft(s);
+    EXPECT_EQ(line_starting(run.log(), " INIFFT> Maximum"), " INIFFT> Maximum reflection index    3   3   3");
+    for (std::size_t t = 0; t < 6; ++t) EXPECT_GE(s.memory.bhkl[t][0], 0) << t;
+}
+
 TEST(Inifft, TooManyPointsEvenAtTheCoarsestSamplingIsFatal) {
     Checked run({});
-    set_extremes(run.state.acryst, {-250, -250, 0}, {250, 250, 500});
+    set_large_terms(run.state, {-250, -250, 0}, {250, 250, 500});
     EXPECT_EQ(
         fatal_lines_of([&] { inifft(run.state); }),
         (std::vector<std::string>{" INIFFT> *Fatal* Program array size not big enough", " Program Abort"}));
@@ -132,6 +159,7 @@ TEST(Inifft, PositionsAndScaleFactorOfEachLargeTerm) {
     // The scale factors take crystal B's cell volume and metric.
     Checked run({"CROS T", "ACEL 40 50 60 90 90 90", "BCEL 40 50 60 90 90 90"});
     State& s = run.state;
+    // The file's extremes play no part: the grid is chosen for the terms it receives.
     set_extremes(s.acryst, {-10, -7, -3}, {10, 7, 3});
     s.acryst.dmin = 3.0f;
     kova::allocate_b_list(s.memory);
@@ -140,7 +168,7 @@ TEST(Inifft, PositionsAndScaleFactorOfEachLargeTerm) {
     s.bcryst.nbig = static_cast<int>(terms.size());
     inifft(s);
 
-    const int nx = 30, ny = 24, nz = 10;  // 3 x 30 / 10 = 9, raised to 10
+    const int nx = 6, ny = 10, nz = 10;  // 2 x 30 / 10 = 6; 3 x 30 / 10 = 9, raised to 10
     ASSERT_EQ(s.fft3do.nx, nx);
     ASSERT_EQ(s.fft3do.ny, ny);
     ASSERT_EQ(s.fft3do.nz, nz);
@@ -151,10 +179,10 @@ TEST(Inifft, PositionsAndScaleFactorOfEachLargeTerm) {
     // Complex: 2 (x + nx y + nx ny z) + 1; Hermitian half: nx (y + ny z) + 2h + 1; the mate of
     // (0, k, l) at y = (ny - k) mod ny, z = (nz - l) mod nz; negative k and l counted from the far end.
     const Expected expected[] = {
-        {{2, -1, 3}, 2 * (2 + nx * 23 + nx * ny * 3) + 1, nx * (23 + ny * 3) + 5, -1},
-        {{2, -1, 3}, 2 * (2 + nx * 23 + nx * ny * 3) + 1, nx * (23 + ny * 3) + 5, -1},
-        {{0, 2, 1}, 2 * (nx * 2 + nx * ny * 1) + 1, nx * (2 + ny * 1) + 1, nx * (22 + ny * 9) + 1},
-        {{0, -3, 0}, 2 * (nx * 21) + 1, nx * 21 + 1, nx * 3 + 1},
+        {{2, -1, 3}, 2 * (2 + nx * (ny - 1) + nx * ny * 3) + 1, nx * ((ny - 1) + ny * 3) + 5, -1},
+        {{2, -1, 3}, 2 * (2 + nx * (ny - 1) + nx * ny * 3) + 1, nx * ((ny - 1) + ny * 3) + 5, -1},
+        {{0, 2, 1}, 2 * (nx * 2 + nx * ny * 1) + 1, nx * (2 + ny * 1) + 1, nx * ((ny - 2) + ny * 9) + 1},
+        {{0, -3, 0}, 2 * (nx * (ny - 3)) + 1, nx * (ny - 3) + 1, nx * 3 + 1},
         {{0, 0, 0}, 1, 1, 1},
         {{1, 0, -2}, 2 * (1 + nx * ny * 8) + 1, nx * ny * 8 + 3, -1},
     };
