@@ -365,6 +365,18 @@ void pcgltf(State& state) {
     search.pack = c.ipack != 0;
     search.threads = state.threads;
 
+    const int operators = state.loksym.nloc;
+    if (2 * std::int64_t{state.bcryst.nbig} * operators > max_ltf_structure_factor_reals)
+        raise_storage("Too many reflections and local symmetry operators");
+    if (search.box.size() > max_ltf_points) raise_storage("Too many LTF search grid points");
+
+    keep_packing_atoms(state);
+    // The packing test's storage, checked once for the whole task.
+    if (3 * std::int64_t{model.nca} * operators > max_packing_reals)
+        foundations::raise_fatal(FatalKind::terminate, {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});
+
+    // The refined-model file is opened (and an earlier run's emptied) only once the storage is
+    // known to suffice.
     std::ofstream out;
     const std::string output_name = trimmed(state.pcrefi.pdbout);
     if (!output_name.empty()) {
@@ -376,16 +388,6 @@ void pcgltf(State& state) {
         static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
         written.write(terminal, {output_name});
     }
-
-    const int operators = state.loksym.nloc;
-    if (2 * std::int64_t{state.bcryst.nbig} * operators > max_ltf_structure_factor_reals)
-        raise_storage("Too many reflections and local symmetry operators");
-    if (search.box.size() > max_ltf_points) raise_storage("Too many LTF search grid points");
-
-    keep_packing_atoms(state);
-    // The packing test's storage, checked once for the whole task.
-    if (3 * std::int64_t{model.nca} * operators > max_packing_reals)
-        foundations::raise_fatal(FatalKind::terminate, {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});
 
     static const Format limits(
         "(10x, 'Maximum radius for GLTF search  ', f5.1, //, 10x, 'Minimum radius allowed for GLTF ', f5.1, //, "

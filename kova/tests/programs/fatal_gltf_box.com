@@ -1,5 +1,6 @@
-! A GLTF box of 601 x 601 x 601 positions is more than the 9000000 points the map holds: the run
-! ends with the fatal message before any position is scored.
+! A GLTF box of 601 x 601 x 601 positions is more than the 9000000 points the
+! map holds: the run ends with the fatal message before any position is scored,
+! and the rigid.pdb of an earlier run is left as it was.
 TITL GLTF with too many search positions
 CROS T
 ACEL 80 80 80 90 90 90

@@ -1,9 +1,10 @@
-! The model's P1 box against a P61 crystal (cell 63.4 63.4 83.8 90 90 120) holding two copies of
-! the model related by a two-fold along (0.75, 0.433, 0.5), copy 1 at ZYZ (20, 50, 110) and
-! t = (-15, 12, 3) A from the axis (made by kova/tests/data/make_p61_two_copies.py). The model grid
-! must hold the P1 expansion of the hexagonal crystal (|h| + |k| beyond the file's indices). The
-! locked translation function over a small box around t: its top peaks lie on the ridge along
-! the axis through t.
+! The model's P1 box against a P61 crystal (cell 63.4 63.4 83.8 90 90 120)
+! holding two copies of the model related by a two-fold along (0.75, 0.433,
+! 0.5), copy 1 at ZYZ (20, 50, 110) and t = (-15, 12, 3) A from the axis (made
+! by kova/tests/data/make_p61_two_copies.py). The model grid must hold the P1
+! expansion of the hexagonal crystal (|h| + |k| beyond the file's indices). The
+! locked translation function over a small box around t: its top peaks lie on
+! the ridge along the axis through t.
 TITL GLTF of the model box against a P61 crystal of two copies
 CROS T
 ACEL 80 80 80 90 90 90

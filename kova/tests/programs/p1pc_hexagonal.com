@@ -1,7 +1,8 @@
-! The model's P1 box against a P61 crystal (cell 63.4 63.4 83.8 90 90 120) holding two copies of
-! the model, copy 1 at ZYZ (20, 50, 110) (made by kova/tests/data/make_p61_two_copies.py). The
-! P1 expansion of a hexagonal crystal reaches |h| + |k|, beyond the indices of its file: the
-! model grid must hold the expanded terms. P1PC of the top peak ends about 1 degree from R.
+! The model's P1 box against a P61 crystal (cell 63.4 63.4 83.8 90 90 120)
+! holding two copies of the model, copy 1 at ZYZ (20, 50, 110) (made by
+! kova/tests/data/make_p61_two_copies.py). The P1 expansion of a hexagonal
+! crystal reaches |h| + |k|, beyond the indices of its file: the model grid must
+! hold the expanded terms. P1PC of the top peak ends about 1 degree from R.
 TITL P1PC of the model box against a P61 crystal of two copies
 CROS T
 ACEL 80 80 80 90 90 90
