@@ -103,7 +103,13 @@ void prepare_pre_rotation(State& state) {
 
 /// The LOCA task: the grid orientations related to the test orientation.
 void run_locasu(State& state) {
-    if (state.loksym.nloc < 2) return;
+    if (state.loksym.nloc < 2) {
+        static const Format none(
+            "(' LOCASU> *Warning* Fewer than two local symmetry operators: no related orientations to list')");
+        none.write(state.terminal);
+        state.task_produced_nothing = true;
+        return;
+    }
     foundations::celdim& cells = state.celdim;
     if (cells.cell[1][0] == 1.0f && cells.cell[0][0] != 1.0f) {
         // Crystal B takes crystal A's cell when it has none of its own.

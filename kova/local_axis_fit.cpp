@@ -91,7 +91,7 @@ void locfit(State& state) {
         "(/, 10x, 'Search Limits in angle ', a, ' : ', 2f10.3, /, 10x, 'Search Limits in angle ', a, ' : ', "
         "2f10.3)");
     static const Format increment(
-        "(/, 10x, 'Search Increment is ', f10.3, /, 10x, 'The following map has Psi across and Phi down the "
+        "(/, 10x, 'Search Increment is ', f10.3, //, 10x, 'The following map has Psi across and Phi down the "
         "page')");
     std::ostream& print = state.print;
     for (int k = 2; k <= local.nloc; ++k) {

@@ -428,6 +428,7 @@ void pcgltf(State& state) {
     std::vector<Matrix3> local(state.loksym.locrot.begin(), state.loksym.locrot.begin() + operators);
     LockedTranslationTerms terms;
     const int orientations = grid_points ? state.svpeak.npeak : std::min(settings.nrfpe, state.svpeak.npeak);
+    bool any_peak = false;
     for (int p = 1; p <= orientations; ++p) {
         static const Format working("(' PCGLTF> ', 'Working on rotation function peak ', i3)");
         working.write(terminal, {p});
@@ -441,6 +442,7 @@ void pcgltf(State& state) {
             ltffft(terms, search, positions, state.miscel.bdeorth, local, plan, grid, map, terminal);
         }
         gltfpk(state, search, map);
+        any_peak = any_peak || settings.nltfpk > 0;
         if (out.is_open()) {
             static const Format remark("(a, i3)");
             out << "REMARK\n";
@@ -450,6 +452,11 @@ void pcgltf(State& state) {
             out.flush();
         }
         search.packing = nullptr;
+    }
+    if (!any_peak) {
+        static const Format none("(' PCGLTF> *Warning* No locked TF peak for any orientation: no position found')");
+        none.write(terminal);
+        state.task_produced_nothing = true;
     }
 }
 
