@@ -98,16 +98,26 @@ void drop_entry(State& state, OrientationList list) {
     }
 }
 
-void warn_unusable_axis(std::ostream& terminal, char letter) {
+void warn_unknown_axis_letter(std::ostream& terminal, char letter) {
     static const Format warning(
         "(' GTMATX> *Warning* Unknown Axis Specification <', a, '>, Only E, P, V, or D supported -- IGNORED')");
     warning.write(terminal, {std::string(1, letter)});
 }
 
 /// Polar angles (XZK) of a LOCS axis given as a vector ("V") or by direction values ("D"), with
-/// kappa = 360 / fold; nothing when the axis gives no usable rotation.
-bool axis_polar_angles(char letter, const Triple& numbers, int fold, Triple& polar) {
-    if (fold < 1) return false;
+/// kappa = 360 / fold; nothing, after a warning that says why, when the axis gives no usable
+/// rotation.
+bool axis_polar_angles(char letter, const Triple& numbers, int fold, Triple& polar, std::ostream& terminal) {
+    const std::string name(1, letter);
+    if (fold < 1) {
+        // The rotation of such an axis is 360 / fold: a fold word under 1, or an angle of whole
+        // turns, gives none.
+        static const Format no_fold(
+            "(' GTMATX> *Warning* The ', a, ' axis has no fold of 1 or more (a fold word under 1, or ', "
+            "'an angle of whole turns) -- Axis IGNORED')");
+        no_fold.write(terminal, {name});
+        return false;
+    }
     const double x = numbers[0];
     const double y = numbers[1];
     const double z = numbers[2];
@@ -116,9 +126,17 @@ bool axis_polar_angles(char letter, const Triple& numbers, int fold, Triple& pol
     double cosine = z;
     if (letter == 'V') {
         const double length = std::sqrt(x * x + y * y + z * z);
-        if (length <= 0) return false;
+        if (length <= 0) {
+            static const Format zero("(' GTMATX> *Warning* The V axis vector has zero length -- Axis IGNORED')");
+            zero.write(terminal);
+            return false;
+        }
         cosine = std::clamp(z / length, -1.0, 1.0);
     } else if (z < -1 || z > 1) {
+        static const Format outside(
+            "(' GTMATX> *Warning* The third value of the D axis, ', f10.4, ', is no cosine (outside -1..1) ', "
+            "'-- Axis IGNORED')");
+        outside.write(terminal, {numbers[2]});
         return false;
     }
     polar = {static_cast<real>(phi), static_cast<real>(std::acos(cosine) * to_degrees),
@@ -153,14 +171,9 @@ bool gtmatx(State& state, OrientationList list) {
     std::string convention;
     Convention kind = Convention::zyz;
 
-    // A local-symmetry axis without a usable fold (a fold word below 1, or an angle of whole turns)
-    // names no rotation, whatever its type letter.
-    if (axis && state.locaxs.axfold[static_cast<std::size_t>(state.locaxs.naxis - 1)] < 1) {
-        warn_unusable_axis(state.terminal, entry.letter);
-        drop_entry(state, list);
-        return false;
-    }
-
+    // An E or P axis carries its rotation in its angles: a fold word that gives no fold (under 1,
+    // or an angle of whole turns) leaves the fold 0, which the local-symmetry set-up takes from the
+    // rotation. A V or D axis needs its fold for its rotation.
     if (entry.letter == 'E' || entry.letter == 'P') {
         const bool euler = entry.letter == 'E';
         convention = euler ? state.angtyp.eulcon : state.angtyp.polcon;
@@ -186,15 +199,14 @@ bool gtmatx(State& state, OrientationList list) {
         if (angles[0] < -999.0f) angles[0] = reduce_degrees(angles[0]);
     } else if (axis && (entry.letter == 'V' || entry.letter == 'D')) {
         const int fold = state.locaxs.axfold[static_cast<std::size_t>(state.locaxs.naxis - 1)];
-        if (!axis_polar_angles(entry.letter, entry.angles, fold, angles)) {
-            warn_unusable_axis(state.terminal, entry.letter);
+        if (!axis_polar_angles(entry.letter, entry.angles, fold, angles, state.terminal)) {
             drop_entry(state, list);
             return false;
         }
         kind = Convention::xzk;
     } else {
         if (axis) {
-            warn_unusable_axis(state.terminal, entry.letter);
+            warn_unknown_axis_letter(state.terminal, entry.letter);
         } else {
             static const Format unknown_type(
                 "(' GTMATX> *Warning* Unknown Angle Type <', a, '>, Only E or P supported -- IGNORED')");

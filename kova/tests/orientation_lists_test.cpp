@@ -162,25 +162,35 @@ TEST(Gtmatx, VectorAndDirectionAxes) {
     }
 }
 
-TEST(Gtmatx, UnusableAxesAreDroppedWithTheAxisWarning) {
+TEST(Gtmatx, UnusableAxesAreDroppedWithAWarningThatSaysWhy) {
+    const std::string unknown = " GTMATX> *Warning* Unknown Axis Specification <Q>, Only E, P, V, or D supported -- IGNORED\n";
+    const std::string zero = " GTMATX> *Warning* The V axis vector has zero length -- Axis IGNORED\n";
+    const auto no_cosine = [](const char* value) {
+        return std::string(" GTMATX> *Warning* The third value of the D axis, ") + value +
+               ", is no cosine (outside -1..1) -- Axis IGNORED\n";
+    };
+    const auto no_fold = [](char letter) {
+        return std::string(" GTMATX> *Warning* The ") + letter +
+               " axis has no fold of 1 or more (a fold word under 1, or an angle of whole turns) -- Axis IGNORED\n";
+    };
     struct Case {
         const char* line;
-        char letter;
+        std::string message;
     };
     const Case cases[] = {
-        {"LOCS 0 0 1 3 Q", 'Q'},   {"LOCS 0 0 0 2 V", 'V'},     // zero vector
-        {"LOCS 0 0 2 2 D", 'D'},   {"LOCS 0 0 -1.5 2 D", 'D'},  // third value outside -1..1
-        {"LOCS 0 0 1 0.5 V", 'V'},                              // fold below 1
-        {"LOCS 0 0 1 720 V", 'V'},                              // a whole number of turns
-        {"LOCS 0 0 1 360 D", 'D'},
+        {"LOCS 0 0 1 3 Q", unknown},
+        {"LOCS 0 0 0 2 V", zero},
+        {"LOCS 0 0 2 2 D", no_cosine("    2.0000")},
+        {"LOCS 0 0 -1.5 2 D", no_cosine("   -1.5000")},
+        {"LOCS 0 0 1 0.5 V", no_fold('V')},  // fold below 1
+        {"LOCS 0 0 1 720 V", no_fold('V')},  // a whole number of turns
+        {"LOCS 0 0 1 360 D", no_fold('D')},
     };
     for (const auto& c : cases) {
         Session run;
         run.commands({"LOCS 0 0 1 2 V", c.line});
         EXPECT_EQ(run.state.locaxs.naxis, 1) << c.line;
-        EXPECT_EQ(run.messages(), std::string(" GTMATX> *Warning* Unknown Axis Specification <") + c.letter +
-                                      ">, Only E, P, V, or D supported -- IGNORED\n")
-            << c.line;
+        EXPECT_EQ(run.messages(), c.message) << c.line;
         for (real x : run.state.loksym.locrot[1]) EXPECT_FALSE(std::isnan(x)) << c.line;
         // The slot is as at start-up: the next axis without fold or letter is a polar two-fold.
         EXPECT_EQ(run.state.locaxs.axtype[1], 'P') << c.line;
@@ -188,15 +198,20 @@ TEST(Gtmatx, UnusableAxesAreDroppedWithTheAxisWarning) {
     }
 }
 
-TEST(Gtmatx, AxesWithoutAUsableFoldAreDroppedWhateverTheirLetter) {
+// Regression: an E or P axis whose fold word gave no fold was dropped with the unknown-letter
+// warning. Its rotation is in its angles: it is kept with fold 0, which the local-symmetry set-up
+// takes from the rotation.
+TEST(Gtmatx, EulerianAndPolarAxesWithoutAFoldKeepTheirRotation) {
     Session run;
-    run.commands({"LOCS 0 0 90 720 P", "LOCS 10 20 30 0.5 E", "LOCS 0 90 180"});
-    ASSERT_EQ(run.state.locaxs.naxis, 1);
-    EXPECT_EQ(run.state.locaxs.axfold[0], 2);
-    expect_matrix(run.state.loksym.locrot[0], about_axis(1, 0, 0, 180), "default P axis");
-    EXPECT_EQ(run.messages(),
-              " GTMATX> *Warning* Unknown Axis Specification <P>, Only E, P, V, or D supported -- IGNORED\n"
-              " GTMATX> *Warning* Unknown Axis Specification <E>, Only E, P, V, or D supported -- IGNORED\n");
+    run.commands({"LOCS 0 0 90 720 P", "LOCS 30 60 180 0.5 P", "LOCS 30 60 180 360 P"});
+    ASSERT_EQ(run.state.locaxs.naxis, 3);
+    EXPECT_EQ(run.messages(), "");
+    for (std::size_t a = 0; a < 3; ++a) EXPECT_EQ(run.state.locaxs.axfold[a], 0) << a;
+    expect_matrix(run.state.loksym.locrot[0], about_z(90), "four-fold about z");
+    real phi = -1000, psi = 0, kappa = 0;
+    Matrix3 r = run.state.loksym.locrot[1];
+    foundations::polar1(phi, psi, kappa, r);
+    EXPECT_NEAR(kappa, 180, 0.03);
 }
 
 TEST(Gtmatx, LocsFoldWordIsReadAsANumber) {
