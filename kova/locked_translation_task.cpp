@@ -373,7 +373,8 @@ void pcgltf(State& state) {
     keep_packing_atoms(state);
     // The packing test's storage, checked once for the whole task.
     if (3 * std::int64_t{model.nca} * operators > max_packing_reals)
-        foundations::raise_fatal(FatalKind::terminate, {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});
+        foundations::raise_fatal(FatalKind::terminate,
+                                 {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});
 
     // The refined-model file is opened (and an earlier run's emptied) only once the storage is
     // known to suffice.
@@ -382,8 +383,10 @@ void pcgltf(State& state) {
     if (!output_name.empty()) {
         out.open(output_name, std::ios::out | std::ios::trunc);
         if (!out) {
-            static const Format failure("(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
-            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({output_name})));
+            static const Format failure(
+                "(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(failure.render({output_name})));
         }
         static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
         written.write(terminal, {output_name});
@@ -454,7 +457,8 @@ void pcgltf(State& state) {
         search.packing = nullptr;
     }
     if (!any_peak) {
-        static const Format none("(' PCGLTF> *Warning* No locked TF peak for any orientation: no position found')");
+        static const Format none(
+            "(' PCGLTF> *Warning* No locked TF peak for any orientation: no position found')");
         none.write(terminal);
         state.task_produced_nothing = true;
     }

@@ -127,7 +127,8 @@ bool axis_polar_angles(char letter, const Triple& numbers, int fold, Triple& pol
     if (letter == 'V') {
         const double length = std::sqrt(x * x + y * y + z * z);
         if (length <= 0) {
-            static const Format zero("(' GTMATX> *Warning* The V axis vector has zero length -- Axis IGNORED')");
+            static const Format zero(
+                "(' GTMATX> *Warning* The V axis vector has zero length -- Axis IGNORED')");
             zero.write(terminal);
             return false;
         }

@@ -61,9 +61,8 @@ FatalError fatal_error_of(std::exception_ptr error, std::string_view prefix) {
         const auto colon = text.find(": ");
         const bool names_routine =
             colon != std::string::npos && colon > 0 &&
-            std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-            });
+            std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
         if (!names_routine) return unexpected(program, "Internal error: " + text);
         std::string routine = text.substr(0, colon);
         for (char& c : routine) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

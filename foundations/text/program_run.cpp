@@ -18,7 +18,8 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
                        const char* threads_variable, const std::function<int(const ThreadCount&)>& run) {
     try {
-        if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr)) return *status;
+        if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
+            return *status;
         outbuf();
         return run(thread_count_from_environment(threads_variable));
     } catch (...) {

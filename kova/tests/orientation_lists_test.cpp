@@ -163,7 +163,8 @@ TEST(Gtmatx, VectorAndDirectionAxes) {
 }
 
 TEST(Gtmatx, UnusableAxesAreDroppedWithAWarningThatSaysWhy) {
-    const std::string unknown = " GTMATX> *Warning* Unknown Axis Specification <Q>, Only E, P, V, or D supported -- IGNORED\n";
+    const std::string unknown =
+        " GTMATX> *Warning* Unknown Axis Specification <Q>, Only E, P, V, or D supported -- IGNORED\n";
     const std::string zero = " GTMATX> *Warning* The V axis vector has zero length -- Axis IGNORED\n";
     const auto no_cosine = [](const char* value) {
         return std::string(" GTMATX> *Warning* The third value of the D axis, ") + value +
