@@ -10,6 +10,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
+#include "kova/input_check.hpp"
 #include "kova/interference_function.hpp"
 
 namespace kova {
@@ -64,6 +65,13 @@ void locfit(State& state) {
         static const Format none(
             "(' LOCFIT> *Warning* No local-symmetry operator besides the identity: no fit map to show')");
         return nothing_to_show(state, none);
+    }
+    if (!has_a_source(state)) {
+        // Without data every map point would be 0.
+        static const Format no_file(
+            "(/, ' LOCFIT> *Fatal* ', 'No reflection file has been specified for Crystal A', /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(foundations::FatalKind::terminate,
+                                 foundations::split_lines(no_file.render()));
     }
     int n = static_cast<int>(settings.lfrang / settings.lfstep + 0.5f);
     if (n <= 1) {

@@ -107,10 +107,23 @@ TEST(Locfit, WithoutLocalSymmetryWarnsAndEndsWithStatusOne) {
               std::string::npos);
 }
 
+// Regression: without reflection data LOCF listed maps of zeros and ended as a success.
+TEST(Locfit, WithoutReflectionDataTheRunEndsWithTheMissingFile) {
+    WholeRun run;
+    run.run({"ACEL 60 80 70 90 100 90", "LOCS 30 60 180 2", "LOCF", "STOP"}, 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.terminal.str().find("\n LOCFIT> *Fatal* No reflection file has been specified for Crystal A\n"
+                                      " PROGRAM ABORT\n"),
+              std::string::npos)
+        << run.terminal.str();
+    EXPECT_EQ(run.listing().find("Local Symmetry Operation"), std::string::npos);
+}
+
 TEST(Locfit, AnUnknownPolarConventionEndsTheRunBeforeAnyMap) {
     std::ostringstream terminal;
     auto state = std::make_unique<State>(terminal);
     state->loksym.nloc = 2;
+    state->cntrol.iaobs = 1;
     state->angtyp.polcon = "ABC";
     try {
         locfit(*state);
