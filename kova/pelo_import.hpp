@@ -52,8 +52,9 @@ struct PlacedValues {
 PlacedValues find_placed_values(std::span<const real> map, const std::vector<char>& placed,
                                 const foundations::ParallelLoop& loop);
 
-/// Rescales every placed point by `rescaling` and marks the others skipped (skipped_by_cutoff), in
-/// blocks of points on `loop.threads` threads.
+/// Rescales every placed point by `rescaling` (a value that would reach the size of a marker is
+/// kept just short of it) and marks the others skipped (skipped_by_cutoff), in blocks of points on
+/// `loop.threads` threads.
 void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, const Rescaling& rescaling,
                           const foundations::ParallelLoop& loop);
 

@@ -298,6 +298,20 @@ TEST(Peloin, AFlatNegativeMapIsShiftedTo999) {
     EXPECT_NE(run.listing().find("No peaks found in the search function map"), std::string::npos);
 }
 
+TEST(Peloin, AHugeNegativeValueStaysAValueAndIsNotTakenForASkippedPoint) {
+    // 999 / 0.002 = 499500 times -1.0E10 would reach the skipped marker's size (1.0E15).
+    PeloRun run;
+    run.file("huge.pel", {record(0, 0, 0, 0.002), record(5, 5, 5, -1.0e10), record(10, 10, 10, 0.001)});
+    run.set_up("huge.pel");
+    peloin(run.state);
+    EXPECT_FLOAT_EQ(run.at(1, 1, 1), 999.0f);
+    EXPECT_EQ(run.at(2, 2, 2), -998.0f);  // a background value, floored by the report stage
+    EXPECT_EQ(run.at(9, 9, 9), -999.0f);  // no record: skipped
+    EXPECT_NE(run.listing().find("          Out of the        729 search grid points,         3 or   0.4%"),
+              std::string::npos)
+        << run.listing();
+}
+
 TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
     struct Case {
         const char* what;
