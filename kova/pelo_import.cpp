@@ -49,6 +49,11 @@ std::optional<int> grid_index(double angle, real start, real step) {
     return static_cast<int>(position);
 }
 
+/// The largest size an imported value keeps after rescaling: beyond it a value would read as a
+/// marker (not computed, or skipped) to the report stage.
+constexpr real largest_imported_size = 9.0e14f;
+static_assert(largest_imported_size < foundations::marker_bound);
+
 /// Grid points per block of the passes over an imported map.
 constexpr std::int64_t points_per_block = 65536;
 
@@ -64,6 +69,7 @@ PlacedValues find_placed_values(std::span<const real> map, const std::vector<cha
         for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p) {
             if (placed[p]) {
                 block.maximum = std::max(block.maximum, map[p]);
+                block.minimum = std::min(block.minimum, map[p]);
             } else {
                 block.missing += 1;
             }
@@ -72,17 +78,20 @@ PlacedValues find_placed_values(std::span<const real> map, const std::vector<cha
     PlacedValues all;
     for (const PlacedValues& block : per_block) {
         all.maximum = std::max(all.maximum, block.maximum);
+        all.minimum = std::min(all.minimum, block.minimum);
         all.missing += block.missing;
     }
     return all;
 }
 
-void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, real factor,
+void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, const Rescaling& rescaling,
                           const foundations::ParallelLoop& loop) {
     foundations::parallel_for(
         static_cast<std::int64_t>(placed.size()), loop, [&](std::int64_t first, std::int64_t last, int) {
             for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p)
-                map[p] = placed[p] ? map[p] * factor : foundations::skipped_by_cutoff;
+                map[p] = placed[p] ? std::clamp(rescaling.applied_to(map[p]), -largest_imported_size,
+                                                largest_imported_size)
+                                   : foundations::skipped_by_cutoff;
         });
 }
 
@@ -181,16 +190,26 @@ void peloin(State& state) {
         foundations::raise_fatal(FatalKind::terminate,
                                  {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"});
     }
-    static const Format rescaling(
-        "(//, 10x, 'Maximum value of the map is ', f20.4, /, 10x, 'This will be re-scaled to 999.0')");
-    rescaling.write(print, {maximum});
-    if (maximum < 0) {
-        // As the report stage does: the scale is positive, the map is not turned upside down.
+    const Rescaling rescaling = rescaling_to(imported_maximum, values.minimum, maximum);
+    if (rescaling.is_shifted()) {
+        // A factor would turn the map upside down: it is shifted to run from 0 to 999.0 instead.
         static const Format negative("(' PELOIN> *Warning* ', 'Maximum value of the map is less than zero')");
         negative.write(state.terminal);
+        const real low = values.minimum < maximum ? 0.0f : imported_maximum;
+        static const Format shifted_terminal(
+            "(' PELOIN> The map is shifted and scaled to run from ', f6.1, ' to 999.0')");
+        shifted_terminal.write(state.terminal, {low});
+        static const Format shifted(
+            "(//, 10x, 'Maximum value of the map is ', f20.4, /, 10x, 'Minimum value of the map is ', f20.4, /, "
+            "10x, 'A constant of ', e12.5, ' will be added and the sums multiplied by ', e12.5, /, 10x, "
+            "'to re-scale the map from ', f6.1, ' to 999.0')");
+        shifted.write(print, {maximum, values.minimum, rescaling.offset, rescaling.factor, low});
+    } else {
+        static const Format rescaled(
+            "(//, 10x, 'Maximum value of the map is ', f20.4, /, 10x, 'This will be re-scaled to 999.0')");
+        rescaled.write(print, {maximum});
     }
-    const real factor = imported_maximum / std::fabs(maximum);
-    rescale_imported_map(map, placed, factor, loop);
+    rescale_imported_map(map, placed, rescaling, loop);
     if (missing > 0) {
         static const Format skipped(
             "(' PELOIN> *Warning* ', i10, ' grid points have no value in the PELO file and are skipped')");

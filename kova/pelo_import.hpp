@@ -11,6 +11,7 @@
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
+#include "kova/report.hpp"
 #include "kova/state.hpp"
 
 namespace kova {
@@ -39,25 +40,28 @@ struct PeloRecords {
 PeloRecords read_pelo_records(std::istream& input, const std::string& name, const ImportGrid& grid,
                               std::span<real> map, std::vector<char>& placed);
 
-/// The largest placed value and the count of points without a record.
+/// The largest and smallest placed values and the count of points without a record.
 struct PlacedValues {
     real maximum = -99999.0f;  ///< -99999.0 when no point was placed
+    real minimum = 99999.0f;   ///< 99999.0 when no point was placed
     std::int64_t missing = 0;
 };
 
-/// The largest value of the placed points of the map and the points without a record, in
+/// The largest and smallest values of the placed points of the map and the points without a record, in
 /// blocks of points on `loop.threads` threads (the same result for any thread count).
 PlacedValues find_placed_values(std::span<const real> map, const std::vector<char>& placed,
                                 const foundations::ParallelLoop& loop);
 
-/// Multiplies every placed point by `factor` and marks the others skipped (skipped_by_cutoff), in blocks
-/// of points on `loop.threads` threads.
-void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, real factor,
+/// Rescales every placed point by `rescaling` (a value that would reach the size of a marker is
+/// kept just short of it) and marks the others skipped (skipped_by_cutoff), in blocks of points on
+/// `loop.threads` threads.
+void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, const Rescaling& rescaling,
                           const foundations::ParallelLoop& loop);
 
 /// peloin: the PELO task: conventions of the imported map, the listing, the search grid (cklmts),
 /// the file opened (as typed, then under its upper-cased 8-character name), read and placed,
-/// points without a record skipped, the map rescaled to 999.0 and the report stage.
+/// points without a record skipped, the map rescaled to 999.0 (a map whose maximum is negative is
+/// shifted to run from 0 to 999.0) and the report stage.
 void peloin(State& state);
 
 }  // namespace kova

@@ -66,6 +66,19 @@ struct Totals {
 
 }  // namespace
 
+Rescaling rescaling_to(real target, real minimum, real maximum) {
+    Rescaling rescaling;
+    if (maximum > 0) {
+        rescaling.factor = target / maximum;
+    } else if (minimum < maximum) {
+        rescaling.offset = -minimum;
+        rescaling.factor = target / (maximum - minimum);
+    } else {
+        rescaling.offset = target - maximum;
+    }
+    return rescaling;
+}
+
 std::span<real> map_area(State& state) {
     // The translation map lies in the look-up record from its second word on.
     if (state.tfuncn.tftype > 0) return state.xxpand.grid().subspan(1);
@@ -121,14 +134,15 @@ void output(State& state) {
                                   " OUTPUT> Your RCUTLO value may be too high.", " PROGRAM ABORT"});
     }
     if (low == 0 && high == 0) {
-        // Nothing to scale and no peak to find: a map of zeros is a failed calculation.
+        // Nothing to scale and no peak to find: a map of zeros, self or cross, is a calculation that
+        // produced nothing.
         foundations::raise_fatal(
             FatalKind::terminate,
             {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"});
     }
 
-    real scale = 1.0f;
-    state.plotss.scale = scale;
+    Rescaling rescaling;
+    state.plotss.scale = rescaling.factor;
     if (state.cntrol.imapin) {
         static const Format from_file("(5x, 'Search function map values are read from file ', a, //)");
         from_file.write(print, {state.lunits.mapfil});
@@ -144,26 +158,38 @@ void output(State& state) {
                     static_cast<real>(100.0 * static_cast<double>(counted) / static_cast<double>(points))});
     }
 
-    if (!is_self_map(state)) {
-        if (high == 0) {
-            foundations::raise_fatal(FatalKind::terminate,
-                                     {"",
-                                      " OUTPUT> *Fatal* Maximum value of the search function is zero. "
-                                      "The map cannot be scaled.",
-                                      " PROGRAM ABORT"});
-        }
-        scale = target / std::fabs(high);
+    // A self map keeps its values unless they exceed the target, or unless its maximum lies at or
+    // below the floor of the background values, where the flooring would level its top away.
+    const bool self_map = is_self_map(state);
+    if ((!self_map && high <= 0) || (self_map && high <= background_floor)) {
+        rescaling = rescaling_to(target, low, high);
         if (high < 0) {
             static const Format negative(
                 "(' OUTPUT> *Warning* Maximum value of the search function is less than zero')");
             negative.write(state.terminal);
+        } else {
+            static const Format zero("(' OUTPUT> *Warning* Maximum value of the search function is zero')");
+            zero.write(state.terminal);
         }
+        static const Format shifted_terminal(
+            "(' OUTPUT> The map is shifted and scaled to run from ', f6.1, ' to ', f6.1)");
+        const real shifted_low = low < high ? 0.0f : target;
+        shifted_terminal.write(state.terminal, {shifted_low, target});
+        static const Format shifted(
+            "(10x, 'The maximum of the search function is ', e12.5, ', its minimum ', e12.5, /, 10x, "
+            "'A constant of ', e12.5, ' will be added to all grid points and the sums multiplied by ', e12.5, "
+            "/, 10x, 'to make the minimum ', f6.1, ' and the maximum ', f6.1, /)");
+        shifted.write(print, {high, low, rescaling.offset, rescaling.factor, shifted_low, target});
+        high = target;
+        low = shifted_low;
+    } else if (!self_map) {
+        rescaling = rescaling_to(target, low, high);
         static const Format rescaled(
             "(10x, 'The maximum of the search function is ', e12.5, /, 10x, 'A constant of ', e12.5, "
             "' will be multiplied ', 'to all grid points to make the maximum ', f6.1, /)");
-        rescaled.write(print, {high, scale, target});
-        high *= scale;
-        low *= scale;
+        rescaled.write(print, {high, rescaling.factor, target});
+        high *= rescaling.factor;
+        low *= rescaling.factor;
     } else if (high > target + 10.0f) {
         static const Format above(
             "(' OUTPUT> *Warning* ', 'Maximum value of the self ', 'rotation function is > 1000 ', f10.2)");
@@ -172,11 +198,11 @@ void output(State& state) {
             "(10x, 'The maximum of the self rotation function is ', f10.2, /, 10x, 'It will be re-scaled to ', "
             "f6.1, /)");
         rescaled.write(print, {high, target});
-        scale = target / high;
-        high *= scale;
-        low *= scale;
+        rescaling = rescaling_to(target, low, high);
+        high *= rescaling.factor;
+        low *= rescaling.factor;
     }
-    state.plotss.scale = scale;
+    state.plotss.scale = rescaling.factor;
 
     Totals all, background;
     const real threshold = translation_map ? 800.0f : background_threshold(state);
@@ -186,7 +212,7 @@ void output(State& state) {
             value = skipped_after_report;
             continue;
         }
-        value *= scale;
+        value = rescaling.applied_to(value);
         all.add(value);
         if (!(value > threshold)) {
             background.add(value);

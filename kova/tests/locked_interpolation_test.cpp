@@ -118,6 +118,55 @@ TEST(LockedInterpolation, AcrossTheSeamAndFlatAtTheHalfTurn) {
     EXPECT_FALSE(interpolate_stored_map(copy, zyz(359.0f, 60.0f, 28.125f)).has_value());
 }
 
+TEST(LockedInterpolation, AgreesWithAnIndependentEvaluationOnTheHalfTurnsOfAThreeDegreeGrid) {
+    // The locked self value R L R' (L the two-fold along z) at orientations of a 3-degree grid
+    // whose half-turns fall on grid lines of the stored map (theta1 and theta3 at 0 or 180, theta2
+    // a multiple of 6), at the two-fold (330, 60, 0) between grid lines, and the plain value at
+    // the seam and near both poles. Values from /usr/bin/python3 with SciPy (ZYZ angles of the
+    // matrix by Rotation.as_euler, corners wrapped modulo 360 and clamped at theta2 = 180):
+    //   value(i, j, k) = 100 + 10 sin(0.3 i) + 20 cos(0.17 j) + 5 sin(0.23 k + 0.1 i)
+    //   a, b, c = Rotation.from_matrix(m).as_euler('ZYZ', degrees=True); a %= 360; c %= 360
+    //   x, y, z = a / 2.8125, b / 3, c / 2.8125; i0, j0, k0 = floor(x), floor(y), floor(z)
+    //   sum over di, dj, dk of the weights (u or 1 - u) ... times
+    //       value((i0 + di) % 128 + 1, min(j0 + dj, 60) + 1, (k0 + dk) % 128 + 1)
+    const auto value = [](int i, int j, int k) {
+        return static_cast<real>(100 + 10 * std::sin(0.3 * i) + 20 * std::cos(0.17 * j) +
+                                 5 * std::sin(0.23 * k + 0.1 * i));
+    };
+    std::vector<real> copy(999424);
+    for (int k = 1; k <= 128; ++k)
+        for (int j = 1; j <= 61; ++j)
+            for (int i = 1; i <= 128; ++i) copy[stored_index(i, j, k)] = value(i, j, k);
+    struct Case {
+        bool locked;
+        std::array<real, 3> angles;
+        double expected;
+    };
+    const Case cases[] = {
+        {true, {0, 12, 0}, 106.8284},    {true, {180, 168, 0}, 106.8284},
+        {true, {0, 57, 0}, 124.8219},    {true, {180, 33, 0}, 93.8355},
+        {true, {330, 60, 0}, 103.3834},  {true, {0, 15, 0}, 100.1175},
+        {true, {3, 66, 0}, 113.4113},    {false, {359, 60, 28.125f}, 88.2384},
+        {false, {0, 24, 180}, 106.8284}, {false, {357.1875f, 177, 357.1875f}, 87.2370},
+        {false, {10, 179.5f, 20}, 101.1876}, {false, {1, 0.5f, 2}, 125.9890},
+    };
+    const Matrix3 two_fold{-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    for (const Case& c : cases) {
+        const Matrix3 r = zyz(c.angles[0], c.angles[1], c.angles[2]);
+        Matrix3 m = r;
+        if (c.locked) {
+            Matrix3 rl{}, rt{};
+            foundations::matmpy(r, two_fold, rl);
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) foundations::at(rt, i, j) = foundations::at(r, j, i);
+            foundations::matmpy(rl, rt, m);
+        }
+        const std::optional<real> v = interpolate_stored_map(copy, m);
+        ASSERT_TRUE(v.has_value()) << c.angles[0] << " " << c.angles[1];
+        EXPECT_NEAR(*v, c.expected, 2e-3) << c.angles[0] << " " << c.angles[1] << " " << c.angles[2];
+    }
+}
+
 /// A polar kappa = 180 map derived from a stored map whose value is 1 + theta2 / 3.
 struct PolarRun : StoredRun {
     explicit PolarRun(int threads)

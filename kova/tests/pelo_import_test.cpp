@@ -159,13 +159,21 @@ TEST(PeloRecords, TheMaximumAndTheRescaledMapAreTheSameOnOneAndThreeThreads) {
         // 100 sin(0.001 p) is largest at p = 1571 (placed): 100 sin(1.571).
         EXPECT_EQ(found.maximum, static_cast<real>(std::sin(1.571) * 100.0)) << threads;
         EXPECT_EQ(found.missing, 14287) << threads;
+        // ... and smallest where 0.001 p is near 3 pi / 2 + 2 pi n: at p = 17279 it rounds to -100.
+        EXPECT_EQ(values[17279], -100.0f);
+        EXPECT_EQ(found.minimum, -100.0f) << threads;
         std::vector<real> map = values;
-        rescale_imported_map(map, placed, 2.0f, loop);
+        rescale_imported_map(map, placed, Rescaling{0.0f, 2.0f}, loop);
         EXPECT_EQ(map[0], foundations::skipped_by_cutoff);
         EXPECT_EQ(map[1], values[1] * 2.0f);
         maps.push_back(map);
+        std::vector<real> shifted = values;
+        rescale_imported_map(shifted, placed, Rescaling{100.0f, 0.5f}, loop);
+        EXPECT_EQ(shifted[1], (values[1] + 100.0f) * 0.5f);
+        maps.push_back(shifted);
     }
-    EXPECT_EQ(maps[0], maps[1]);
+    EXPECT_EQ(maps[0], maps[2]);
+    EXPECT_EQ(maps[1], maps[3]);
 }
 
 /// A PELO run: the grid 0..40 in steps of 5 on every angle, the file written in a folder of its
@@ -245,19 +253,63 @@ TEST(Peloin, PointsWithoutARecordAreSkippedAndCounted) {
         << run.listing();
 }
 
-TEST(Peloin, ANegativeMaximumScalesByItsSizeWithAWarning) {
+double two_maxima_below_zero(double t1, double t2, double t3) {
+    return two_maxima(t1, t2, t3) - 400.0;
+}
+
+TEST(Peloin, ANegativeMaximumIsShiftedAndTheMapListsTheSamePeaks) {
+    // Regression: the map was multiplied by 999/|maximum|, its maximum became -999 and the report
+    // stage levelled every point to -998. Shifted to run from 0 to 999, the map less 400 lists the
+    // peaks of the map itself (the minimum of two_maxima on the grid is 0 to 1.0E-10).
     PeloRun run;
-    run.file("neg.pel", full_map([](double t1, double, double) { return -2.0 - t1 / 10.0; }));
+    run.file("neg.pel", full_map(two_maxima_below_zero));
     run.set_up("neg.pel");
     peloin(run.state);
-    EXPECT_NE(run.log().find(" PELOIN> *Warning* Maximum value of the map is less than zero\n"),
-              std::string::npos);
-    // -2 becomes -999 and -6 becomes -2997: the map keeps its orientation.
+    const std::string log = run.log();
+    EXPECT_NE(log.find(" PELOIN> *Warning* Maximum value of the map is less than zero\n"
+                       " PELOIN> The map is shifted and scaled to run from    0.0 to 999.0\n"),
+              std::string::npos)
+        << log;
     const std::string listing = run.listing();
-    EXPECT_NE(listing.find("          The maximum of the map is    -999.00\n"
-                           "          The minimum of the map is   -2997.00\n"),
+    EXPECT_NE(listing.find("          Maximum value of the map is             -67.0000\n"
+                           "          Minimum value of the map is            -400.0000\n"
+                           "          A constant of  0.40000E+03 will be added and the sums multiplied by  "
+                           "0.30000E+01\n"
+                           "          to re-scale the map from    0.0 to 999.0\n"),
               std::string::npos)
         << listing;
+    EXPECT_NEAR(run.at(3, 5, 7), 999.0f, 0.01f);
+    EXPECT_NEAR(run.at(8, 2, 4), 333.0f, 0.01f);
+    EXPECT_NE(listing.find("            1       3   5   7      10.000   20.000   30.000"), std::string::npos);
+    EXPECT_NE(listing.find("            2       8   2   4      35.000    5.000   15.000"), std::string::npos);
+    EXPECT_EQ(listing.find("-998.00"), std::string::npos);
+    EXPECT_NE(listing.find("          The minimum of the map is       0.00\n"), std::string::npos);
+}
+
+TEST(Peloin, AFlatNegativeMapIsShiftedTo999) {
+    PeloRun run;
+    run.file("flat.pel", full_map([](double, double, double) { return -3.0; }));
+    run.set_up("flat.pel");
+    peloin(run.state);
+    EXPECT_NE(run.log().find(" PELOIN> The map is shifted and scaled to run from  999.0 to 999.0\n"),
+              std::string::npos)
+        << run.log();
+    EXPECT_FLOAT_EQ(run.at(5, 5, 5), 999.0f);
+    EXPECT_NE(run.listing().find("No peaks found in the search function map"), std::string::npos);
+}
+
+TEST(Peloin, AHugeNegativeValueStaysAValueAndIsNotTakenForASkippedPoint) {
+    // 999 / 0.002 = 499500 times -1.0E10 would reach the skipped marker's size (1.0E15).
+    PeloRun run;
+    run.file("huge.pel", {record(0, 0, 0, 0.002), record(5, 5, 5, -1.0e10), record(10, 10, 10, 0.001)});
+    run.set_up("huge.pel");
+    peloin(run.state);
+    EXPECT_FLOAT_EQ(run.at(1, 1, 1), 999.0f);
+    EXPECT_EQ(run.at(2, 2, 2), -998.0f);  // a background value, floored by the report stage
+    EXPECT_EQ(run.at(9, 9, 9), -999.0f);  // no record: skipped
+    EXPECT_NE(run.listing().find("          Out of the        729 search grid points,         3 or   0.4%"),
+              std::string::npos)
+        << run.listing();
 }
 
 TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
@@ -270,6 +322,9 @@ TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
         {"a missing file", {}, {"", " PELOIN> *Fatal* Error opening PELO file BAD.PEL ", " PROGRAM ABORT"}},
         {"a largest value of 0.0004",
          {record(0, 0, 0, 0.0004), record(5, 5, 5, -3)},
+         {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"}},
+        {"a largest value of -0.0009",
+         {record(0, 0, 0, -0.0009), record(5, 5, 5, -3)},
          {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"}},
         {"an unreadable record",
          {record(0, 0, 0, 1), "      12x4"},

@@ -128,16 +128,93 @@ TEST(Output, LowBackgroundIsFlooredButCountedAndSkippedPointsAreMarked) {
               std::string::npos);
 }
 
-TEST(Output, NegativeMaximumWarnsAndBecomesMinusAThousand) {
+TEST(RescalingTo, MultipliesAPositiveMaximumAndShiftsAnyOther) {
+    struct Case {
+        real minimum, maximum;
+        real offset, factor;
+    };
+    const Case cases[] = {
+        {-5, 250, 0, 4},          // a factor brings 250 to 1000
+        {-40, -10, 40, 1000.0f / 30},  // -40..-10 runs from 0 to 1000
+        {-7, 0, 7, 1000.0f / 7},  // a maximum of zero
+        {-3, -3, 1003, 1},        // flat: only shifted to the target
+    };
+    for (const Case& c : cases) {
+        const Rescaling r = rescaling_to(1000, c.minimum, c.maximum);
+        EXPECT_FLOAT_EQ(r.offset, c.offset) << c.maximum;
+        EXPECT_FLOAT_EQ(r.factor, c.factor) << c.maximum;
+        EXPECT_NEAR(r.applied_to(c.maximum), 1000.0f, 1e-3) << c.maximum;
+    }
+}
+
+TEST(Output, MapsWithANegativeOrZeroMaximumAreShiftedAndKeepTheirTopAsFirstPeak) {
+    // Regression: a negative maximum was scaled to -1000, every value was then floored to the
+    // background's -998 and every point became a peak. Ten background points and a top at point
+    // 11 beside a shoulder at point 12; each map is shifted so that its values run from 0 to 1000.
+    struct Case {
+        const char* kind;
+        real top, shoulder, background;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"cross", -10, -25, -40, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
+        {"cross", 0, -3, -6, " OUTPUT> *Warning* Maximum value of the search function is zero\n"},
+        {"translation", -1, -2, -3, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
+        // A self map keeps its values unless its top lies at or below the floor of -998.
+        {"self", -1000, -1500, -2000, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
+    };
+    for (const Case& c : cases) {
+        MapSession run;
+        const std::string kind = c.kind;
+        if (kind == "cross") make_cross(run.state);
+        if (kind == "translation") run.state.tfuncn.tftype = 1;
+        run.grid(12, 1, 1);
+        std::span<real> map = map_area(run.state);
+        for (std::size_t p = 0; p < 10; ++p) map[p] = c.background;
+        map[10] = c.top;
+        map[11] = c.shoulder;
+        output(run.state);
+        const std::string log = run.log();
+        EXPECT_NE(log.find(c.warning), std::string::npos) << c.kind << log;
+        EXPECT_NE(log.find(" OUTPUT> The map is shifted and scaled to run from    0.0 to 1000.0\n"),
+                  std::string::npos)
+            << c.kind;
+        const real shoulder = 1000.0f * (c.shoulder - c.background) / (c.top - c.background);
+        EXPECT_FLOAT_EQ(map[10], 1000.0f) << c.kind;
+        EXPECT_NEAR(map[11], shoulder, 1e-3) << c.kind;
+        EXPECT_EQ(map[0], 0.0f) << c.kind;
+        EXPECT_FLOAT_EQ(run.state.miscel.mapmax, 1000.0f) << c.kind;
+        EXPECT_FLOAT_EQ(run.state.miscel.mapmin, 0.0f) << c.kind;
+        ASSERT_GE(run.state.svpeak.npeak, 1) << c.kind;
+        EXPECT_EQ(run.state.svpeak.ipeak[0], 11) << c.kind;
+    }
+}
+
+TEST(Output, TheShiftOfAMapIsListed) {
     MapSession run;
     make_cross(run.state);
     line_map(run, {-10, -20, -40});
     output(run.state);
-    EXPECT_NE(run.log().find(" OUTPUT> *Warning* Maximum value of the search function is less than zero\n"),
+    EXPECT_NE(run.listing().find(
+                  "          The maximum of the search function is -0.10000E+02, its minimum -0.40000E+02\n"
+                  "          A constant of  0.40000E+02 will be added to all grid points and the sums multiplied "
+                  "by  0.33333E+02\n"
+                  "          to make the minimum    0.0 and the maximum 1000.0\n"),
+              std::string::npos)
+        << run.listing();
+    EXPECT_NEAR(run.state.memory.rfmap[1], 1000.0f * 20 / 30, 1e-3);
+}
+
+TEST(Output, AFlatNegativeMapIsShiftedToTheTargetAndHasNoPeak) {
+    MapSession run;
+    make_cross(run.state);
+    line_map(run, {-3, -3, -3, -3});
+    output(run.state);
+    EXPECT_NE(run.log().find(" OUTPUT> The map is shifted and scaled to run from 1000.0 to 1000.0\n"),
               std::string::npos);
-    EXPECT_FLOAT_EQ(run.state.miscel.mapmax, -1000.0f);
-    EXPECT_FLOAT_EQ(run.state.miscel.mapmin, -4000.0f);
-    for (const real v : run.state.memory.rfmap) EXPECT_EQ(v, -998.0f);
+    for (std::size_t p = 0; p < 4; ++p) EXPECT_EQ(run.state.memory.rfmap[p], 1000.0f);
+    EXPECT_EQ(run.state.svpeak.npeak, 0);
+    EXPECT_NE(run.listing().find("No peaks found in the search function map"), std::string::npos);
 }
 
 TEST(Output, MapWithoutUsableValuesEndsTheRun) {
@@ -158,10 +235,6 @@ TEST(Output, MapWithoutUsableValuesEndsTheRun) {
         {{0, 0, 0},
          false,
          {"", " OUTPUT> *Fatal* All values of the search function are zero.", " PROGRAM ABORT"}},
-        {{0, -5, -7},
-         true,
-         {"", " OUTPUT> *Fatal* Maximum value of the search function is zero. The map cannot be scaled.",
-          " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         MapSession run;
