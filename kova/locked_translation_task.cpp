@@ -339,8 +339,8 @@ void pcgltf(State& state) {
     atoms.write(terminal, {model.natom});
     atmfff(model, terminal, print);
 
-    // Crystal B read again with the GLTF cut-off; bobsin leaves B's index extremes in crystal A's
-    // record, which the grid choice reads.
+    // Crystal B read again with the GLTF cut-off and expanded to P1; the grid is chosen for the
+    // expanded terms.
     state.slimtz.bigcut = settings.glcut;
     const foundations::LargeTermSettings large = large_term_settings(state);
     bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, state.spgcym, large,

@@ -152,8 +152,8 @@ bool prepare_p1pc(State& state) {
     atmfff(state.atmdat, state.terminal, state.print);
     gtgrup(state.pcrefi, state.atmdat, state.terminal, state.print);
 
-    // Crystal B again with the P1PC cut-off; its index extremes replace crystal A's, which the grid
-    // choice reads.
+    // Crystal B again with the P1PC cut-off, expanded to P1; the grid is chosen for the expanded
+    // terms.
     state.slimtz.bigcut = state.pcrefi.pccut;
     const foundations::LargeTermSettings settings = large_term_settings(state);
     bobsin(state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, state.spgcym, settings,
