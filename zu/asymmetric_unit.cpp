@@ -11,6 +11,29 @@ namespace zu {
 using foundations::at;
 using foundations::Format;
 
+namespace {
+
+/// Whether hkl, which passes the rules of its Laue class, is the member of its orbit that the unit
+/// leaves out on a boundary plane where those rules let two members through. The member kept is
+/// the one the usual indexing of data files holds where there is one: h >= 0 on l = 0 in 2/m
+/// (b unique), (0, k, l) rather than (h, 0, l) in 4/m and 6/m.
+bool is_second_boundary_member(int laue, const Hkl& hkl) {
+    const int h = hkl[0], k = hkl[1], l = hkl[2];
+    switch (laue) {
+        case 2: return l == 0 && h < 0;                         // (-h, k, 0) beside (h, k, 0)
+        case 5:
+        case 9: return k == 0 && h > 0;                         // (h, 0, l) beside (0, h, l)
+        case 7: return l == 0 && (h < 0 || (k == 0 && h > 0));  // l = 0 kept as in 6/m
+        case 8: return l == 0 && h < k;                         // (h, k, 0) beside (k, h, 0)
+        case 11: return h == l && k < l;                        // (h, k, h) beside (h, h, k)
+        case 14: return k == 0 && h < 0 && -h > l;              // (-a, 0, b) beside (-b, 0, a), a > b
+        case 15: return l == 0 && h < 0;                        // (-h, h + k, 0) beside (h, k, 0)
+        default: return false;
+    }
+}
+
+}  // namespace
+
 bool chkasu(const spgcym& symmetry, real gamma, const Hkl& hkl) {
     const int h = hkl[0], k = hkl[1], l = hkl[2];
     const int n = symmetry.nsym, laue = symmetry.laue;
@@ -39,7 +62,7 @@ bool chkasu(const spgcym& symmetry, real gamma, const Hkl& hkl) {
     if (l == 0 && k == 0 && h < 0) return false;
     // A two-fold along c: the half-line h < 0 of each row (0 k l) holds the mates of h > 0.
     if (k == 0 && h < 0 && n == 2 && laue == 3) return false;
-    return true;
+    return !is_second_boundary_member(laue, hkl);
 }
 
 void cmnasu(const spgcym& symmetry, real gamma, Hkl& hkl, real& phase) {

@@ -241,6 +241,7 @@ void command_size(State& state, const CommandWords& words) {
     } else if (r < -0.5f) {
         state.slimtz.size = -1.0f;
     }
+    state.slimtz.size_as_given = state.slimtz.size;
 }
 
 void command_search_limit(State& state, const CommandWords& words) {

@@ -94,8 +94,11 @@ void run_calculating_task(State& state) {
         sfcalc(state, 1, 0);
         if (flags.diff) difinp(state);
         expand(state);
-        // A search that finds no solution ends with its warning, as a finished run.
-        rftfun(state);
+        // A search that finds no solution has produced nothing: its warning, then status 1.
+        if (!rftfun(state)) {
+            state.task_produced_nothing = true;
+            return;
+        }
         finish_successfully(state);
         return;
     }

@@ -369,8 +369,9 @@ void rmself(State& state) {
         }
         sum_i += data.values[l][1];
     }
+    // The weighted removal can take the sum below zero; the scale takes its magnitude.
     if (is_quiet(state.cntrol)) {
-        shells.sum_i = static_cast<real>(sum_i);
+        shells.sum_i = static_cast<real>(std::abs(sum_i));
         return;
     }
     if (data.nref > 0) sum_i = data.nrefin * std::abs(sum_i) / data.nref;

@@ -14,30 +14,6 @@ namespace zu {
 
 using foundations::Format;
 
-namespace {
-
-/// Whether another member of the orbit of hkl (its symmetry equivalents and their Friedel mates)
-/// lies in the asymmetric unit and comes earlier in the list: on some boundary planes the unit
-/// holds two members of one orbit, and the list keeps only the first.
-bool has_earlier_mate(const spgcym& symmetry, real gamma, const Hkl& hkl, int packed) {
-    for (int op = 1; op <= symmetry.nsym; ++op) {
-        const IntegerMatrix3& r = symmetry.irot[static_cast<std::size_t>(op - 1)];
-        Hkl e{};
-        for (int j = 1; j <= 3; ++j) {
-            for (int m = 1; m <= 3; ++m) e[static_cast<std::size_t>(j - 1)] += hkl[static_cast<std::size_t>(m - 1)] * foundations::at(r, m, j);
-        }
-        for (const Hkl& candidate : {e, Hkl{-e[0], -e[1], -e[2]}}) {
-            if (candidate == hkl || candidate[2] < 0) continue;
-            if (chkasu(symmetry, gamma, candidate) && pakhkl(candidate, 0, 0) < packed) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 void refgen(State& state) {
     const celdim& cells = state.celdim;
     obsdat& data = state.obsdat;
@@ -75,7 +51,6 @@ void refgen(State& state) {
                 if (s2 < s2_low || s2 > s2_high) continue;
                 if (extnct(symmetry, hkl)) continue;
                 const int packed = pakhkl(hkl, 0, 0);
-                if (has_earlier_mate(symmetry, cells.cell[5], hkl, packed)) continue;
                 if (static_cast<int>(data.packed_index.size()) == MAXREF) {
                     static const Format warning(
                         "(' REFGEN> *Warning* ','Too many reflections. Only the ','first ',i6,' reflections saved')");

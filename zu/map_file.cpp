@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "foundations/crystal/packed_indices.hpp"
@@ -88,8 +89,9 @@ void write_records(const State& state, int ifun, std::ostream& out) {
     foundations::write_real_record(out, "Cell", state.celdim.cell);
     foundations::write_real_record(out, "Model", state.celdim.mcell);
     symout(state.spgcym, out);
-    // The molecule size as the user gave it with SIZE (-1 when the packing test is off).
-    const real size = state.slimtz.size > 0.0f ? state.slimtz.size : -1.0f;
+    // The molecule size as the user gave it with SIZE (-1 when the packing test is off), not the
+    // squared diameter the packing set-up of a grid search keeps in its place.
+    const real size = state.slimtz.size_as_given > 0.0f ? state.slimtz.size_as_given : -1.0f;
     foundations::write_real_record(out, "Size", std::array{size});
     static const Format contacts("(1x,a,f9.3,2i6)");
     contacts.write(out, {"Function Dcutoff", state.slimtz.contact_distance, state.slimtz.max_contacts,
@@ -111,13 +113,31 @@ int function_number(const std::string& name) {
     return 0;
 }
 
-void replay_commands(State& state, MapFileReader& reader) {
+/// Ends the reading when the record just read was cut short by the end of the file: a header
+/// record, above all a command record, must not be used in part.
+void check_record_complete(const std::istream& in, const std::string& name) {
+    if (in.eof()) foundations::map_file_reading_error(name, "the file ends too early");
+}
+
+/// The next header record read by `format` into `count` values, once the end of the file is known
+/// not to have cut it.
+std::vector<foundations::FormatField> header_fields(MapFileReader& reader, const std::istream& in, const Format& format,
+                                                    std::size_t count) {
+    std::istringstream record(reader.next() + "\n");
+    check_record_complete(in, reader.name());
+    MapFileReader whole(record, reader.name());
+    return whole.fields(format, count);
+}
+
+/// The command records up to "Stop", each applied as the command it stands for.
+void replay_commands(State& state, MapFileReader& reader, const std::istream& in) {
     const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal,
                                              &state.echo};
     const int columns = foundations::map_command_record_columns;
     int n = columns;
     while (n >= 0) {
         std::string line = reader.text(static_cast<std::size_t>(columns));
+        check_record_complete(in, reader.name());
         const std::string copy = line;
         foundations::parser(line, copy, columns, state.parsin, options);
         intprt(state, line, copy, n, CommandSource::map_file);
@@ -218,13 +238,15 @@ std::optional<MapFileContents> mapinp(State& state) {
     flags.f1f1 = flags.f2f2 = flags.fofc = flags.ioic = flags.popc = flags.eoec = flags.ecec = 0;
 
     std::string title;
-    if (!std::getline(in, title)) return std::nullopt;
+    if (!std::getline(in, title)) foundations::map_file_reading_error(name, "the file ends too early");
+    check_record_complete(in, name);
     if (!title.empty() && title.back() == '\r') title.pop_back();
     title = title.size() > 1 ? title.substr(1) : std::string();
     state.lunits.title = fixed_text(title, 131) + " ";
 
     MapFileReader reader(in, name);
     const std::string function_name = reader.text(4);
+    check_record_complete(in, name);
     MapFileContents contents;
     contents.function = function_number(function_name);
     if (contents.function == 0) {
@@ -233,10 +255,11 @@ std::optional<MapFileContents> mapinp(State& state) {
     int* const flag[] = {&flags.f1f1, &flags.f2f2, &flags.fofc, &flags.ioic, &flags.popc, &flags.eoec, &flags.ecec};
     *flag[contents.function - 1] = 1;
     state.angtip.orthcd = reader.text(5);
+    check_record_complete(in, name);
 
     static const Format limit("(5x,3f11.5,i6)");
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        const auto values = reader.fields(limit, 4);
+        const auto values = header_fields(reader, in, limit, 4);
         auto& s = state.slimtz.slim[axis];
         for (std::size_t m = 0; m < 3; ++m) s[m] = foundations::field_real(values[m]);
         const int count = foundations::field_integer(values[3]);
@@ -244,7 +267,8 @@ std::optional<MapFileContents> mapinp(State& state) {
         s[2] = count > 1 ? (s[1] - s[0]) / static_cast<real>(count - 1) : 0.0f;
     }
     state.obsdat.nrefin = reader.count();
-    replay_commands(state, reader);
+    check_record_complete(in, name);
+    replay_commands(state, reader, in);
 
     reader.next();
     reader.next();

@@ -318,6 +318,24 @@ void fobsin(State& state) {
     data.packed_index.resize(static_cast<std::size_t>(stored));
     data.values.resize(static_cast<std::size_t>(stored));
     refsrt(state, 1);
+    // A reflection given more than once (as symmetry equivalents or Friedel mates) reaches one
+    // index each time: the first read is kept, so that no reflection counts twice.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(stored); ++i) {
+        if (kept > 0 && data.packed_index[i] == data.packed_index[kept - 1]) continue;
+        data.packed_index[kept] = data.packed_index[i];
+        data.values[kept] = data.values[i];
+        ++kept;
+    }
+    if (kept < static_cast<std::size_t>(stored)) {
+        static const Format repeated(
+            "(' FOBSIN> *Warning* ',i8,' reflections repeat an equivalent read before: ','the first of each is kept')");
+        repeated.write(state.terminal, {stored - static_cast<int>(kept)});
+        stored = static_cast<int>(kept);
+        data.nrefin = data.nref = stored;
+        data.packed_index.resize(kept);
+        data.values.resize(kept);
+    }
 
     // Shells of equal reciprocal volume from dmax to dmin.
     obsshl& shells = state.obsshl;

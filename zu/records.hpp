@@ -119,6 +119,9 @@ struct angtip {
 /// criteria and the statistics of each function's map.
 struct slimtz {
     real size = 30.0f;  ///< molecule size of the spherical packing test (-1 after SIZE below -0.5)
+    /// The molecule size as SIZE gave it: the packing set-up replaces `size` by the squared
+    /// diameter, and the map file keeps the value given.
+    real size_as_given = size;
     real pkcut = 2.0f;  ///< peak cut-off in standard deviations
     int npklst = 50;    ///< number of peaks listed
     std::array<int, MAXSYM> symmetry_molecules{};  ///< operator numbers for POPC and EOEC; 0 = empty

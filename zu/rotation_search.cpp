@@ -122,7 +122,8 @@ struct RotationSearch {
     Matrix3 o{};
     Matrix3 o_inverse{};
     Fractional centre{};
-    /// The observed values as the search found them, before any self-vector removal.
+    /// The observed values as the search found them, before any self-vector removal: the
+    /// removal starts from them for every orientation, and the scores read them.
     std::vector<std::array<real, 3>> values_as_read;
     bool self_removal = false;
 };
@@ -260,6 +261,9 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             // No coefficient list for this orientation: nothing to transform.
             return result;
         }
+        // The self-vector removal has rewritten the intensities; the scores of a placed model
+        // compare it with the observed data as read.
+        if (search.self_removal) state.obsdat.values = search.values_as_read;
         if (!fixed_grid) {
             const std::array<int, 3> largest = coefficient_extremes(state);
             fixed_grid = choose_fourier_grid(largest);

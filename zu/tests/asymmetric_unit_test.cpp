@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace zu {
 namespace {
 
+using foundations::at;
 using testing::fatal_lines;
 using testing::Session;
 
@@ -105,9 +108,9 @@ TEST(Cmnasu, EveryIndexOfSixtySevenGroupsReducesIntoItsOrbitWithTheDirectSumsPha
         }
         const real gamma = run.state.celdim.cell[5];
         for (const Orbit& orbit : g.orbits) {
-            // Every member of the orbit, the given index first, reduces to a member that the unit
-            // accepts, with the phase of the direct sum there. (On some boundary planes two
-            // members are inside; each then stays as it is.)
+            // Every member of the orbit reduces to the one member that the unit accepts, with the
+            // phase of the direct sum there.
+            std::optional<Hkl> reached;
             for (const auto& [member, f] : orbit.members) {
                 Hkl hkl = member;
                 real phase = static_cast<real>(phase_degrees(f));
@@ -122,6 +125,8 @@ TEST(Cmnasu, EveryIndexOfSixtySevenGroupsReducesIntoItsOrbitWithTheDirectSumsPha
                 if (chkasu(symmetry, gamma, member)) {
                     EXPECT_EQ(hkl, member) << label;
                 }
+                if (!reached) reached = hkl;
+                EXPECT_EQ(hkl, *reached) << label;
             }
         }
     }
@@ -161,13 +166,99 @@ TEST(Cmnasu, ThePartsCasesInP1AndP21) {
     cmnasu(p21.state.spgcym, 90.0f, hkl, phase);
     EXPECT_EQ(hkl, (Hkl{1, 2, 3}));
     EXPECT_FLOAT_EQ(phase, 330.0f);
-    // Both (2, 1, 0) and (-2, 1, 0) are inside in 2/m with b unique, and stay.
-    for (const Hkl& inside : {Hkl{2, 1, 0}, Hkl{-2, 1, 0}}) {
-        Hkl kept = inside;
-        real p = 10.0f;
-        cmnasu(p21.state.spgcym, 90.0f, kept, p);
-        EXPECT_EQ(kept, inside);
-        EXPECT_FLOAT_EQ(p, 10.0f);
+    // On l = 0 in 2/m with b unique the unit keeps h >= 0: (-2, 1, 0) is the two-fold's image of
+    // (2, 1, 0), phase shifted by -30 (k 6) = -180 degrees.
+    Hkl kept{2, 1, 0};
+    real p = 10.0f;
+    cmnasu(p21.state.spgcym, 90.0f, kept, p);
+    EXPECT_EQ(kept, (Hkl{2, 1, 0}));
+    EXPECT_FLOAT_EQ(p, 10.0f);
+    Hkl moved{-2, 1, 0};
+    p = 10.0f;
+    cmnasu(p21.state.spgcym, 90.0f, moved, p);
+    EXPECT_EQ(moved, (Hkl{2, 1, 0}));
+    EXPECT_FLOAT_EQ(p, 190.0f);
+}
+
+/// The orbit of hkl under the operators (row vector times rotation) and their Friedel mates.
+std::set<Hkl> orbit_of(const spgcym& symmetry, const Hkl& hkl) {
+    std::set<Hkl> orbit;
+    for (int op = 1; op <= symmetry.nsym; ++op) {
+        const auto& r = symmetry.irot[static_cast<std::size_t>(op - 1)];
+        Hkl e{};
+        for (int j = 1; j <= 3; ++j)
+            for (int m = 1; m <= 3; ++m) e[static_cast<std::size_t>(j - 1)] += hkl[static_cast<std::size_t>(m - 1)] * at(r, m, j);
+        orbit.insert(e);
+        orbit.insert({-e[0], -e[1], -e[2]});
+    }
+    return orbit;
+}
+
+TEST(Chkasu, HoldsExactlyOneMemberOfEveryOrbitAndCmnasuReachesIt) {
+    // Regression: on boundary planes two members of one orbit passed ((3, 1, 0) and (-3, 1, 0) in
+    // P21), so a file of calculated terms in the other member found no pair for an observed one.
+    // Brute force over a box: the 65 groups of the table, R3 and R32 on rhombohedral axes, and
+    // a two-fold along c given by cards.
+    std::vector<Group> groups = read_orbits();
+    groups.push_back({"c-unique", {"X,Y,Z", "-X,-Y,Z"}, {}});
+    ASSERT_EQ(groups.size(), 68u);
+    constexpr int box = 9;
+    for (const Group& g : groups) {
+        Session run;
+        run.commands(group_commands(g));
+        spgsym(run.state);
+        const spgcym& symmetry = run.state.spgcym;
+        const real gamma = run.state.celdim.cell[5];
+        if (g.label == "c-unique") {
+            ASSERT_EQ(symmetry.laue, 3);
+        }
+        std::set<Hkl> seen;
+        for (int h = -box; h <= box; ++h) {
+            for (int k = -box; k <= box; ++k) {
+                for (int l = -box; l <= box; ++l) {
+                    if (seen.count({h, k, l})) continue;
+                    const std::set<Hkl> orbit = orbit_of(symmetry, {h, k, l});
+                    seen.insert(orbit.begin(), orbit.end());
+                    std::vector<Hkl> inside;
+                    for (const Hkl& member : orbit)
+                        if (chkasu(symmetry, gamma, member)) inside.push_back(member);
+                    const std::string label = "group " + g.label + " orbit of " + std::to_string(h) + " " +
+                                              std::to_string(k) + " " + std::to_string(l);
+                    ASSERT_EQ(inside.size(), 1u) << label << (inside.size() > 1 ? ": two members inside" : "");
+                    for (const Hkl& member : orbit) {
+                        Hkl reduced = member;
+                        real phase = 0.0f;
+                        cmnasu(symmetry, gamma, reduced, phase);
+                        EXPECT_EQ(reduced, inside[0]) << label;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Chkasu, KeepsTheUsualMemberOnTheBoundaryPlanes) {
+    // Where the data files' usual indexing has a choice, the unit keeps it: h >= 0 on l = 0 in
+    // 2/m (b unique), (0, k, l) rather than (h, 0, l) in 4/m and 6/m.
+    struct Case {
+        const char* cell;
+        const char* group;
+        Hkl kept, left_out;
+    };
+    const Case cases[] = {
+        {"CELL 50 60 70 90 100 90", "SYMM 4", {3, 1, 0}, {-3, 1, 0}},
+        {"CELL 50 50 70", "SYMM 75", {0, 3, 2}, {3, 0, 2}},
+        {"CELL 50 50 70 90 90 120", "SYMM 168", {0, 3, 2}, {3, 0, 2}},
+        {"CELL 50 50 70 90 90 120", "SYMM 143", {0, 3, 0}, {3, 0, 0}},
+        {"CELL 50 50 70 90 90 120", "SYMM 150", {3, 2, 0}, {2, 3, 0}},
+        {"CELL 50 50 50", "SYMM 195", {3, 3, 2}, {3, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        run.commands({c.cell, c.group});
+        spgsym(run.state);
+        EXPECT_TRUE(chkasu(run.state.spgcym, run.state.celdim.cell[5], c.kept)) << c.group;
+        EXPECT_FALSE(chkasu(run.state.spgcym, run.state.celdim.cell[5], c.left_out)) << c.group;
     }
 }
 

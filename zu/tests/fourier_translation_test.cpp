@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,31 +157,43 @@ TEST(FourierCoefficients, NoPositiveCoefficientWarnsAndFormsNothing) {
 }
 
 TEST(FourierCoefficients, MoreCoefficientsThanATransformTakesWriteTheFileButNoMap) {
-    // P1 with a fixed part: one coefficient Ft conj(F1) per reflection, 150,001 distinct indices.
-    // The file task writes its file and ends normally without a map; a search driven by
+    // P2 (b unique) with a fixed part: 75,001 reflections (h, k, l), k and l > 0, each give
+    // Ft conj(F1) at (h, k, l), Ft conj(F2) at the two-fold's (-h, k, -l), turned into the half
+    // space as (h, -k, l), and F1 conj(F2) at (-2h, 0, -2l), turned into (2h, 0, 2l): 150,002
+    // distinct indices from the first two and 8 x 101 from the third, past what a transform
+    // takes. (Regression: the test once planted 150,001 reflections, past the end of the list's
+    // arrays.) The file task writes its file and ends normally without a map; a search driven by
     // rotation-function results skips the orientation. Neither may leave the list of an earlier
     // orientation (planted here) to be transformed in place of this one.
     for (const bool quiet : {true, false}) {
         SCOPED_TRACE(quiet ? "RF-driven search" : "file task");
         Session run;
-        run.commands({"CELL 300 300 300", "SYMM 1"});
+        run.commands({"CELL 300 300 300 90 100 90", "SYMM 3"});
         State& state = run.state;
         spgsym(state);
+        ASSERT_EQ(state.spgcym.nsym, 2);
         state.cntrol.popc = quiet ? 0 : 1;
         state.cntrol.rfpe = quiet ? 1 : 0;
         state.tfrftf.repeat_switch = quiet ? 1 : 0;
         state.atmdat.molecules[0].molflg = 'R';
         state.atmdat.molecules[1].molflg = 'T';
         state.caldat.allocate();
-        state.obsdat.term_limit = MAXREF;
-        const int count = max_fourier_coefficients + 1;
+        const int count = max_fourier_coefficients / 2 + 1;
+        ASSERT_LE(count, MAXREF);
+        const auto second = static_cast<std::size_t>(state.obsdat.term_limit);
+        std::set<Hkl> pair_indices;
         for (int n = 0; n < count; ++n) {
-            const Hkl h{n % 101 - 50, (n / 101) % 101 - 50, 1 + n / (101 * 101)};
+            const Hkl h{n % 101 - 50, 1 + (n / 101) % 100, 1 + n / (101 * 100)};
+            pair_indices.insert({2 * h[0], 0, 2 * h[2]});
             state.obsdat.packed_index.push_back(pakhkl(h, 1, 0));
             state.obsdat.values.push_back({1.0f, 1.0f, 0.0f});
             state.caldat.fixed[static_cast<std::size_t>(n)] = {1.0f, 0.0f};
             state.caldat.per_operator[static_cast<std::size_t>(n)] = {0.0f, 1.0f};
+            state.caldat.per_operator[second + static_cast<std::size_t>(n)] = {1.0f, 0.0f};
         }
+        const int distinct = 2 * count + static_cast<int>(pair_indices.size());
+        ASSERT_EQ(pair_indices.size(), 8u * 101u);
+        ASSERT_GT(distinct, max_fourier_coefficients);
         state.obsdat.nref = state.obsdat.nrefin = count;
         state.obsshl.sum_i = static_cast<real>(count);
         state.tfrftf.coefficients = {FourierCoefficient{pakhkl(Hkl{1, 2, 3}, 0, 0), 1400.0f, 0.0f}};
@@ -190,9 +203,9 @@ TEST(FourierCoefficients, MoreCoefficientsThanATransformTakesWriteTheFileButNoMa
         EXPECT_EQ(run.log().find("CHKFFT>"), std::string::npos);
         EXPECT_TRUE(state.tfrftf.coefficients.empty());
         if (!quiet) {
-            EXPECT_EQ(file_lines("popc.dat").size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(file_lines("popc.dat").size(), static_cast<std::size_t>(distinct));
             // The count is the merged one.
-            EXPECT_EQ(state.tfrftf.ntfref, count);
+            EXPECT_EQ(state.tfrftf.ntfref, distinct);
         } else {
             EXPECT_FALSE(std::filesystem::exists("popc.dat"));
         }

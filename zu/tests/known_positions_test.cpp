@@ -17,6 +17,7 @@
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
 #include "zu/driver.hpp"
+#include "zu/generated_reflections.hpp"
 #include "zu/model_files.hpp"
 #include "zu/observed_reflections.hpp"
 #include "zu/structure_factors.hpp"
@@ -183,7 +184,9 @@ TEST(KnownPositions, StatisticsByShellAndParityAgreeWithAnIndependentComputation
 }
 
 /// Rewrites a calculated structure-factor file of P21 (b-unique, screw (0, 1/2, 0)) with every
-/// record in another equivalent: Friedel mates and images under the two-fold by turns.
+/// record in another equivalent, the three others by turns: the Friedel mate, the image under the
+/// screw axis and that image's Friedel mate (F(h R) = F(h) exp(2 pi i h.t)). On l = 0 the screw
+/// image (-h, k, 0) also has k >= 0 and l >= 0.
 void rewrite_in_other_equivalents(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::ifstream in(from);
     std::ofstream out(to);
@@ -193,13 +196,62 @@ void rewrite_in_other_equivalents(const std::filesystem::path& from, const std::
         int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
         const real f = std::stof(line.substr(12, 8));
         real phi = std::stof(line.substr(20, 8));
-        if (turn % 2 == 0) {
+        const real screw = 180.0f * static_cast<real>(k);
+        if (turn % 3 == 0) {
             h = -h, k = -k, l = -l, phi = -phi;  // the Friedel mate
-        } else if (l != 0) {
-            h = -h, l = -l, phi += 180.0f * static_cast<real>(k);  // (-h, k, -l), phase shifted by the screw
+        } else if (turn % 3 == 1) {
+            h = -h, l = -l, phi += screw;  // (-h, k, -l)
+        } else {
+            k = -k, phi = -phi - screw;  // (h, -k, l)
         }
         record.write(out, {h, k, l, f, phi});
     }
+}
+
+/// CC(F) of the P21 crystal's two copies: copy 1 from the file of terms `file` (flag T), copy 2
+/// from atoms moved to its place with `flag`.
+double two_copies_score(const std::vector<std::string>& crystal, const std::filesystem::path& file, char flag, int direct) {
+    const std::string pdb = "p21_2mol_ncs2_model.pdb";
+    Session run;
+    std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, run.folder / pdb);
+    std::vector<std::string> lines = crystal;
+    lines.insert(lines.end(), {"COOR IN " + (run.folder / pdb).string(), "COOR RO 30 80 230",
+                               "COOR TR 26.31455 20.0 37.9151", std::string("COOR FL ") + flag});
+    run.commands(lines);
+    spgsym(run.state);
+    atmfff(run.state);
+    run.state.cntrol.dire = direct;
+    Molecule& file_molecule = run.state.atmdat.molecules[1];
+    file_molecule.fcfile = fixed_text(file.string(), file_name_length);
+    file_molecule.molflg = 'T';
+    load_observed(run.state, "p21_2mol_ncs2.hkl");
+    sfcalc(run.state, 1, 1);
+    updatr(run.state);
+    gtstat(run.state);
+    EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << run.log();
+    return scores(run.log())[0];
+}
+
+TEST(KnownPositions, AFileOfTermsMadeOnGeneratedIndicesPairsWithTheObservedData) {
+    // Regression: the generated list and the observed file kept different members of one orbit on
+    // the plane l = 0 of P21 ((-3, 1, 0) and (3, 1, 0)), and pairing a file of terms made on
+    // generated indices with the observed data ended with " SFREAD> *Fatal* A pair can not be
+    // found for reflection    3   1   0".
+    const std::vector<std::string> crystal{"CELL 60 80 70 90 100 90", "SYMM 4", "RESO 30 3", "COOR FO PDB"};
+    const std::string pdb = "p21_2mol_ncs2_model.pdb";
+    Session source;
+    std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, source.folder / pdb);
+    std::vector<std::string> lines = crystal;
+    lines.insert(lines.end(), {"COOR IN " + (source.folder / pdb).string(), "COOR RO 30 40 50",
+                               "COOR TR 3.56893 20.0 13.78731", "COOR FL T", "DIRE T"});
+    source.commands(lines);
+    spgsym(source.state);
+    atmfff(source.state);
+    refgen(source.state);
+    sfcalc(source.state, 1, 0);
+    source.state.obsdat.fcalc_file = fixed_text((source.folder / "copy1.fc").string(), file_name_length);
+    newobs(source.state);
+    EXPECT_GT(two_copies_score(crystal, source.folder / "copy1.fc", 'R', 1), 99.5);
 }
 
 TEST(KnownPositions, TwoCopiesFromAFileInOtherEquivalentsAndFromAtoms) {
@@ -224,32 +276,33 @@ TEST(KnownPositions, TwoCopiesFromAFileInOtherEquivalentsAndFromAtoms) {
     newobs(source.state);
     rewrite_in_other_equivalents(source.folder / "copy1.fc", source.folder / "copy1_other.fc");
 
-    // Without copy 1 (its file's molecule not used) the model explains the data far less.
+    // With copy 1 from the file and copy 2 from atoms (searched or fixed) the model explains the
+    // data; without copy 1 (its file's molecule not used) far less.
     for (const char second_flag : {'R', 'T', 'U'}) {
         for (const int direct : {1, 0}) {
+            if (second_flag != 'U') {
+                EXPECT_GT(two_copies_score(crystal, source.folder / "copy1_other.fc", second_flag, direct), 99.5)
+                    << second_flag << " direct " << direct;
+                continue;
+            }
             Session run;
             std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + pdb, run.folder / pdb);
             lines = crystal;
             lines.push_back("COOR IN " + (run.folder / pdb).string());
             lines.insert(lines.end(), copy2.begin(), copy2.end());
-            lines.push_back(std::string("COOR FL ") + second_flag);
+            lines.push_back("COOR FL T");
             run.commands(lines);
             spgsym(run.state);
             atmfff(run.state);
             run.state.cntrol.dire = direct;
             Molecule& file_molecule = run.state.atmdat.molecules[1];
             file_molecule.fcfile = fixed_text((source.folder / "copy1_other.fc").string(), file_name_length);
-            file_molecule.molflg = second_flag == 'U' ? 'U' : 'T';
-            if (second_flag == 'U') run.state.atmdat.molecules[0].molflg = 'T';
+            file_molecule.molflg = 'U';
             load_observed(run.state, "p21_2mol_ncs2.hkl");
             sfcalc(run.state, 1, 1);
             updatr(run.state);
             gtstat(run.state);
-            if (second_flag == 'U') {
-                EXPECT_LT(scores(run.log())[0], 90.0) << "direct " << direct;
-            } else {
-                EXPECT_GT(scores(run.log())[0], 99.5) << second_flag << " direct " << direct;
-            }
+            EXPECT_LT(scores(run.log())[0], 90.0) << "direct " << direct;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zu/driver.hpp"
 #include "zu/map_report.hpp"
 #include "zu/symmetry.hpp"
 #include "zu/tests/session.hpp"
@@ -338,6 +339,51 @@ TEST(MapFile, AShortFileIsAReadingError) {
     const auto lines = fatal_lines([&] { read_back(reader, writer.folder / "small.map"); });
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1].substr(0, 40), " MAPINP> *Fatal* Error reading map file ");
+}
+
+TEST(MapFile, AHeaderCutByTheEndOfTheFileIsAReadingError) {
+    // Regression: a file cut inside a Symmetry record applied the cut card and ended with
+    // " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1", naming no file. Every
+    // cut inside the header, at a record's end or inside it, is the reading error naming the file.
+    Session writer;
+    const std::string text = small_file(writer);
+    const std::filesystem::path path = writer.folder / "cut.map";
+    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early";
+    const std::size_t header_end = text.find(" Stop\n") + 6;
+    const std::size_t inside_card = text.find(" Symmetry 1/2-x") + 14;
+    ASSERT_EQ(text.substr(inside_card - 4, 5), "1/2-x");  // "Symmetry 1/2-" left
+    for (const std::size_t length : {std::size_t{0}, std::size_t{30}, text.find(" F1F1") + 3, text.find(" x2") + 20,
+                                     text.find(" Cell"), inside_card, text.find(" Size") + 8, header_end - 3,
+                                     header_end, header_end + 1}) {
+        SCOPED_TRACE("cut after " + std::to_string(length) + " characters");
+        write_text(path, text.substr(0, length));
+        Session reader;
+        EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }), (std::vector<std::string>{"", error, " PROGRAM ABORT"}))
+            << reader.log();
+        EXPECT_EQ(reader.log().find("SYMTNS>"), std::string::npos) << reader.log();
+    }
+}
+
+TEST(MapFile, TheSizeRecordOfAGridSearchIsTheSizeAsGiven) {
+    // Regression: after a grid search the packing set-up holds 4 x SIZE**2 in place of the size,
+    // and the file said " Size    576.000" for SIZE 12, which PEAK with the file read back as
+    // SIZE 576. In the real order: a grid search with SIZE and MAPF, then PEAK with its file.
+    const std::filesystem::path data = ZU_TEST_DATA;
+    for (const char* name : {"p212121_1mol.hkl", "p212121_1mol_model.pdb"})
+        std::filesystem::copy_file(data / name, name, std::filesystem::copy_options::overwrite_existing);
+    Session search;
+    std::istringstream job(
+        "CELL 60 70 80\nSYMM 19\nRESO 10 6\nFOBS p212121_1mol.hkl\nSIZE 12\nCOOR FO PDB\n"
+        "COOR IN p212121_1mol_model.pdb\nCOOR FL R\nSLIM 1 0.0 0.2 0.1\nSLIM 2 0.0 0.2 0.1\nSLIM 3 0.0 0.2 0.1\n"
+        "FUNC F1F1\nMAPF grid.map\nSTOP\n");
+    ASSERT_EQ(run_zu(search.state, job), 0) << search.log();
+    EXPECT_EQ(search.state.slimtz.size, 4.0f * 12.0f * 12.0f);  // the packing set-up's squared diameter
+    const std::string text = file_text("grid.map");
+    EXPECT_NE(text.find("\n Size     12.000\n"), std::string::npos) << text;
+    Session reader;
+    ASSERT_TRUE(read_back(reader, "grid.map"));
+    EXPECT_EQ(reader.state.slimtz.size, 12.0f);
+    EXPECT_EQ(reader.state.slimtz.size_as_given, 12.0f);
 }
 
 TEST(MapFile, ARunWithSectKeepsItsSectioningAndReadingClearsTheRunsFunctions) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,37 @@ TEST(Fobsin, ValuesOnEveryLimitAreAcceptedAndSigmaAtOrBelowZeroSkipsItsTest) {
     spgsym(open.state);
     fobsin(open.state);
     EXPECT_EQ(open.print_file().find("rejected for F(input) >"), std::string::npos);
+}
+
+TEST(Fobsin, AReflectionGivenTwiceCountsOnce) {
+    // Regression: in P21 both (3, 1, 0) and (-3, 1, 0) passed the asymmetric unit, so a file
+    // holding both members of that orbit counted one reflection twice. A reflection given twice
+    // (here also as its Friedel mate) keeps its first record, with a warning.
+    Session run;
+    const std::string file = write_records(run,
+                                           {{3, 1, 0, 40, 1},
+                                            {1, 2, 3, 50, 1},
+                                            {-3, 1, 0, 41, 1},    // the two-fold's image of (3, 1, 0)
+                                            {-1, -2, -3, 51, 1},  // the Friedel mate of (1, 2, 3)
+                                            {2, 2, 2, 60, 1}},
+                                           "twice.hkl");
+    run.commands({"CELL 30 35 40 90 100 90", "SYMM P21", "RESO 20 3", "FOBS " + file});
+    spgsym(run.state);
+    fobsin(run.state);
+    const obsdat& data = run.state.obsdat;
+    ASSERT_EQ(data.nref, 3);
+    EXPECT_EQ(data.nrefin, 3);
+    std::vector<std::pair<Hkl, real>> list;
+    for (int i = 0; i < data.nref; ++i)
+        list.emplace_back(unpack_reflection(data.packed_index[static_cast<std::size_t>(i)]).hkl,
+                          data.values[static_cast<std::size_t>(i)][0]);
+    EXPECT_EQ(list, (std::vector<std::pair<Hkl, real>>{{{3, 1, 0}, 40.0f}, {{2, 2, 2}, 60.0f}, {{1, 2, 3}, 50.0f}}));
+    const auto& counts = run.state.obsshl.count;
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0), 3) << run.print_file();
+    EXPECT_NE(run.log().find(" FOBSIN> *Warning*        2 reflections repeat an equivalent read before: the first "
+                             "of each is kept\n"),
+              std::string::npos)
+        << run.log();
 }
 
 TEST(Fobsin, PowerAndTemperatureFactorCorrectionFormTheIntensities) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -835,6 +836,35 @@ TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
     EXPECT_EQ(second.find("20.000    50.000   110.000"), std::string::npos) << second;
 }
 
+TEST(RotationSearch, ASelfWeightLeavesTheScoresOnTheObservedData) {
+    // Regression: with FUNC SELF w > 0 every CC came out 0.00 (the scores read the intensities
+    // left by the self-vector removal), and SELF 1.0 ended with " SCALFO> *Fatal* The sum of the
+    // observed intensities is zero" for a negative sum. The true orientation (polar XYK angles of
+    // the crystal's copy) among a decoy stays in row 1 at its place with the CC of the run
+    // without a weight.
+    std::vector<std::string> baseline;
+    for (const char* weight : {"", "0.5", "1.0"}) {
+        SCOPED_TRACE(std::string("SELF ") + weight);
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << "POLAR XYK\nSANGLE P\nSTOP\n40.0 100.0 60.0\n289.9922 71.1248 134.958\n";
+        if (*weight != '\0') job.insert(job.end() - 1, std::string("FUNC SELF ") + weight);
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        std::istringstream row(first_solution(run.print_file()));
+        const std::vector<std::string> fields{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+        ASSERT_EQ(fields.size(), 13u) << run.print_file();
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.begin() + 7),
+                  (std::vector<std::string>{"289.992", "71.125", "134.958", "0.133", "0.213", "0.317"}));
+        EXPECT_GT(std::stod(fields[7]), 80.0);
+        if (baseline.empty()) {
+            baseline = fields;
+        } else {
+            EXPECT_EQ(fields[7], baseline[7]) << "CC";
+            EXPECT_EQ(fields[8], baseline[8]) << "R";
+        }
+    }
+}
+
 TEST(RotationSearch, DirectSummationStartsEachOrientationAfresh) {
     // DIRE after the RF keyword: the structure factors of each orientation replace those of the
     // one before, so the true orientation scores the same whether it comes first or second.
@@ -854,13 +884,15 @@ TEST(RotationSearch, DirectSummationStartsEachOrientationAfresh) {
     EXPECT_EQ(rows[0], rows[1]);
 }
 
-TEST(RotationSearch, NoSolutionIsAWarning) {
-    // A peak file without orientations leaves the table empty.
+TEST(RotationSearch, NoSolutionIsAWarningAndAFailedRun) {
+    // A peak file without orientations leaves the table empty: the requested search produced
+    // nothing, so the run ends with status 1 and without the success message.
     Session run;
     std::vector<std::string> job = peak_file_job();
     std::ofstream("peaks.rf") << "STOP\n";
-    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    ASSERT_EQ(run_job(run, job), 1) << run.log();
     EXPECT_NE(run.log().find(" RFTFUN> *Warning* No TF peaks found\n"), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("Program finished successfully"), std::string::npos) << run.log();
     EXPECT_EQ(run.print_file().find("Translation search results"), std::string::npos);
 }
 
