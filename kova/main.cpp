@@ -22,7 +22,7 @@ constexpr const char* usage =
 
 int main(int argc, char** argv) {
     return foundations::batch_program_main(
-        argc, argv, usage, "KOVA_THREADS", [](const foundations::ThreadCount& threads) {
+        argc, argv, usage, "KOVA_THREADS", " KOVA  > ", [](const foundations::ThreadCount& threads) {
             kova::State state(std::cout, kova::checked_thread_count(threads, std::cout));
             return kova::run_kova(state, std::cin);
         });

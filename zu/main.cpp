@@ -23,7 +23,7 @@ constexpr const char* usage =
 
 int main(int argc, char** argv) {
     return foundations::batch_program_main(
-        argc, argv, usage, "ZU_THREADS", [](const foundations::ThreadCount& threads) {
+        argc, argv, usage, "ZU_THREADS", " ZUMAIN> ", [](const foundations::ThreadCount& threads) {
             zu::State state(std::cout, zu::checked_thread_count(threads, std::cout));
             return zu::run_zu(state, std::cin);
         });

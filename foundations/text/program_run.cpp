@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/text/usage.hpp"
 
 namespace foundations {
@@ -15,10 +16,16 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 }
 
 int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
-                       const std::function<int(const ThreadCount&)>& run) {
+                       std::string_view prefix, const std::function<int(const ThreadCount&)>& run) {
     if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr)) return *status;
     outbuf();
-    return run(thread_count_from_environment(threads_variable));
+    const int status = run(thread_count_from_environment(threads_variable));
+    if (!is_written(std::cout)) {
+        static const Format lost("(a, '*Fatal* Error writing the terminal log on standard output')");
+        lost.write(std::cerr, {prefix});
+        return 1;
+    }
+    return status;
 }
 
 void read_run_commands(ProgramRun& run, std::istream& input, std::string_view prefix, CommandVariant variant,

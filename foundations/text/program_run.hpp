@@ -38,9 +38,11 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 /// The main of a batch program: the usage answer to any argument (-h or --help: the usage and 0;
 /// anything else: the usage on standard error and 2); otherwise standard output unbuffered, then
 /// `run` with the thread count of the environment variable `threads_variable` (KOVA_THREADS,
-/// ZU_THREADS), whose exit status it returns.
+/// ZU_THREADS), whose exit status it returns, unless standard output did not take the terminal
+/// log (a full disk): then a fatal line under the program's message `prefix` goes to standard
+/// error and the status is 1.
 int batch_program_main(int argc, char** argv, std::string_view usage, const char* threads_variable,
-                       const std::function<int(const ThreadCount&)>& run);
+                       std::string_view prefix, const std::function<int(const ThreadCount&)>& run);
 
 /// The command loop of a run: read_command_lines on the run's terminal, echoing into its command
 /// echo as the program's `variant`, with warnings under its message `prefix`.
