@@ -7,7 +7,6 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
-#include "foundations/text/run_files.hpp"
 
 namespace merido {
 
@@ -63,8 +62,8 @@ void open_command_file(State& state, std::string_view name) {
     }
     const std::size_t level = level_index(units.depth);
     const std::string file_name(name);
-    auto stream = std::make_unique<std::ifstream>();
-    if (!foundations::open_readable(*stream, file_name)) {
+    auto stream = std::make_unique<std::ifstream>(file_name);
+    if (!stream->is_open()) {
         --units.depth;
         set_current_unit(units);
         // Missing or not readable alike: the user learns that the commands were not read.

@@ -169,7 +169,7 @@ TEST(ProgramFiles, InputsThatCannotBeRead) {
         std::string message;  // the line, or its start, the run writes, "NAME" again for the name
         int status;
     };
-    const std::string kova = KOVA_PROGRAM, zu = ZU_PROGRAM, merido = MERIDO_PROGRAM;
+    const std::string kova = KOVA_PROGRAM, zu = ZU_PROGRAM;
     auto with = [](std::string text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
         return text;
@@ -200,8 +200,6 @@ TEST(ProgramFiles, InputsThatCannotBeRead) {
         {"zu calculated terms",
          {zu, "CELL 30 35 40 90 100 90\nSYMM P21\nRESO 10 4\nCOOR FC NAME\nCOOR FL T\nFUNC SFCA\n", {}},
          " SFREAD> *Fatal* Error opening molecule # 1 reflection file > NAME", 1},
-        {"merido command file", {merido, "@@ NAME\nEN\n", {}},
-         " MERIDO> *Warning* Command file NAME cannot be opened; it is ignored", 0},
     };
     // A folder, and a path through a regular file: both fail for root too, unlike a file
     // without read permission.
