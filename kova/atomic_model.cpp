@@ -12,6 +12,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "kova/peak_search.hpp"
 
 namespace kova {
@@ -126,8 +127,8 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     const std::string name = foundations::fixed_text(pdbinp, foundations::file_name_length);
     std::string path = name;
     path.erase(path.find_last_not_of(' ') + 1);
-    std::ifstream file(path);
-    if (!file) {
+    std::ifstream file;
+    if (!foundations::open_readable(file, path)) {
         static const Format cannot_open(
             "(' ATMINP> *Fatal* Error opening input atomic coordinate file ', a, /, ' Program Abort')");
         raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_open.render({name})));

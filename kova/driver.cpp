@@ -10,6 +10,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/crystal/pre_rotation.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/reflection_files.hpp"
@@ -59,6 +60,15 @@ void open_print_file(State& state) {
         // Nothing can be listed without a print file: end here rather than through endgam.
         throw FatalError(FatalKind::number_reader, {});
     }
+}
+
+/// The print file did not take what was written to it (a full disk): nothing more can be listed,
+/// so the run ends at once.
+[[noreturn]] void raise_print_write_error(const State& state) {
+    std::string name = state.lunits.prtfil;
+    name.erase(name.find_last_not_of(' ') + 1);
+    static const Format failure("(/, ' KOVA  > *Fatal* Error writing print file ', a, /, ' PROGRAM ABORT')");
+    foundations::raise_fatal(FatalKind::number_reader, foundations::split_lines(failure.render({name})));
 }
 
 /// The reflection files the task needs: crystal A, crystal B (its large terms only, unless the
@@ -257,7 +267,7 @@ void endgam(State& state) {
     limits.write(print, {MAXH, MAXK, MAXL, MAXREF, MAXBIG, MAXGRD, MAXLAX, MAXLOC, MAXBOX, MAXSHL, MAXSHO,
                          MAXPKS, MAXROW, MAXCOL, MAXPTS, MAXCVS, MAXLVL, MAXLIN});
     state.echo.str("");
-    state.print.close();
+    if (!foundations::close_written(state.print)) raise_print_write_error(state);
 }
 
 int run_kova(State& state, std::istream& input) {
@@ -271,17 +281,16 @@ int run_kova(State& state, std::istream& input) {
 
             read_commands(state, input);
             run_stages(state);
+            if (!state.task_produced_nothing) {
+                // Success is claimed only for a listing the print file has taken.
+                if (!foundations::is_written(state.print)) raise_print_write_error(state);
+                static const Format finished("(' KOVA  > Program finished successfully.')");
+                finished.write(state.terminal);
+            }
+            endgam(state);
         },
         [&] { endgam(state); });
-    if (!ran) return 1;
-    if (state.task_produced_nothing) {
-        endgam(state);
-        return 1;
-    }
-    static const Format finished("(' KOVA  > Program finished successfully.')");
-    finished.write(state.terminal);
-    endgam(state);
-    return 0;
+    return ran && !state.task_produced_nothing ? 0 : 1;
 }
 
 }  // namespace kova

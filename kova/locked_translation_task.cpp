@@ -14,6 +14,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "kova/atomic_model.hpp"
 #include "kova/fourier_grids.hpp"
 #include "kova/input_check.hpp"
@@ -455,6 +456,10 @@ void pcgltf(State& state) {
             out.flush();
         }
         search.packing = nullptr;
+    }
+    if (!foundations::close_written(out)) {
+        static const Format failure("(' PCGLTF> *Fatal* Error writing output coordinate file ', a, /, ' Program Abort')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({output_name})));
     }
     if (!any_peak) {
         static const Format none(

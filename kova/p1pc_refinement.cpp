@@ -17,6 +17,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "kova/atomic_model.hpp"
 #include "kova/fourier_grids.hpp"
 #include "kova/input_check.hpp"
@@ -521,6 +522,11 @@ void p1popc(State& state) {
             // A later fatal end (a line search that does not converge) leaves this model complete.
             models.flush();
         }
+    }
+    if (!foundations::close_written(models)) {
+        static const Format cannot_write(
+            "(' P1POPC> *Fatal* Error writing output atomic coordinate file ', a, /, ' Program Abort')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_write.render({refinement.pdbout})));
     }
 }
 

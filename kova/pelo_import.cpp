@@ -14,6 +14,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "kova/report.hpp"
 #include "kova/search_region.hpp"
 
@@ -164,9 +165,9 @@ void peloin(State& state) {
     // The name as typed first (a lower-case name opens as such), then the upper-cased one.
     const std::string as_typed = trimmed(state.fitfit.import_file_as_typed);
     const std::string upper = trimmed(name);
-    std::ifstream file(as_typed);
-    if (!file.is_open() && upper != as_typed) file.open(upper);
-    if (!file.is_open()) raise_file_error("opening", name);
+    std::ifstream file;
+    if (!foundations::open_readable(file, as_typed) && (upper == as_typed || !foundations::open_readable(file, upper)))
+        raise_file_error("opening", name);
 
     ImportGrid grid;
     for (std::size_t m = 0; m < 3; ++m) {

@@ -18,6 +18,7 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/fourier_grids.hpp"
 #include "kova/interference_function.hpp"
@@ -255,7 +256,7 @@ bool coefficient_routine(State& state, int type, const Matrix3& c, const Triple&
             a.hklmm[1][i] = std::max(a.hklmm[1][i], entry.q[i]);
         }
     }
-    file.close();
+    foundations::close_written_or_raise(file, routine, name);
     search.ntfref = static_cast<int>(kept.size());
 
     static const Format written("(//, 10x, i6, ' reflections are written to file : ', a)");

@@ -11,6 +11,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/observed_reflections.hpp"
 #include "zu/print_file.hpp"
 
@@ -94,7 +95,10 @@ void newobs(State& state) {
             record.write(out, {h[0], h[1], h[2], fcalc, phase});
         }
     }
-    out.close();
+    if (!foundations::close_written(out)) {
+        static const Format message("(' NEWOBS> *Fatal* ','Error writing file ',a,/,' PROGRAM ABORT')");
+        foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render({name})));
+    }
     static const Format maximum("(' NEWOBS> ','The maximum Fcalc     ',f10.2)");
     maximum.write(state.terminal, {largest});
     if (too_wide > 0) {

@@ -14,6 +14,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/asymmetric_unit.hpp"
 #include "zu/cells.hpp"
 #include "zu/observed_reflections.hpp"
@@ -68,8 +69,8 @@ void sfread(State& state, int m, int isT, int isR) {
     Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(m - 1)];
     const std::string name = trimmed(molecule.fcfile);
     const std::string format_text = trimmed(molecule.fcform);
-    std::ifstream file(name);
-    if (!file) file_error("opening", m, name);
+    std::ifstream file;
+    if (!foundations::open_readable(file, name)) file_error("opening", m, name);
     std::optional<Format> format;
     try {
         format.emplace(format_text);

@@ -43,6 +43,8 @@ using foundations::Format;
 namespace {
 
 void finish_successfully(State& state) {
+    // Success is claimed only for a listing the print file has taken.
+    check_print_written(state);
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
     if (state.map_unit.is_open()) state.map_unit.close();

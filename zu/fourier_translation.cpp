@@ -17,6 +17,7 @@
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/map_report.hpp"
 #include "zu/observed_reflections.hpp"
@@ -175,13 +176,12 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
 
     const std::string file_name = fixed_text(texts.file, 20);
     std::ofstream file;
+    static const Format cannot_write(
+        "(' ZUMAIN> *Fatal* ','The coefficient file ',a,' cannot be written',/,' PROGRAM ABORT')");
     if (!quiet) {
         file.open(foundations::without_trailing_blanks(file_name), std::ios::trunc);
-        if (!file) {
-            static const Format cannot_open(
-                "(' ZUMAIN> *Fatal* ','The coefficient file ',a,' cannot be written',/,' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_open.render({file_name})));
-        }
+        if (!file)
+            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_write.render({file_name})));
     }
     std::array<int, 6>& extremes = state.obsdat.hklmm;
     extremes = {999, -999, 999, -999, 999, -999};
@@ -205,7 +205,8 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
         }
     }
     if (!quiet) {
-        file.close();
+        if (!foundations::close_written(file))
+            foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_write.render({file_name})));
         std::ostream& print = print_unit(state);
         static const Format count_line("(//,10x,i6,' reflections are written to file : ',a)");
         count_line.write(print, {written, file_name});

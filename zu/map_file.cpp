@@ -16,6 +16,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/commands.hpp"
 #include "zu/map_report.hpp"
 #include "zu/search_grid.hpp"
@@ -223,13 +224,13 @@ void mapout(State& state, int ifun, std::span<const real> result) {
             return;
         }
     }
-    out.flush();
+    if (!foundations::is_written(out)) warn_writing(state, name);
 }
 
 std::optional<MapFileContents> mapinp(State& state) {
     const std::string name = trimmed(state.angtip.mapfil);
-    std::ifstream in(name);
-    if (!in) {
+    std::ifstream in;
+    if (!foundations::open_readable(in, name)) {
         static const Format failure("(' MAPINP> *Warning* ','Error opening map file ',a)");
         failure.write(state.terminal, {name});
         return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/cells.hpp"
 #include "zu/print_file.hpp"
 
@@ -200,8 +201,8 @@ void atminp(State& state) {
     static const Format head("(/,5x,'Inputting molecule #1 coordinates --',/)");
     head.write(print);
     const std::string file_name = trimmed(molecule.crdfil);
-    std::ifstream file(file_name);
-    if (!file) {
+    std::ifstream file;
+    if (!foundations::open_readable(file, file_name)) {
         static const Format message("(' ATMINP> *Fatal* ','Cannot open coordinate file ',a,/,' PROGRAM ABORT')");
         fatal(message, {file_name});
     }
@@ -442,7 +443,10 @@ void atmout(State& state) {
             fatal(message, {layout.format, error.what()});
         }
     }
-    file.close();
+    if (!foundations::close_written(file)) {
+        static const Format message("(' ATMOUT> *Fatal* ','Error writing coordinate file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {file_name});
+    }
     static const Format written("(//,10x,i5,' atoms of molecule #1 written')");
     written.write(print, {molecule.natom});
     static const Format range(

@@ -6,6 +6,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 
 namespace zu {
 
@@ -14,6 +15,14 @@ namespace {
 std::string trimmed(const std::string& text) {
     const auto end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+/// The print file did not take what was written to it (a full disk): nothing more can be listed,
+/// so the run ends at once, as when it does not open.
+[[noreturn]] void raise_print_write_error(const std::string& name) {
+    static const foundations::Format failure(
+        "(' ZUMAIN> *Fatal* ','Error writing print file ',a,/,' PROGRAM ABORT')");
+    foundations::raise_fatal(foundations::FatalKind::number_reader, foundations::split_lines(failure.render({name})));
 }
 
 }  // namespace
@@ -51,8 +60,13 @@ std::ostream& print_unit(State& state) {
 }
 
 void close_print_file(State& state) {
-    if (state.print.is_open()) state.print.close();
+    const std::string name = state.print_open_name;
     state.print_open_name.clear();
+    if (!foundations::close_written(state.print)) raise_print_write_error(name);
+}
+
+void check_print_written(State& state) {
+    if (!foundations::is_written(state.print)) raise_print_write_error(state.print_open_name);
 }
 
 void nupage(State& state) {

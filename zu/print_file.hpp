@@ -14,8 +14,12 @@ std::ostream& print_unit(State& state);
 /// closed first; one open under the same name stays open and keeps what it holds.
 void open_print_file(State& state);
 
-/// Closes the print file.
+/// Closes the print file; a write it did not take ends the run at once with the fatal "Error
+/// writing print file".
 void close_print_file(State& state);
+
+/// Flushes the print file (when open); a write it did not take ends the run as close_print_file's.
+void check_print_written(State& state);
 
 /// nupage: stamps the date and time into the page title, then starts a new print page.
 void nupage(State& state);

@@ -13,6 +13,7 @@
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/asymmetric_unit.hpp"
 #include "zu/cells.hpp"
 #include "zu/observed_reflections.hpp"
@@ -274,8 +275,8 @@ void scalfo(State& state) {
 void difinp(State& state) {
     obsdat& data = state.obsdat;
     const tfrftf& search = state.tfrftf;
-    std::ifstream file(foundations::without_trailing_blanks(search.diff_file));
-    if (!file) {
+    std::ifstream file;
+    if (!foundations::open_readable(file, foundations::without_trailing_blanks(search.diff_file))) {
         static const Format message(
             "(' DIFINP> *Fatal* ','Error opening difference coefficient file ',a,/,' PROGRAM ABORT')");
         fatal(message, {search.diff_file});

@@ -24,6 +24,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/cells.hpp"
 #include "zu/command_words.hpp"
@@ -1103,8 +1104,8 @@ bool rftfun(State& state) {
                     : flags.rfpe ? OrientationSource::peak_file
                                  : OrientationSource::map;
     const std::string file_name = trimmed(state.tfrftf.rf_file);
-    std::ifstream file(file_name);
-    if (!file) {
+    std::ifstream file;
+    if (!foundations::open_readable(file, file_name)) {
         static const Format message(
             "(' RFTFUN> *Fatal* ','Error opening file containing RF ','information',/,' Program Abort')");
         fatal(message);

@@ -7,6 +7,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 
 namespace foundations {
 
@@ -119,8 +120,8 @@ void open_plot_file(PlotFile& file, const std::string& name, std::string_view ro
     if (name.empty() || !file.open(name)) plot_file_fatal(routine, "Opening", name);
 }
 
-void check_plot_file(const PlotFile& file, const std::string& name, std::string_view routine) {
-    if (file.failed()) plot_file_fatal(routine, "Writing", name);
+void check_plot_file(PlotFile& file, const std::string& name, std::string_view routine) {
+    if (!is_written(file)) plot_file_fatal(routine, "Writing", name);
 }
 
 void close_plot_file(PlotFile& file, const std::string& name, std::string_view routine) {

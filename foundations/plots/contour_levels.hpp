@@ -63,8 +63,8 @@ void trace_level_set(const std::array<real, 3>& set, int count, const mapval& se
 /// Opens (creates or replaces) a plot file; fatal, naming the file, when it cannot be opened.
 void open_plot_file(PlotFile& file, const std::string& name, std::string_view routine);
 
-/// Fatal, naming the file, when a write to it failed or it reached its size cap.
-void check_plot_file(const PlotFile& file, const std::string& name, std::string_view routine);
+/// Flushes the file; fatal, naming it, when a write to it failed or it reached its size cap.
+void check_plot_file(PlotFile& file, const std::string& name, std::string_view routine);
 
 /// Closes a plot file; fatal, naming it, when a write failed.
 void close_plot_file(PlotFile& file, const std::string& name, std::string_view routine);

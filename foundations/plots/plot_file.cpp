@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundations/text/run_files.hpp"
+
 namespace foundations {
 
 PlotFile::PlotFile(std::uintmax_t cap) : std::ostream(nullptr) {
@@ -26,8 +28,7 @@ bool PlotFile::open(const std::string& name) {
 
 bool PlotFile::close() {
     if (!buffer_.file.is_open()) return false;
-    flush();
-    const bool good = !fail();
+    const bool good = is_written(*this);
     if (buffer_.file.close() == nullptr) {
         setstate(std::ios::badbit);
         return false;

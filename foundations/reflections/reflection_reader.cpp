@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/text/run_files.hpp"
 
 namespace foundations {
 
@@ -34,10 +35,7 @@ ReflectionFile::ReflectionFile(const std::string& name, const std::string& forma
       format_text_(without_trailing_blanks(format_text)),
       intensities_(intensities) {}
 
-bool ReflectionFile::open() {
-    stream_.open(name_);
-    return static_cast<bool>(stream_);
-}
+bool ReflectionFile::open() { return open_readable(stream_, name_); }
 
 bool ReflectionFile::start_pass() {
     stream_.clear();

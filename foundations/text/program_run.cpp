@@ -6,6 +6,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/text/usage.hpp"
 
 namespace foundations {
@@ -17,15 +18,22 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 
 int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
                        const char* threads_variable, const std::function<int(const ThreadCount&)>& run) {
+    int status = 1;
     try {
-        if (const auto status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
-            return *status;
+        if (const auto usage_status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
+            return *usage_status;
         outbuf();
-        return run(thread_count_from_environment(threads_variable));
+        status = run(thread_count_from_environment(threads_variable));
     } catch (...) {
         write_fatal_lines(std::cout, fatal_error_of(std::current_exception(), prefix));
+        status = 1;
+    }
+    if (!is_written(std::cout)) {
+        static const Format lost("(a, '*Fatal* Error writing the terminal log on standard output')");
+        lost.write(std::cerr, {prefix});
         return 1;
     }
+    return status;
 }
 
 void read_run_commands(ProgramRun& run, std::istream& input, std::string_view prefix, CommandVariant variant,

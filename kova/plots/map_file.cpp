@@ -15,6 +15,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
@@ -347,12 +348,13 @@ void mapout(State& state) {
             return;
         }
     }
+    if (!foundations::close_written(out)) warn_map_file(state.terminal, "Writing", name);
 }
 
 void mapinp(State& state) {
     const std::string name = trimmed(state.lunits.mapfil);
-    std::ifstream in(name);
-    if (!in) {
+    std::ifstream in;
+    if (!foundations::open_readable(in, name)) {
         static const Format failure(
             "(/, ' MAPINP> *Fatal* ', 'Error opening map file ', a, /, ' PROGRAM ABORT')");
         foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({name})));
