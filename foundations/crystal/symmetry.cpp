@@ -240,6 +240,10 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
             refuse_translation();
         }
     };
+    // Read strictly, an invalid character next to a digit (X+0.5, X+.5, X+1/10) is refused:
+    // skipping it would read another number than the one written.
+    bool after_invalid = false;
+    bool after_digit = false;
     for (const char character : card) {
         if (character == ' ' || (character == '\t' && options.tabs_are_blanks)) continue;
         result.compact.push_back(character);
@@ -247,8 +251,13 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
         if (position == std::string_view::npos) {
             static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
             w.write(terminal, {std::string(1, character)});
+            if (options.strict_translations && after_digit) refuse_translation();
+            after_invalid = true;
             continue;
         }
+        if (options.strict_translations && after_invalid && position < 9) refuse_translation();
+        after_invalid = false;
+        after_digit = position < 9;
         int& t = translation[static_cast<std::size_t>(row - 1)];
         if (position < 9) {
             const int digit = static_cast<int>(position) + 1;

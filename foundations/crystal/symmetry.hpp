@@ -101,7 +101,8 @@ struct SymmetryCardOptions {
     Layout layout = Layout::kova;
     /// Takes a translation as one digit of twelfths or a fraction of whole numbers (1/2, 1/12,
     /// 11/12) and refuses every other: a bare number of two digits, a bar without a numerator
-    /// or a denominator, a digit after a finished fraction. Without it a fraction is one digit
+    /// or a denominator, a digit after a finished fraction, an invalid character next to a digit
+    /// (a decimal point, a zero: X+0.5, X+1/10). Without it a fraction is one digit
     /// over one digit, a later digit replaces the translation and a bar waits for the next digit.
     bool strict_translations = false;
     /// Passes over tabs as blanks; without it a tab is an invalid character.

@@ -86,13 +86,24 @@ TEST(SymmetryCards, RotationsAndTranslations) {
 
 TEST(SymmetryCards, InvalidCharactersAreSkippedWithAWarning) {
     Session run;
-    run.commands({"SYMM X,Y,Z*", "SYMM X+0.5,Y,Z"});
+    run.commands({"SYMM X,Y,Z*", "SYMM *-X,Y,-Z"});
     EXPECT_EQ(operator_of(run.state.spgcym, 1), (Operator{identity_rows, {0, 0, 0}}));
-    EXPECT_EQ(operator_of(run.state.spgcym, 2), (Operator{identity_rows, {5, 0, 0}}));
+    EXPECT_EQ(operator_of(run.state.spgcym, 2), (Operator{{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 0}}));
     EXPECT_NE(run.log().find(" SYMTNS> *Warning* * is an invalid character -- IGNORED\n"), std::string::npos);
-    EXPECT_NE(run.log().find(" SYMTNS> *Warning* 0 is an invalid character -- IGNORED\n"
-                             " SYMTNS> *Warning* . is an invalid character -- IGNORED\n"),
-              std::string::npos);
+}
+
+// A translation written with a decimal point or a zero would be read as another number once the
+// invalid characters are skipped (X+0.5 as 5 twelfths): it ends the run after the warning.
+TEST(SymmetryCards, DecimalTranslationsAreRefused) {
+    for (const std::string card : {"X+0.5,Y,Z", "X+.5,Y,Z", "X,Y,Z+0.25", "X+1/10,Y,Z"}) {
+        Session run;
+        EXPECT_EQ(fatal_lines([&] { run.commands({"SYMM " + card}); }),
+                  (std::vector<std::string>{" SYMTNS> *Fatal* Unrecognized translation in symmetry card " + card,
+                                            " PROGRAM ABORT"}))
+            << card;
+        EXPECT_NE(run.log().find(" is an invalid character -- IGNORED\n"), std::string::npos) << card;
+        EXPECT_EQ(run.state.spgcym.nsym, 0) << card;
+    }
 }
 
 TEST(SymmetryCards, CardsThatDoNotMakeAnOperatorAreFatal) {
