@@ -24,14 +24,19 @@ function(manual_decode_line line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# Sets `out` to one entry "LINE:PROGRAM:STATUS" per example block of the page: LINE is the line
-# number of the opening fence, STATUS the exit status the example must end with (0, or N when the
-# line just before the fence is "<!-- expect status N -->").
+# Sets `out` to one entry "LINE:PROGRAM:STATUS:BEFORE_PROGRAM:BEFORE_JOB" per example block of
+# the page: LINE is the line number of the opening fence, STATUS the exit status the example must
+# end with (0, or N when the line just before the fence is "<!-- expect status N -->"). An example
+# that continues from the files of a shipped job names it on a line "<!-- after PROGRAM JOB -->"
+# just before the fence or just before its status line (JOB relative to the top of the project):
+# that job runs first in the example's folder and must end with status 0. Without it both fields
+# are "-".
 function(manual_example_blocks path out)
   manual_read_lines(${path} lines)
   set(blocks "")
   set(number 0)
   set(previous "")
+  set(before_previous "")
   set(inside_fence FALSE)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
@@ -45,12 +50,24 @@ function(manual_example_blocks path out)
       set(info "${CMAKE_MATCH_1}")
       if(info IN_LIST MANUAL_PROGRAMS)
         set(status 0)
+        set(after "${previous}")
         if(previous MATCHES "^<!-- *expect status ([0-9]+) *-->$")
           set(status ${CMAKE_MATCH_1})
+          set(after "${before_previous}")
         endif()
-        list(APPEND blocks "${number}:${info}:${status}")
+        set(before_program "-")
+        set(before_job "-")
+        if(after MATCHES "^<!-- *after +([a-z]+) +([^ ]+) *-->$")
+          set(before_program ${CMAKE_MATCH_1})
+          set(before_job ${CMAKE_MATCH_2})
+          if(NOT before_program IN_LIST MANUAL_PROGRAMS)
+            message(FATAL_ERROR "${path}:${number}: the job to run first names no program: ${after}")
+          endif()
+        endif()
+        list(APPEND blocks "${number}:${info}:${status}:${before_program}:${before_job}")
       endif()
     endif()
+    set(before_previous "${previous}")
     set(previous "${stripped}")
   endforeach()
   set(${out} "${blocks}" PARENT_SCOPE)

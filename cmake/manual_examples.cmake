@@ -2,7 +2,8 @@
 # kova, zu or merido becomes one test, manual.PAGE.LINE (PAGE the file name without ".md", LINE the
 # line of the opening fence). The test runs the block as the program's standard input in a fresh
 # folder holding copies of every file in examples/data/ and expects exit status 0, or the status
-# written as "<!-- expect status N -->" on the line just before the block.
+# written as "<!-- expect status N -->" on the line just before the block. A block marked
+# "<!-- after PROGRAM JOB -->" runs in a folder where the shipped job JOB has run first.
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
 function(add_manual_example_tests docs)
@@ -17,6 +18,12 @@ function(add_manual_example_tests docs)
       list(GET fields 0 line)
       list(GET fields 1 program)
       list(GET fields 2 status)
+      list(GET fields 3 before_program)
+      list(GET fields 4 before_job)
+      set(before "")
+      if(NOT before_program STREQUAL "-")
+        set(before -DBEFORE_PROGRAM=$<TARGET_FILE:${before_program}> -DBEFORE_JOB=${PROJECT_SOURCE_DIR}/${before_job})
+      endif()
       set(name manual.${page_name}.${line})
       add_test(NAME ${name}
         COMMAND ${CMAKE_COMMAND}
@@ -24,6 +31,7 @@ function(add_manual_example_tests docs)
           -DPAGE=${page}
           -DLINE=${line}
           -DSTATUS=${status}
+          ${before}
           -DDATA=${PROJECT_SOURCE_DIR}/examples/data
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/manual_runs/${page_name}.${line}
           -P ${PROJECT_SOURCE_DIR}/cmake/run_manual_example.cmake)

@@ -1,6 +1,7 @@
 # Runs one command example of the manual (see manual_examples.cmake). Invoked with -DPROGRAM,
 # -DPAGE, -DLINE (the line of the opening fence), -DSTATUS (the expected exit status), -DDATA
-# (the folder of shipped data) and -DWORK (the prefix of the run folder).
+# (the folder of shipped data) and -DWORK (the prefix of the run folder); with -DBEFORE_PROGRAM
+# and -DBEFORE_JOB, that program first runs that job in the folder and must end with status 0.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
@@ -22,6 +23,22 @@ if(data_files)
   file(COPY ${data_files} DESTINATION ${folder})
 endif()
 file(WRITE ${folder}/job.com "${job}")
+
+if(DEFINED BEFORE_PROGRAM)
+  execute_process(COMMAND ${BEFORE_PROGRAM}
+    WORKING_DIRECTORY ${folder}
+    INPUT_FILE ${BEFORE_JOB}
+    OUTPUT_FILE ${folder}/before.log
+    ERROR_FILE ${folder}/before.err
+    RESULT_VARIABLE status
+    TIMEOUT 280)
+  if(NOT "${status}" STREQUAL "0")
+    file(READ ${folder}/before.log log)
+    file(READ ${folder}/before.err errors)
+    message(FATAL_ERROR "${PAGE}:${LINE}: the job run first, ${BEFORE_JOB}, ended with status ${status}\n"
+                        "--- standard output\n${log}--- standard error\n${errors}(run folder kept: ${folder})")
+  endif()
+endif()
 
 execute_process(COMMAND ${PROGRAM}
   WORKING_DIRECTORY ${folder}

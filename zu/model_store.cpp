@@ -269,13 +269,14 @@ void atmadd(State& state, int n) {
     // Every new number is worked out first: the molecule is renumbered whole or not at all.
     std::vector<std::string> numbers;
     numbers.reserve(molecule.atoms.size());
-    bool blank_seen = false;
     for (const Atom& atom : molecule.atoms) {
         std::string field = atom.number;
         field.resize(4, ' ');
         const auto first = field.find_first_not_of(' ');
         if (first == std::string::npos) {
-            blank_seen = true;
+            // One warning for each blank field, as it is met.
+            static const Format warning("(' ATMADD> *Warning* ','Blank residue number field, ',' 0 assumed.')");
+            warning.write(state.terminal);
             numbers.push_back(iwrite(4, 0, n));
             const auto f = numbers.back().find_first_not_of(' ');
             numbers.back() = (numbers.back().substr(f) + "    ").substr(0, 4);
@@ -324,10 +325,6 @@ void atmadd(State& state, int n) {
             return;
         }
         numbers.push_back(text);
-    }
-    if (blank_seen) {
-        static const Format warning("(' ATMADD> *Warning* ','Blank residue number field, ',' 0 assumed.')");
-        warning.write(state.terminal);
     }
     for (std::size_t k = 0; k < numbers.size(); ++k) molecule.atoms[k].number = numbers[k];
     static const Format terminal_line(

@@ -13,10 +13,12 @@ function(expect_equal what actual expected)
   endif()
 endfunction()
 
-# Blocks: line of the fence, program, status. The text block is no example, the status comment
-# counts only on the line just before the fence, and an indented fence is a fence.
+# Blocks: line of the fence, program, status, and the shipped job run first. The text block is no
+# example, the status comment counts only on the line just before the fence, an indented fence is
+# a fence, and the job to run first is named just before the fence or before its status line.
 manual_example_blocks(${here}/manual_blocks_fixture.md blocks)
-expect_equal("blocks of the fixture" "${blocks}" "3:kova:0;14:zu:1;20:merido:0;24:kova:0")
+expect_equal("blocks of the fixture" "${blocks}"
+             "3:kova:0:-:-;14:zu:1:-:-;20:merido:0:-:-;24:kova:0:-:-;29:kova:0:zu:examples/1cbs/model_box.com;35:zu:1:kova:examples/1cbs/cross.com")
 
 # The text of a block, with the characters that CMake lists treat specially and its empty line.
 manual_example_text(${here}/manual_blocks_fixture.md 3 text)
@@ -33,7 +35,7 @@ file(MAKE_DIRECTORY ${WORK}-data)
 function(run_example page line program status out)
   execute_process(COMMAND ${CMAKE_COMMAND}
       -DPROGRAM=${program} -DPAGE=${here}/${page} -DLINE=${line} -DSTATUS=${status}
-      -DDATA=${WORK}-data -DWORK=${WORK}-run
+      -DDATA=${WORK}-data -DWORK=${WORK}-run ${ARGN}
       -P ${here}/../run_manual_example.cmake
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${out} "${result}" PARENT_SCOPE)
@@ -47,6 +49,16 @@ expect_equal("a block expected to end with status 1" "${result}" "0")
 run_example(manual_blocks_fixture.md 3 ${false_program} 0 result)
 if(result EQUAL 0 OR NOT run_output MATCHES "exit[ \n]+status[ \n]+1")
   set(failures "${failures}\n  an unexpected status passed: ${run_output}")
+endif()
+# A job run first that ends with status 0 lets the block run; one that fails fails the example.
+file(WRITE ${WORK}-data-job.com "COMM first\n")
+run_example(manual_blocks_fixture.md 29 ${cat_program} 0 result
+            -DBEFORE_PROGRAM=${cat_program} -DBEFORE_JOB=${WORK}-data-job.com)
+expect_equal("a block after a job that ends with status 0" "${result}" "0")
+run_example(manual_blocks_fixture.md 29 ${cat_program} 0 result
+            -DBEFORE_PROGRAM=${false_program} -DBEFORE_JOB=${WORK}-data-job.com)
+if(result EQUAL 0 OR NOT run_output MATCHES "run[ \n]+first")
+  set(failures "${failures}\n  a failed job run first passed: ${run_output}")
 endif()
 run_example(manual_blocks_unclosed.md 3 ${cat_program} 0 result)
 if(result EQUAL 0 OR NOT run_output MATCHES "not[ \n]+closed")

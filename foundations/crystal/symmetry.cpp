@@ -217,14 +217,33 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
     };
 
     // The translation of each row is held signed until the end; `part` follows it through a
-    // numerator, the bar and a denominator.
-    enum class Part { none, numerator, bar, done };
+    // numerator, the bar and a denominator. Read strictly, a fraction's numerator and denominator
+    // may each have several digits (1/12, 11/12); the fraction is worked out when the next
+    // symbol or the end of the card closes the denominator.
+    enum class Part { none, numerator, bar, denominator, done };
     static constexpr std::string_view symbols = "123456789XYZ+-,/";
     SymmetryCard result;
     Twelfths& translation = result.translation;
     int row = 1;
     int sign = 1;
     Part part = Part::none;
+    int numerator_digits = 0;
+    int denominator = 0;
+    auto close_fraction = [&] {
+        int& t = translation[static_cast<std::size_t>(row - 1)];
+        if (part == Part::denominator) {
+            if ((t * 12) % denominator != 0) refuse_translation();
+            t = t * 12 / denominator;
+            part = Part::done;
+        } else if (part == Part::numerator && numerator_digits > 1) {
+            // A bare number of twelfths is one digit: X+12 is not a translation.
+            refuse_translation();
+        }
+    };
+    // Read strictly, an invalid character next to a digit (X+0.5, X+.5, X+1/10) is refused:
+    // skipping it would read another number than the one written.
+    bool after_invalid = false;
+    bool after_digit = false;
     for (const char character : card) {
         if (character == ' ' || (character == '\t' && options.tabs_are_blanks)) continue;
         result.compact.push_back(character);
@@ -232,12 +251,23 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
         if (position == std::string_view::npos) {
             static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
             w.write(terminal, {std::string(1, character)});
+            if (options.strict_translations && after_digit) refuse_translation();
+            after_invalid = true;
             continue;
         }
+        if (options.strict_translations && after_invalid && position < 9) refuse_translation();
+        after_invalid = false;
+        after_digit = position < 9;
         int& t = translation[static_cast<std::size_t>(row - 1)];
         if (position < 9) {
             const int digit = static_cast<int>(position) + 1;
-            if (part == Part::bar) {
+            if (options.strict_translations && part == Part::numerator) {
+                t = t * 10 + (t < 0 ? -digit : digit);
+                ++numerator_digits;
+            } else if (options.strict_translations && (part == Part::bar || part == Part::denominator)) {
+                denominator = (part == Part::bar ? 0 : denominator * 10) + digit;
+                part = Part::denominator;
+            } else if (part == Part::bar) {
                 if ((t * 12) % digit != 0) refuse_translation();
                 t = t * 12 / digit;
                 part = Part::done;
@@ -247,10 +277,14 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
                 t = sign * digit;
                 sign = 1;
                 part = Part::numerator;
+                numerator_digits = 1;
             }
             continue;
         }
-        if (options.strict_translations && part == Part::bar) refuse_translation();
+        if (options.strict_translations) {
+            if (part == Part::bar) refuse_translation();
+            if (character != '/') close_fraction();
+        }
         switch (character) {
             case 'X':
             case 'Y':
@@ -283,7 +317,10 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
                 break;
         }
     }
-    if (options.strict_translations && part == Part::bar) refuse_translation();
+    if (options.strict_translations) {
+        if (part == Part::bar) refuse_translation();
+        close_fraction();
+    }
     for (int& t : translation) t = modulo_twelve(t);
 
     const int det = determinant(result.rotation);

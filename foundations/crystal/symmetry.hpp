@@ -99,9 +99,11 @@ struct SymmetryCardOptions {
         zu,    ///< no empty line; the too-many-operators message names the limit
     };
     Layout layout = Layout::kova;
-    /// Refuses every translation that is not one digit or one digit over one digit: a second
-    /// digit, a bar without a numerator or a denominator, anything but a digit after the bar.
-    /// Without it a later digit replaces the translation and a bar waits for the next digit.
+    /// Takes a translation as one digit of twelfths or a fraction of whole numbers (1/2, 1/12,
+    /// 11/12) and refuses every other: a bare number of two digits, a bar without a numerator
+    /// or a denominator, a digit after a finished fraction, an invalid character next to a digit
+    /// (a decimal point, a zero: X+0.5, X+1/10). Without it a fraction is one digit
+    /// over one digit, a later digit replaces the translation and a bar waits for the next digit.
     bool strict_translations = false;
     /// Passes over tabs as blanks; without it a tab is an invalid character.
     bool tabs_are_blanks = false;
@@ -120,8 +122,8 @@ struct SymmetryCard {
 };
 
 /// Reads one symmetry card ("-X,Y+1/2,-Z", upper case): three comma-separated rows, a letter
-/// taking the sign in force, a translation a digit of twelfths or a fraction of one-digit
-/// numbers with the sign written before it. Invalid characters are warned about on the terminal
+/// taking the sign in force, a translation a digit of twelfths or a fraction (of one-digit
+/// numbers, or of whole numbers when read strictly) with the sign written before it. Invalid characters are warned about on the terminal
 /// and ignored. Fatal: a fourth row, a translation that does not read, a rotation whose
 /// determinant is not +1.
 SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal);

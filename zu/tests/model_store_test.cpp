@@ -185,6 +185,29 @@ TEST(ModelEdits, ChainAndRenumberingAllOrNothing) {
     }
 }
 
+// Each blank residue-number field gets its own warning and counts as 0; the chain is taken as
+// typed, a lower-case chain identifier being as legal in a PDB file as an upper-case one.
+TEST(ModelEdits, BlankResidueNumbersWarnedForEachAtomAndChainAsTyped) {
+    Session run;
+    write_file(run.folder / "r.pdb", atom_line(" N  ", "    ", 1, 2, 3) + atom_line(" CA ", "  12", 1, 2, 3) +
+                                         atom_line(" C  ", "    ", 1, 2, 3));
+    run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "r.pdb").string(), "COOR AD 5",
+                  "COOR CH b"});
+    const auto& atoms = run.state.atmdat.molecules[0].atoms;
+    ASSERT_EQ(atoms.size(), 3u);
+    EXPECT_EQ(atoms[0].number, "5   ");
+    EXPECT_EQ(atoms[1].number, "17  ");
+    EXPECT_EQ(atoms[2].number, "5   ");
+    const std::string log = run.log();
+    const std::string warning = " ATMADD> *Warning* Blank residue number field,  0 assumed.\n";
+    const auto first = log.find(warning);
+    ASSERT_NE(first, std::string::npos);
+    const auto second = log.find(warning, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(log.find(warning, second + 1), std::string::npos);
+    for (const Atom& atom : atoms) EXPECT_EQ(atom.chain, 'b');
+}
+
 // Models moved by the known answers of synthetic crystals give the crystal's atoms.
 struct PdbAtoms {
     std::vector<std::array<double, 3>> xyz;

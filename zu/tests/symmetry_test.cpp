@@ -61,6 +61,10 @@ TEST(SymmetryCards, RotationsAndTranslations) {
         {"X,Y,Z-1/4", {identity_rows, {0, 0, 9}}, "X,Y,Z-1/4"},  // minus one quarter is three quarters
         {"1/3+X,2/3+Y,5/6+Z", {identity_rows, {4, 8, 10}}, "1/3+X,2/3+Y,5/6+Z"},
         {"X+6,Y,Z-1", {identity_rows, {6, 0, 11}}, "X+6,Y,Z-1"},  // a lone digit counts twelfths
+        // Twelfths written as fractions of whole numbers, as the operator lines of zu's map
+        // files and other programs write them.
+        {"X+2/12,Y+1/12,Z+11/12", {identity_rows, {2, 1, 11}}, "X+2/12,Y+1/12,Z+11/12"},
+        {"5/12-X,Y-1/12,6/12-Z", {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {5, 11, 6}}, "5/12-X,Y-1/12,6/12-Z"},
         {"-Y,X-Y,Z+1/3", {{0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 4}}, "-Y,X-Y,Z+1/3"},
         {"Z, X, Y", {{0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0}}, "Z,X,Y"},
         {"-x+3/4,z+1/4,y+3/4", {{-1, 0, 0, 0, 0, 1, 0, 1, 0}, {9, 3, 9}}, "-X+3/4,Z+1/4,Y+3/4"},
@@ -82,13 +86,24 @@ TEST(SymmetryCards, RotationsAndTranslations) {
 
 TEST(SymmetryCards, InvalidCharactersAreSkippedWithAWarning) {
     Session run;
-    run.commands({"SYMM X,Y,Z*", "SYMM X+0.5,Y,Z"});
+    run.commands({"SYMM X,Y,Z*", "SYMM *-X,Y,-Z"});
     EXPECT_EQ(operator_of(run.state.spgcym, 1), (Operator{identity_rows, {0, 0, 0}}));
-    EXPECT_EQ(operator_of(run.state.spgcym, 2), (Operator{identity_rows, {5, 0, 0}}));
+    EXPECT_EQ(operator_of(run.state.spgcym, 2), (Operator{{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 0}}));
     EXPECT_NE(run.log().find(" SYMTNS> *Warning* * is an invalid character -- IGNORED\n"), std::string::npos);
-    EXPECT_NE(run.log().find(" SYMTNS> *Warning* 0 is an invalid character -- IGNORED\n"
-                             " SYMTNS> *Warning* . is an invalid character -- IGNORED\n"),
-              std::string::npos);
+}
+
+// A translation written with a decimal point or a zero would be read as another number once the
+// invalid characters are skipped (X+0.5 as 5 twelfths): it ends the run after the warning.
+TEST(SymmetryCards, DecimalTranslationsAreRefused) {
+    for (const std::string card : {"X+0.5,Y,Z", "X+.5,Y,Z", "X,Y,Z+0.25", "X+1/10,Y,Z"}) {
+        Session run;
+        EXPECT_EQ(fatal_lines([&] { run.commands({"SYMM " + card}); }),
+                  (std::vector<std::string>{" SYMTNS> *Fatal* Unrecognized translation in symmetry card " + card,
+                                            " PROGRAM ABORT"}))
+            << card;
+        EXPECT_NE(run.log().find(" is an invalid character -- IGNORED\n"), std::string::npos) << card;
+        EXPECT_EQ(run.state.spgcym.nsym, 0) << card;
+    }
 }
 
 TEST(SymmetryCards, CardsThatDoNotMakeAnOperatorAreFatal) {
@@ -102,7 +117,8 @@ TEST(SymmetryCards, CardsThatDoNotMakeAnOperatorAreFatal) {
         {"X,X,Z", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0"},
         {"X,Y,Z,X", " SYMTNS> *Fatal* More than three rows in symmetry card X,Y,Z,X"},
         {"X+1/5,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/5,Y,Z"},
-        {"X+1/12,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/12,Y,Z"},
+        {"X+1/24,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/24,Y,Z"},
+        {"X+1/2/3,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/2/3,Y,Z"},
         {"X+12,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+12,Y,Z"},
         {"X+/2,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+/2,Y,Z"},
         {"X+1/,Y,Z", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/,Y,Z"},

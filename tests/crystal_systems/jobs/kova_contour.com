@@ -1,0 +1,14 @@
+TITL Contour plots of the self-rotation function
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 2F8.2)
+RESO 10 5
+RADI 18
+SLIM 1 0 180 30
+SLIM 2 0 180 30
+SLIM 3 0 180 30
+PEAK 3 10
+CNTF self.ps
+CNTL 1 5 1
+STOP

@@ -1,0 +1,13 @@
+TITL Self rotation along kappa
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 2F8.2)
+RESO 10 5
+RADI 18
+SANG P
+SLIM 1 30 30 1
+SLIM 2 60 60 1
+SLIM 3 0 180 10
+CNTF kappa.ps
+STOP

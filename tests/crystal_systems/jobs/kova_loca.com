@@ -1,0 +1,9 @@
+TITL Orientations related to a test orientation
+ACEL @CELL@
+ASYM @SYMBOL@
+LOCS 0 90 180 2
+LOCA 0 90 0
+SLIM 1 0 180 30
+SLIM 2 0 180 30
+SLIM 3 0 180 30
+STOP

@@ -1,0 +1,15 @@
+TITL Locked map derived from the ordinary map
+LOCI T
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 2F8.2)
+RESO 10 7
+RADI 18
+CUTO 2.5
+LOCS 0 0 1 2 V
+SLIM 1 0 360 20
+SLIM 2 0 180 20
+SLIM 3 0 0 0
+PEAK 3 10
+STOP

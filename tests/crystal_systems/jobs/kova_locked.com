@@ -1,0 +1,14 @@
+TITL Locked self-rotation function, direct summation
+LOCE T
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 2F8.2)
+RESO 10 5
+RADI 18
+LOCS 0 0 1 2 V
+SLIM 1 0 360 30
+SLIM 2 0 180 30
+SLIM 3 0 0 0
+PEAK 3 10
+STOP

@@ -1,0 +1,18 @@
+TITL Cross-rotation function kept in a map file
+CROS T
+ACEL 60 60 60 90 90 90
+ASYM P1
+AOBS box.hkl
+AFOR (3I4, 2F8.2)
+BCEL @CELL@
+BSYM @SYMBOL@
+BOBS @HKL@
+BFOR (3I4, 2F8.2)
+RESO 10 5
+RADI 18
+SLIM 1 0 40 10
+SLIM 2 30 70 10
+SLIM 3 90 130 10
+PEAK 3 10
+MAPF cross.map
+STOP

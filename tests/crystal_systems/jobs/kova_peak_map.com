@@ -1,0 +1,3 @@
+TITL Peaks of the stored map
+PEAK 2 10 cross.map
+STOP

@@ -1,0 +1,11 @@
+TITL Translation along a local two-fold, type 1
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 3F8.2)
+RESO 10 5
+RADI 18
+SANG P
+TFUN 1 0 0 180
+PEAK 3 5
+STOP

@@ -1,0 +1,11 @@
+TITL Translation along a local two-fold, type 3
+ACEL @CELL@
+ASYM @SYMBOL@
+AOBS @HKL@
+AFOR (3I4, 3F8.2)
+RESO 10 5
+RADI 18
+SANG P
+TFUN 3 30 60 180 @CENTRE@
+PEAK 3 5
+STOP

@@ -1,0 +1,3 @@
+PRIN peaks.prt
+PEAK 1.0 10 tf.map
+STOP

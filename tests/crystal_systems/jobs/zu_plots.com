@@ -1,0 +1,19 @@
+TITL Contour plots of a grid search
+PRIN zu.prt
+CELL @CELL@
+SYMM @SYMBOL@
+RESO 10 5
+FOBS @HKL@
+SIZE -1
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110
+COOR FL R
+SLIM 1 0.05 0.25 0.1
+SLIM 2 0.1 0.3 0.1
+SLIM 3 0.2 0.4 0.1
+FUNC F1F1
+PEAK 1.0 5
+CNTF tf.ps
+CNTL 0 3 1
+STOP

@@ -1,0 +1,13 @@
+TITL Structure factors and agreement
+PRIN zu.prt
+CELL @CELL@
+SYMM @SYMBOL@
+RESO 10 5
+FOBS @HKL@
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110
+COOR CE @CENTRE@ DF
+COOR FL T
+FUNC SFCA fcalc.dat
+STOP
