@@ -31,10 +31,6 @@ struct ExpectedFailure {
     std::string_view fault;
 };
 constexpr ExpectedFailure expected_failures[] = {
-    {"p3121_kova_p1pc", "P1PC aborts: uncaught std::logic_error from inifft (signal 6)"},
-    {"p61_kova_p1pc", "P1PC aborts: uncaught std::logic_error from inifft (signal 6)"},
-    {"p3121_kova_gltf", "GLTF aborts: uncaught std::logic_error from inifft (signal 6)"},
-    {"p61_kova_gltf", "GLTF aborts: uncaught std::logic_error from inifft (signal 6)"},
     {"p1_kova_locked_cross_coarse",
      "the default cut-off skips every point, the maximum among them: OUTPUT> *Fatal* No map points available, status 1"},
 };
