@@ -3,7 +3,9 @@
 // file is read twice: the first pass counts and filters, the second stores.
 #include "kova/reflection_files.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <span>
 #include <string>
@@ -54,9 +56,13 @@ void allocate_c_list(memory& work) {
     work.cint.assign(MAXBIG, 0.0f);
 }
 
+void allocate_map(memory& work, std::int64_t points) {
+    const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(points, 0, MAXGRD));
+    if (work.rfmap.size() < wanted) work.rfmap.resize(wanted, foundations::not_computed);
+}
+
 void allocate_map(memory& work) {
-    if (!work.rfmap.empty()) return;
-    work.rfmap.assign(MAXGRD, foundations::not_computed);
+    allocate_map(work, MAXGRD);
 }
 
 PackedReflections a_list(memory& work, int count) {

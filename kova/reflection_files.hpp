@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -99,7 +100,8 @@ struct ccryst {
 
 /// memory: the work record: crystal A's reflection list, the large-term lists of crystals B and C
 /// and the rotation-function map. Entry i (1-based) of a list is element i - 1. Each area is
-/// allocated, at its full storage limit, when a run first needs it (allocate_*).
+/// allocated when a run first needs it (allocate_*): a list at its full storage limit, the map at
+/// the size of the grids the run uses (never above MAXGRD).
 struct memory {
     std::vector<int> apack;    ///< packed index of each crystal-A reflection
     std::vector<real> aint;    ///< I = F**p of each (F**(p/2) in phased mode)
@@ -118,7 +120,11 @@ void allocate_a_list(memory& work);
 void allocate_b_list(memory& work);
 /// Allocates crystal C's large-term list (MAXBIG entries, zero) unless it is allocated.
 void allocate_c_list(memory& work);
-/// Allocates the rotation-function map (MAXGRD points, not computed) unless it is allocated.
+/// Makes the rotation-function map hold the first `points` points (at most MAXGRD): allocated when a
+/// run first needs it, at the size of its grid, and grown when a later grid needs more; the points
+/// it adds are not computed, those it holds keep their values.
+void allocate_map(memory& work, std::int64_t points);
+/// Makes the rotation-function map hold its whole area of MAXGRD points.
 void allocate_map(memory& work);
 
 /// fobsin: reads the reflection file of crystal A (crystal 1) or B (crystal 2) into the crystal-A

@@ -503,22 +503,27 @@ TEST(MapFile, DeclaredGridIsCheckedBeforeAnyValueIsStored) {
     run.grid(4, 3, 2, 5);
     write_map(run, path);
 
-    // The file's grid is larger than the map area this run holds.
+    // A map area held from before grows to the file's grid and takes the file's values.
     MapSession small;
     small.state.memory.rfmap.assign(10, 7.0f);
-    const auto lines = fatal_lines_of([&] { read_map(small, path); });
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], " MAPINP> *Fatal* The map grid        4       3       2 of file " + path);
-    EXPECT_EQ(lines[2], " MAPINP> does not fit the map area of       10 points");
-    EXPECT_EQ(small.state.memory.rfmap, std::vector<real>(10, 7.0f));
+    read_map(small, path);
+    EXPECT_EQ(small.state.memory.rfmap.size(), 24u);
+    EXPECT_EQ(std::count(small.state.memory.rfmap.begin(), small.state.memory.rfmap.end(), 7.0f), 0);
 
-    // A grid beyond the storage limit.
+    // A grid beyond the storage limit: refused before any value is stored.
     auto text = file_lines(path);
     text[line_starting(text, " Angle 2")] = " Angle 2     0.0000  10.0000   5.0000  3001";
     text[line_starting(text, " Angle 3")] = " Angle 3     0.0000  10.0000   5.0000  3001";
     write_lines(path, text);
     MapSession huge;
-    EXPECT_EQ(fatal_lines_of([&] { read_map(huge, path); }).size(), 4u);
+    huge.state.memory.rfmap.assign(10, 7.0f);
+    const auto lines = fatal_lines_of([&] { read_map(huge, path); });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], " MAPINP> *Fatal* The map grid        4    3001    3001 of file " + path);
+    EXPECT_EQ(lines[2], " MAPINP> does not fit the map area of  9000000 points");
+    const auto& area = huge.state.memory.rfmap;
+    EXPECT_EQ(std::count(area.begin(), area.begin() + 10, 7.0f), 10);
+    EXPECT_TRUE(std::all_of(area.begin() + 10, area.end(), [](real v) { return v == foundations::not_computed; }));
 }
 
 TEST(MapFile, SectionHeaderWithoutThreeDistinctAnglesIsRefused) {
