@@ -100,8 +100,9 @@ struct ccryst {
 
 /// memory: the work record: crystal A's reflection list, the large-term lists of crystals B and C
 /// and the rotation-function map. Entry i (1-based) of a list is element i - 1. Each area is
-/// allocated when a run first needs it (allocate_*): a list at its full storage limit, the map at
-/// the size of the grids the run uses (never above MAXGRD).
+/// allocated when a run first needs it (allocate_*), at the size that run needs, within its
+/// storage limit (MAXREF, MAXBIG, MAXGRD), and grows when a later step needs more: the entries it
+/// adds take the area's initial value, those it holds keep theirs.
 struct memory {
     std::vector<int> apack;    ///< packed index of each crystal-A reflection
     std::vector<real> aint;    ///< I = F**p of each (F**(p/2) in phased mode)
@@ -114,15 +115,21 @@ struct memory {
     std::vector<real> rfmap;   ///< the rotation-function map, not_computed where not computed
 };
 
-/// Allocates crystal A's list (MAXREF entries, zero) unless it is allocated.
+/// Makes crystal A's list hold `entries` entries (at most MAXREF; added entries zero).
+void allocate_a_list(memory& work, std::int64_t entries);
+/// Makes crystal A's list hold its whole area of MAXREF entries.
 void allocate_a_list(memory& work);
-/// Allocates crystal B's large-term list (MAXBIG entries, intensities -9999.0) unless it is allocated.
+/// Makes crystal B's large-term list hold `entries` terms (at most MAXBIG; added intensities
+/// -9999.0).
+void allocate_b_list(memory& work, std::int64_t entries);
+/// Makes crystal B's large-term list hold its whole area of MAXBIG terms.
 void allocate_b_list(memory& work);
-/// Allocates crystal C's large-term list (MAXBIG entries, zero) unless it is allocated.
+/// Makes crystal C's large-term list hold `entries` terms (at most MAXBIG; added entries zero).
+void allocate_c_list(memory& work, std::int64_t entries);
+/// Makes crystal C's large-term list hold its whole area of MAXBIG terms.
 void allocate_c_list(memory& work);
-/// Makes the rotation-function map hold the first `points` points (at most MAXGRD): allocated when a
-/// run first needs it, at the size of its grid, and grown when a later grid needs more; the points
-/// it adds are not computed, those it holds keep their values.
+/// Makes the rotation-function map hold the first `points` points of a grid (at most MAXGRD; added
+/// points not computed).
 void allocate_map(memory& work, std::int64_t points);
 /// Makes the rotation-function map hold its whole area of MAXGRD points.
 void allocate_map(memory& work);
