@@ -234,6 +234,42 @@ TEST(MapFile, RowsTakeThirtyOneValuesPerLine) {
     }
 }
 
+TEST(MapFile, TheFileIsTheSameOnAnyThreadCount) {
+    // Thirteen sections: more than one batch of sections on every thread count tried.
+    std::vector<std::vector<std::string>> files;
+    for (const int threads : {1, 3, 8}) {
+        const std::string path = temporary_file("threads" + std::to_string(threads) + ".map");
+        MapSession run;
+        run.state.threads = threads;
+        make_cross(run.state);
+        run.grid(40, 3, 13);
+        run.state.miscel.across = 1;
+        run.state.miscel.down = 2;
+        run.state.miscel.sectax = 3;
+        for (int k = 1; k <= 13; ++k)
+            for (int j = 1; j <= 3; ++j)
+                for (int i = 1; i <= 40; ++i) run.at(i, j, k) = static_cast<real>(100 * k + 10 * j + i);
+        write_map(run, path);
+        files.push_back(file_lines(path));
+    }
+    std::size_t from = 0;
+    for (int k = 1; k <= 13; ++k) {
+        // The sections in order, each with its own values.
+        const std::string header = "  Section (in Angle 3) = " + std::string(k < 10 ? "   " : "  ") +
+                                   std::to_string(k) + " (with Angle 1 across and Angle 2 down the page)";
+        const auto at = std::find(files[0].begin() + static_cast<std::ptrdiff_t>(from), files[0].end(), header);
+        ASSERT_NE(at, files[0].end()) << k;
+        from = static_cast<std::size_t>(at - files[0].begin());
+        const auto i4 = [](int v) {
+            const std::string digits = std::to_string(v);
+            return std::string(4 - digits.size(), ' ') + digits;
+        };
+        EXPECT_EQ(files[0][from + 2].substr(0, 14), "     1" + i4(100 * k + 11) + i4(100 * k + 12)) << k;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[2], files[0]);
+}
+
 TEST(MapFile, SectionsFollowTheSectioningAnglesAndValuesRoundHalfAway) {
     const std::string path = temporary_file("sections.map");
     MapSession run;
