@@ -77,7 +77,7 @@ int mark_neighbours(const MapView& map, int i, int j, int k) {
 
 /// The rotation-function map over the current grid.
 MapView current_map(State& state) {
-    kova::allocate_map(state.memory);
+    kova::allocate_map(state.memory, foundations::MapLayout{state.slimtz.ngrid}.points());
     const MapView map(state.memory.rfmap, state.slimtz.ngrid);
     if (!map.holds_grid()) {
         throw std::logic_error("direct search: the grid is not set up or exceeds the map area");

@@ -251,7 +251,7 @@ void realrf(State& state) {
 
     const foundations::GridSizes n = state.slimtz.ngrid;
     const std::int64_t total = foundations::MapLayout{n}.points();
-    kova::allocate_map(state.memory);
+    kova::allocate_map(state.memory, total);
     if (total < 1 || total > static_cast<std::int64_t>(state.memory.rfmap.size())) return;
     const PhasedTerms a_terms(state, phased_reach(state));
     const auto& slim = state.slimtz.slim;

@@ -3,7 +3,9 @@
 // file is read twice: the first pass counts and filters, the second stores.
 #include "kova/reflection_files.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <span>
 #include <string>
@@ -34,29 +36,57 @@ using foundations::split_lines;
 
 std::string text_field(std::string_view text) { return foundations::fixed_text(text, text_field_columns); }
 
+namespace {
+
+/// The size an area grows to: `entries` within 0..limit.
+std::size_t wanted_size(std::int64_t entries, int limit) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(entries, 0, limit));
+}
+
+}  // namespace
+
+void allocate_a_list(memory& work, std::int64_t entries) {
+    const std::size_t wanted = wanted_size(entries, MAXREF);
+    if (work.apack.size() >= wanted) return;
+    work.apack.resize(wanted, 0);
+    work.aint.resize(wanted, 0.0f);
+    work.aphase.resize(wanted, 0.0f);
+}
+
 void allocate_a_list(memory& work) {
-    if (!work.apack.empty()) return;
-    work.apack.assign(MAXREF, 0);
-    work.aint.assign(MAXREF, 0.0f);
-    work.aphase.assign(MAXREF, 0.0f);
+    allocate_a_list(work, MAXREF);
+}
+
+void allocate_b_list(memory& work, std::int64_t entries) {
+    const std::size_t wanted = wanted_size(entries, MAXBIG);
+    if (work.bint.size() >= wanted) return;
+    work.bhkl.resize(wanted, Hkl{});
+    work.bint.resize(wanted, empty_large_term);
+    work.bphase.resize(wanted, 0.0f);
 }
 
 void allocate_b_list(memory& work) {
-    if (!work.bint.empty()) return;
-    work.bhkl.assign(MAXBIG, Hkl{});
-    work.bint.assign(MAXBIG, empty_large_term);
-    work.bphase.assign(MAXBIG, 0.0f);
+    allocate_b_list(work, MAXBIG);
+}
+
+void allocate_c_list(memory& work, std::int64_t entries) {
+    const std::size_t wanted = wanted_size(entries, MAXBIG);
+    if (work.cint.size() >= wanted) return;
+    work.chkl.resize(wanted, Hkl{});
+    work.cint.resize(wanted, 0.0f);
 }
 
 void allocate_c_list(memory& work) {
-    if (!work.cint.empty()) return;
-    work.chkl.assign(MAXBIG, Hkl{});
-    work.cint.assign(MAXBIG, 0.0f);
+    allocate_c_list(work, MAXBIG);
+}
+
+void allocate_map(memory& work, std::int64_t points) {
+    const std::size_t wanted = wanted_size(points, MAXGRD);
+    if (work.rfmap.size() < wanted) work.rfmap.resize(wanted, foundations::not_computed);
 }
 
 void allocate_map(memory& work) {
-    if (!work.rfmap.empty()) return;
-    work.rfmap.assign(MAXGRD, foundations::not_computed);
+    allocate_map(work, MAXGRD);
 }
 
 PackedReflections a_list(memory& work, int count) {
@@ -93,16 +123,28 @@ void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& sy
         foundations::expand(crystal, a_list(work, a.nref), cube, symmetry, fast, phased, print, terminal);
 }
 
+namespace {
+
+/// The most terms `count` large terms of crystal 1..3 expand to: each gives at most its own and
+/// its Friedel mate's image under every operator.
+std::int64_t expanded_bound(int count, int crystal, const spgcym& symmetry) {
+    const int operators = std::clamp(symmetry.nsym[static_cast<std::size_t>(crystal - 1)], 1,
+                                     foundations::max_symmetry_operators);
+    return std::int64_t{std::max(count, 0)} * 2 * operators;
+}
+
+}  // namespace
+
 void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
-    allocate_b_list(work);
+    allocate_b_list(work, expanded_bound(b.nbig, 2, symmetry));
     b.nbigin = b.nbig;
     foundations::expanb(b_terms(work, b.nbig, phased), symmetry, phased, title, print, terminal);
 }
 
 void expanc(ccryst& c, memory& work, const spgcym& symmetry, const std::string& title, std::ostream& print,
             std::ostream& terminal) {
-    allocate_c_list(work);
+    allocate_c_list(work, expanded_bound(c.nbig, 3, symmetry));
     c.nbigin = c.nbig;
     foundations::expanc(c_terms(work, c.nbig), symmetry, title, print, terminal);
 }
@@ -233,7 +275,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         "'calculated as Ihkl = Fhkl(input) **', f5.2)");
     formula.write(print, {letter, p});
 
-    allocate_a_list(work);
+    allocate_a_list(work, counts.available);
     a.nref = 0;
     if (settings.phased) p /= 2.0f;
     const bool second_pass_read = foundations::read_pass(file, settings.phased, [&](const Reflection& r) {
@@ -242,6 +284,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         if (a.nref >= MAXREF)
             raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
         const auto slot = static_cast<std::size_t>(a.nref);
+        if (slot >= work.apack.size()) allocate_a_list(work, 2 * std::int64_t{a.nref} + 1);
         // A reflection of negative l is stored as its Friedel mate, with the phase negated.
         work.apack[slot] = foundations::pakhkl(r.hkl);
         work.aint[slot] = power_of(r.f, p);
@@ -314,12 +357,13 @@ struct LargeTermPass {
     raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({count, MAXBIG})));
 }
 
-/// Allocates the crystal's large-term list (crystal C's emptied) and opens the index box.
-void prepare_large_term_list(const LargeTermReading& reading, memory& work) {
+/// Makes the crystal's large-term list hold `entries` terms (crystal C's emptied) and opens the
+/// index box.
+void prepare_large_term_list(const LargeTermReading& reading, memory& work, std::int64_t entries) {
     if (reading.is_b) {
-        allocate_b_list(work);
+        allocate_b_list(work, entries);
     } else {
-        allocate_c_list(work);
+        allocate_c_list(work, entries);
         std::fill(work.cint.begin(), work.cint.end(), empty_large_term);
     }
     if (reading.hklmm != nullptr) *reading.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};
@@ -403,7 +447,8 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const Sh
                        memory& work, const dshell& shells, const celdim& cells) {
     const LargeTermReading& reading = pass.reading;
     const bool is_b = reading.is_b;
-    const LargeTerms terms = is_b ? b_terms(work, reading.nbig, pass.phased) : c_terms(work, reading.nbig);
+    std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
+    std::vector<real>& values = is_b ? work.bint : work.cint;
     reading.nbig = 0;
     const bool read = foundations::read_pass(file, pass.phased, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
@@ -421,14 +466,24 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const Sh
         // Appended in file order here and put in descending order after the pass, which gives
         // the list that inserting the terms one by one would give.
         const auto slot = static_cast<std::size_t>(reading.nbig);
+        if (slot >= values.size()) {
+            // The file has grown since the first pass.
+            const std::int64_t entries = 2 * std::int64_t{reading.nbig} + 1;
+            if (is_b) {
+                allocate_b_list(work, entries);
+            } else {
+                allocate_c_list(work, entries);
+                std::fill(work.cint.begin() + reading.nbig, work.cint.end(), empty_large_term);
+            }
+        }
         reading.nbig += 1;
         if (reading.hklmm != nullptr) foundations::widen(*reading.hklmm, hkl);
-        terms.indices[slot] = hkl;
-        terms.values[slot] = intensity;
-        if (pass.phased) terms.phases[slot] = phase;
+        indices[slot] = hkl;
+        values[slot] = intensity;
+        if (pass.phased) work.bphase[slot] = phase;
     });
     if (!read) large_term_file_error(is_b, "reading", reading.own.file, file.problem());
-    foundations::order_large_terms(terms);
+    foundations::order_large_terms(is_b ? b_terms(work, reading.nbig, pass.phased) : c_terms(work, reading.nbig));
 }
 
 /// Lists the large terms kept, their share of the available data, their shell table (which sets
@@ -477,13 +532,14 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     const LargeTermPass pass{
         reading, reading.is_b ? 2 : 3, phased, working, p, make_filter(reading.a, reading.own)};
 
-    prepare_large_term_list(reading, work);
     ReflectionFile file(reading.own.file, working.text, working.intensities);
     if (!file.open()) large_term_file_error(reading.is_b, "opening", reading.own.file);
 
     ShellSums sums;
     const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);
+    // Each available reflection gives at most one large term.
+    prepare_large_term_list(reading, work, counts.available);
     // The shell means of F**p over all available reflections decide the large terms.
     const ShellTable means = foundations::shell_statistics(sums, shells.nshell);
     reading.nbig = 0;

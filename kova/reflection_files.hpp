@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -99,7 +100,9 @@ struct ccryst {
 
 /// memory: the work record: crystal A's reflection list, the large-term lists of crystals B and C
 /// and the rotation-function map. Entry i (1-based) of a list is element i - 1. Each area is
-/// allocated, at its full storage limit, when a run first needs it (allocate_*).
+/// allocated when a run first needs it (allocate_*), at the size that run needs, within its
+/// storage limit (MAXREF, MAXBIG, MAXGRD), and grows when a later step needs more: the entries it
+/// adds take the area's initial value, those it holds keep theirs.
 struct memory {
     std::vector<int> apack;    ///< packed index of each crystal-A reflection
     std::vector<real> aint;    ///< I = F**p of each (F**(p/2) in phased mode)
@@ -112,13 +115,23 @@ struct memory {
     std::vector<real> rfmap;   ///< the rotation-function map, not_computed where not computed
 };
 
-/// Allocates crystal A's list (MAXREF entries, zero) unless it is allocated.
+/// Makes crystal A's list hold `entries` entries (at most MAXREF; added entries zero).
+void allocate_a_list(memory& work, std::int64_t entries);
+/// Makes crystal A's list hold its whole area of MAXREF entries.
 void allocate_a_list(memory& work);
-/// Allocates crystal B's large-term list (MAXBIG entries, intensities -9999.0) unless it is allocated.
+/// Makes crystal B's large-term list hold `entries` terms (at most MAXBIG; added intensities
+/// -9999.0).
+void allocate_b_list(memory& work, std::int64_t entries);
+/// Makes crystal B's large-term list hold its whole area of MAXBIG terms.
 void allocate_b_list(memory& work);
-/// Allocates crystal C's large-term list (MAXBIG entries, zero) unless it is allocated.
+/// Makes crystal C's large-term list hold `entries` terms (at most MAXBIG; added entries zero).
+void allocate_c_list(memory& work, std::int64_t entries);
+/// Makes crystal C's large-term list hold its whole area of MAXBIG terms.
 void allocate_c_list(memory& work);
-/// Allocates the rotation-function map (MAXGRD points, not computed) unless it is allocated.
+/// Makes the rotation-function map hold the first `points` points of a grid (at most MAXGRD; added
+/// points not computed).
+void allocate_map(memory& work, std::int64_t points);
+/// Makes the rotation-function map hold its whole area of MAXGRD points.
 void allocate_map(memory& work);
 
 /// fobsin: reads the reflection file of crystal A (crystal 1) or B (crystal 2) into the crystal-A

@@ -82,7 +82,7 @@ Rescaling rescaling_to(real target, real minimum, real maximum) {
 std::span<real> map_area(State& state) {
     // The translation map lies in the look-up record from its second word on.
     if (state.tfuncn.tftype > 0) return state.xxpand.grid().subspan(1);
-    kova::allocate_map(state.memory);
+    kova::allocate_map(state.memory, grid_points(state.slimtz.ngrid));
     return state.memory.rfmap;
 }
 

@@ -142,7 +142,18 @@ real equivalent_phase(const Hkl& hkl, real phi, const Equivalent& term, int crys
     return term.op > 0 ? phi + static_cast<real>(shift) : -phi - static_cast<real>(shift);
 }
 
-void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
+namespace {
+
+/// A term about to be registered in the cube: its index (l >= 0), value and phase.
+struct Registration {
+    Hkl index{};
+    real value = 0;
+    real phase = 0;
+};
+
+/// The index ckahkl registers a term under (a negative l folded to the Friedel mate, the phase
+/// negated); fatal outside the indices a term may have.
+Registration registration_of(const Hkl& hkl, real value, real phase) {
     Hkl index = hkl;
     if (index[2] < 0) {
         index = {-index[0], -index[1], -index[2]};
@@ -160,6 +171,15 @@ void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
                         split_lines(f.render({letters[i], index[i], letters[i], high[i]})));
         }
     }
+    return {index, value, phase};
+}
+
+}  // namespace
+
+void ckahkl(xxpand& cube, const Hkl& hkl, real value, real phase, bool phased) {
+    const Registration term = registration_of(hkl, value, phase);
+    const Hkl& index = term.index;
+    phase = term.phase;
     cube.allocate();
     if (cube.xpval(index[0], index[1], index[2]) != 0.0f) return;
     cube.set(index[0], index[1], index[2], value, phased ? &phase : nullptr);
@@ -196,16 +216,44 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
     }
     cube.allocate();
     cube.clear_values();
-    int terms = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
-        const Hkl hkl = unpack_hkl(list.packed[i]);
-        const Equivalents equivalents = expan1(hkl, crystal, symmetry, fast);
-        for (int t = 0; t < equivalents.count; ++t) {
-            const Equivalent& term = equivalents.term[at_index(t)];
-            const real phase = phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
-            ckahkl(cube, term.hkl, list.values[i], phase, phased);
-            terms += 1;
+    // Each term as ckahkl registers it, in the order of the list: the first with a value other
+    // than 0 wins its cell. Which cells are won is kept in a bit per cell of the terms' index box
+    // rather than read back from the cube, whose pages are then written once and never read.
+    const auto for_each_term = [&](const auto& take) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
+            const Hkl hkl = unpack_hkl(list.packed[i]);
+            const Equivalents equivalents = expan1(hkl, crystal, symmetry, fast);
+            for (int t = 0; t < equivalents.count; ++t) {
+                const Equivalent& term = equivalents.term[at_index(t)];
+                const real phase =
+                    phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
+                take(registration_of(term.hkl, list.values[i], phase));
+            }
         }
+    };
+    // A term outside the cube ends the run before any is registered.
+    int terms = 0;
+    std::array<int, 3> low = xxpand::highest;
+    std::array<int, 3> high = xxpand::lowest;
+    for_each_term([&](const Registration& term) {
+        terms += 1;
+        for (std::size_t m = 0; m < 3; ++m) {
+            low[m] = std::min(low[m], term.index[m]);
+            high[m] = std::max(high[m], term.index[m]);
+        }
+    });
+    if (terms > 0) {
+        const std::array<std::size_t, 3> size{at_index(high[0] - low[0] + 1), at_index(high[1] - low[1] + 1),
+                                              at_index(high[2] - low[2] + 1)};
+        std::vector<bool> won(size[0] * size[1] * size[2], false);
+        for_each_term([&](const Registration& term) {
+            const Hkl& index = term.index;
+            const std::size_t bit = at_index(index[0] - low[0]) +
+                                    size[0] * (at_index(index[1] - low[1]) + size[1] * at_index(index[2] - low[2]));
+            if (won[bit]) return;
+            cube.set(index[0], index[1], index[2], term.value, phased ? &term.phase : nullptr);
+            if (term.value != 0.0f) won[bit] = true;
+        });
     }
     if (crystal != 1 && crystal != 2) return list.count;
     const char* letter = crystal == 1 ? "A" : "B";

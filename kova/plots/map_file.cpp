@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/run_files.hpp"
 #include "foundations/crystal/symmetry.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
 #include "kova/command_words.hpp"
@@ -327,25 +330,43 @@ void mapout(State& state) {
         "' down the page)', /)");
     static const Format first_line("(1x, i5, 31i4)");
     static const Format next_line("(6x, 31i4)");
-    std::vector<foundations::FormatValue> values;
-    values.reserve(values_per_line + 1);
-    for (int s = 1; s <= sections; ++s) {
-        header.write(out, {axes.section, s, axes.across, axes.down});
-        for (int r = 1; r <= down; ++r) {
-            for (int first = 1; first <= across; first += values_per_line) {
-                values.clear();
-                if (first == 1) values.emplace_back(r);
-                for (int c = first; c < std::min(first + values_per_line, across + 1); ++c) {
-                    GridPoint point{c, r, s};
-                    foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
-                    values.emplace_back(written_value(grid_map(point.i, point.j, point.k)));
+    // The sections are put into text on the run's threads, a batch at a time, each into its own
+    // slot, and written in order from this thread: the file is the same whatever the thread count.
+    const int threads = std::max(1, state.threads);
+    std::vector<std::vector<foundations::FormatValue>> values(static_cast<std::size_t>(threads));
+    for (auto& own : values) own.reserve(values_per_line + 1);
+    const int batch = 4 * threads;
+    std::vector<std::string> texts(static_cast<std::size_t>(batch));
+    for (int batch_first = 1; batch_first <= sections; batch_first += batch) {
+        const int batch_count = std::min(batch, sections - batch_first + 1);
+        foundations::parallel_for(batch_count, {threads, 1}, [&](std::int64_t first_slot, std::int64_t last_slot,
+                                                                int worker) {
+            std::vector<foundations::FormatValue>& line = values[static_cast<std::size_t>(worker)];
+            for (std::int64_t slot = first_slot; slot < last_slot; ++slot) {
+                const int s = batch_first + static_cast<int>(slot);
+                std::ostringstream text;
+                header.write(text, {axes.section, s, axes.across, axes.down});
+                for (int r = 1; r <= down; ++r) {
+                    for (int first = 1; first <= across; first += values_per_line) {
+                        line.clear();
+                        if (first == 1) line.emplace_back(r);
+                        for (int c = first; c < std::min(first + values_per_line, across + 1); ++c) {
+                            GridPoint point{c, r, s};
+                            foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
+                            line.emplace_back(written_value(grid_map(point.i, point.j, point.k)));
+                        }
+                        (first == 1 ? first_line : next_line).write(text, line);
+                    }
                 }
-                (first == 1 ? first_line : next_line).write(out, values);
+                texts[static_cast<std::size_t>(slot)] = std::move(text).str();
             }
-        }
-        if (!out) {
-            warn_map_file(state.terminal, "Writing", name);
-            return;
+        });
+        for (int slot = 0; slot < batch_count; ++slot) {
+            out << texts[static_cast<std::size_t>(slot)];
+            if (!out) {
+                warn_map_file(state.terminal, "Writing", name);
+                return;
+            }
         }
     }
     if (!foundations::close_written(out)) warn_map_file(state.terminal, "Writing", name);

@@ -234,6 +234,42 @@ TEST(MapFile, RowsTakeThirtyOneValuesPerLine) {
     }
 }
 
+TEST(MapFile, TheFileIsTheSameOnAnyThreadCount) {
+    // Thirteen sections: more than one batch of sections on every thread count tried.
+    std::vector<std::vector<std::string>> files;
+    for (const int threads : {1, 3, 8}) {
+        const std::string path = temporary_file("threads" + std::to_string(threads) + ".map");
+        MapSession run;
+        run.state.threads = threads;
+        make_cross(run.state);
+        run.grid(40, 3, 13);
+        run.state.miscel.across = 1;
+        run.state.miscel.down = 2;
+        run.state.miscel.sectax = 3;
+        for (int k = 1; k <= 13; ++k)
+            for (int j = 1; j <= 3; ++j)
+                for (int i = 1; i <= 40; ++i) run.at(i, j, k) = static_cast<real>(100 * k + 10 * j + i);
+        write_map(run, path);
+        files.push_back(file_lines(path));
+    }
+    std::size_t from = 0;
+    for (int k = 1; k <= 13; ++k) {
+        // The sections in order, each with its own values.
+        const std::string header = "  Section (in Angle 3) = " + std::string(k < 10 ? "   " : "  ") +
+                                   std::to_string(k) + " (with Angle 1 across and Angle 2 down the page)";
+        const auto at = std::find(files[0].begin() + static_cast<std::ptrdiff_t>(from), files[0].end(), header);
+        ASSERT_NE(at, files[0].end()) << k;
+        from = static_cast<std::size_t>(at - files[0].begin());
+        const auto i4 = [](int v) {
+            const std::string digits = std::to_string(v);
+            return std::string(4 - digits.size(), ' ') + digits;
+        };
+        EXPECT_EQ(files[0][from + 2].substr(0, 14), "     1" + i4(100 * k + 11) + i4(100 * k + 12)) << k;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[2], files[0]);
+}
+
 TEST(MapFile, SectionsFollowTheSectioningAnglesAndValuesRoundHalfAway) {
     const std::string path = temporary_file("sections.map");
     MapSession run;
@@ -503,22 +539,27 @@ TEST(MapFile, DeclaredGridIsCheckedBeforeAnyValueIsStored) {
     run.grid(4, 3, 2, 5);
     write_map(run, path);
 
-    // The file's grid is larger than the map area this run holds.
+    // A map area held from before grows to the file's grid and takes the file's values.
     MapSession small;
     small.state.memory.rfmap.assign(10, 7.0f);
-    const auto lines = fatal_lines_of([&] { read_map(small, path); });
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], " MAPINP> *Fatal* The map grid        4       3       2 of file " + path);
-    EXPECT_EQ(lines[2], " MAPINP> does not fit the map area of       10 points");
-    EXPECT_EQ(small.state.memory.rfmap, std::vector<real>(10, 7.0f));
+    read_map(small, path);
+    EXPECT_EQ(small.state.memory.rfmap.size(), 24u);
+    EXPECT_EQ(std::count(small.state.memory.rfmap.begin(), small.state.memory.rfmap.end(), 7.0f), 0);
 
-    // A grid beyond the storage limit.
+    // A grid beyond the storage limit: refused before any value is stored.
     auto text = file_lines(path);
     text[line_starting(text, " Angle 2")] = " Angle 2     0.0000  10.0000   5.0000  3001";
     text[line_starting(text, " Angle 3")] = " Angle 3     0.0000  10.0000   5.0000  3001";
     write_lines(path, text);
     MapSession huge;
-    EXPECT_EQ(fatal_lines_of([&] { read_map(huge, path); }).size(), 4u);
+    huge.state.memory.rfmap.assign(10, 7.0f);
+    const auto lines = fatal_lines_of([&] { read_map(huge, path); });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], " MAPINP> *Fatal* The map grid        4    3001    3001 of file " + path);
+    EXPECT_EQ(lines[2], " MAPINP> does not fit the map area of  9000000 points");
+    const auto& area = huge.state.memory.rfmap;
+    EXPECT_EQ(std::count(area.begin(), area.begin() + 10, 7.0f), 10);
+    EXPECT_TRUE(std::all_of(area.begin() + 10, area.end(), [](real v) { return v == foundations::not_computed; }));
 }
 
 TEST(MapFile, SectionHeaderWithoutThreeDistinctAnglesIsRefused) {

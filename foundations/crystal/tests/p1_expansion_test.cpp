@@ -268,6 +268,70 @@ TEST(Expansion, EquivalentInputsRegisterOnceAndCountTwice) {
     EXPECT_EQ(quiet.str(), "");
 }
 
+TEST(Expansion, RegistersAsTermByTermRegistrationInListOrderDoes) {
+    // The cube after expand is the cube that ckahkl makes taking each equivalent in the order of
+    // the list: the first term with a value other than 0 wins its cell, a term of value 0 leaves
+    // it open (its phase stays until a later term takes the cell), and the written box is the
+    // same. P21 mates (h, k, l) and (-h, k, -l) fold onto one another's cells.
+    const spgcym p21 = group("P21");
+    ReflectionColumns a;
+    a.add({1, 2, 3}, 0.0f, 11.0f);   // value 0 first: does not take the cell
+    a.add({-1, 2, -3}, 5.0f, 22.0f);  // folds onto (1, -2, 3) and (1, 2, 3): takes both
+    a.add({1, 2, 3}, 7.0f, 33.0f);   // comes too late
+    a.add({4, 0, 0}, 0.0f, 44.0f);   // only terms of value 0: the last one's phase stays
+    a.add({-4, 0, 0}, 0.0f, 55.0f);
+    a.add({0, 6, 2}, 9.0f, 66.0f);
+    for (const bool phased : {false, true}) {
+        SCOPED_TRACE(phased);
+        xxpand expanded;
+        std::ostringstream quiet;
+        const int terms = expand(1, a.view(), expanded, p21, false, phased, quiet, quiet);
+        xxpand reference;
+        reference.allocate();
+        int reference_terms = 0;
+        for (int i = 0; i < a.count; ++i) {
+            const auto e = static_cast<std::size_t>(i);
+            const Hkl hkl = unpack_hkl(a.packed[e]);
+            const Equivalents list = expan1(hkl, 1, p21, false);
+            for (int t = 0; t < list.count; ++t) {
+                const Equivalent& term = list.term[static_cast<std::size_t>(t)];
+                const real phase = phased ? equivalent_phase(hkl, a.phases[e], term, 1, p21) : 0.0f;
+                ckahkl(reference, term.hkl, a.values[e], phase, phased);
+                reference_terms += 1;
+            }
+        }
+        EXPECT_EQ(terms, reference_terms);
+        for (int l = 0; l <= 8; ++l) {
+            for (int k = -8; k <= 8; ++k) {
+                for (int h = -8; h <= 8; ++h) {
+                    EXPECT_EQ(expanded.xpval(h, k, l), reference.xpval(h, k, l)) << h << " " << k << " " << l;
+                    EXPECT_EQ(expanded.xpphs(h, k, l), reference.xpphs(h, k, l)) << h << " " << k << " " << l;
+                }
+            }
+        }
+        EXPECT_EQ(expanded.xpval(1, 2, 3), 5.0f);
+        ASSERT_TRUE(expanded.written_box().has_value());
+        EXPECT_EQ(expanded.written_box()->low, reference.written_box()->low);
+        EXPECT_EQ(expanded.written_box()->high, reference.written_box()->high);
+    }
+}
+
+TEST(Expansion, ATermOutsideTheCubeEndsTheRunBeforeAnyIsRegistered) {
+    const spgcym p1 = group("P1");
+    ReflectionColumns a;
+    a.add({1, 2, 3}, 5.0f);
+    a.add({0, 0, 260}, 5.0f);
+    a.add({-250, 0, 1}, 5.0f);  // below the lowest h of the cube: the first outside, named
+    a.add({0, -250, 3}, 5.0f);  // outside too, later in the list
+    xxpand cube;
+    std::ostringstream quiet;
+    const std::vector<std::string> lines =
+        fatal_lines([&] { expand(1, a.view(), cube, p1, false, false, quiet, quiet); });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], " CKAHKL> *Fatal* Can not pack the H index -- -250. Current MAXH is   250");
+    EXPECT_EQ(cube.xpval(1, 2, 3), 0.0f);
+}
+
 TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
     const spgcym p1 = group("P1");
     xxpand cube;
