@@ -171,7 +171,8 @@ void rotfit(State& state) {
     const bool cached = !tabl && factor_bytes <= 256.0 * 1024 * 1024;
     const SummationFactors factors = cached ? summation_factors(types, layout, entries) : SummationFactors{};
 
-    const int threads = std::max(state.threads, 1);
+    const foundations::ParallelLoop loop{std::max(state.threads, 1), 1};
+    const int threads = foundations::parallel_workers(total, loop);
     std::vector<Scratch> scratch;
     scratch.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
@@ -223,7 +224,7 @@ void rotfit(State& state) {
     const auto summed_lines = [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t q = first; q < last; ++q) write_dirsum_lines(state.terminal, tabl, nref, n);
     };
-    foundations::parallel_for(total, foundations::ParallelLoop{threads, 1}, score, summed_lines);
+    foundations::parallel_for(total, loop, score, summed_lines);
 
     bool reported = false;
     for (int f = 1; f <= 4; ++f)

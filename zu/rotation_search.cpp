@@ -401,9 +401,19 @@ void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 
     merge_orientation(state, search, o, angles, search_orientation(state, search, search.atoms, search.grid, state.threads));
 }
 
+/// The entries of the reflection list (the length of each operator's list in a worker's store).
+std::size_t list_entries_of(const State& state) { return static_cast<std::size_t>(std::max(state.obsdat.nref, 0)); }
+
 /// A worker's own State for the orientations it searches: the run's records copied, its terminal
 /// lines caught in `terminal` for the calling thread to write in orientation order. No stream of
 /// the run is shared: an orientation in quiet mode writes no print file.
+///
+/// The calculated-term store is the one record a worker does not copy whole: the run's is laid
+/// out for the storage limits (tens of megabytes), while an orientation reads and writes only the
+/// pairs of the list's entries. A worker's store holds just those: the fixed molecules' pairs of
+/// the entries, and each operator's pairs of the searched molecule one list after the other, so
+/// its term limit is the length of the list. An orientation clears and fills every operator's
+/// pairs of the entries before it reads one, so the values are those of the run's layout.
 std::unique_ptr<State> worker_state(const State& run, std::ostream& terminal) {
     auto worker = std::make_unique<State>(terminal, 1);
     worker->clock = run.clock;
@@ -421,7 +431,14 @@ std::unique_ptr<State> worker_state(const State& run, std::ostream& terminal) {
     worker->celdim = run.celdim;
     worker->obsdat = run.obsdat;
     worker->obsshl = run.obsshl;
-    worker->caldat = run.caldat;
+    const std::size_t entries = list_entries_of(run);
+    if (entries > 0 && run.caldat.fixed.size() >= entries) {
+        worker->obsdat.term_limit = static_cast<int>(entries);
+        worker->caldat.fixed.assign(run.caldat.fixed.begin(), run.caldat.fixed.begin() + static_cast<std::ptrdiff_t>(entries));
+        worker->caldat.per_operator.assign(static_cast<std::size_t>(std::max(run.spgcym.nsym, 1)) * entries, CalculatedPair{});
+    } else {
+        worker->caldat = run.caldat;
+    }
     worker->luktbl = run.luktbl;
     worker->fft3do = run.fft3do;
     worker->tfrftf = run.tfrftf;
@@ -431,9 +448,27 @@ std::unique_ptr<State> worker_state(const State& run, std::ostream& terminal) {
 /// The records an orientation writes, taken back from the worker that searched the last one, so
 /// the run goes on from the same records as after a search on one thread.
 void take_back_written_records(State& run, const State& worker) {
-    run.obsdat = worker.obsdat;
+    const std::size_t entries = list_entries_of(worker);
+    const auto nsym = static_cast<std::size_t>(std::max(run.spgcym.nsym, 1));
+    const auto run_limit = static_cast<std::size_t>(std::max(run.obsdat.term_limit, 0));
+    const auto worker_limit = static_cast<std::size_t>(std::max(worker.obsdat.term_limit, 0));
+    if (entries > 0 && run.caldat.fixed.size() >= entries && worker.caldat.fixed.size() >= entries &&
+        run.caldat.per_operator.size() >= (nsym - 1) * run_limit + entries &&
+        worker.caldat.per_operator.size() >= (nsym - 1) * worker_limit + entries) {
+        // The pairs of the worker's store go back to their places in the run's layout.
+        std::copy_n(worker.caldat.fixed.begin(), entries, run.caldat.fixed.begin());
+        for (std::size_t k = 0; k < nsym; ++k) {
+            std::copy_n(worker.caldat.per_operator.begin() + static_cast<std::ptrdiff_t>(k * worker_limit), entries,
+                        run.caldat.per_operator.begin() + static_cast<std::ptrdiff_t>(k * run_limit));
+        }
+        const int term_limit = run.obsdat.term_limit;
+        run.obsdat = worker.obsdat;
+        run.obsdat.term_limit = term_limit;
+    } else {
+        run.obsdat = worker.obsdat;
+        run.caldat = worker.caldat;
+    }
     run.obsshl = worker.obsshl;
-    run.caldat = worker.caldat;
     run.luktbl = worker.luktbl;
     run.fft3do = worker.fft3do;
     run.corman = worker.corman;
@@ -496,7 +531,8 @@ void report_progress(State& state, const RotationSearch& search, int o, int n) {
 
 /// Workers searching orientations side by side once the transform grid is fixed: each with its
 /// own copy of the run's records (made when first needed, from the records as they stand), its
-/// own terminal buffer and its own copy of the fixed grid.
+/// own terminal buffer and its own copy of the fixed grid, all kept for every orientation it
+/// searches.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, const RotationSearch& search) : run_(run), search_(search) {}
@@ -508,15 +544,16 @@ public:
     /// orientations before it.
     template <typename SearchOne, typename Merge>
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
-        threads = static_cast<int>(std::min<std::int64_t>(threads, count));
-        while (static_cast<int>(workers_.size()) < threads) {
+        const foundations::ParallelLoop loop{threads, 1};
+        const int needed = foundations::parallel_workers(count, loop);
+        while (static_cast<int>(workers_.size()) < needed) {
             terminals_.push_back(std::make_unique<std::ostringstream>());
             workers_.push_back(worker_state(run_, *terminals_.back()));
             grids_.push_back(search_.grid);
         }
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
-            count, foundations::ParallelLoop{threads, 1},
+            count, loop,
             [&](std::int64_t begin, std::int64_t end, int w) {
                 State& worker = *workers_[static_cast<std::size_t>(w)];
                 std::ostringstream& terminal = *terminals_[static_cast<std::size_t>(w)];

@@ -248,8 +248,10 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
     const SearchTerms terms = prepare_terms(state, static_cast<double>(limits.slim[2][2]));
     const bool spheres = limits.size > 0.0f;
 
-    const int threads = std::max(state.threads, 1);
-    std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    // Rows by blocks of about 256 points.
+    const std::int64_t block = std::max<std::int64_t>(1, 256 / std::max(n[2], 1));
+    const foundations::ParallelLoop loop{std::max(state.threads, 1), block};
+    std::vector<Scratch> scratch(static_cast<std::size_t>(foundations::parallel_workers(rows, loop)));
     for (Scratch& s : scratch) {
         if (!tables) {
             for (auto* v : {&s.moved_a, &s.moved_b}) v->resize(terms.padded * terms.nsym);
@@ -332,8 +334,7 @@ std::vector<real> score_grid(State& state, const Fractional& centre, const Score
         for (std::int64_t c = (first * n[2] / every + 1) * every; c <= last * n[2]; c += every)
             progress.write(state.terminal, {static_cast<real>(100.0 * static_cast<double>(c) / static_cast<double>(total))});
     };
-    const std::int64_t block = std::max<std::int64_t>(1, 256 / std::max(n[2], 1));
-    foundations::parallel_for(rows, foundations::ParallelLoop{threads, block}, score_rows, report);
+    foundations::parallel_for(rows, loop, score_rows, report);
     return map;
 }
 

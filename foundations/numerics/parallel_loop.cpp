@@ -41,6 +41,14 @@ ThreadCount thread_count_from_environment(const char* name) {
     return parse_thread_count(std::string_view(value), hardware_threads());
 }
 
+int parallel_workers(std::int64_t count, const ParallelLoop& loop) {
+    if (count <= 0 || loop.block_size < 1) return 1;
+    const std::int64_t blocks = (count + loop.block_size - 1) / loop.block_size;
+    const std::int64_t threads = std::clamp<std::int64_t>(loop.threads, 1, blocks);
+    const std::int64_t rounds = (blocks + threads - 1) / threads;
+    return static_cast<int>((blocks + rounds - 1) / rounds);
+}
+
 void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody& body,
                   const BlockDone& done) {
     if (count <= 0) return;
@@ -52,7 +60,7 @@ void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody&
         return std::min(count, (block + 1) * block_size);
     };
 
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(loop.threads, 1, blocks));
+    const int threads = parallel_workers(count, loop);
     if (threads == 1) {
         for (std::int64_t block = 0; block < blocks; ++block) {
             body(block_first(block), block_last(block), 0);

@@ -43,7 +43,13 @@ struct ParallelLoop {
     std::int64_t block_size = 64;  ///< points per block; fixes the blocks whatever the thread count
 };
 
-/// Runs body over the points 0..count-1 in blocks of `block_size`, on `threads` threads. An
+/// The workers `parallel_for` runs for `count` points: the fewest that finish the blocks in as
+/// many rounds as `loop.threads` would (9 blocks on 8 threads take two rounds: 5 workers do it),
+/// at least 1. Callers size the scratch of each worker by it; a job too small to profit from
+/// every thread then starts and equips no more than it can use.
+int parallel_workers(std::int64_t count, const ParallelLoop& loop);
+
+/// Runs body over the points 0..count-1 in blocks of `block_size`, on parallel_workers threads. An
 /// exception thrown by a body (a fatal error) stops the hand-out of further blocks and is
 /// rethrown on the calling thread once every thread has ended; of several, the one of the lowest
 /// block is rethrown, so which error a run reports does not depend on the schedule either.

@@ -736,6 +736,62 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
     }
 }
 
+/// The records a search leaves for the rest of the run, as bytes: the reflection list and its
+/// settings, the calculated pairs of the list's entries in the run's layout (fixed molecules, then
+/// each operator's copy of the searched molecule), the coefficient list, the grid and B increase
+/// of the transform, and the searched molecule's atoms.
+std::string records_left(const State& state) {
+    std::string bytes;
+    const auto add = [&bytes](const void* data, std::size_t size) {
+        bytes.append(static_cast<const char*>(data), size);
+    };
+    const obsdat& data = state.obsdat;
+    add(&data.nref, sizeof data.nref);
+    add(&data.term_limit, sizeof data.term_limit);
+    add(data.hklmm.data(), sizeof data.hklmm);
+    add(data.packed_index.data(), data.packed_index.size() * sizeof(int));
+    add(data.values.data(), data.values.size() * sizeof data.values[0]);
+    const auto entries = static_cast<std::size_t>(data.nref);
+    const auto limit = static_cast<std::size_t>(data.term_limit);
+    add(state.caldat.fixed.data(), entries * sizeof(CalculatedPair));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(state.spgcym.nsym); ++k)
+        add(state.caldat.per_operator.data() + k * limit, entries * sizeof(CalculatedPair));
+    bytes += std::to_string(state.caldat.fixed.size()) + " " + std::to_string(state.caldat.per_operator.size());
+    add(state.tfrftf.coefficients.data(), state.tfrftf.coefficients.size() * sizeof(FourierCoefficient));
+    const foundations::fft3do& grid = state.fft3do.grid;
+    for (const int n : {grid.nx, grid.ny, grid.nz, grid.hmax, grid.kmax, grid.lmax}) add(&n, sizeof n);
+    add(&state.corman.fftinc, sizeof state.corman.fftinc);
+    for (const Molecule& molecule : state.atmdat.molecules)
+        for (const Atom& atom : molecule.atoms) add(atom.xyz.data(), sizeof atom.xyz);
+    return bytes;
+}
+
+TEST(RotationSearch, TheRunGoesOnFromTheSameRecordsOnOneAndThreeThreads) {
+    // The workers search in stores of their own, sized to the reflection list; the records the
+    // last orientation (or model) wrote come back into the run's own layout, whose storage limits
+    // stay as they were: after the search the run holds what it holds after a search on one thread.
+    for (const bool models : {false, true}) {
+        std::string records[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job = peak_file_job();
+            std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n10 40 100\n"
+                                         "200 50 110\n30 60 120\n";
+            if (models) {
+                write_refined_models("models.pdb", 9, 0);
+                job[job.size() - 3] = "FUNC RFPC";
+                job[job.size() - 2] = "FUNC RFFI models.pdb";
+            }
+            ASSERT_EQ(run_job(run, job), 0) << run.log();
+            EXPECT_EQ(run.state.obsdat.term_limit, MAXRER / run.state.spgcym.nsym);
+            EXPECT_EQ(run.state.caldat.per_operator.size(), static_cast<std::size_t>(MAXRER));
+            records[i] = records_left(run.state);
+        }
+        EXPECT_TRUE(records[0] == records[1]) << (models ? "refined models" : "peak file");
+    }
+}
+
 TEST(RotationSearch, RefinedModelsFileEndsAlikeOnOneAndThreeThreads) {
     // The reader's end comes where a run on one thread has it, after the lines of the last model
     // searched, though the models before it were read ahead and searched side by side: the warning

@@ -51,6 +51,26 @@ TEST(ParallelLoop, EveryPointOnceInFixedBlocksReportedInOrderForAnyThreadCount) 
     }
 }
 
+TEST(ParallelLoop, RunsTheFewestWorkersThatTakeAsFewRounds) {
+    struct Case {
+        std::int64_t count;
+        std::int64_t block_size;
+        int threads;
+        int workers;  // blocks over the rounds that `threads` would take, rounded up
+    };
+    const Case cases[] = {
+        {0, 4, 8, 1},   {1, 4, 8, 1},  {9, 1, 8, 5},  {16, 1, 8, 8}, {17, 1, 8, 6},
+        {65, 1, 8, 8},  {100, 7, 3, 3}, {100, 7, 8, 8}, {30, 1, 8, 8}, {29, 1, 8, 8},
+        {10, 1, 64, 10}, {5, 2, 1, 1},  {5, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const ParallelLoop loop{c.threads, c.block_size};
+        EXPECT_EQ(parallel_workers(c.count, loop), c.workers) << c.count << " points in blocks of " << c.block_size
+                                                               << " on " << c.threads;
+        parallel_for(c.count, loop, [&](std::int64_t, std::int64_t, int worker) { ASSERT_LT(worker, c.workers); });
+    }
+}
+
 TEST(ParallelLoop, ReportsComeFromTheCallingThread) {
     const auto caller = std::this_thread::get_id();
     int reports = 0;
