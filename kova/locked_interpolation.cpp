@@ -108,7 +108,8 @@ void orfsto(State& state, std::vector<real>& copy) {
     for (std::size_t p = 0; p < static_cast<std::size_t>(stored_points); ++p) {
         real v = map[p];
         if (!foundations::is_skipped(v)) {
-            v *= scale;
+            // Far below a tiny maximum, a value is kept short of the skipped marker.
+            v = std::max(v * scale, -foundations::largest_map_value);
             sum += v;
             squares += static_cast<double>(v) * v;
             count += 1;

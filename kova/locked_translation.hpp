@@ -21,6 +21,10 @@ inline constexpr real ltf_not_computed = 1.0e20f;
 inline constexpr real ltf_outside_shell = -1.0e20f;
 inline constexpr real ltf_packing_clash = -1.0e10f;
 inline constexpr real ltf_excluded_below = -1.0e9f;
+/// The lowest value a computed point keeps after the map is rescaled for its peak search: far below
+/// a small maximum, a value would otherwise read as excluded.
+inline constexpr real lowest_rescaled_ltf = -9.0e8f;
+static_assert(lowest_rescaled_ltf > ltf_excluded_below);
 
 /// Most search points of the box, and most reals of the per-operator structure factors.
 inline constexpr std::int64_t max_ltf_points = MAXGRD;

@@ -140,27 +140,48 @@ void gltfpk(State& state, const LockedSearch& search, std::vector<real>& map) {
     }
     static const Format maximum_line(
         "(10x, 'The maximum value of the GLTF ', e14.5, /, 10x, 'This will be re-scaled to make it 1000', /)");
-    maximum_line.write(print, {high});
-    if (high == 0) {
-        // Nothing to scale by: the orientation has no peaks.
+    if (low == 0 && high == 0) {
+        // A map of zeros (no pair of copies contributes) has nothing to scale and no peak.
+        maximum_line.write(print, {high});
         static const Format zero("(' GLTFPK> *Warning* Maximum value of the locked TF is zero: no peaks')");
         zero.write(terminal);
         return;
     }
-    if (high < 0) {
-        static const Format negative("(' GLTFPK> *Warning* Maximum value of the locked TF is less than zero')");
-        negative.write(terminal);
+    // As in the report stage: a factor brings a positive maximum to 1000; a map whose maximum is
+    // zero or negative is shifted to run from 0 to 1000, so that its highest point stays its top
+    // peak and no value of it reaches the exclusion markers.
+    const Rescaling rescaling = rescaling_to(rescaled_maximum, low, high);
+    if (rescaling.is_shifted()) {
+        if (high < 0) {
+            static const Format negative("(' GLTFPK> *Warning* Maximum value of the locked TF is less than zero')");
+            negative.write(terminal);
+        } else {
+            static const Format zero("(' GLTFPK> *Warning* Maximum value of the locked TF is zero')");
+            zero.write(terminal);
+        }
+        const real shifted_low = low < high ? 0.0f : rescaled_maximum;
+        static const Format shifted_terminal(
+            "(' GLTFPK> The map is shifted and scaled to run from ', f6.1, ' to ', f6.1)");
+        shifted_terminal.write(terminal, {shifted_low, rescaled_maximum});
+        static const Format shifted(
+            "(10x, 'The maximum value of the GLTF ', e14.5, /, 10x, 'The minimum value of the GLTF ', e14.5, /, "
+            "10x, 'A constant of ', e12.5, ' will be added and the sums multiplied by ', e12.5, /, 10x, "
+            "'to make the minimum ', f6.1, ' and the maximum ', f6.1, /)");
+        shifted.write(print, {high, low, rescaling.offset, rescaling.factor, shifted_low, rescaled_maximum});
+    } else {
+        maximum_line.write(print, {high});
     }
-    const double scale = rescaled_maximum / std::fabs(double{high});
     const double count = static_cast<double>(available);
-    const double average = scale * sum / count;
-    const double deviation = std::sqrt(std::max(scale * scale * squares / count - average * average, 0.0));
+    const double mean = sum / count;
+    const double average = (mean + rescaling.offset) * rescaling.factor;
+    const double deviation = rescaling.factor * std::sqrt(std::max(squares / count - mean * mean, 0.0));
     static const Format statistics(
         "(10x, 'The minimum of the GLTF is ', f8.2, /, 10x, 'The average of the GLTF is ', f8.2, /, 10x, "
         "'The s.  d.  of the GLTF is ', f8.2, /)");
-    statistics.write(print, {static_cast<real>(scale * low), static_cast<real>(average), static_cast<real>(deviation)});
+    statistics.write(print, {rescaling.applied_to(low), static_cast<real>(average), static_cast<real>(deviation)});
+    // A value far below a small positive maximum is kept above the exclusion markers.
     for (real& v : map)
-        if (v > ltf_excluded_below) v = static_cast<real>(v * scale);
+        if (v > ltf_excluded_below) v = std::max(rescaling.applied_to(v), lowest_rescaled_ltf);
     const auto cut = static_cast<real>(std::min(300.0, average + 3.0 * deviation));
     static const Format cut_line("(10x, 'Peak height cut-off ', f6.1, /)");
     cut_line.write(print, {cut});

@@ -11,8 +11,9 @@
 
 namespace kova {
 
-/// gltfpk: statistics of one orientation's map, its rescaling to a maximum of 1000, the peak
-/// search (gltfpc) and the peak listing; fills nltfpk, ltfpk and ltfht.
+/// gltfpk: statistics of one orientation's map, its rescaling to a maximum of 1000 (a map whose
+/// maximum is zero or negative shifted to run from 0 to 1000), the peak search (gltfpc) and the
+/// peak listing; fills nltfpk, ltfpk and ltfht.
 void gltfpk(State& state, const LockedSearch& search, std::vector<real>& map);
 
 /// gltfpc: the peaks of the rescaled map at or above `cut`: local maxima among their up to 26

@@ -50,11 +50,6 @@ std::optional<int> grid_index(double angle, real start, real step) {
     return static_cast<int>(position);
 }
 
-/// The largest size an imported value keeps after rescaling: beyond it a value would read as a
-/// marker (not computed, or skipped) to the report stage.
-constexpr real largest_imported_size = 9.0e14f;
-static_assert(largest_imported_size < foundations::marker_bound);
-
 /// Grid points per block of the passes over an imported map.
 constexpr std::int64_t points_per_block = 65536;
 
@@ -90,8 +85,8 @@ void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, 
     foundations::parallel_for(
         static_cast<std::int64_t>(placed.size()), loop, [&](std::int64_t first, std::int64_t last, int) {
             for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p)
-                map[p] = placed[p] ? std::clamp(rescaling.applied_to(map[p]), -largest_imported_size,
-                                                largest_imported_size)
+                map[p] = placed[p] ? std::clamp(rescaling.applied_to(map[p]), -foundations::largest_map_value,
+                                                foundations::largest_map_value)
                                    : foundations::skipped_by_cutoff;
         });
 }

@@ -18,6 +18,10 @@ inline constexpr real symmetry_redundant = -5.0e20f;
 
 /// Map values at or above this bound are not computed; at or below its negative, skipped.
 inline constexpr real marker_bound = 1.0e15f;
+/// The largest size a computed map value keeps when a map is rescaled: beyond it a value would
+/// read as a marker (not computed, or skipped).
+inline constexpr real largest_map_value = 9.0e14f;
+static_assert(largest_map_value < marker_bound);
 /// Map values below this bound are symmetry-redundant.
 inline constexpr real redundant_bound = -2.0e20f;
 

@@ -92,6 +92,19 @@ TEST(LockedInterpolation, MaximumNotAboveZeroEndsTheRun) {
                                         " Program Abort"}));
 }
 
+TEST(LockedInterpolation, AValueFarBelowATinyMaximumIsNotTakenForASkippedPoint) {
+    // Regression: scaled by 1000 / 1.0E-12, the value -1 became -1.0E15, the skipped marker, and
+    // the interpolation passed over the orientations around it.
+    StoredRun run([](int i, int j, int k) { return i == 5 && j == 6 && k == 7 ? 1.0e-12f : -1.0f; });
+    run.state.cntrol.icros = 1;
+    run.state.cntrol.iself = 0;
+    std::vector<real> copy;
+    orfsto(run.state, copy);
+    EXPECT_FLOAT_EQ(copy[stored_index(5, 6, 7)], 1000.0f);
+    EXPECT_EQ(copy[stored_index(1, 1, 1)], -foundations::largest_map_value);
+    EXPECT_FALSE(foundations::is_skipped(copy[stored_index(1, 1, 1)]));
+}
+
 Matrix3 zyz(real t1, real t2, real t3) {
     Matrix3 r{};
     foundations::euler1(t1, t2, t3, r);

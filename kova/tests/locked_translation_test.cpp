@@ -406,22 +406,13 @@ TEST(Gltfpk, AMapOfEqualValuesGivesTheFirstTenPointsWithZeroSigmas) {
     EXPECT_EQ(text.find("NaN"), std::string::npos);
 }
 
-TEST(Gltfpk, ZeroAndNegativeMaximaAndNoAvailablePoint) {
+TEST(Gltfpk, AMapOfZerosAndAMapWithoutAvailablePointsHaveNoPeaks) {
     {
-        PeakCase c({0, 0, ltf_outside_shell, -3});
+        PeakCase c({0, 0, ltf_outside_shell, 0});
         gltfpk(c.state, c.search, c.map);
         EXPECT_EQ(c.state.glpctf.nltfpk, 0);
         EXPECT_NE(c.log().find(" GLTFPK> *Warning* Maximum value of the locked TF is zero: no peaks"),
                   std::string::npos);
-    }
-    {
-        PeakCase c({-4, -2, -8, ltf_packing_clash, -3});
-        gltfpk(c.state, c.search, c.map);
-        EXPECT_NE(c.log().find(" GLTFPK> *Warning* Maximum value of the locked TF is less than zero"),
-                  std::string::npos);
-        EXPECT_FLOAT_EQ(c.map[1], -1000.0f);
-        EXPECT_FLOAT_EQ(c.map[0], -2000.0f);
-        EXPECT_EQ(c.map[3], ltf_packing_clash);
     }
     {
         PeakCase c({ltf_outside_shell, ltf_packing_clash});
@@ -429,6 +420,82 @@ TEST(Gltfpk, ZeroAndNegativeMaximaAndNoAvailablePoint) {
         EXPECT_EQ(c.state.glpctf.nltfpk, 0);
         EXPECT_NE(c.log().find(" GLTFPK> *Warning* No grid points available"), std::string::npos);
     }
+}
+
+TEST(Gltfpk, AZeroOrNegativeMaximumIsShiftedAndTheHighestPointIsTheTopPeak) {
+    // Regression: a negative maximum was scaled to -1000, so no value reached the cut-off of 300 and
+    // the orientation had no peak; a maximum of 0 gave no peak at all. Shifted to run from 0 to
+    // 1000, (v - minimum) x 1000 / (maximum - minimum), the map keeps its order.
+    struct Case {
+        const char* what;
+        std::vector<real> values;
+        const char* warning;
+        const char* constants;
+        std::vector<real> expected;  // the rescaled map, markers untouched
+        std::vector<int> peaks;      // grid indices of the peaks, highest first
+    };
+    const std::vector<Case> cases = {
+        {"all negative",
+         {-4, -2, -8, ltf_packing_clash, -3, -6, ltf_outside_shell},
+         " GLTFPK> *Warning* Maximum value of the locked TF is less than zero\n",
+         "          The maximum value of the GLTF   -0.20000E+01\n"
+         "          The minimum value of the GLTF   -0.80000E+01\n"
+         "          A constant of  0.80000E+01 will be added and the sums multiplied by  0.16667E+03\n"
+         "          to make the minimum    0.0 and the maximum 1000.0\n",
+         {4000.0f / 6, 1000, 0, ltf_packing_clash, 5000.0f / 6, 2000.0f / 6, ltf_outside_shell},
+         {2, 5}},
+        {"maximum zero",
+         {-1, 0, -3, -2, -4, -1.5f},
+         " GLTFPK> *Warning* Maximum value of the locked TF is zero\n",
+         "          The maximum value of the GLTF    0.00000E+00\n"
+         "          The minimum value of the GLTF   -0.40000E+01\n"
+         "          A constant of  0.40000E+01 will be added and the sums multiplied by  0.25000E+03\n"
+         "          to make the minimum    0.0 and the maximum 1000.0\n",
+         {750, 1000, 250, 500, 0, 625},
+         {2, 6, 4}},
+    };
+    for (const Case& t : cases) {
+        PeakCase c(t.values);
+        gltfpk(c.state, c.search, c.map);
+        const std::string log = c.log();
+        EXPECT_NE(log.find(std::string(t.warning) +
+                           " GLTFPK> The map is shifted and scaled to run from    0.0 to 1000.0\n"),
+                  std::string::npos)
+            << t.what << "\n"
+            << log;
+        const std::string text = c.listing();
+        EXPECT_NE(text.find(t.constants), std::string::npos) << t.what << "\n" << text;
+        EXPECT_NE(text.find("          The minimum of the GLTF is     0.00\n"), std::string::npos) << t.what;
+        EXPECT_EQ(text.find("-1000"), std::string::npos) << t.what;
+        ASSERT_EQ(c.map.size(), t.expected.size());
+        for (std::size_t p = 0; p < c.map.size(); ++p) EXPECT_FLOAT_EQ(c.map[p], t.expected[p]) << t.what << p;
+        ASSERT_EQ(c.state.glpctf.nltfpk, static_cast<int>(t.peaks.size())) << t.what << "\n" << text;
+        for (std::size_t q = 0; q < t.peaks.size(); ++q)
+            EXPECT_EQ(c.state.glpctf.ltfpk[q][0], t.peaks[q]) << t.what << q;
+        EXPECT_FLOAT_EQ(c.state.glpctf.ltfht[0], 1000.0f) << t.what;
+    }
+}
+
+TEST(Gltfpk, AFlatNegativeMapIsShiftedTo1000LikeAnyMapOfEqualValues) {
+    PeakCase c(std::vector<real>(3, -7.0f));
+    gltfpk(c.state, c.search, c.map);
+    EXPECT_NE(c.log().find(" GLTFPK> The map is shifted and scaled to run from 1000.0 to 1000.0\n"),
+              std::string::npos)
+        << c.log();
+    EXPECT_EQ(c.state.glpctf.nltfpk, 3);
+    for (real v : c.map) EXPECT_FLOAT_EQ(v, 1000.0f);
+}
+
+TEST(Gltfpk, AValueFarBelowASmallMaximumIsNotTakenForAnExcludedPoint) {
+    // 1000 / 1.0e-6 = 1.0e9: the value -5 would become -5.0e9, below the exclusion bound.
+    PeakCase c({1.0e-6f, -5, 0});
+    gltfpk(c.state, c.search, c.map);
+    EXPECT_FLOAT_EQ(c.map[0], 1000.0f);
+    EXPECT_EQ(c.map[1], lowest_rescaled_ltf);
+    EXPECT_GT(c.map[1], ltf_excluded_below);
+    EXPECT_EQ(c.log().find("*Warning*"), std::string::npos) << c.log();
+    ASSERT_GE(c.state.glpctf.nltfpk, 1);
+    EXPECT_EQ(c.state.glpctf.ltfpk[0][0], 1);
 }
 
 TEST(Gltfpc, KeepsTheTenHighestLocalMaximaInOrder) {
