@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_calculated_terms.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -18,6 +19,15 @@
 #include "zu/state.hpp"
 #include "zu/structure_factors.hpp"
 #include "zu/symmetry.hpp"
+
+namespace {
+
+fuzz::KeptCalculatedTerms& kept_terms() {
+    static fuzz::KeptCalculatedTerms terms;
+    return terms;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});
@@ -42,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 format_words + "\nCOOR FL " + (r_molecule ? "R" : "T") + "\n");
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
+    kept_terms().lend(state.caldat);
     try {
         zu::initss(state);
         zu::read_commands(state, commands);
@@ -51,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The reader's defined ends (unopenable, unreadable, no reflection, a missing pair).
     }
+    kept_terms().take_back(state.caldat, state.obsdat);
     return 0;
 }

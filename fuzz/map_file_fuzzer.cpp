@@ -7,12 +7,25 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/search_map.hpp"
+#include "fuzz/kept_arrays.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
 #include "kova/state.hpp"
+
+namespace {
+
+/// The rotation-function map (MAXGRD points), kept from input to input.
+fuzz::KeptArray<foundations::real>& kept_map() {
+    static fuzz::KeptArray<foundations::real> map;
+    return map;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});
@@ -34,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kova::inicnt(state.contor, state.plotss);
     state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
     state.cntrol.imapin = 1;
+    kept_map().lend(state.memory.rfmap);
     try {
         kova::mapinp(state);
     } catch (const foundations::FatalError&) {
         // The reader's defined ends, and those of the commands it replays.
     }
+    // The run wrote the map only at the points of its grid.
+    kept_map().take_back(state.memory.rfmap, foundations::not_computed, 0,
+                         foundations::MapLayout{state.slimtz.ngrid}.points());
     return 0;
 }

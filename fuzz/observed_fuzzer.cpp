@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_calculated_terms.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -19,6 +20,15 @@
 #include "zu/reflection_expansion.hpp"
 #include "zu/state.hpp"
 #include "zu/symmetry.hpp"
+
+namespace {
+
+fuzz::KeptCalculatedTerms& kept_terms() {
+    static fuzz::KeptCalculatedTerms terms;
+    return terms;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({"fobs.hkl"});
@@ -54,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream input(commands);
     fuzz::NullStream terminal;
     zu::State state(terminal);
+    kept_terms().lend(state.caldat);
     try {
         zu::initss(state);
         zu::read_commands(state, input);
@@ -68,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The readers' defined ends.
     }
+    kept_terms().take_back(state.caldat, state.obsdat);
     return 0;
 }

@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/search_map.hpp"
+#include "fuzz/kept_arrays.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/driver.hpp"
@@ -15,6 +18,16 @@
 #include "kova/plots/map_file.hpp"
 #include "kova/report.hpp"
 #include "kova/state.hpp"
+
+namespace {
+
+/// The rotation-function map (MAXGRD points), kept from input to input.
+fuzz::KeptArray<foundations::real>& kept_map() {
+    static fuzz::KeptArray<foundations::real> map;
+    return map;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});
@@ -36,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kova::inicnt(state.contor, state.plotss);
     state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
     state.cntrol.imapin = 1;
+    kept_map().lend(state.memory.rfmap);
     state.plotss.psfil = kova::fixed_text("fuzz.ps", 60);
     state.contor.nlset = 2;
     state.contor.level[0] = {1, 4, 0.5f};
@@ -47,5 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The defined ends of the reader, the commands it replays, the report and the plots.
     }
+    // The run wrote the map only at the points of its grid.
+    kept_map().take_back(state.memory.rfmap, foundations::not_computed, 0,
+                         foundations::MapLayout{state.slimtz.ngrid}.points());
     return 0;
 }

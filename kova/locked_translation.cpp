@@ -61,7 +61,7 @@ struct PairMapRows {
 // vectors: where the compiler can, it builds them also for machines that have these and picks the
 // build when the program loads. Contraction stays off in both, so the arithmetic and the map are
 // the same; elsewhere there is the one build for the baseline.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(KOVA_NO_TARGET_CLONES)
 #define ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ROW_LOOP_CLONES

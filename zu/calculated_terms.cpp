@@ -218,7 +218,7 @@ MovedTerm updatf(const State& state, int i, const std::array<real, 3>& v) {
 // updatf_range's loops take four entries per instruction with 256-bit vectors, where the compiler
 // can build them also for machines that have these (picked when the program loads); contraction
 // stays off in every build, so the arithmetic is the same.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(KOVA_NO_TARGET_CLONES)
 #define RANGE_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define RANGE_LOOP_CLONES

@@ -121,7 +121,7 @@ namespace {
 // and all eight with 512-bit ones: where the compiler can, it builds them also for machines that
 // have these and picks the build when the program loads. Contraction stays off in every build, so
 // the scores are the same.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(KOVA_NO_TARGET_CLONES)
 #define SCORE_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define SCORE_LANE_CLONES

@@ -39,7 +39,7 @@ typedef double TermLanes __attribute__((vector_size(term_lanes * sizeof(double))
 // more of the block in registers with AVX-512's, where the compiler can build them also for
 // machines that have these (picked when the program loads); contraction stays off in every build,
 // so the arithmetic is the same.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(KOVA_NO_TARGET_CLONES)
 #define BLOCK_LOOP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define BLOCK_LOOP_CLONES

@@ -125,4 +125,12 @@ void hermft(real* x, real* y, int n, const StrideDescriptor& d);
 /// hermft with a plan built beforehand for the half length n.
 void hermft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d);
 
+/// The register widths (reals in one vector) the transforms can run at on the machine running the
+/// program, narrowest first; cmplft and hermft take the widest. The results are the same bit for
+/// bit at every width: each line sees the same operations in the same order.
+std::vector<int> fourier_register_widths();
+/// cmplft (or hermft, when `hermitian`) at one of the widths fourier_register_widths gives.
+void transform_at_register_width(int width, bool hermitian, real* x, real* y, const FftPlan& plan,
+                                 const StrideDescriptor& d);
+
 }  // namespace foundations

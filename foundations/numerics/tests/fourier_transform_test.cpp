@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,50 @@ TEST(Cmplft, NeighbouringLongLinesTransformAsIfAlone) {
             }
         }
     }
+}
+
+TEST(Cmplft, EveryRegisterWidthGivesTheSameBitsAsTheNarrowest) {
+    // The transforms run at the widest register width of the machine; each line must come out bit
+    // for bit as at the narrowest width, so that listings do not depend on the machine. Grids of
+    // powers of two (runs of batches, radix 8 and 2), mixed and odd prime lengths, a lone long line
+    // (split in two), lines too long for runs, and the Hermitian transform over rows.
+    const std::vector<int> widths = fourier_register_widths();
+    ASSERT_FALSE(widths.empty());
+    if (widths.size() == 1) GTEST_SKIP() << "one register width on this machine";
+    struct Case {
+        int n, lines;  // lines next to each other; 1: a lone line
+        bool hermitian;
+        bool along_rows;  // lines of consecutive points one row apart, as a grid's x axis
+    };
+    const Case cases[] = {{64, 64, false, false},  {128, 128, false, true}, {64, 9, false, true},
+                          {128, 37, false, false}, {8, 13, false, false},   {2, 5, false, true},
+                          {1024, 1, false, false}, {8192, 3, false, false}, {4096, 1, false, false},
+                          {720, 11, false, true},  {19 * 17, 6, false, false}, {7, 40, false, false},
+                          {64, 21, true, true},    {128, 19, true, false},  {90, 7, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("n = " + std::to_string(c.n) + ", lines " + std::to_string(c.lines) +
+                     (c.hermitian ? ", Hermitian" : "") + (c.along_rows ? ", along rows" : ""));
+        const FftPlan plan(c.n);
+        const std::ptrdiff_t size = 2 * static_cast<std::ptrdiff_t>(c.n) * c.lines;
+        const StrideDescriptor d = c.along_rows ? StrideDescriptor{size, 2, size, size, 2 * c.n}
+                                                : StrideDescriptor{size, 2 * c.lines, size, 2 * c.lines, 2};
+        const std::vector<real> input = interleaved(random_sequence(c.n * c.lines, 5u + static_cast<unsigned>(c.n)));
+        std::vector<real> narrowest = input;
+        transform_at_register_width(widths.front(), c.hermitian, narrowest.data(), narrowest.data() + 1, plan, d);
+        for (const int width : widths) {
+            std::vector<real> data = input;
+            transform_at_register_width(width, c.hermitian, data.data(), data.data() + 1, plan, d);
+            EXPECT_EQ(std::memcmp(data.data(), narrowest.data(), data.size() * sizeof(real)), 0) << "width " << width;
+        }
+        std::vector<real> chosen = input;
+        if (c.hermitian)
+            hermft(chosen.data(), chosen.data() + 1, plan, d);
+        else
+            cmplft(chosen.data(), chosen.data() + 1, plan, d);
+        EXPECT_EQ(std::memcmp(chosen.data(), narrowest.data(), chosen.size() * sizeof(real)), 0);
+    }
+    EXPECT_THROW(transform_at_register_width(3, false, nullptr, nullptr, FftPlan(8), StrideDescriptor{16, 2, 16, 1, 1}),
+                 std::invalid_argument);
 }
 
 TEST(Cmplft, SeparateArraysWithManyLines) {
