@@ -66,11 +66,15 @@ struct Totals {
 
 }  // namespace
 
+bool is_scalable_by_factor(real target, real maximum) {
+    return maximum > 0 && std::isfinite(target / maximum);
+}
+
 Rescaling rescaling_to(real target, real minimum, real maximum) {
     Rescaling rescaling;
-    if (maximum > 0) {
+    if (is_scalable_by_factor(target, maximum)) {
         rescaling.factor = target / maximum;
-    } else if (minimum < maximum) {
+    } else if (minimum < maximum && std::isfinite(target / (maximum - minimum))) {
         rescaling.offset = -minimum;
         rescaling.factor = target / (maximum - minimum);
     } else {
@@ -161,7 +165,7 @@ void output(State& state) {
     // A self map keeps its values unless they exceed the target, or unless its maximum lies at or
     // below the floor of the background values, where the flooring would level its top away.
     const bool self_map = is_self_map(state);
-    if ((!self_map && high <= 0) || (self_map && high <= background_floor)) {
+    if ((!self_map && !is_scalable_by_factor(target, high)) || (self_map && high <= background_floor)) {
         rescaling = rescaling_to(target, low, high);
         if (high < 0) {
             static const Format negative(

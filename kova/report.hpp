@@ -29,8 +29,13 @@ struct Rescaling {
 /// maximum of zero or below to the target (it would turn the map upside down or push every value
 /// below the background floor), so such a map is shifted by -minimum and multiplied by
 /// target / (maximum - minimum): its values then run from 0 to the target, in the same order and
-/// at the same distances in units of their spread. A flat map is only shifted to the target.
+/// at the same distances in units of their spread. A flat map is only shifted to the target. A
+/// positive maximum so small that target / maximum overflows (below about 1E-35) counts as zero.
 Rescaling rescaling_to(real target, real minimum, real maximum);
+
+/// Whether the factor target / maximum brings the map's `maximum` to `target` (rescaling_to's
+/// first case): a positive maximum whose factor is finite.
+bool is_scalable_by_factor(real target, real maximum);
 
 /// The area of the map being reported: the translation map of a TFUN task (the look-up record from
 /// its second word on) or the rotation-function map (allocated when first needed), in packed-index

@@ -138,6 +138,10 @@ TEST(RescalingTo, MultipliesAPositiveMaximumAndShiftsAnyOther) {
         {-40, -10, 40, 1000.0f / 30},  // -40..-10 runs from 0 to 1000
         {-7, 0, 7, 1000.0f / 7},  // a maximum of zero
         {-3, -3, 1003, 1},        // flat: only shifted to the target
+        // Regression: a maximum too small for a factor (1000 / 1E-38 overflows) gave an infinite
+        // factor, infinite values and NaN for zeros; it is shifted as a maximum of zero is.
+        {-5, 1e-38f, 5, 200},
+        {0, 1e-38f, 1000, 1},     // neither factor is finite: only shifted to the target
     };
     for (const Case& c : cases) {
         const Rescaling r = rescaling_to(1000, c.minimum, c.maximum);
@@ -159,6 +163,7 @@ TEST(Output, MapsWithANegativeOrZeroMaximumAreShiftedAndKeepTheirTopAsFirstPeak)
     const Case cases[] = {
         {"cross", -10, -25, -40, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
         {"cross", 0, -3, -6, " OUTPUT> *Warning* Maximum value of the search function is zero\n"},
+        {"cross", 1e-38f, -3, -6, " OUTPUT> *Warning* Maximum value of the search function is zero\n"},
         {"translation", -1, -2, -3, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
         // A self map keeps its values unless its top lies at or below the floor of -998.
         {"self", -1000, -1500, -2000, " OUTPUT> *Warning* Maximum value of the search function is less than zero\n"},
