@@ -109,8 +109,9 @@ struct SymmetryCardOptions {
     bool tabs_are_blanks = false;
 };
 
-/// kova's cards: its own layout, translations read leniently.
-inline constexpr SymmetryCardOptions kova_symmetry_cards{};
+/// kova's cards: its own layout, strict translations (read leniently, X+1/12 gave 2 twelfths and
+/// X+0.5 gave 5, each without an error).
+inline constexpr SymmetryCardOptions kova_symmetry_cards{SymmetryCardOptions::Layout::kova, true, false};
 /// zu's cards: its own layout, strict translations, tabs as blanks.
 inline constexpr SymmetryCardOptions zu_symmetry_cards{SymmetryCardOptions::Layout::zu, true, true};
 

@@ -98,8 +98,7 @@ TEST(Symtns, BadCardsAreFatal) {
          {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
         {"X,Y",
          {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
-        {"1234",
-         {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        {"1234", {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card 1234", " PROGRAM ABORT"}},
         {"Y,X,Z",
          {"", " SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 : -1", " PROGRAM ABORT"}},
         {"-X,-Y,-Z",
@@ -136,12 +135,17 @@ TEST(SymmetryCards, EachProgramReadsWithItsOwnRulesAndLayout) {
     const Case cases[] = {
         {"X+1/2,Y,Z", false, {6, 0, 0}, "", {}},
         {"X+1/2,Y,Z", true, {6, 0, 0}, "", {}},
-        // kova lets a later digit replace the translation; zu refuses it.
-        {"X+12,Y,Z", false, {2, 0, 0}, "", {}},
+        // Both read a fraction of whole twelfths and refuse a bare number of two digits, a bar
+        // without its denominator and a decimal point. Regression: kova let a later digit replace
+        // the translation (X+1/12 gave 2 twelfths, X+0.5 gave 5, each without an error).
+        {"X+1/12,Y,Z", false, {1, 0, 0}, "", {}},
+        {"X+1/12,Y,Z", true, {1, 0, 0}, "", {}},
+        {"X+12,Y,Z", false, {}, "", {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+12,Y,Z", " PROGRAM ABORT"}},
         {"X+12,Y,Z", true, {}, "", {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+12,Y,Z", " PROGRAM ABORT"}},
-        // kova lets a bar wait for the next digit, even in the next row (where 3 then divides
-        // that row's zero); zu refuses it.
-        {"X+1/,Y+3,Z", false, {1, 0, 0}, "", {}},
+        {"X+0.5,Y,Z", false, {}, "",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+0.5,Y,Z", " PROGRAM ABORT"}},
+        {"X+1/,Y+3,Z", false, {}, "",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/,Y+3,Z", " PROGRAM ABORT"}},
         {"X+1/,Y+3,Z", true, {}, "",
          {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/,Y+3,Z", " PROGRAM ABORT"}},
         // Both refuse a fraction that is not whole twelfths, each in its own layout.
