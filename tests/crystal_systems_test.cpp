@@ -30,10 +30,7 @@ struct ExpectedFailure {
     std::string_view row;
     std::string_view fault;
 };
-constexpr ExpectedFailure expected_failures[] = {
-    {"p1_kova_locked_cross_coarse",
-     "the default cut-off skips every point, the maximum among them: OUTPUT> *Fatal* No map points available, status 1"},
-};
+const std::vector<ExpectedFailure> expected_failures = {};
 
 struct Crystal {
     std::string_view name;    // also the name of its reflection file, NAME.hkl

@@ -187,17 +187,26 @@ TEST(Search, LockedCrossSearchAveragesOverTheOperators) {
     Matrix3 lr{};
     foundations::matmpy(run.state.loksym.locrot[1], r, lr);
     const real v1 = run.plain(r), v2 = run.plain(lr);
+    const real average = static_cast<real>((static_cast<double>(v1) + v2) / 2);
+    ASSERT_NE(v1, v2);
     run.run_search();
-    EXPECT_FLOAT_EQ(run.map(1, 1, 1), static_cast<real>((static_cast<double>(v1) + v2) / 2));
-    // A value equal to the cut-off is accepted; one below it skips the point.
-    run.state.memory.rfmap[0] = not_computed;
-    run.state.slimtz.rcutlo = std::min(v1, v2);
-    run.run_search();
-    EXPECT_GT(run.map(1, 1, 1), skipped);
-    run.state.memory.rfmap[0] = not_computed;
-    run.state.slimtz.rcutlo = std::nextafter(std::min(v1, v2), 1e30f);
-    run.run_search();
-    EXPECT_EQ(run.map(1, 1, 1), skipped);
+    EXPECT_FLOAT_EQ(run.map(1, 1, 1), average);
+    // The cut-off applies to the average: equal is accepted, below it skips the point. Regression:
+    // one operator's value below the cut-off skipped a point whose average was above it.
+    const struct {
+        real rcutlo;
+        bool kept;
+    } cases[] = {
+        {std::nextafter(std::min(v1, v2), 1e30f), true},
+        {average, true},
+        {std::nextafter(average, 1e30f), false},
+    };
+    for (const auto& c : cases) {
+        run.state.memory.rfmap[0] = not_computed;
+        run.state.slimtz.rcutlo = c.rcutlo;
+        run.run_search();
+        EXPECT_EQ(run.map(1, 1, 1) > skipped, c.kept) << "RCUTLO " << c.rcutlo;
+    }
 }
 
 TEST(Search, LockedSelfSearchLeavesOutCrystalSymmetry) {
