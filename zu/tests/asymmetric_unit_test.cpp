@@ -132,7 +132,7 @@ TEST(Cmnasu, EveryIndexOfSixtySevenGroupsReducesIntoItsOrbitWithTheDirectSumsPha
     }
 }
 
-TEST(Cmnasu, ThePartsCasesInP1AndP21) {
+TEST(Cmnasu, HandWorkedCasesInP1AndP21) {
     Session p1;
     p1.commands({"SYMM 1"});
     spgsym(p1.state);
