@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/refined_models.hpp"
 #include "zu/cells.hpp"
 #include "zu/driver.hpp"
 #include "zu/model_files.hpp"
@@ -64,31 +65,8 @@ void BM_RfpeSearchPerOrientation(benchmark::State& bench) {
 }
 BENCHMARK(BM_RfpeSearchPerOrientation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Writes models.pdb: 100 refined models, the decoy and the true model of rf_models.pdb in turn,
-/// model m shifted by m x (0.37, 0.23, -0.31) Angstrom.
-void write_refined_models() {
-    std::ifstream source("rf_models.pdb");
-    std::vector<std::vector<std::string>> models(1);
-    std::string line;
-    while (std::getline(source, line)) {
-        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
-        if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
-    }
-    if (models.back().empty()) models.pop_back();
-    std::ofstream file("models.pdb");
-    for (int m = 0; m < orientation_count; ++m) {
-        const double shift[3] = {0.37 * m, 0.23 * m, -0.31 * m};
-        for (std::string record : models[static_cast<std::size_t>(m) % models.size()]) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(30 + 8 * k, 8)) + shift[k]);
-                record.replace(30 + 8 * k, 8, number);
-            }
-            file << record << "\n";
-        }
-        file << "TER\n";
-    }
-}
+/// Writes models.pdb: 100 refined models, the decoy and the true model of rf_models.pdb in turn.
+void write_refined_models() { bench_support::write_shifted_models("rf_models.pdb", "models.pdb", orientation_count); }
 
 void BM_RfpcSearchPerModel(benchmark::State& bench) {
     Scratch scratch;

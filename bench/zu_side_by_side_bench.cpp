@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/refined_models.hpp"
 #include "zu/driver.hpp"
 
 namespace {
@@ -40,38 +41,13 @@ struct Scratch {
             peaks << "EULER ZYZ\nSTOP\n74.91 77.48 183.68\n";
             for (int i = 1; i < count; ++i)
                 peaks << (37 * i) % 360 << " " << (23 * i) % 180 << " " << (71 * i) % 360 << "\n";
-            write_refined_models(count);
+            bench_support::write_shifted_models(
+                "rf_models.pdb", "models" + std::to_string(count) + ".pdb", count);
         }
     }
     ~Scratch() {
         std::filesystem::current_path(here);
         std::filesystem::remove_all(folder);
-    }
-
-    /// Writes modelsN.pdb: N refined models, the decoy and the true model of rf_models.pdb in
-    /// turn, model m shifted by m x (0.37, 0.23, -0.31) Angstrom.
-    static void write_refined_models(int count) {
-        std::ifstream source("rf_models.pdb");
-        std::vector<std::vector<std::string>> models(1);
-        std::string line;
-        while (std::getline(source, line)) {
-            if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
-            if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
-        }
-        if (models.back().empty()) models.pop_back();
-        std::ofstream file("models" + std::to_string(count) + ".pdb");
-        for (int m = 0; m < count; ++m) {
-            const double shift[3] = {0.37 * m, 0.23 * m, -0.31 * m};
-            for (std::string record : models[static_cast<std::size_t>(m) % models.size()]) {
-                for (std::size_t k = 0; k < 3; ++k) {
-                    char number[16];
-                    std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(30 + 8 * k, 8)) + shift[k]);
-                    record.replace(30 + 8 * k, 8, number);
-                }
-                file << record << "\n";
-            }
-            file << "TER\n";
-        }
     }
 };
 
