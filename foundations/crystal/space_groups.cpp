@@ -1,12 +1,8 @@
 // The space-group table: the 65 groups without inversion centre or mirror with their primitive
-// operators, and the look-up of a crystal's group by name or number.
+// operators.
 #include "foundations/crystal/space_groups.hpp"
 
 #include <algorithm>
-
-#include "foundations/text/fatal.hpp"
-#include "foundations/text/format.hpp"
-#include "foundations/crystal/symmetry.hpp"
 
 namespace foundations {
 
@@ -145,21 +141,13 @@ constexpr GroupEntry groups[] = {
 
 constexpr int blank_name_length = 8;
 
-std::string padded_name(std::string_view name) {
+}  // namespace
+
+std::string padded_group_name(std::string_view name) {
     std::string padded(name.substr(0, std::min<std::size_t>(name.size(), blank_name_length)));
     padded.resize(blank_name_length, ' ');
     return padded;
 }
-
-// The crystal's index in spgcym; a crystal number outside 1..3 is a fatal error of the routine
-// whose message is given.
-std::size_t checked_crystal(int crystal, const Format& unknown_crystal) {
-    if (crystal < 1 || crystal > 3)
-        raise_fatal(FatalKind::terminate, split_lines(unknown_crystal.render({crystal})));
-    return static_cast<std::size_t>(crystal - 1);
-}
-
-}  // namespace
 
 void inispg(symspg& table) {
     table.sprot = rotations;
@@ -174,7 +162,7 @@ void inispg(symspg& table) {
     }
     for (const GroupEntry& group : groups) {
         const auto n = static_cast<std::size_t>(group.number - 1);
-        table.spname[n] = padded_name(group.name);
+        table.spname[n] = padded_group_name(group.name);
         table.spnsym[n] = group.count;
         table.splatt[n] = group.centring;
         for (std::size_t k = 0; k < static_cast<std::size_t>(group.count); ++k) {
@@ -182,35 +170,6 @@ void inispg(symspg& table) {
             table.sptix[n][k] = group.slots[k][1];
         }
     }
-}
-
-bool symnam(std::string_view card, int crystal, spgcym& symmetry) {
-    // The first word ends where the command-line tokenizer ends a word.
-    const std::size_t length = std::min(card.find_first_of(" ,\t="), card.size());
-    const std::string_view word = card.substr(0, length);
-    static const Format unknown(
-        "(/, ' SYMNAM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
-    const std::size_t c = checked_crystal(crystal, unknown);
-    if (word.empty()) return false;
-    if (std::string_view("PABCFIR").find(word.front()) != std::string_view::npos) {
-        symmetry.sgname[c] = padded_name(word.substr(0, std::min<std::size_t>(word.size(), 7)));
-        return true;
-    }
-    if (word.size() <= 3 && word.find_first_not_of("0123456789") == std::string_view::npos) {
-        int number = 0;
-        for (const char digit : word) number = 10 * number + (digit - '0');
-        symmetry.sgnum[c] = number;
-        return true;
-    }
-    return false;
-}
-
-void spsymm(int crystal, const symspg& table, spgcym& symmetry) {
-    static const Format unknown(
-        "(/, ' SPSYMM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
-    const std::size_t c = checked_crystal(crystal, unknown);
-    symmetry.latt[c] = load_table_group(table, symmetry.sgname[c], symmetry.sgnum[c],
-                                        {symmetry.nsym[c], symmetry.irot[c], symmetry.itrn[c]});
 }
 
 }  // namespace foundations

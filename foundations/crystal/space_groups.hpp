@@ -1,6 +1,6 @@
 // The built-in table of the 65 space groups without inversion centre or mirror (International
-// Tables numbers, short symbols, primitive operators, centring), and the recording and look-up of
-// a crystal's group by name or number.
+// Tables numbers, short symbols, primitive operators, centring), the integer operator types it is
+// made of, and the symbol as the table holds it.
 #pragma once
 
 #include <array>
@@ -9,8 +9,6 @@
 #include <string_view>
 
 namespace foundations {
-
-struct spgcym;  // the crystal symmetry record (symmetry.hpp)
 
 /// An integer 3x3 rotation acting on fractional coordinates, stored column by column like Matrix3:
 /// element (i, j), 1-based, is the coefficient of coordinate j in new coordinate i.
@@ -33,6 +31,8 @@ inline constexpr int space_group_rotations = 34;
 inline constexpr int space_group_translations = 26;
 /// Operator slots per group (the largest group fills 24).
 inline constexpr int space_group_slots = 48;
+/// Operators per crystal, the identity included.
+inline constexpr int max_symmetry_operators = 24;
 
 /// Centring codes of the table and of a crystal's `latt`.
 enum Centring : int {
@@ -67,13 +67,8 @@ struct symspg {
 /// inispg: fills the space-group table.
 void inispg(symspg& table);
 
-/// symnam: when the first word of a symmetry card is a space-group name (it starts with one of
-/// P A B C F I R) or number (at most three digits), records it for the crystal and returns true;
-/// otherwise changes nothing and returns false. The card starts with its first word, upper case.
-bool symnam(std::string_view card, int crystal, spgcym& symmetry);
-
-/// spsymm: replaces the crystal's operators by those of its recorded group (the name when one
-/// was given, else the number) from the table, with the group's centring code.
-void spsymm(int crystal, const symspg& table, spgcym& symmetry);
+/// A space-group symbol as the table and the crystal records hold it: its first 8 characters,
+/// blank-padded to 8.
+std::string padded_group_name(std::string_view name);
 
 }  // namespace foundations

@@ -1,5 +1,6 @@
-// Crystal symmetry: symmetry cards, the set-up and listing of each crystal's operators, their text
-// form, the Laue class, the rotation order about z and the crystal-symmetry test of a rotation.
+// Crystal symmetry: symmetry cards and space-group names or numbers, the set-up and listing of
+// each crystal's operators, their text form, the Laue class, the rotation order about z and the
+// crystal-symmetry test of a rotation.
 #include "foundations/crystal/symmetry.hpp"
 
 #include <algorithm>
@@ -333,6 +334,35 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
         raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({det})));
     }
     return result;
+}
+
+bool symnam(std::string_view card, int crystal, spgcym& symmetry) {
+    // The first word ends where the command-line tokenizer ends a word.
+    const std::size_t length = std::min(card.find_first_of(" ,\t="), card.size());
+    const std::string_view word = card.substr(0, length);
+    static const Format unknown(
+        "(/, ' SYMNAM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    const std::size_t c = checked_crystal(crystal, unknown);
+    if (word.empty()) return false;
+    if (std::string_view("PABCFIR").find(word.front()) != std::string_view::npos) {
+        symmetry.sgname[c] = padded_group_name(word.substr(0, std::min<std::size_t>(word.size(), 7)));
+        return true;
+    }
+    if (word.size() <= 3 && word.find_first_not_of("0123456789") == std::string_view::npos) {
+        int number = 0;
+        for (const char digit : word) number = 10 * number + (digit - '0');
+        symmetry.sgnum[c] = number;
+        return true;
+    }
+    return false;
+}
+
+void spsymm(int crystal, const symspg& table, spgcym& symmetry) {
+    static const Format unknown(
+        "(/, ' SPSYMM> *Fatal* ', 'Unknown Crystal Number ', i4, /, ' PROGRAM ABORT')");
+    const std::size_t c = checked_crystal(crystal, unknown);
+    symmetry.latt[c] = load_table_group(table, symmetry.sgname[c], symmetry.sgnum[c],
+                                        {symmetry.nsym[c], symmetry.irot[c], symmetry.itrn[c]});
 }
 
 void symtns(int crystal, std::string_view card, spgcym& symmetry, std::ostream& terminal) {

@@ -1,7 +1,8 @@
 // Crystal symmetry: one group's operators (from the table or from cards, the identity first,
 // listed), one symmetry card read, an operator's text form, the Laue class and its name; and
-// kova's record of crystals A, B and C (crystal numbers 1, 2, 3) over them, with the rotation
-// order about z and the crystal-symmetry test of a rotation.
+// kova's record of crystals A, B and C (crystal numbers 1, 2, 3) over them, with each crystal's
+// group recorded by name or number, the rotation order about z and the crystal-symmetry test of
+// a rotation.
 #pragma once
 
 #include <array>
@@ -14,9 +15,6 @@
 #include "foundations/crystal/space_groups.hpp"
 
 namespace foundations {
-
-/// Operators per crystal, the identity included.
-inline constexpr int max_symmetry_operators = 24;
 
 /// spgcym: the symmetry operators of crystals A, B and C (index crystal - 1, operator k at k - 1).
 /// An operator (R, t) maps fractional coordinates x to R x + t/12.
@@ -128,6 +126,15 @@ struct SymmetryCard {
 /// and ignored. Fatal: a fourth row, a translation that does not read, a rotation whose
 /// determinant is not +1.
 SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal);
+
+/// symnam: when the first word of a symmetry card is a space-group name (it starts with one of
+/// P A B C F I R) or number (at most three digits), records it for the crystal and returns true;
+/// otherwise changes nothing and returns false. The card starts with its first word, upper case.
+bool symnam(std::string_view card, int crystal, spgcym& symmetry);
+
+/// spsymm: replaces the crystal's operators by those of its recorded group (the name when one
+/// was given, else the number) from the table, with the group's centring code.
+void spsymm(int crystal, const symspg& table, spgcym& symmetry);
 
 /// symtns: reads one symmetry card (or a space-group name or number, recorded by symnam) for a
 /// crystal and appends its operator. The card runs from its first to its last word, upper case.
