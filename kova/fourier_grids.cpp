@@ -160,10 +160,7 @@ bool chkfft(State& state) {
     const fft3do& grid = state.fft3do;
     slimtz& limits = state.slimtz;
     limits.ngrid = {grid.nx, grid.ny, grid.nz};
-    for (std::size_t m = 0; m < 3; ++m) {
-        const auto n = static_cast<real>(limits.ngrid[m]);
-        limits.slim[m] = {0.0f, (n - 1.0f) / n, 1.0f / n};
-    }
+    limits.slim = foundations::whole_grid_limits(limits.ngrid);
     cklmts(state, 3);
     output(state);
     return true;

@@ -396,11 +396,7 @@ struct contor {
         return styles;
     }();
     /// PostScript text of each line style 1..MAXLIN.
-    std::array<std::string, MAXLIN> style_text = [] {
-        std::array<std::string, MAXLIN> texts;
-        for (std::size_t k = 0; k < texts.size(); ++k) texts[k] = std::string(foundations::line_style_texts[k]);
-        return texts;
-    }();
+    std::array<std::string, MAXLIN> style_text = foundations::line_style_strings();
 };
 static_assert(MAXLIN == static_cast<int>(foundations::line_style_texts.size()));
 

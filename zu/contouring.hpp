@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "foundations/plots/postscript.hpp"
 #include "zu/records.hpp"
 
 namespace zu {
@@ -22,15 +23,7 @@ struct contor {
     std::array<int, 4> region_grid{};
     std::array<std::array<real, 3>, MAXLVL> level{};  ///< start, end, step of each set
     std::array<int, MAXLVL> lstyle{1, 1, 1, 1, 1};    ///< line style 1..MAXLIN of each set
-    std::array<std::string, MAXLIN> style_text = {
-        "0.1 setlinewidth",
-        "0.5 setlinewidth",
-        "1.0 setlinewidth",
-        "0.1 setlinewidth [2] 0 setdash",
-        "0.5 setlinewidth [2] 0 setdash",
-        "0.1 setlinewidth [4 1] 0 setdash",
-        "0.5 setlinewidth [4 1] 0 setdash",
-    };
+    std::array<std::string, MAXLIN> style_text = foundations::line_style_strings();
 };
 
 /// plotss: the PostScript page: page centre, plotting area, scale, data centre and the plot file.

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -483,10 +484,7 @@ bool chkfft(State& state, int ifun) {
 
     slimtz& limits = state.slimtz;
     limits.ngrid = {grid.nx, grid.ny, grid.nz};
-    for (std::size_t a = 0; a < 3; ++a) {
-        const auto n = static_cast<real>(limits.ngrid[a]);
-        limits.slim[a] = {0.0f, (n - 1.0f) / n, 1.0f / n};
-    }
+    limits.slim = foundations::whole_grid_limits(limits.ngrid);
     cklmts(state, 2);
     output(state, ifun, map);
     return true;

@@ -8,6 +8,7 @@
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/plots/contour_levels.hpp"
+#include "foundations/plots/one_dimensional_graph.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/information_panel.hpp"
 #include "zu/map_report.hpp"
@@ -21,9 +22,7 @@ using foundations::Format;
 namespace {
 
 const Format position("(1x,f10.5,' inch ',f10.5,' inch ',a)");
-const Format relative("(1x,f10.5,1x,f10.5,1x,a)");
 const Format text("(1x,3a)");
-const Format whole_label("(1x,i4)");
 const Format fraction_label("(1x,f7.4)");
 
 // Integer part (towards zero) of a value kept within reach of an int.
@@ -89,7 +88,6 @@ void plot2d(State& state, std::span<const real> result) {
     limits.across = across;
     limits.down = down;
     limits.section = section;
-    const double dx = width / count;
     const auto a = static_cast<std::size_t>(across - 1);
     const auto d = static_cast<std::size_t>(down - 1);
     const auto sec = static_cast<std::size_t>(section - 1);
@@ -104,44 +102,16 @@ void plot2d(State& state, std::span<const real> result) {
         const double s = axis.step;
         const double base = axis.base;
         const int k = axis.steps;
-        const double yscale = height / k / s;
-
-        position.write(file, {x0, y0, "moveto"});
-        position.write(file, {width, 0.0, "rlineto"});
-        position.write(file, {0.0, height, "rlineto"});
-        position.write(file, {-width, 0.0, "rlineto closepath "});
-        if (base < 0) {
-            position.write(file, {x0, y0 + std::fabs(base) * yscale, "moveto"});
-            position.write(file, {width, 0.0, "rlineto"});
-        }
-        text.write(file, {"0.3 setlinewidth stroke"});
-        text.write(file, {"10 TRfont"});
-        for (int i = 1; i <= count; ++i) {
-            position.write(file, {x0 + (i - 0.5) * dx, y0, "moveto"});
-            relative.write(file, {0.0, -3.0, "rlineto"});
-            if (i % 5 == 1) relative.write(file, {0.0, -2.0, "rlineto"});
-            if (i % 10 == 1) {
-                relative.write(file, {0.0, -4.0, "rlineto"});
-                relative.write(file, {0.0, -10.0, "rmoveto ("});
-                fraction_label.write(file, {static_cast<double>(limits.slim[a][0]) + (i - 1) * static_cast<double>(limits.slim[a][2])});
-                text.write(file, {") cshow stroke"});
-            }
-        }
+        const foundations::GraphFrame frame{x0, y0, width, height, count, base, s, k};
+        foundations::write_graph_frame(file, frame);
+        foundations::write_across_ticks(file, frame, [&](std::ostream& out, int i) {
+            fraction_label.write(out, {static_cast<double>(limits.slim[a][0]) + (i - 1) * static_cast<double>(limits.slim[a][2])});
+        });
         position.write(file, {centre_x, y0 - 0.4, "moveto"});
         text.write(file, {"12 TIfont"});
         text.write(file, {"(", axis_letters[a], ") cshow"});
 
-        text.write(file, {"10 TRfont"});
-        for (int t = 1; t <= 2 * k - 1; ++t) {
-            position.write(file, {x0, y0 + t * (s / 2) * yscale, "moveto"});
-            relative.write(file, {-4.0, 0.0, "rlineto"});
-            if (t % 2 == 0) {
-                relative.write(file, {-3.0, 0.0, "rlineto"});
-                relative.write(file, {0.0, -2.0, "rmoveto ("});
-                whole_label.write(file, {static_cast<int>(std::lround((t / 2) * s + base))});
-                text.write(file, {") rshow stroke"});
-            }
-        }
+        foundations::write_value_ticks(file, frame);
         position.write(file, {x0 - 0.5, centre_y, "moveto"});
         text.write(file, {"gsave 90 rotate (Function ", function, " Value) cshow"});
         text.write(file, {"stroke grestore"});
@@ -149,23 +119,12 @@ void plot2d(State& state, std::span<const real> result) {
 
         // The curve; points without a value (packing rejections, cut-offs) are left out and the
         // line joins their neighbours.
-        bool pen_down = false;
-        for (int i = 1; i <= count; ++i) {
+        foundations::write_graph_curve(file, frame, [&](int i) {
             const foundations::GridPoint point{across == 1 ? i : 1, across == 2 ? i : 1, across == 3 ? i : 1};
             const int index = foundations::pakind(point, n);
             const std::size_t at = foundations::check_grid_index(index, n, result.size() / 4);
-            const real v = result[4 * at + f];
-            if (v < -998.0f) continue;
-            const double x = x0 + (i - 0.5) * dx;
-            const double y = y0 + (v - base) * yscale;
-            position.write(file, {x, y, pen_down ? "lineto" : "moveto"});
-            pen_down = true;
-            if (i % 100 == 0) {
-                text.write(file, {"stroke"});
-                position.write(file, {x, y, "moveto"});
-            }
-        }
-        text.write(file, {"stroke "});
+            return result[4 * at + f];
+        });
 
         page.scale = 1.0f;
         page.data_centre_y = page.page_centre_y;

@@ -97,6 +97,15 @@ void fft3dd(std::span<real> grid, const GridFftPlan& plan) {
     hermft(x, x + 1, plan.half_x_plan(), {total, 2, plane, plane, g.nx});
 }
 
+std::array<std::array<real, 3>, 3> whole_grid_limits(const std::array<int, 3>& ngrid) {
+    std::array<std::array<real, 3>, 3> limits{};
+    for (std::size_t m = 0; m < 3; ++m) {
+        const auto n = static_cast<real>(ngrid[m]);
+        limits[m] = {0.0f, (n - 1.0f) / n, 1.0f / n};
+    }
+    return limits;
+}
+
 std::size_t complex_grid_offset(const fft3do& grid, int h, int k, int l) {
     const std::size_t point =
         static_cast<std::size_t>(wrapped(h, grid.nx)) +

@@ -62,6 +62,10 @@ void fft3dd(std::span<real> grid, const fft3do& sizes);
 /// fft3dd with the axis plans built beforehand.
 void fft3dd(std::span<real> grid, const GridFftPlan& plan);
 
+/// Search limits (start, end, step, in fractions of the cell) that cover a whole grid of
+/// `ngrid` points along each axis: 0 to (n - 1)/n in steps of 1/n.
+std::array<std::array<real, 3>, 3> whole_grid_limits(const std::array<int, 3>& ngrid);
+
 /// Offset (from 0) of the real part of (h, k, l) in a complex grid; negative indices wrap.
 std::size_t complex_grid_offset(const fft3do& grid, int h, int k, int l);
 /// Offset (from 0) of the real part of (h, k, l), 0 <= h < nx/2, in a Hermitian-half grid;

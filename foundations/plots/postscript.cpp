@@ -18,6 +18,12 @@ std::string columns(std::string_view text, std::size_t count) {
 
 }  // namespace
 
+std::array<std::string, line_style_texts.size()> line_style_strings() {
+    std::array<std::string, line_style_texts.size()> texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) texts[k] = std::string(line_style_texts[k]);
+    return texts;
+}
+
 void psinit(int mode, std::ostream& out, std::string_view version, std::string_view title,
             const PrologueVariant& variant) {
     const std::string_view version_cut =

@@ -23,6 +23,9 @@ inline constexpr std::array<std::string_view, 7> line_style_texts = {
     "0.5 setlinewidth [4 1] 0 setdash",
 };
 
+/// The seven line-style texts as the contouring record of a program holds them.
+std::array<std::string, line_style_texts.size()> line_style_strings();
+
 /// How a program's prologue differs from the rotation-function program's.
 struct PrologueVariant {
     std::size_t version_columns = 19;  ///< characters of the version text on the Creator line

@@ -6,6 +6,7 @@
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/plots/contour_levels.hpp"
+#include "foundations/plots/one_dimensional_graph.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "foundations/plots/postscript.hpp"
 #include "foundations/text/format.hpp"
@@ -21,7 +22,6 @@ using foundations::Format;
 namespace {
 
 const Format position("(1x, f10.5, ' inch ', f10.5, ' inch ', a)");
-const Format relative("(1x, f10.5, 1x, f10.5, 1x, a)");
 const Format text("(1x, 3a)");
 
 // Nearest integer, halves away from zero.
@@ -86,7 +86,6 @@ void plot2d(State& state) {
     state.miscel.across = across;
     state.miscel.down = axes.down;
     state.miscel.sectax = axes.section;
-    const double dx = width / count;
 
     const real minimum = state.miscel.mapmin;
     const real maximum = state.miscel.mapmax;
@@ -98,56 +97,28 @@ void plot2d(State& state) {
     const double s = axis.step;
     const double base = axis.base;
     const int k = std::max(axis.steps, 1);
-    const double yscale = height / k / s;
-
-    position.write(file, {x0, y0, "moveto"});
-    position.write(file, {width, 0.0, "rlineto"});
-    position.write(file, {0.0, height, "rlineto"});
-    position.write(file, {-width, 0.0, "rlineto closepath "});
-    if (base < 0) {
-        position.write(file, {x0, y0 + std::fabs(base) * yscale, "moveto"});
-        position.write(file, {width, 0.0, "rlineto"});
-    }
-    text.write(file, {"0.3 setlinewidth stroke"});
-    text.write(file, {"10 TRfont"});
+    const foundations::GraphFrame frame{x0, y0, width, height, count, base, s, k};
+    foundations::write_graph_frame(file, frame);
 
     const auto a = static_cast<std::size_t>(across - 1);
     const real across_start = state.slimtz.slim[a][0];
     const real across_step = state.slimtz.slim[a][2];
     static const Format whole_label("(1x, i4)");
     static const Format decimal_label("(1x, f7.2)");
-    for (int i = 1; i <= count; ++i) {
-        position.write(file, {x0 + (i - 0.5) * dx, y0, "moveto"});
-        relative.write(file, {0.0, -3.0, "rlineto"});
-        if (i % 5 == 1) relative.write(file, {0.0, -2.0, "rlineto"});
-        if (i % 10 == 1) {
-            relative.write(file, {0.0, -4.0, "rlineto"});
-            relative.write(file, {0.0, -10.0, "rmoveto ("});
-            const real value = static_cast<real>(i - 1) * across_step + across_start;
-            if (across_step > 0.95f) {
-                whole_label.write(file, {nearest(value)});
-            } else {
-                decimal_label.write(file, {value});
-            }
-            text.write(file, {") cshow stroke"});
+    foundations::write_across_ticks(file, frame, [&](std::ostream& out, int i) {
+        const real value = static_cast<real>(i - 1) * across_step + across_start;
+        if (across_step > 0.95f) {
+            whole_label.write(out, {nearest(value)});
+        } else {
+            decimal_label.write(out, {value});
         }
-    }
+    });
     const std::string& type = state.angtyp.srchty;
     position.write(file, {centre_x, y0 - 0.4, "moveto"});
     text.write(file, {"12 Sfont"});
     text.write(file, {"(", angle_name(type, across), ") cshow"});
 
-    text.write(file, {"10 TRfont"});
-    for (int j = 1; j <= 2 * k - 1; ++j) {
-        position.write(file, {x0, y0 + j * (s / 2) * yscale, "moveto"});
-        relative.write(file, {-4.0, 0.0, "rlineto"});
-        if (j % 2 == 0) {
-            relative.write(file, {-3.0, 0.0, "rlineto"});
-            relative.write(file, {0.0, -2.0, "rmoveto ("});
-            whole_label.write(file, {nearest((j / 2) * s + base)});
-            text.write(file, {") rshow stroke"});
-        }
-    }
+    foundations::write_value_ticks(file, frame);
     position.write(file, {x0 - 0.45, centre_y, "moveto"});
     text.write(file, {"gsave 90 rotate (Rotation Function Value) cshow"});
     text.write(file, {"stroke grestore"});
@@ -155,22 +126,11 @@ void plot2d(State& state) {
 
     // The curve; points without a value are left out and the line joins their neighbours.
     const std::span<real> map = map_area(state);
-    bool pen_down = false;
-    for (int i = 1; i <= count; ++i) {
+    foundations::write_graph_curve(file, frame, [&](int i) {
         foundations::GridPoint point{across == 1 ? i : 1, across == 2 ? i : 1, across == 3 ? i : 1};
         const int index = foundations::pakind(point, n);
-        const real v = map[foundations::check_grid_index(index, n, map.size())];
-        if (v < -998.0f) continue;
-        const double x = x0 + (i - 0.5) * dx;
-        const double y = y0 + (v - base) * yscale;
-        position.write(file, {x, y, pen_down ? "lineto" : "moveto"});
-        pen_down = true;
-        if (i % 100 == 0) {
-            text.write(file, {"stroke"});
-            position.write(file, {x, y, "moveto"});
-        }
-    }
-    text.write(file, {"stroke "});
+        return map[foundations::check_grid_index(index, n, map.size())];
+    });
 
     PagePlacement page;
     page.page_centre_x = static_cast<real>(centre_x);
