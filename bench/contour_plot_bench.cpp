@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/contour_plot.hpp"
@@ -18,11 +19,7 @@ namespace kova {
 namespace {
 
 void contour_page(benchmark::State& run) {
-    std::string folder = (std::filesystem::temp_directory_path() / "contour_plot_bench_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        run.SkipWithError("no temporary folder");
-        return;
-    }
+    const bench_support::ScratchFolder folder({}, false);
     std::ostringstream terminal;
     State state(terminal);
     initss(state);
@@ -41,7 +38,7 @@ void contour_page(benchmark::State& run) {
                 10.0 * std::sin(0.2 * c) * std::cos(0.25 * r) + ((c * 7919 + r * 104729) % 1000) / 1000.0 * 1.5);
     state.miscel.mapavg = 0;
     state.miscel.mapsd = 1;
-    const std::string name = folder + "/page.ps";
+    const std::string name = folder.file("page.ps");
     state.plotss.psfil = fixed_text(name, 60);
     std::ostringstream print;
     for (auto _ : run) {
@@ -55,7 +52,6 @@ void contour_page(benchmark::State& run) {
         static_cast<double>(run.iterations()) * 400.0 * 400.0 * 50 * 1e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     run.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(name)) / 1e6;
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(contour_page)->Unit(benchmark::kMillisecond);
 

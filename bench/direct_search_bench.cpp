@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "foundations/numerics/rotation.hpp"
-#include "foundations/tests/support/temporary_folder.hpp"
+#include "bench/support/scratch_folder.hpp"
 #include "kova/direct_search.hpp"
 #include "kova/interference_function.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
@@ -18,20 +18,9 @@ namespace {
 
 /// The data files copied under short names into a folder of their own, the working folder while
 /// the run is read (file names are 72 columns).
-struct OneCbsFiles {
-    foundations::testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "bench-"};
-    foundations::testing::WorkingFolder working{folder.path()};
-    OneCbsFiles() {
-        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl",
-                                   "model.hkl");
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
-                                   "1cbs.hkl");
-    }
-};
-
 testing::CrossRotationRun& one_cbs_run() {
     static testing::CrossRotationRun run = [] {
-        const OneCbsFiles files;
+        const bench_support::ScratchFolder files(bench_support::one_cbs_files("model.hkl", "1cbs.hkl"));
         return testing::CrossRotationRun({"model.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
                                          {"1cbs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90}, "P212121"}, 10.0f,
                                          3.5f, 25.0f);

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench/support/scratch_folder.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "kova/bessel_expansion.hpp"
 #include "kova/driver.hpp"
@@ -37,18 +38,9 @@ struct FastRun {
     std::ostringstream terminal;
     State state{terminal};
     FastRun() {
-        char pattern[] = "/tmp/kova_fast_bench_XXXXXX";
-        const std::filesystem::path folder = mkdtemp(pattern);
-        std::filesystem::copy_file(std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl",
-                                   folder / "box.hkl");
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl",
-                                   folder / "1cbs.hkl");
-        const auto back = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        const bench_support::ScratchFolder folder(bench_support::one_cbs_files("box.hkl", "1cbs.hkl"));
         std::istringstream input(job);
         run_kova(state, input);
-        std::filesystem::current_path(back);
-        std::filesystem::remove_all(folder);
     }
 };
 

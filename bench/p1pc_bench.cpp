@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_folder.hpp"
 #include "foundations/text/text_fields.hpp"
 #include "kova/p1pc_refinement.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
@@ -17,18 +18,12 @@ namespace fs = std::filesystem;
 
 /// The prepared run, in a folder of its own under the temporary folder (removed afterwards).
 struct Prepared {
-    fs::path folder;
-    fs::path here = fs::current_path();
+    bench_support::ScratchFolder folder{{{fs::path(KOVA_TEST_DATA) / "p212121_1mol_model.pdb", "model.pdb"}}};
     std::unique_ptr<kova::testing::CrossRotationRun> run;
     std::vector<kova::real> grid;
 
     Prepared() {
-        std::string name = (fs::temp_directory_path() / "p1pc_bench_XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder = name;
         const fs::path data(KOVA_TEST_DATA);
-        fs::copy_file(data / "p212121_1mol_model.pdb", folder / "model.pdb");
-        fs::current_path(folder);
         run = std::make_unique<kova::testing::CrossRotationRun>(
             kova::testing::CrystalFile{data / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
             kova::testing::CrystalFile{data / "p212121_1mol.hkl", {60, 70, 80, 90, 90, 90}, "P212121"}, 10, 4,
@@ -37,10 +32,6 @@ struct Prepared {
         kova::prepare_p1pc(run->state);
         const auto& n = run->state.fft3do;
         grid.assign(2 * static_cast<std::size_t>(n.nx) * n.ny * n.nz, 0.0f);
-    }
-    ~Prepared() {
-        fs::current_path(here);
-        fs::remove_all(folder);
     }
 };
 

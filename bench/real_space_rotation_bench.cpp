@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "kova/driver.hpp"
 #include "kova/interference_function.hpp"
@@ -23,25 +24,17 @@ namespace {
 struct PhasedRun {
     std::ostringstream terminal;
     State state{terminal};
-    std::filesystem::path folder;
+    bench_support::ScratchFolder folder{{{std::filesystem::path(KOVA_TEST_DATA) / "real_space_a.hkl", "a.hkl"},
+                                         {std::filesystem::path(KOVA_TEST_DATA) / "real_space_b.hkl", "b.hkl"}},
+                                        false};
 
     PhasedRun() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kova_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder = pattern;
-        const std::filesystem::path data(KOVA_TEST_DATA);
-        std::filesystem::copy_file(data / "real_space_a.hkl", folder / "a.hkl");
-        std::filesystem::copy_file(data / "real_space_b.hkl", folder / "b.hkl");
-        const std::string f = folder.string() + "/";
+        const std::string f = folder.path().string() + "/";
         std::istringstream job("PRIN " + f + "kova.prt\nCROS T\nACEL 64 64 64 90 90 90\nAOBS " + f +
                                "a.hkl\nAFOR (3I4, 3F8.2)\nBCEL 70 66 74 90 90 90\nBOBS " + f +
                                "b.hkl\nBFOR (3I4, 3F8.2)\nRESO 20 5\nRADI 20\nCUTO 0.75\nRSRF R 40 60 100 S\n"
                                "SLIM 1 0 0 10\nSLIM 2 0 0 10\nSLIM 3 0 0 10\nSTOP\n");
         run_kova(state, job);
-    }
-    ~PhasedRun() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

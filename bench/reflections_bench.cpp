@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "kova/reflection_files.hpp"
@@ -15,7 +16,6 @@
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
-#include "foundations/tests/support/temporary_folder.hpp"
 
 namespace foundations {
 namespace {
@@ -30,8 +30,7 @@ using kova::text_field;
 /// The 1CBS crystal: cell, symmetry and the data file under a short name in a folder of its own
 /// that is the working folder meanwhile (file names are 72 columns).
 struct Crystal {
-    testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "bench-"};
-    testing::WorkingFolder working{folder.path()};
+    bench_support::ScratchFolder folder{{{std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", "1cbs.hkl"}}};
     celdim cells;
     spgcym symmetry;
     acryst a;
@@ -43,7 +42,6 @@ struct Crystal {
 
     Crystal() {
         const std::string file = "1cbs.hkl";
-        std::filesystem::copy_file(std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", file);
         auto table = std::make_unique<symspg>();
         inispg(*table);
         for (int crystal = 1; crystal <= 2; ++crystal) {

@@ -11,7 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/tests/support/temporary_folder.hpp"
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
 #include "zu/observed_reflections.hpp"
 #include "zu/reflection_expansion.hpp"
@@ -23,18 +24,13 @@ namespace {
 
 /// A P212121 crystal of cell 150 160 170 in a folder of its own that is the working folder meanwhile.
 struct Crystal {
-    foundations::testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "zu-bench-"};
-    foundations::testing::WorkingFolder working{folder.path()};
+    bench_support::ScratchFolder folder;
     std::ostringstream terminal;
 
     /// A fresh run on the crystal, its commands read and its symmetry set up.
     std::unique_ptr<State> run(const std::string& extra = "") {
-        auto state = std::make_unique<State>(terminal, 1);
-        state->angtip.prtfil = fixed_text("bench.prt", file_name_length);
-        initss(*state);
-        std::istringstream commands("CELL 150 160 170\nSYMM 19\nRESO 200 1\nFREJ 0.5 1\nFOBS many.hkl\n" + extra);
-        read_commands(*state, commands);
-        spgsym(*state);
+        auto state = bench_support::read_zu_commands(
+            terminal, 1, "CELL 150 160 170\nSYMM 19\nRESO 200 1\nFREJ 0.5 1\nFOBS many.hkl\n" + extra, "bench.prt");
         terminal.str("");
         return state;
     }

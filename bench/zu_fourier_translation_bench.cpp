@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
 #include "zu/fourier_translation.hpp"
 #include "zu/model_files.hpp"
@@ -26,29 +28,19 @@ struct PopcRun {
     std::unique_ptr<zu::State> state;
 
     explicit PopcRun(const std::string& resolution) {
-        char pattern[] = "/tmp/zu_popc_bench_XXXXXX";
-        const std::filesystem::path folder = mkdtemp(pattern);
-        for (const char* f : {"p212121_1mol.hkl", "p212121_1mol_model.pdb"})
-            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + f, folder / f);
-        const auto here = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        state = std::make_unique<zu::State>(terminal, 1);
-        zu::initss(*state);
-        std::istringstream commands("CELL 60 70 80\nSYMM 19\nRESO " + resolution +
-                                    "\nFOBS p212121_1mol.hkl\nCOOR FO PDB\nCOOR IN p212121_1mol_model.pdb\n"
-                                    "COOR RO 20 50 110\nCOOR FL R\nFUNC POPC\n");
-        zu::read_commands(*state, commands);
-        zu::spgsym(*state);
-        zu::atmfff(*state);
-        zu::fobsin(*state);
-        zu::gtlarg(*state);
+        const bench_support::ScratchFolder folder(
+            bench_support::data_files(ZU_TEST_DATA, {"p212121_1mol.hkl", "p212121_1mol_model.pdb"}));
+        state = bench_support::read_zu_commands(terminal, 1,
+                                                "CELL 60 70 80\nSYMM 19\nRESO " + resolution +
+                                                    "\nFOBS p212121_1mol.hkl\nCOOR FO PDB\n"
+                                                    "COOR IN p212121_1mol_model.pdb\nCOOR RO 20 50 110\nCOOR FL R\n"
+                                                    "FUNC POPC\n");
+        bench_support::read_zu_data(*state);
         zu::sfcalc(*state, 1, 0);
         zu::expand(*state);
         zu::sfcalc(*state, 0, 1);
         zu::gtpopc(*state);
         state->print.close();
-        std::filesystem::current_path(here);
-        std::filesystem::remove_all(folder);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
 #include "zu/input_check.hpp"
 #include "zu/model_files.hpp"
@@ -31,28 +33,21 @@ struct GridSearchRun {
     std::unique_ptr<State> state;
     Fractional centre{};
 
-    GridSearchRun(int threads, bool tables) : state(std::make_unique<State>(terminal, threads)) {
+    GridSearchRun(int threads, bool tables) {
+        const bench_support::ScratchFolder folder(
+            {{std::filesystem::path(ZU_TEST_DATA) / "1cbs_real_model.pdb", "model.pdb"},
+             {std::filesystem::path(ZU_TEST_DATA) / "1cbs_fobs.hkl", "fobs.hkl"}});
+        state = bench_support::read_zu_commands(
+            terminal, threads,
+            "CELL 45.65 47.56 77.61\nSYMM 19\nRESO 8 4\nFOBS fobs.hkl\nSIZE -1\nCOOR FO PDB\nCOOR IN model.pdb\n"
+            "COOR RO 74.9147 77.4789 183.677\nCOOR FL R\nSLIM 1 0 0.5 0.01\nSLIM 2 0 0.5 0.01\nSLIM 3 0 0.5 0.01\n"
+            "FUNC F1F1\nFUNC FOFC\n" +
+                std::string(tables ? "DIRE T\nTABL T\n" : "") + "STOP\n",
+            "/dev/null");
         State& s = *state;
-        char folder[] = "/tmp/zugridXXXXXX";
-        if (mkdtemp(folder) == nullptr) std::abort();
-        const std::filesystem::path where(folder);
-        std::filesystem::copy_file(std::filesystem::path(ZU_TEST_DATA) / "1cbs_real_model.pdb", where / "model.pdb");
-        std::filesystem::copy_file(std::filesystem::path(ZU_TEST_DATA) / "1cbs_fobs.hkl", where / "fobs.hkl");
-        s.angtip.prtfil = fixed_text("/dev/null", file_name_length);
-        initss(s);
-        std::istringstream input("CELL 45.65 47.56 77.61\nSYMM 19\nRESO 8 4\nFOBS " + (where / "fobs.hkl").string() +
-                                 "\nSIZE -1\nCOOR FO PDB\nCOOR IN " + (where / "model.pdb").string() +
-                                 "\nCOOR RO 74.9147 77.4789 183.677\nCOOR FL R\nSLIM 1 0 0.5 0.01\n"
-                                 "SLIM 2 0 0.5 0.01\nSLIM 3 0 0.5 0.01\nFUNC F1F1\nFUNC FOFC\n" +
-                                 std::string(tables ? "DIRE T\nTABL T\n" : "") + "STOP\n");
-        read_commands(s, input);
-        spgsym(s);
         if (chekin(s) != InputCheck::task) std::abort();
-        atmfff(s);
-        fobsin(s);
-        gtlarg(s);
+        bench_support::read_zu_data(s);
         sfcalc(s, 1, 1);
-        std::filesystem::remove_all(where);
         cklmts(s, 1);
         centre = gtsize(s);
     }

@@ -11,7 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/tests/support/temporary_folder.hpp"
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
 #include "zu/map_file.hpp"
 #include "zu/rotation_map.hpp"
@@ -22,17 +23,11 @@ namespace zu {
 namespace {
 
 struct Folder {
-    foundations::testing::TemporaryFolder folder{std::filesystem::temp_directory_path(), "zu-bench-"};
-    foundations::testing::WorkingFolder working{folder.path()};
+    bench_support::ScratchFolder folder;
     std::ostringstream terminal;
 
     std::unique_ptr<State> run(const std::string& commands) {
-        auto state = std::make_unique<State>(terminal, 1);
-        state->angtip.prtfil = fixed_text("bench.prt", file_name_length);
-        initss(*state);
-        std::istringstream input(commands);
-        read_commands(*state, input);
-        spgsym(*state);
+        auto state = bench_support::read_zu_commands(terminal, 1, commands, "bench.prt");
         terminal.str("");
         return state;
     }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
 #include "zu/input_check.hpp"
 #include "zu/model_files.hpp"
@@ -27,27 +29,20 @@ struct OrientationFitRun {
     std::ostringstream terminal;
     std::unique_ptr<State> state;
 
-    OrientationFitRun(int threads, bool tables) : state(std::make_unique<State>(terminal, threads)) {
+    OrientationFitRun(int threads, bool tables) {
+        const bench_support::ScratchFolder folder(
+            {{std::filesystem::path(ZU_TEST_DATA) / "p212121_1mol_model.pdb", "model.pdb"},
+             {std::filesystem::path(ZU_TEST_DATA) / "1cbs_model_p1box.hkl", "box.hkl"}});
+        state = bench_support::read_zu_commands(
+            terminal, threads,
+            "CELL 80 80 80\nSYMM 1\nRESO 30 5\nFOBS box.hkl\nDIRE T\nCOOR FO PDB\nCOOR IN model.pdb\n"
+            "COOR RO 70 50 160\nCOOR FL R\nSLIM 1 10 30 10\nSLIM 2 40 60 10\nSLIM 3 100 120 10\n"
+            "FUNC F1F1\nFUNC FOFC\nFUNC ROTF\n" +
+                std::string(tables ? "TABL T\n" : "") + "STOP\n",
+            "/dev/null");
         State& s = *state;
-        char folder[] = "/tmp/zurotfXXXXXX";
-        if (mkdtemp(folder) == nullptr) std::abort();
-        const std::filesystem::path where(folder);
-        std::filesystem::copy_file(std::filesystem::path(ZU_TEST_DATA) / "p212121_1mol_model.pdb", where / "model.pdb");
-        std::filesystem::copy_file(std::filesystem::path(ZU_TEST_DATA) / "1cbs_model_p1box.hkl", where / "box.hkl");
-        s.angtip.prtfil = fixed_text("/dev/null", file_name_length);
-        initss(s);
-        std::istringstream input("CELL 80 80 80\nSYMM 1\nRESO 30 5\nFOBS " + (where / "box.hkl").string() +
-                                 "\nDIRE T\nCOOR FO PDB\nCOOR IN " + (where / "model.pdb").string() +
-                                 "\nCOOR RO 70 50 160\nCOOR FL R\nSLIM 1 10 30 10\nSLIM 2 40 60 10\n"
-                                 "SLIM 3 100 120 10\nFUNC F1F1\nFUNC FOFC\nFUNC ROTF\n" +
-                                 std::string(tables ? "TABL T\n" : "") + "STOP\n");
-        read_commands(s, input);
-        spgsym(s);
         if (chekin(s) != InputCheck::task) std::abort();
-        atmfff(s);
-        fobsin(s);
-        gtlarg(s);
-        std::filesystem::remove_all(where);
+        bench_support::read_zu_data(s);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "zu/driver.hpp"
 #include "zu/packing.hpp"
@@ -24,24 +26,22 @@ namespace {
 /// and radius, atom list and the contact test.
 struct PackingRun {
     std::ostringstream terminal;
-    std::unique_ptr<State> state = std::make_unique<State>(terminal, 1);
+    std::unique_ptr<State> state;
     Fractional cen{};
     CalphaContactTest test;
 
     PackingRun() {
+        {
+            const bench_support::ScratchFolder folder(
+                {{std::filesystem::path(ZU_TEST_DATA) / "p212121_1mol_model.pdb", "model.pdb"}});
+            state = bench_support::read_zu_commands(
+                terminal, 1,
+                "CELL 60 70 80 90 90 90\nSYMM 19\nCOOR FO PDB\nCOOR IN model.pdb\nCOOR RO 20 50 110 E 0 0 0\n"
+                "COOR FL R\nSIZE 16.5\nFUNC DCUT 6.0 4\nFUNC PACK\nSLIM 1 0 1 0.05\nSLIM 2 0 1 0.05\n"
+                "SLIM 3 0 1 0.05\nSTOP\n",
+                "/dev/null");
+        }
         State& s = *state;
-        char folder[] = "/tmp/zupackXXXXXX";
-        if (mkdtemp(folder) == nullptr) std::abort();
-        const std::filesystem::path model = std::filesystem::path(folder) / "model.pdb";
-        std::filesystem::copy_file(std::filesystem::path(ZU_TEST_DATA) / "p212121_1mol_model.pdb", model);
-        s.angtip.prtfil = fixed_text("/dev/null", file_name_length);
-        initss(s);
-        std::istringstream input("CELL 60 70 80 90 90 90\nSYMM 19\nCOOR FO PDB\nCOOR IN " + model.string() +
-                                 "\nCOOR RO 20 50 110 E 0 0 0\nCOOR FL R\nSIZE 16.5\nFUNC DCUT 6.0 4\nFUNC PACK\n"
-                                 "SLIM 1 0 1 0.05\nSLIM 2 0 1 0.05\nSLIM 3 0 1 0.05\nSTOP\n");
-        read_commands(s, input);
-        std::filesystem::remove_all(folder);
-        spgsym(s);
         cklmts(s, 1);
         cen = gtsize(s);
         const CalphaList list = gtcart(s);

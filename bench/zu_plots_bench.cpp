@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_folder.hpp"
 #include "zu/contour_plot.hpp"
 #include "zu/driver.hpp"
 
@@ -20,15 +21,11 @@ namespace zu {
 namespace {
 
 void zu_contour_page(benchmark::State& run) {
-    std::string folder = (std::filesystem::temp_directory_path() / "zu_plots_bench_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        run.SkipWithError("no temporary folder");
-        return;
-    }
+    const bench_support::ScratchFolder folder({}, false);
     std::ostringstream terminal;
     State state(terminal, 1);
     initss(state);
-    state.angtip.prtfil = fixed_text(folder + "/zu.prt", file_name_length);
+    state.angtip.prtfil = fixed_text(folder.file("zu.prt"), file_name_length);
     state.celdim.cell = {80, 80, 120, 90, 90, 120};
     state.slimtz.ngrid = {400, 400, 1};
     for (std::size_t m = 0; m < 3; ++m) state.slimtz.slim[m] = {0, 399 / 400.0f, 1 / 400.0f};
@@ -42,7 +39,7 @@ void zu_contour_page(benchmark::State& run) {
                 10.0 * std::sin(0.2 * c) * std::cos(0.25 * r) + ((c * 7919 + r * 104729) % 1000) / 1000.0 * 1.5);
     state.slimtz.map_mean[0] = 0;
     state.slimtz.map_sd[0] = 1;
-    const std::string name = folder + "/page.ps";
+    const std::string name = folder.file("page.ps");
     state.plotss.psfil = fixed_text(name, plot_file_length);
     state.contor.nlset = 5;
     for (std::size_t t = 0; t < 5; ++t) {
@@ -63,7 +60,6 @@ void zu_contour_page(benchmark::State& run) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     run.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(name)) / 1e6;
     state.print.close();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(zu_contour_page)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bench/support/refined_models.hpp"
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/cells.hpp"
 #include "zu/driver.hpp"
 #include "zu/model_files.hpp"
@@ -26,25 +28,11 @@ namespace {
 
 constexpr int orientation_count = 100;
 
-/// A scratch folder holding the data, made current for the lifetime of the object.
+/// A scratch folder holding the data and the peak file, made current for the lifetime of the object.
 struct Scratch {
-    std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::path folder;
-    Scratch() {
-        char pattern[] = "/tmp/zu_rf_bench_XXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* f : {"p212121_1mol.hkl", "p212121_1mol_model.pdb", "rf_models.pdb"})
-            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + f, folder / f);
-        std::filesystem::current_path(folder);
-        std::ofstream peaks("peaks.rf");
-        peaks << "EULER ZYZ\nSTOP\n20 50 110\n";
-        for (int i = 1; i < orientation_count; ++i)
-            peaks << (37 * i) % 360 << " " << (23 * i) % 180 << " " << (71 * i) % 360 << "\n";
-    }
-    ~Scratch() {
-        std::filesystem::current_path(here);
-        std::filesystem::remove_all(folder);
-    }
+    bench_support::ScratchFolder folder{
+        bench_support::data_files(ZU_TEST_DATA, {"p212121_1mol.hkl", "p212121_1mol_model.pdb", "rf_models.pdb"})};
+    Scratch() { bench_support::write_orientation_list("peaks.rf", "20 50 110", orientation_count); }
 };
 
 const char* const job =
@@ -88,11 +76,9 @@ BENCHMARK(BM_RfpcSearchPerModel)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)-
 void BM_Rfpack(benchmark::State& bench) {
     Scratch scratch;
     std::ostringstream terminal;
-    zu::State state(terminal, 1);
-    zu::initss(state);
-    std::istringstream commands("CELL 60 70 80\nSYMM 19\nCOOR FO PDB\nCOOR IN p212121_1mol_model.pdb\nCOOR FL R\n");
-    zu::read_commands(state, commands);
-    zu::spgsym(state);
+    const std::unique_ptr<zu::State> session = bench_support::read_zu_commands(
+        terminal, 1, "CELL 60 70 80\nSYMM 19\nCOOR FO PDB\nCOOR IN p212121_1mol_model.pdb\nCOOR FL R\n");
+    zu::State& state = *session;
     const zu::RepresentativeAtoms atoms = zu::rfcart(state, 0);
     for (auto _ : bench) benchmark::DoNotOptimize(zu::rfpack(state, atoms, 0, {0.13f, 0.21f, 0.32f}));
     bench.counters["atoms"] = static_cast<double>(atoms.searched.size());

@@ -21,33 +21,22 @@
 #include <vector>
 
 #include "bench/support/refined_models.hpp"
+#include "bench/support/scratch_folder.hpp"
 #include "zu/driver.hpp"
 
 namespace {
 
 /// A scratch folder holding the data, made current for the lifetime of the object.
 struct Scratch {
-    std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::path folder;
+    bench_support::ScratchFolder folder{bench_support::data_files(
+        ZU_TEST_DATA, {"1cbs_fobs.hkl", "1cbs_real_model.pdb", "1cbs_model_p1box.hkl", "p212121_1mol.hkl",
+                       "p212121_1mol_model.pdb", "rf_models.pdb", "kova_cross_p212121.map"})};
     Scratch() {
-        char pattern[] = "/tmp/zu_side_by_side_XXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* f : {"1cbs_fobs.hkl", "1cbs_real_model.pdb", "1cbs_model_p1box.hkl", "p212121_1mol.hkl",
-                              "p212121_1mol_model.pdb", "rf_models.pdb", "kova_cross_p212121.map"})
-            std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/" + f, folder / f);
-        std::filesystem::current_path(folder);
         for (const int count : {10, 100}) {
-            std::ofstream peaks("peaks" + std::to_string(count) + ".rf");
-            peaks << "EULER ZYZ\nSTOP\n74.91 77.48 183.68\n";
-            for (int i = 1; i < count; ++i)
-                peaks << (37 * i) % 360 << " " << (23 * i) % 180 << " " << (71 * i) % 360 << "\n";
+            bench_support::write_orientation_list("peaks" + std::to_string(count) + ".rf", "74.91 77.48 183.68", count);
             bench_support::write_shifted_models(
                 "rf_models.pdb", "models" + std::to_string(count) + ".pdb", count);
         }
-    }
-    ~Scratch() {
-        std::filesystem::current_path(here);
-        std::filesystem::remove_all(folder);
     }
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_folder.hpp"
+#include "bench/support/zu_sessions.hpp"
 #include "zu/calculated_terms.hpp"
 #include "zu/driver.hpp"
 #include "zu/generated_reflections.hpp"
@@ -27,24 +29,15 @@ struct OneCbs {
     std::unique_ptr<zu::State> state;
 
     OneCbs(const char* dmin, char flag, int threads, bool direct, bool tables) {
-        char pattern[] = "/tmp/zu_sf_bench_XXXXXX";
-        const std::filesystem::path folder = mkdtemp(pattern);
-        std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/1cbs.pdb", folder / "1cbs.pdb");
-        const auto here = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        state = std::make_unique<zu::State>(terminal, threads);
-        zu::initss(*state);
-        std::istringstream commands(std::string("CELL 45.65 47.56 77.61\nSYMM 19\nRESO 20 ") + dmin +
-                                    "\nCOOR FO PDB\nCOOR IN 1cbs.pdb\nCOOR FL " + flag + "\n");
-        zu::read_commands(*state, commands);
-        zu::spgsym(*state);
+        const bench_support::ScratchFolder folder(bench_support::data_files(ZU_TEST_DATA, {"1cbs.pdb"}));
+        state = bench_support::read_zu_commands(terminal, threads,
+                                                std::string("CELL 45.65 47.56 77.61\nSYMM 19\nRESO 20 ") + dmin +
+                                                    "\nCOOR FO PDB\nCOOR IN 1cbs.pdb\nCOOR FL " + flag + "\n");
         zu::atmfff(*state);
         zu::refgen(*state);
         state->cntrol.dire = direct ? 1 : 0;
         state->cntrol.tabl = tables ? 1 : 0;
         state->print.close();
-        std::filesystem::current_path(here);
-        std::filesystem::remove_all(folder);
     }
 };
 
