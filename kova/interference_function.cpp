@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundations/crystal/cell.hpp"
@@ -295,36 +296,6 @@ inline void load_lanes(Lanes& v, const real* at) {
     std::memcpy(&v, at, sizeof v);
 }
 
-/// Products of the box's cells and the G values beside them, summed over the rows into one set
-/// of single-precision lanes (two sets, rows alternating between them, added at the end). The
-/// first row starts at `first`; rows follow at `row` (along k) and `plane` (along l) apart.
-template <int lanes, int fixed_half>
-inline void box_lanes(typename LaneTypes<lanes>::Lanes& sum, const real* first, std::ptrdiff_t row,
-                      std::ptrdiff_t plane, const real* g, const BoxShape& b) {
-    using Lanes = typename LaneTypes<lanes>::Lanes;
-    const real* aligned_g = static_cast<const real*>(__builtin_assume_aligned(g, g_alignment));
-    const int along_k = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[1] + 1;
-    const int along_l = fixed_half > 0 ? 2 * fixed_half + 1 : 2 * b.half[2] + 1;
-    Lanes even{};
-    Lanes odd{};
-    int r = 0;
-    for (int e3 = 0; e3 < along_l; ++e3) {
-        for (int e2 = 0; e2 < along_k; ++e2, ++r) {
-            Lanes cells;
-            Lanes g_values;
-            load_lanes(cells, first + e2 * row + e3 * plane);
-            load_lanes(g_values, aligned_g + r * lanes);
-            const Lanes product = cells * g_values;
-            if (r % 2 == 0) {
-                even += product;
-            } else {
-                odd += product;
-            }
-        }
-    }
-    sum = even + odd;
-}
-
 /// Whether the tables were made for the state's cube and box as they are now.
 bool tables_match(const State& state, const KernelTables& t) {
     return t.lanes != 0 && t.boxs == state.slimtz.boxs && t.gorig == state.geegee.gorig &&
@@ -343,229 +314,59 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
     return sign != 0 && xxpand::is_box_inside(sign * c[0], sign * c[1], sign * c[2], half) ? sign : 0;
 }
 
-/// Terms whose cells are located before any is summed, so that the reads of a batch overlap.
-constexpr int term_batch = 8;
-/// Terms of a batch whose indices are worked on together: as many as one machine vector holds.
-#ifdef __AVX__
-constexpr std::size_t index_lanes = 8;
-#else
-constexpr std::size_t index_lanes = 4;
+// The kernels at each register width. A portable x86-64 build carries two: the baseline's 16-byte
+// registers, and 32-byte ones (AVX2) taken when the machine running it has them. A build for a
+// machine's own instruction set carries the one that fits it.
+#if defined(__x86_64__) && !defined(__AVX__) && (defined(__clang__) || defined(__GNUC__)) && \
+    !defined(KOVA_NO_TARGET_CLONES)
+#define KOVA_WIDE_KERNELS 1
 #endif
-static_assert(term_batch % index_lanes == 0, "a batch is a whole number of index vectors");
-typedef real IndexReals __attribute__((vector_size(index_lanes * sizeof(real))));
-typedef int IndexInts __attribute__((vector_size(index_lanes * sizeof(int))));
 
-/// The kernel sum with G from the grid or at the integer box offsets, over a term list: for each
-/// term, its index rotated by k transposed, the nearest crystal-A lattice point c and the
-/// remainder d; I_A(c + e) G(d + e) over the box offsets e in single-precision lanes, times the
-/// term's value, summed over a batch of terms in single precision, the batches in double lanes,
-/// the lanes added in a fixed order at the end. With
-/// matching tables the cells and the G values are read where they lie; without, they are
-/// gathered term by term (the look-ups checked) into the same layout, and the same sum gives the
-/// same value.
-template <int lanes, int fixed_half>
-real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
-                   bool grid) {
-    using Lanes = typename LaneTypes<lanes>::Lanes;
-    using Totals = typename LaneTypes<lanes>::Totals;
-    const real* cube = state.xxpand.value_cells();
-    if (cube == nullptr || terms.count <= 0) return 0;
-    const geegee& g = state.geegee;
-    const std::array<int, 3>& boxs = state.slimtz.boxs;
-    const BoxShape b = box_shape(boxs);
-    if (grid && g.ggrid.size() != static_cast<std::size_t>(ggrid_plane) * ggrid_points) {
-        throw std::logic_error("rotation-function kernel: the G grid is not set up");
-    }
-    if (tables != nullptr && !tables_match(state, *tables)) tables = nullptr;
-    // G values per sub-grid position (a constant for the usual box).
-    const int block = fixed_half > 0 ? (2 * fixed_half + 1) * (2 * fixed_half + 1) * lanes : b.rows * lanes;
-    if (tables != nullptr && grid && tables->grid_values.size() != static_cast<std::size_t>(sub_position_blocks * block)) {
-        tables = nullptr;
-    }
-    const std::array<int, 3> first{first_sub_position(boxs, 0), first_sub_position(boxs, 1),
-                                   first_sub_position(boxs, 2)};
-    const std::array<int, 3> reach = tables != nullptr ? tables->reach : std::array<int, 3>{-1, -1, -1};
-    const real* table_g = tables == nullptr ? nullptr : grid ? tables->grid_values.data() : tables->box_values.data();
-    // Cell (c - half) of the tables at (c0 + reach_offset0) + row (c1 + reach_offset1) + plane (...).
-    std::array<int, 3> reach_offset{};
-    int table_row = 0;
-    int table_plane = 0;
-    if (tables != nullptr) {
-        for (std::size_t i = 0; i < 3; ++i) reach_offset[i] = -b.half[i] - tables->low[i];
-        table_row = static_cast<int>(tables->row);
-        table_plane = static_cast<int>(tables->plane);
-    }
+namespace narrow_engine {
+#if defined(__AVX__)
+constexpr int register_reals = 8;
+#else
+constexpr int register_reals = 4;
+#endif
+#include "kova/box_kernel_engine.inc"
+}  // namespace narrow_engine
 
-    // Cells and G values gathered for the terms of a batch read without tables.
-    constexpr std::size_t most = MAXBOX * MAXBOX * 8;
-    std::array<std::array<real, most>, term_batch> gathered_cells{};
-    struct alignas(g_alignment) GBlock {
-        std::array<real, most> values;  // written whole before each read
-        real* data() { return values.data(); }
-    };
-    std::array<GBlock, term_batch> gathered_g;
-    const std::ptrdiff_t gathered_row = lanes;
-    const std::ptrdiff_t gathered_plane = static_cast<std::ptrdiff_t>(2 * b.half[1] + 1) * lanes;
-    if (tables == nullptr && !grid) {
-        for (auto& slot : gathered_g) fill_g_block(g, b, false, {}, slot.data());
-    }
+#if defined(KOVA_WIDE_KERNELS)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace wide_engine {
+constexpr int register_reals = 8;
+#include "kova/box_kernel_engine.inc"
+}  // namespace wide_engine
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
-    std::array<const real*, term_batch> first_cell{};
-    std::array<std::ptrdiff_t, term_batch> row{};
-    std::array<std::ptrdiff_t, term_batch> plane{};
-    std::array<const real*, term_batch> g_block{};
-    Totals total{};
-    for (int batch_first = 0; batch_first < terms.count; batch_first += term_batch) {
-        const int batch = std::min(term_batch, terms.count - batch_first);
-        // Per axis i over the batch: h'_i = sum over j of hB_j K(j, i) (column i of K), the
-        // nearest lattice point c_i, the remainder d_i = c_i + h'_i and its sub-grid position.
-        // Each array below is written whole before it is read.
-        std::array<std::array<real, term_batch>, 3> index;
-        for (int t = 0; t < term_batch; ++t) {
-            const Hkl& hb = terms.hkl[batch_first + std::min(t, batch - 1)];
-            for (std::size_t j = 0; j < 3; ++j) index[j][at_index(t)] = static_cast<real>(hb[j]);
-        }
-        std::array<std::array<int, term_batch>, 3> c;
-        std::array<std::array<int, term_batch>, 3> sub;
-        // Where each term's cells and G values lie in the tables, and whether every term of the
-        // batch is held there.
-        std::array<int, term_batch> cell_offset;
-        std::array<int, term_batch> g_offset;
-        int held = 0;
-        for (std::size_t part = 0; part < term_batch; part += index_lanes) {
-            IndexReals hkl[3];
-            for (std::size_t j = 0; j < 3; ++j) std::memcpy(&hkl[j], index[j].data() + part, sizeof hkl[j]);
-            IndexInts c_lanes[3];
-            IndexInts sub_lanes[3];
-            for (std::size_t i = 0; i < 3; ++i) {
-                const real k1 = k[3 * i], k2 = k[3 * i + 1], k3 = k[3 * i + 2];
-                const IndexReals rotated = hkl[0] * k1 + hkl[1] * k2 + hkl[2] * k3;
-                // The nearest integer to -rotated, halves away from zero (as lround), without a call.
-                const IndexReals x = -rotated;
-                const IndexInts toward_zero = __builtin_convertvector(x, IndexInts);
-                const IndexReals fraction = x - __builtin_convertvector(toward_zero, IndexReals);  // exact
-                const IndexInts ci = toward_zero - (fraction >= 0.5f) + (fraction <= -0.5f);
-                const IndexReals d = __builtin_convertvector(ci, IndexReals) + rotated;
-                // The nearest grid index, truncated, kept to the sub-grid positions' indices: the
-                // bounds are whole numbers, so bounding before truncating gives the same index.
-                const real lowest = static_cast<real>(first[i]);
-                const real highest = static_cast<real>(first[i] + sub_positions - 1);
-                IndexReals nearest = (d - g.gorig[i]) / grid_step + 1.5f;
-                nearest = nearest > lowest ? nearest : lowest;
-                nearest = nearest < highest ? nearest : highest;
-                const IndexInts position = __builtin_convertvector(nearest, IndexInts) - first[i];
-                c_lanes[i] = ci;
-                sub_lanes[i] = position;
-                std::memcpy(c[i].data() + part, &ci, sizeof ci);
-                std::memcpy(sub[i].data() + part, &position, sizeof position);
-            }
-            const IndexInts offset = (c_lanes[0] + reach_offset[0]) + table_row * (c_lanes[1] + reach_offset[1]) +
-                                     table_plane * (c_lanes[2] + reach_offset[2]);
-            const IndexInts g_at =
-                grid ? ((sub_lanes[2] * sub_positions + sub_lanes[1]) * sub_positions + sub_lanes[0]) * block
-                     : IndexInts{};
-            IndexInts inside = IndexInts{} - 1;
-            for (std::size_t i = 0; i < 3; ++i) {
-                const IndexInts magnitude = c_lanes[i] < 0 ? -c_lanes[i] : c_lanes[i];
-                inside &= magnitude <= reach[i];
-            }
-            std::memcpy(cell_offset.data() + part, &offset, sizeof offset);
-            std::memcpy(g_offset.data() + part, &g_at, sizeof g_at);
-            for (std::size_t q = 0; q < index_lanes; ++q) held -= inside[q];
-        }
-        if (held == term_batch && batch == term_batch) {
-            const real* held_cells = tables->cube.data();
-            Lanes batch_sum{};
-            for (std::size_t t = 0; t < term_batch; ++t) {
-                Lanes box;
-                box_lanes<lanes, fixed_half>(box, held_cells + cell_offset[t], table_row, table_plane,
-                                             table_g + g_offset[t], b);
-                batch_sum += terms.value[batch_first + static_cast<int>(t)] * box;
-            }
-            total += __builtin_convertvector(batch_sum, Totals);
-            continue;
-        }
-        for (int t = 0; t < batch; ++t) {
-            const std::size_t slot = at_index(t);
-            const std::array<int, 3> cs{c[0][slot], c[1][slot], c[2][slot]};
-            if (std::abs(cs[0]) <= reach[0] && std::abs(cs[1]) <= reach[1] && std::abs(cs[2]) <= reach[2]) {
-                first_cell[slot] = tables->cube.data() + (cs[0] - b.half[0] - tables->low[0]) +
-                                   tables->row * (cs[1] - b.half[1] - tables->low[1]) +
-                                   tables->plane * (cs[2] - b.half[2] - tables->low[2]);
-                row[slot] = tables->row;
-                plane[slot] = tables->plane;
-            } else if (const int side = one_side_inside(cs, b.half); side > 0) {
-                // Wholly at l >= 0 inside the look-up cube: read where the cells lie.
-                first_cell[slot] =
-                    cube + xxpand::cell_offset(cs[0] - b.half[0], cs[1] - b.half[1], cs[2] - b.half[2]);
-                row[slot] = xxpand::row_stride;
-                plane[slot] = xxpand::plane_stride;
-            } else {
-                real* cells = gathered_cells[slot].data();
-                if (side < 0) {
-                    // Wholly at l < 0 inside the cube: the Friedel mates' cells.
-                    const real* centre = cube + xxpand::cell_offset(-cs[0], -cs[1], -cs[2]);
-                    int r = 0;
-                    for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
-                        for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
-                            for (int e1 = -b.half[0]; e1 <= b.half[0]; ++e1) {
-                                cells[r * lanes + e1 + b.half[0]] = centre[-xxpand::displacement(e1, e2, e3)];
-                            }
-                        }
-                    }
-                } else {
-                    // Cell by cell, e1 outermost, an index outside the cube ending the run.
-                    for (int e1 = -b.half[0]; e1 <= b.half[0]; ++e1) {
-                        int r = 0;
-                        for (int e3 = -b.half[2]; e3 <= b.half[2]; ++e3) {
-                            for (int e2 = -b.half[1]; e2 <= b.half[1]; ++e2, ++r) {
-                                cells[r * lanes + e1 + b.half[0]] =
-                                    checked_look_up(state, cube, Hkl{cs[0] + e1, cs[1] + e2, cs[2] + e3});
-                            }
-                        }
-                    }
-                }
-                first_cell[slot] = cells;
-                row[slot] = gathered_row;
-                plane[slot] = gathered_plane;
-            }
-            if (table_g != nullptr) {
-                g_block[slot] =
-                    table_g +
-                    (grid ? ((sub[2][slot] * sub_positions + sub[1][slot]) * sub_positions + sub[0][slot]) * block : 0);
-            } else {
-                if (grid) {
-                    fill_g_block(g, b, true, {first[0] + sub[0][slot], first[1] + sub[1][slot], first[2] + sub[2][slot]},
-                                 gathered_g[slot].data());
-                }
-                g_block[slot] = gathered_g[slot].data();
-            }
-        }
-        // The batch's terms times their values in single precision, then added in double.
-        Lanes batch_sum{};
-        for (int t = 0; t < batch; ++t) {
-            const std::size_t slot = at_index(t);
-            Lanes box;
-            box_lanes<lanes, fixed_half>(box, first_cell[slot], row[slot], plane[slot], g_block[slot], b);
-            batch_sum += terms.value[batch_first + t] * box;
-        }
-        total += __builtin_convertvector(batch_sum, Totals);
-    }
-    double sum = 0;
-    for (int q = 0; q < lanes; ++q) sum += total[q];
-    return static_cast<real>(sum);
+#if defined(KOVA_WIDE_KERNELS)
+/// Whether the machine running the program has the wide kernels' registers.
+bool has_wide_kernels() {
+    return __builtin_cpu_supports("avx2");
 }
+#endif
 
-/// The kernel sum of the grid or box type, the lane count chosen by the box.
+/// The kernel sum of the grid or box type by the widest kernels the machine has (or, for a
+/// register width `width` other than 0, by the kernels of that width).
 real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
-                   bool grid) {
-    const BoxShape b = box_shape(state.slimtz.boxs);
-    if (b.lanes == 4) {
-        // The usual box of 3 x 3 x 3 cells with its rows unrolled.
-        return b.half[1] == 1 && b.half[2] == 1 ? sum_box_terms<4, 1>(state, tables, k, terms, grid)
-                                                : sum_box_terms<4, 0>(state, tables, k, terms, grid);
+                   bool grid, int width = 0) {
+#if defined(KOVA_WIDE_KERNELS)
+    if (width == 0 ? has_wide_kernels() : width == wide_engine::register_reals) {
+        return wide_engine::sum_box_kernel(state, tables, k, terms, grid);
     }
-    return sum_box_terms<8, 0>(state, tables, k, terms, grid);
+#endif
+    (void)width;
+    return narrow_engine::sum_box_kernel(state, tables, k, terms, grid);
 }
 
 /// G of a vector with H squared h2, 1 below the given x threshold.
@@ -767,6 +568,25 @@ real gtcsum(const State& state, const Matrix3& r) {
 
 real gtcsum(const State& state, const KernelTables& tables, const Matrix3& r) {
     return gtcsum_with(state, &tables, r);
+}
+
+std::vector<int> kernel_register_widths() {
+    std::vector<int> widths{narrow_engine::register_reals};
+#if defined(KOVA_WIDE_KERNELS)
+    if (has_wide_kernels()) widths.push_back(wide_engine::register_reals);
+#endif
+    return widths;
+}
+
+real kernel_value_at_width(const State& state, const KernelTables* tables, const Matrix3& k, int width) {
+    const std::vector<int> widths = kernel_register_widths();
+    if (std::find(widths.begin(), widths.end(), width) == widths.end()) {
+        throw std::invalid_argument("rotation-function kernel: no kernels of register width " +
+                                    std::to_string(width));
+    }
+    const int type = state.geegee.gtype;
+    if (type != 2 && type != 3) throw std::invalid_argument("rotation-function kernel: G type 2 or 3 only");
+    return sum_box_terms(state, tables, k, b_terms(state), type == 2, width);
 }
 
 real kernel_value(const State& state, const KernelTables& tables, const Matrix3& k) {

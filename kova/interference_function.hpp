@@ -98,4 +98,12 @@ KernelTables make_kernel_tables(const State& state);
 real kernel_value(const State& state, const KernelTables& tables, const Matrix3& k);
 real gtcsum(const State& state, const KernelTables& tables, const Matrix3& r);
 
+/// The register widths (reals per vector) of the grid- and box-type kernels this machine runs,
+/// narrowest first; the widest is taken. Every width gives the same values bit for bit.
+std::vector<int> kernel_register_widths();
+
+/// The value of kernel matrix k by the grid- or box-type kernel (G type 2 or 3) at one of those
+/// widths, with the tables where they match (or none).
+real kernel_value_at_width(const State& state, const KernelTables* tables, const Matrix3& k, int width);
+
 }  // namespace kova

@@ -1,14 +1,18 @@
 // The interference function, its table, grid and box with their listings, the kernel matrix, and
-// the four kernels and the crystal-C sum against a summation written out in the test.
+// the four kernels and the crystal-C sum against a summation written out in the test, and the
+// kernels at every register width against the narrowest.
 #include "kova/interference_function.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -454,6 +458,67 @@ TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
     double largest = 0;
     for (const double v : serial) largest = std::max(largest, std::fabs(v));
     for (std::size_t n = 0; n < serial.size(); ++n) EXPECT_NEAR(fast[n], serial[n], largest / 1000) << n;
+}
+
+std::uint32_t bits_of(real value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(Kernels, EveryRegisterWidthGivesTheSameBits) {
+    // The kernels run at the widest register width of the machine; each value must come out bit
+    // for bit as at the narrowest width, with and without the search's tables, so that maps and
+    // listings do not depend on the machine.
+    const std::vector<int> widths = kernel_register_widths();
+    ASSERT_FALSE(widths.empty());
+    if (widths.size() == 1) GTEST_SKIP() << "one register width on this machine";
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    auto expect_same_bits = [&](const State& state, const KernelTables& tables, const std::string& name) {
+        for (int n = 0; n < 12; ++n) {
+            const Matrix3 k = kernel_matrix(state.miscel.bdeorth,
+                                            rotation_zyz(angle(random), angle(random) / 2, angle(random)),
+                                            state.miscel.aorth);
+            for (const KernelTables* t : {&tables, static_cast<const KernelTables*>(nullptr)}) {
+                const real narrowest = kernel_value_at_width(state, t, k, widths.front());
+                for (const int width : widths) {
+                    EXPECT_EQ(bits_of(kernel_value_at_width(state, t, k, width)), bits_of(narrowest))
+                        << name << " width " << width << (t == nullptr ? " without" : " with") << " tables";
+                }
+            }
+        }
+    };
+    // 1CBS at 10 to 3.5 Angstrom: 1,371 terms, full batches and a short last one.
+    testing::CrossRotationRun cross(
+        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
+         "P212121"},
+        10.0f, 3.5f, 25.0f);
+    expect_same_bits(cross.state, make_kernel_tables(cross.state), "1cbs");
+    // Hand-made terms reaching past the cube and across the plane l = 0, at each box shape.
+    struct Case {
+        std::array<int, 3> boxs;
+        bool grid;
+    };
+    const Case cases[] = {
+        {{3, 3, 3}, true}, {{5, 5, 5}, true}, {{3, 1, 5}, true}, {{3, 3, 3}, false}, {{5, 3, 1}, false},
+    };
+    for (const Case& c : cases) {
+        KernelCase run;
+        for (const Hkl& t : {Hkl{9, 1, 0}, Hkl{-8, 7, 1}, Hkl{2, -9, -1}, Hkl{12, 0, 3}, Hkl{1, 2, 3},
+                             Hkl{-3, 1, 2}, Hkl{4, -2, 1}, Hkl{0, 5, -4}, Hkl{6, 6, 2}, Hkl{-1, -1, 5}}) {
+            run.add_b(t, 11.0f);
+        }
+        run.state.slimtz.boxs = c.boxs;
+        run.state.geegee.gtype = c.grid ? 2 : 3;
+        gtggrd(run.state);
+        filbox(run.state);
+        expect_same_bits(run.state, make_kernel_tables(run.state),
+                         std::to_string(c.boxs[0]) + std::to_string(c.boxs[1]) + std::to_string(c.boxs[2]));
+    }
+    EXPECT_THROW(kernel_value_at_width(cross.state, nullptr, foundations::identity_matrix, 3),
+                 std::invalid_argument);
 }
 
 }  // namespace
