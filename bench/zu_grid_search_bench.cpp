@@ -12,15 +12,15 @@
 #include <string>
 
 #include "zu/driver.hpp"
-#include "zu/input_check.hpp"
-#include "zu/model_files.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/packing.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/search_grid.hpp"
-#include "zu/structure_factors.hpp"
-#include "zu/symmetry.hpp"
-#include "zu/translation_search.hpp"
+#include "zu/data/input_check.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/packing/packing.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/data/search_grid.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/crystal/symmetry.hpp"
+#include "zu/searches/translation_search.hpp"
 
 namespace zu {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "foundations/tests/support/temporary_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/map_file.hpp"
-#include "zu/rotation_map.hpp"
-#include "zu/state.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/maps/map_file.hpp"
+#include "zu/maps/rotation_map.hpp"
+#include "zu/state/state.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace zu {
 namespace {

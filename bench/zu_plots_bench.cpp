@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/contour_plot.hpp"
+#include "zu/plots/contour_plot.hpp"
 #include "zu/driver.hpp"
 
 namespace zu {
