@@ -18,7 +18,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/run_files.hpp"
 #include "zu/commands/commands.hpp"
-#include "zu/maps/map_report.hpp"
+#include "zu/state/map_functions.hpp"
 #include "zu/data/search_grid.hpp"
 #include "zu/crystal/symmetry.hpp"
 

@@ -11,6 +11,7 @@
 #include "zu/plots/contour_plot.hpp"
 #include "zu/plots/one_dimensional_plot.hpp"
 #include "zu/maps/map_file.hpp"
+#include "zu/state/map_functions.hpp"
 #include "zu/state/print_file.hpp"
 #include "zu/maps/translation_peaks.hpp"
 #include "zu/structure_factors/translation_scores.hpp"

@@ -8,14 +8,6 @@
 
 namespace zu {
 
-/// Map values below this mark points rejected by the packing test (-1.0E20 is written for them).
-inline constexpr real packing_rejection_below = -1.0e15f;
-/// Map values below this (and not packing rejections) mark points removed by a cut-off.
-inline constexpr real cut_off_rejection_below = -1000.0f;
-
-/// The four-character names of functions 1 to 7.
-inline constexpr std::string_view function_names = "F1F1F2F2FOFCIOICPOPCEOECECEC";
-
 /// output: reports the map of function f (1..7): statistics over every grid point (functions 1 to
 /// 4 read slot f of the four values per point of `result`, 5 to 7 one value per point), stored in
 /// slimtz with the map scale; then, unless the map was read back, the map file (MAPF or PEAK's

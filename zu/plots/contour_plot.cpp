@@ -11,7 +11,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/plots/information_panel.hpp"
-#include "zu/maps/map_report.hpp"
+#include "zu/state/map_functions.hpp"
 #include "zu/state/print_file.hpp"
 #include "zu/data/search_grid.hpp"
 

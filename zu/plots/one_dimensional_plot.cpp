@@ -10,7 +10,7 @@
 #include "foundations/plots/contour_levels.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/plots/information_panel.hpp"
-#include "zu/maps/map_report.hpp"
+#include "zu/state/map_functions.hpp"
 #include "zu/plots/plot_frame.hpp"
 #include "zu/state/print_file.hpp"
 
