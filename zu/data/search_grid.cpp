@@ -200,4 +200,9 @@ bool ckmlcl(const State& state, int iop) {
     return false;
 }
 
+bool is_operator_used(const State& state, int k) {
+    if (state.cntrol.grid_search || state.slimtz.symmetry_molecules[0] == 0) return true;
+    return ckmlcl(state, k);
+}
+
 }  // namespace zu

@@ -36,4 +36,8 @@ Sectioning choose_sectioning(const std::array<int, 3>& points);
 /// first 0).
 bool ckmlcl(const State& state, int iop);
 
+/// Whether symmetry operator k (1-based) receives per-operator terms: always in a grid search or
+/// with an empty symmetry-molecule list, else when the list holds k.
+bool is_operator_used(const State& state, int k);
+
 }  // namespace zu

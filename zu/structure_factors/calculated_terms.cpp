@@ -19,7 +19,8 @@
 #include "zu/crystal/cells.hpp"
 #include "zu/data/observed_reflections.hpp"
 #include "zu/state/print_file.hpp"
-#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/data/search_grid.hpp"
+#include "zu/structure_factors/trigonometric_tables.hpp"
 
 namespace zu {
 

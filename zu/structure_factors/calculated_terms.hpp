@@ -8,7 +8,7 @@
 
 #include "zu/data/observed_reflections.hpp"
 #include "zu/state/state.hpp"
-#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/structure_factors/trigonometric_tables.hpp"
 
 namespace zu {
 

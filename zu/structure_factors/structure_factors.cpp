@@ -257,34 +257,6 @@ void clear_pairs(std::vector<CalculatedPair>& pairs, std::size_t first, std::siz
 
 }  // namespace
 
-const CycleSteps& cycle_steps() {
-    static const CycleSteps steps = [] {
-        CycleSteps values{};
-        for (int j = 0; j < cycle_step_count; ++j) {
-            values[static_cast<std::size_t>(2 * j)] = std::cos(2.0 * std::numbers::pi * j / cycle_step_count);
-            values[static_cast<std::size_t>(2 * j + 1)] = std::sin(2.0 * std::numbers::pi * j / cycle_step_count);
-        }
-        return values;
-    }();
-    return steps;
-}
-
-bool is_operator_used(const State& state, int k) {
-    if (state.cntrol.grid_search || state.slimtz.symmetry_molecules[0] == 0) return true;
-    return ckmlcl(state, k);
-}
-
-void tables(luktbl& t) {
-    const double step = 2.0 * std::acos(-1.0) / luktbl::size;
-    for (int j = 0; j < luktbl::size; ++j) {
-        t.sine[static_cast<std::size_t>(j)] = static_cast<real>(std::sin(step * j));
-        t.cosine[static_cast<std::size_t>(j)] = static_cast<real>(std::cos(step * j));
-        t.exponential[static_cast<std::size_t>(j)] = static_cast<real>(std::exp(-j / 720.0));
-        t.cosine_sine[static_cast<std::size_t>(j)] = {t.cosine[static_cast<std::size_t>(j)], t.sine[static_cast<std::size_t>(j)]};
-    }
-    t.filled = true;
-}
-
 void atmexp(State& state, WorkAtoms& atoms, int& n, int k) {
     if (n < 1) {
         static const Format warning("(' ATMEXP> *Warning* ','No atoms available for ','expansion')");

@@ -13,6 +13,7 @@
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "zu/state/state.hpp"
+#include "zu/structure_factors/trigonometric_tables.hpp"
 
 namespace zu {
 
@@ -30,37 +31,6 @@ struct WorkAtom {
     int type = 0;
 };
 using WorkAtoms = std::vector<WorkAtom>;
-
-/// Steps per cycle of the table of cos_sin_of_cycles.
-inline constexpr int cycle_step_count = 256;
-using CycleSteps = std::array<double, 2 * cycle_step_count>;
-
-/// cos and sin of 2 pi j / 256, j = 0..255, as pairs: the steps of cos_sin_of_cycles.
-const CycleSteps& cycle_steps();
-
-/// cos and sin of 2 pi t (t in cycles, |t| below 2^40): t split into the nearest 256th of a cycle,
-/// taken from a table, and a rest of at most 1/512 cycle, whose sine and cosine come from short
-/// series (error below 1e-12); the two are combined by the angle-sum formulas. `steps` is
-/// cycle_steps(), fetched once outside the caller's loop.
-inline void cos_sin_of_cycles(double t, const CycleSteps& steps, double& c, double& s) {
-    constexpr double rounding = 6755399441055744.0;  // 1.5 * 2^52: adding and removing it rounds
-    const double scaled = cycle_step_count * t;
-    const double nearest = (scaled + rounding) - rounding;
-    const double x = (scaled - nearest) * (2.0 * std::numbers::pi / cycle_step_count);
-    const double x2 = x * x;
-    const double rs = x * (1.0 - x2 * (1.0 / 6) * (1.0 - x2 * (1.0 / 20)));
-    const double rc = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12));
-    const std::size_t j = 2 * (static_cast<std::size_t>(static_cast<long long>(nearest)) & (cycle_step_count - 1));
-    c = steps[j] * rc - steps[j + 1] * rs;
-    s = steps[j + 1] * rc + steps[j] * rs;
-}
-
-/// Whether symmetry operator k (1-based) receives per-operator terms: always in a grid search or
-/// with an empty symmetry-molecule list, else when the list holds k.
-bool is_operator_used(const State& state, int k);
-
-/// tables: fills the sine, cosine and exponential tables of `luktbl`.
-void tables(luktbl& tables);
 
 /// atmexp: symmetry images of the first n atoms. k = 0: each atom replaced by its image under
 /// operator 1 and the images under operators 2..nsym appended (n becomes n nsym); k >= 1: the
