@@ -14,10 +14,10 @@
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/state.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/state/state.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace zu {
 namespace {

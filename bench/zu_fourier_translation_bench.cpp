@@ -13,12 +13,12 @@
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
-#include "zu/fourier_translation.hpp"
-#include "zu/model_files.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/structure_factors.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/searches/fourier_translation.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
-#include "zu/map_file.hpp"
-#include "zu/rotation_map.hpp"
-#include "zu/state.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/maps/map_file.hpp"
+#include "zu/maps/rotation_map.hpp"
+#include "zu/state/state.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace zu {
 namespace {

@@ -14,12 +14,12 @@
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
 #include "zu/driver.hpp"
-#include "zu/input_check.hpp"
-#include "zu/model_files.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/orientation_fit.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/data/input_check.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/searches/orientation_fit.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace zu {
 namespace {

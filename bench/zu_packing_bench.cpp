@@ -14,10 +14,10 @@
 #include "bench/support/zu_sessions.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "zu/driver.hpp"
-#include "zu/packing.hpp"
-#include "zu/print_file.hpp"
-#include "zu/search_grid.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/packing/packing.hpp"
+#include "zu/state/print_file.hpp"
+#include "zu/data/search_grid.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace zu {
 namespace {

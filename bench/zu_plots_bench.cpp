@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/support/scratch_folder.hpp"
-#include "zu/contour_plot.hpp"
+#include "zu/plots/contour_plot.hpp"
 #include "zu/driver.hpp"
 
 namespace zu {

@@ -18,11 +18,11 @@
 #include "bench/support/refined_models.hpp"
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
-#include "zu/cells.hpp"
+#include "zu/crystal/cells.hpp"
 #include "zu/driver.hpp"
-#include "zu/model_files.hpp"
-#include "zu/rotation_search.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/searches/rotation_search.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace {
 

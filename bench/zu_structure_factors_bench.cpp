@@ -14,12 +14,12 @@
 
 #include "bench/support/scratch_folder.hpp"
 #include "bench/support/zu_sessions.hpp"
-#include "zu/calculated_terms.hpp"
+#include "zu/structure_factors/calculated_terms.hpp"
 #include "zu/driver.hpp"
-#include "zu/generated_reflections.hpp"
-#include "zu/model_files.hpp"
-#include "zu/structure_factors.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/structure_factors/generated_reflections.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace {
 

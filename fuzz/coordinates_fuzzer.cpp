@@ -13,7 +13,7 @@
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/state.hpp"
+#include "zu/state/state.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});

@@ -15,10 +15,10 @@
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/generated_reflections.hpp"
-#include "zu/state.hpp"
-#include "zu/structure_factors.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/structure_factors/generated_reflections.hpp"
+#include "zu/state/state.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/kept_arrays.hpp"
-#include "zu/records.hpp"
+#include "zu/state/records.hpp"
 
 namespace fuzz {
 

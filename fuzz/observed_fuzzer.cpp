@@ -16,10 +16,10 @@
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/state.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/state/state.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace {
 

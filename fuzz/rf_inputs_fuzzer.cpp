@@ -12,10 +12,10 @@
 #include "foundations/text/fatal.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
-#include "zu/cells.hpp"
+#include "zu/crystal/cells.hpp"
 #include "zu/driver.hpp"
-#include "zu/rotation_search.hpp"
-#include "zu/state.hpp"
+#include "zu/searches/rotation_search.hpp"
+#include "zu/state/state.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});

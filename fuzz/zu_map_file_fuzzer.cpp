@@ -11,10 +11,10 @@
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/map_file.hpp"
-#include "zu/map_report.hpp"
-#include "zu/state.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/maps/map_file.hpp"
+#include "zu/maps/map_report.hpp"
+#include "zu/state/state.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});

@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "foundations/numerics/parallel_loop.hpp"
-#include "zu/state.hpp"
+#include "zu/state/state.hpp"
 
 namespace zu {
 

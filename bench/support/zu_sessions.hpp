@@ -8,10 +8,10 @@
 #include <string>
 
 #include "zu/driver.hpp"
-#include "zu/model_files.hpp"
-#include "zu/observed_reflections.hpp"
-#include "zu/reflection_expansion.hpp"
-#include "zu/symmetry.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/data/reflection_expansion.hpp"
+#include "zu/crystal/symmetry.hpp"
 
 namespace bench_support {
 

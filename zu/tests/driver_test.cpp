@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/print_file.hpp"
+#include "zu/state/print_file.hpp"
 #include "zu/tests/session.hpp"
 
 namespace zu {

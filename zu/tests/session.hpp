@@ -15,7 +15,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/tests/support/temporary_folder.hpp"
 #include "zu/driver.hpp"
-#include "zu/state.hpp"
+#include "zu/state/state.hpp"
 
 namespace zu::testing {
 

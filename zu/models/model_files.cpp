@@ -1,0 +1,515 @@
+// Coordinate files of zu. Coordinates are stored as fractions of the crystal cell; reading and
+// writing convert through one matrix chosen by the coordinate type.
+#include "zu/models/model_files.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
+#include "zu/crystal/cells.hpp"
+#include "zu/state/print_file.hpp"
+
+namespace zu {
+
+using foundations::Format;
+using foundations::FormatField;
+using foundations::FormatValue;
+
+namespace {
+
+[[noreturn]] void fatal(const Format& message, std::initializer_list<FormatValue> values) {
+    foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
+}
+
+std::array<real, 3> transformed(const Matrix3& m, const std::array<real, 3>& v) {
+    std::array<real, 3> r{};
+    for (int i = 1; i <= 3; ++i) {
+        double sum = 0.0;
+        for (int j = 1; j <= 3; ++j) sum += static_cast<double>(foundations::at(m, i, j)) * v[static_cast<std::size_t>(j - 1)];
+        r[static_cast<std::size_t>(i - 1)] = static_cast<real>(sum);
+    }
+    return r;
+}
+
+Matrix3 product(const Matrix3& a, const Matrix3& b) {
+    Matrix3 c{};
+    foundations::matmpy(a, b, c);
+    return c;
+}
+
+Matrix3 diagonal(real x, real y, real z) { return Matrix3{x, 0, 0, 0, y, 0, 0, 0, z}; }
+
+void print_rows(std::ostream& print, const Format& format, std::initializer_list<FormatValue> head, const Matrix3& m) {
+    std::vector<FormatValue> values(head);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) values.emplace_back(foundations::at(m, i, j));
+    format.write(print, values);
+}
+
+void print_gonalization(State& state, const char* which, const Matrix3& m) {
+    static const Format line("(/,10x,'The ',a,'gonalization matrix (Convention : ',a,')',/,15x,3(3f10.6,4x))");
+    print_rows(print_unit(state), line, {which, state.angtip.orthcd}, m);
+}
+
+std::string upper_left(std::string text, std::size_t width) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string right_justified(const std::string& text) {
+    const auto last = text.find_last_not_of(' ');
+    if (last == std::string::npos) return std::string(text.size(), ' ');
+    std::string core = text.substr(0, last + 1);
+    const auto first = core.find_first_not_of(' ');
+    core = core.substr(first);
+    return std::string(text.size() - core.size(), ' ') + core;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+double number(const FormatField& field) {
+    if (const auto* i = std::get_if<long long>(&field)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&field)) return *d;
+    return 0.0;
+}
+
+std::string text(const FormatField& field) {
+    if (const auto* s = std::get_if<std::string>(&field)) return *s;
+    return std::string();
+}
+
+/// The layout of a format code: its listing name and format text; empty name for an unknown code.
+struct Layout {
+    std::string name;
+    std::string format;
+};
+
+Layout layout_of(const State& state) {
+    const corman& c = state.corman;
+    if (c.crdfmt == "PDB") return {"PDB format ", trimmed(c.pdbfmt)};
+    if (c.crdfmt == "WH ") return {"WH format ", trimmed(c.whfmt)};
+    if (c.crdfmt == "DIA") return {"Diamond format ", trimmed(c.diafmt)};
+    if (c.crdfmt == "USE") return {"User-specified format ", trimmed(c.usrfmt)};
+    return {};
+}
+
+/// The format of a layout; a format text the engine refuses ends the run naming it.
+Format parsed(const std::string& text, const char* routine) {
+    try {
+        return Format(text);
+    } catch (const foundations::FormatError& error) {
+        static const Format message("(1x,a,'> *Fatal* ','Bad coordinate file format ',a,/,1x,a,'> ',a,/,' PROGRAM ABORT')");
+        fatal(message, {routine, text, routine, error.what()});
+    }
+}
+
+const char* type_text(const std::string& type) {
+    if (type == "OA") return "Angstrom   orthogonalized  ";
+    if (type == "DA") return "Angstrom   deorthogonalized";
+    if (type == "DF") return "fractional deorthogonalized";
+    return nullptr;
+}
+
+/// The permutation switched off, with the routine's warning, when the type is not OA.
+bool permutation_on(State& state, const char* routine) {
+    if (state.cntrol.permute == 0) return false;
+    if (state.corman.crdtyp != "OA") {
+        static const Format warning(
+            "(1x,a,'> *Warning* ','Only OA coordinate type allowed ','for permutation.',1x,a,'> ','The coordinates will ',"
+            "'not be permuted.')");
+        warning.write(state.terminal, {routine, routine});
+        state.cntrol.permute = 0;
+        return false;
+    }
+    static const Format line("(/,10x,'The ',a,' coordinates will be permuted ','according to ',3i2)");
+    const auto& p = state.corman.iperm;
+    line.write(print_unit(state), {std::string_view(routine) == "ATMINP" ? "input" : "output", p[0], p[1], p[2]});
+    return true;
+}
+
+std::array<real, 3> permuted(const std::array<int, 3>& p, const std::array<real, 3>& c) {
+    return {c[static_cast<std::size_t>(p[0] - 1)], c[static_cast<std::size_t>(p[1] - 1)],
+            c[static_cast<std::size_t>(p[2] - 1)]};
+}
+
+/// Folds chain and insertion code into the residue number of a layout without their own fields.
+std::string folded_number(const Atom& atom) {
+    std::string n = atom.number;
+    n.resize(4, ' ');
+    n = right_justified(n);
+    if (atom.icode != ' ') {
+        std::string left = upper_left(n, 4);
+        const auto blank = left.find(' ');
+        left[blank == std::string::npos ? 3 : blank] = atom.icode;
+        n = right_justified(left);
+    }
+    if (atom.chain != ' ') {
+        const auto blank = n.find_last_of(' ');
+        n[blank == std::string::npos ? 0 : blank] = atom.chain;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string iwrite(int n, int zeros, int value) {
+    std::string out(static_cast<std::size_t>(n), zeros ? '0' : ' ');
+    const bool negative = value < 0;
+    long long v = negative ? -static_cast<long long>(value) : value;
+    long long power = 1;
+    for (int k = 1; k < n; ++k) power *= 10;
+    int first_digit = -1;
+    for (int k = 0; k < n; ++k) {
+        const long long digit = v / power;
+        if (digit > 9) return std::string(static_cast<std::size_t>(n), '*');
+        v -= digit * power;
+        power /= 10;
+        if (digit != 0 || first_digit >= 0 || k == n - 1) {
+            out[static_cast<std::size_t>(k)] = static_cast<char>('0' + digit);
+            if (first_digit < 0) first_digit = k;
+        }
+    }
+    if (negative) {
+        if (first_digit <= 0) return std::string(static_cast<std::size_t>(n), '*');
+        out[static_cast<std::size_t>(first_digit - 1)] = '-';
+    }
+    return out;
+}
+
+void atminp(State& state) {
+    Molecule& molecule = state.atmdat.molecules[0];
+    std::array<double, 3> sum{};
+    if (molecule.natom > 0) {
+        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] = static_cast<double>(molecule.molcen[static_cast<std::size_t>(k)]) * molecule.natom;
+    } else {
+        molecule.atoms.clear();
+        molecule.natom = 0;
+    }
+    nupage(state);
+    std::ostream& print = print_unit(state);
+    static const Format head("(/,5x,'Inputting molecule #1 coordinates --',/)");
+    head.write(print);
+    const std::string file_name = trimmed(molecule.crdfil);
+    std::ifstream file;
+    if (!foundations::open_readable(file, file_name)) {
+        static const Format message("(' ATMINP> *Fatal* ','Cannot open coordinate file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {file_name});
+    }
+    static const Format name_line("(/,10x,'Input coordinate file name   -- ',a)");
+    name_line.write(print, {file_name});
+
+    const Layout layout = layout_of(state);
+    if (layout.name.empty()) {
+        static const Format message("(' ATMINP> *Fatal* ','Unknown coordinate format type ',a,/,' PROGRAM ABORT')");
+        fatal(message, {state.corman.crdfmt});
+    }
+    const Format format = parsed(layout.format, "ATMINP");
+    static const Format format_line("(/,10x,'Input coordinate file format -- ',a,': ',a)");
+    format_line.write(print, {layout.name, layout.format});
+    const std::string code = state.corman.crdfmt;
+    std::string record;
+    if (code == "DIA") {
+        for (int k = 0; k < 3; ++k) std::getline(file, record);
+    }
+    const bool permute = permutation_on(state, "ATMINP");
+
+    const std::string& type = state.corman.crdtyp;
+    const char* listing = type_text(type);
+    if (!listing) {
+        static const Format message("(' ATMINP> *Fatal* ','Unknown coordinate type ',a,/,' PROGRAM ABORT')");
+        fatal(message, {type});
+    }
+    static const Format type_line("(/,10x,'Input coordinate type        -- ',a)");
+    type_line.write(print, {listing});
+    gtomdm(state, 1);
+    Matrix3 m = state.celdim.cdeorth;
+    if (type != "OA") {
+        gtomdm(state, 2);
+        print_gonalization(state, "   ortho", state.celdim.morth);
+        m = product(m, state.celdim.morth);
+        if (type == "DA") {
+            const auto& mc = state.celdim.mcell;
+            m = product(m, diagonal(1.0f / mc[0], 1.0f / mc[1], 1.0f / mc[2]));
+        }
+    }
+    print_gonalization(state, "de-ortho", state.celdim.cdeorth);
+    static const Format matrix_line(
+        "(//,10x,'The following matrix will be pre-multiplied ','to the input coordinates',//,15x,3(3f10.5,3x))");
+    print_rows(print, matrix_line, {}, m);
+    static const Format listing_head("(//,10x,'Listing of the first ',i3,' input atoms',/)");
+    listing_head.write(print, {20});
+
+    const bool pdb = code == "PDB";
+    std::vector<FormatField> fields;
+    static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
+    static constexpr std::array<std::size_t, 3> four_texts{4, 4, 4};
+    static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
+    const foundations::RecordSource next = [&file]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(file, line)) return std::nullopt;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
+    static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
+    int added = 0;
+    while (true) {
+        Atom atom;
+        std::array<real, 3> c{};
+        real b = 0.0f;
+        if (pdb) {
+            const auto line = next();
+            if (!line) break;
+            if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
+            const std::string kind = upper_left(text(fields[0]), 4);
+            if (kind != "ATOM" && kind != "HETA") continue;
+            const std::string raw = text(fields[2]);
+            // Hydrogens: a name beginning with H, or with a blank and H.
+            std::string raw_upper = raw;
+            for (char& ch : raw_upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (raw_upper.rfind("H", 0) == 0 || raw_upper.rfind(" H", 0) == 0) continue;
+            atom.name = upper_left(raw, 4);
+            const std::string alternate = text(fields[3]);
+            if (!alternate.empty() && alternate[0] != ' ') atom.name[3] = alternate[0];
+            atom.residue = upper_left(text(fields[4]), 4);
+            atom.chain = text(fields[5]).empty() ? ' ' : text(fields[5])[0];
+            atom.number = upper_left(text(fields[6]), 4);
+            atom.icode = text(fields[7]).empty() ? ' ' : text(fields[7])[0];
+            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(8 + k)]));
+            b = static_cast<real>(number(fields[12]));
+        } else if (code == "DIA") {
+            if (!format.try_read(next, 7, fields, diamond_texts).is_read()) break;
+            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(k)]));
+            b = static_cast<real>(number(fields[3]));
+            atom.residue = upper_left(text(fields[4]), 4);
+            atom.number = upper_left(text(fields[5]), 4);
+            atom.name = upper_left(text(fields[6]), 4);
+            if (atom.name == "DECK") continue;
+        } else {
+            const bool wh = code == "WH ";
+            std::size_t first_number = 3;
+            if (!format.try_read(next, 7, fields, four_texts).is_read()) break;
+            if (wh) {
+                atom.residue = upper_left(text(fields[0]), 4);
+                atom.number = upper_left(text(fields[1]), 4);
+                atom.name = upper_left(text(fields[2]), 4);
+            } else {
+                atom.name = upper_left(text(fields[0]), 4);
+                atom.residue = upper_left(text(fields[1]), 4);
+                atom.number = upper_left(text(fields[2]), 4);
+            }
+            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[first_number + static_cast<std::size_t>(k)]));
+            b = static_cast<real>(number(fields[6]));
+        }
+        if (permute) c = permuted(state.corman.iperm, c);
+        if (molecule.natom + 1 > MAXATM) {
+            static const Format message(
+                "(/,' ATMINP> *Fatal* ','Number of atoms exceeded the ','maximum of',i6,/,' PROGRAM ABORT')");
+            fatal(message, {MAXATM});
+        }
+        atom.xyz = transformed(m, c);
+        if (state.corman.bover > 0.0f) b = state.corman.bover;
+        b += state.corman.bincr;
+        if (b <= 0.0f) b = state.corman.bzero;
+        atom.b = b;
+        ++added;
+        if (added <= 20) {
+            atom_line.write(print, {added, c[0], c[1], c[2], atom.xyz[0], atom.xyz[1], atom.xyz[2], atom.b, atom.name,
+                                    atom.residue, atom.number});
+        }
+        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += atom.xyz[static_cast<std::size_t>(k)];
+        molecule.atoms.push_back(atom);
+        molecule.natom = static_cast<int>(molecule.atoms.size());
+    }
+    if (added == 0) {
+        static const Format warning("(' ATMINP> *Warning* ','No new atoms were read in from ','the file')");
+        warning.write(state.terminal);
+        if (molecule.natom == 0) molecule.molcen[0] = molecule.molcen[1] = molecule.molcen[2] = -9999.0f;
+        return;
+    }
+    static const Format read_line("(//,10x,i5,' atoms read in for molecule #1')");
+    read_line.write(print, {added});
+    if (molecule.natom > added) {
+        static const Format total_line("(//,10x,i5,' atoms present for molecule #1')");
+        total_line.write(print, {molecule.natom});
+    }
+    for (int k = 0; k < 3; ++k)
+        molecule.molcen[static_cast<std::size_t>(k)] = static_cast<real>(sum[static_cast<std::size_t>(k)] / molecule.natom);
+    static const Format centre_line("(//,10x,'Molecular center at ',3f10.4)");
+    centre_line.write(print, {molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]});
+    molecule.molcen[3] = 0.0f;
+}
+
+void atmout(State& state) {
+    Molecule& molecule = state.atmdat.molecules[0];
+    if (molecule.natom == 0) return;
+    nupage(state);
+    std::ostream& print = print_unit(state);
+    static const Format head("(/,5x,'Outputing molecule #1 coordinates --',/)");
+    head.write(print);
+    const std::string file_name = trimmed(state.corman.outfil);
+    std::ofstream file(file_name, std::ios::trunc);
+    if (!file) {
+        static const Format message("(' ATMOUT> *Fatal* ','Cannot open coordinate file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {file_name});
+    }
+    static const Format name_line("(/,10x,'Output coordinate file name   -- ',a)");
+    name_line.write(print, {file_name});
+    const Layout layout = layout_of(state);
+    if (layout.name.empty()) {
+        static const Format message("(' ATMOUT> *Fatal* ','Unknown coordinate format type ',a,/,' PROGRAM ABORT')");
+        fatal(message, {state.corman.crdfmt});
+    }
+    const Format format = parsed(layout.format, "ATMOUT");
+    static const Format format_line("(/,10x,'Output coordinate file format -- ',a,': ',a)");
+    format_line.write(print, {layout.name, layout.format});
+    const std::string code = state.corman.crdfmt;
+
+    const std::string& type = state.corman.crdtyp;
+    const char* listing = type_text(type);
+    if (!listing) {
+        static const Format message("(' ATMOUT> *Fatal* ','Unknown coordinate type ',a,/,' PROGRAM ABORT')");
+        fatal(message, {type});
+    }
+    static const Format type_line("(/,10x,'Output coordinate type        -- ',a)");
+    type_line.write(print, {listing});
+    const auto& cell = state.celdim.cell;
+    Matrix3 m = foundations::identity_matrix;
+    std::array<real, 6> cell_line{1, 1, 1, 90, 90, 90};
+    if (type == "OA") {
+        gtomdm(state, 1);
+        m = state.celdim.corth;
+        print_gonalization(state, "ortho", m);
+    } else if (type == "DA") {
+        m = diagonal(cell[0], cell[1], cell[2]);
+        cell_line = {1, 1, 1, cell[3], cell[4], cell[5]};
+    } else {
+        cell_line = cell;
+    }
+    static const Format diamond_cell("(6f10.3)");
+    if (code == "DIA") {
+        diamond_cell.write(file, {cell_line[0], cell_line[1], cell_line[2], cell_line[3], cell_line[4], cell_line[5]});
+    }
+    static const Format matrix_line(
+        "(//,10x,'The following matrix will be pre-multiplied ','to the stored coordinates',//,15x,3(3f10.5,3x))");
+    print_rows(print, matrix_line, {}, m);
+    if (code == "DIA") {
+        static const Format line("(a)");
+        const std::string& title = state.lunits.title;
+        line.write(file, {title.size() > 14 ? title.substr(14, 118) : std::string()});
+        line.write(file, {"Column Headers ... "});
+    }
+    const bool permute = permutation_on(state, "ATMOUT");
+    static const Format listing_head("(//,10x,'Listing of the first ',i3,' atoms',/)");
+    listing_head.write(print, {std::min(molecule.natom, 20)});
+    static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
+    std::array<real, 3> low{1000, 1000, 1000}, high{-1000, -1000, -1000};
+    int serial = 0;
+    for (const Atom& atom : molecule.atoms) {
+        ++serial;
+        std::array<real, 3> c = transformed(m, atom.xyz);
+        if (permute) c = permuted(state.corman.iperm, c);
+        for (std::size_t k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], c[k]);
+            high[k] = std::max(high[k], c[k]);
+        }
+        if (serial <= 20) {
+            atom_line.write(print, {serial, atom.xyz[0], atom.xyz[1], atom.xyz[2], c[0], c[1], c[2], atom.b, atom.name,
+                                    atom.residue, atom.number});
+        }
+        try {
+            if (code == "PDB") {
+                format.write(file, {"ATOM", std::min(serial, 99999), " ", atom.name, atom.residue, std::string(1, atom.chain),
+                                    right_justified(atom.number), std::string(1, atom.icode), c[0], c[1], c[2], 1.0f, atom.b});
+            } else if (code == "WH ") {
+                format.write(file, {atom.residue, folded_number(atom), atom.name, c[0], c[1], c[2], atom.b});
+            } else if (code == "DIA") {
+                format.write(file, {c[0], c[1], c[2], atom.b, atom.residue.substr(0, 3), folded_number(atom), atom.name});
+            } else {
+                format.write(file, {atom.name, atom.residue, folded_number(atom), c[0], c[1], c[2], atom.b});
+            }
+        } catch (const std::logic_error& error) {
+            static const Format message("(' ATMOUT> *Fatal* ','Bad coordinate file format ',a,/,' ATMOUT> ',a,/,' PROGRAM ABORT')");
+            fatal(message, {layout.format, error.what()});
+        }
+    }
+    if (!foundations::close_written(file)) {
+        static const Format message("(' ATMOUT> *Fatal* ','Error writing coordinate file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {file_name});
+    }
+    static const Format written("(//,10x,i5,' atoms of molecule #1 written')");
+    written.write(print, {molecule.natom});
+    static const Format range(
+        "(/,10x,'The minimum coordinates ',3f12.4,/,10x,'The maximum coordinates ',3f12.4)");
+    range.write(print, {low[0], low[1], low[2], high[0], high[1], high[2]});
+}
+
+int scattering_type(const attype& types, const std::string& name) {
+    std::string padded = name;
+    padded.resize(4, ' ');
+    for (int n = types.ntype; n >= 1; --n) {
+        const std::string& pattern = types.names[static_cast<std::size_t>(n - 1)];
+        if (trimmed(pattern).empty()) continue;
+        bool match = true;
+        for (std::size_t k = 0; k < 4 && match; ++k) {
+            const char p = k < pattern.size() ? pattern[k] : ' ';
+            match = p == '?' || p == padded[k];
+        }
+        if (match) return n;
+    }
+    return 0;
+}
+
+void atmfff(State& state) {
+    bool first = true;
+    for (int i = 0; i < MAXCOR; ++i) {
+        Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(i)];
+        if ((molecule.molflg != 'T' && molecule.molflg != 'R') || molecule.natom == 0) continue;
+        if (first) {
+            nupage(state);
+            static const Format head(
+                "(/,5x,'Assigning atomic scattering types to ','molecules with T or R flags -- ')");
+            head.write(print_unit(state));
+            first = false;
+        }
+        std::ostream& print = print_unit(state);
+        static const Format molecule_line("(//,8x,'Molecule #',i2,', with flag ',a,' --',/)");
+        molecule_line.write(print, {i + 1, std::string(1, molecule.molflg)});
+        std::array<int, MAXTYP> counts{};
+        for (Atom& atom : molecule.atoms) {
+            atom.type = scattering_type(state.attype, atom.name);
+            if (atom.type == 0) {
+                static const Format warning(
+                    "(' ATMFFF> *Warning* ','Atom name <',a,'> is not in ','the atom type table',/,' ATMFFF> ',"
+                    "'The atom will ','be ignored in the structure factor calculations')");
+                warning.write(state.terminal, {atom.name});
+            } else {
+                ++counts[static_cast<std::size_t>(atom.type - 1)];
+            }
+        }
+        static const Format count_line("(/,10x,'Number of atoms in the molecule ',i5)");
+        count_line.write(print, {molecule.natom});
+        static const Format breakdown("(/,10x,'Break-down of atoms into scattering types',/)");
+        breakdown.write(print);
+        static const Format type_line("(10x,'ATOM-type ',a,3x,9f8.3,3x,i5)");
+        for (int n = 0; n < state.attype.ntype; ++n) {
+            const int count = counts[static_cast<std::size_t>(n)];
+            if (count == 0) continue;
+            const auto& a = state.attype.coefficients[static_cast<std::size_t>(n)];
+            type_line.write(print, {state.attype.names[static_cast<std::size_t>(n)], a[0], a[1], a[2], a[3], a[4], a[5],
+                                    a[6], a[7], a[8], count});
+        }
+    }
+}
+
+}  // namespace zu

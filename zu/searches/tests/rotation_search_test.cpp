@@ -1,0 +1,984 @@
+// Tests of the translation searches driven by rotation-function results: the solution codes, the
+// merging of equivalent solutions, the packing test's limit, the peak file's header, the reader of
+// refined models, and whole searches on the P212121 crystal of one molecule whose answer is known
+// by construction (ZYZ (20, 50, 110), T = (0.13, 0.21, 0.32)).
+#include "zu/searches/rotation_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zu/crystal/cells.hpp"
+#include "zu/driver.hpp"
+#include "zu/crystal/symmetry.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::fatal_lines;
+using testing::Session;
+
+const std::filesystem::path data = ZU_TEST_DATA;
+
+std::string in_working_folder(const std::string& name) {
+    std::filesystem::copy_file(data / name, name, std::filesystem::copy_options::overwrite_existing);
+    return name;
+}
+
+void crystal(Session& run, const std::string& cell, const std::string& group) {
+    run.commands({"CELL " + cell, "SYMM " + group});
+    spgsym(run.state);
+    run.terminal.str("");
+}
+
+Atom make_atom(const std::string& name, Fractional xyz) {
+    Atom atom;
+    atom.name = fixed_text(name, 4);
+    atom.residue = "ALA ";
+    atom.number = "1   ";
+    atom.xyz = xyz;
+    return atom;
+}
+
+SolutionRow row_at(real cc, Fractional t, std::array<real, 3> angles) {
+    SolutionRow row;
+    row.cc = cc;
+    row.r = 50.0f;
+    row.translation = t;
+    row.angles = angles;
+    return row;
+}
+
+TEST(SolutionCode, PeakAndOrientationRoundTrip) {
+    EXPECT_EQ(solution_code(40, 1000), 41040.5f);
+    EXPECT_EQ(decode_solution(41040.5f), (std::array<int, 2>{40, 1000}));
+    EXPECT_EQ(decode_solution(solution_code(1, 1)), (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(decode_solution(solution_code(7, 0)), (std::array<int, 2>{7, 0}));
+}
+
+TEST(Rfmerg, TwoAngstromAndSixDegrees) {
+    // Cell edges of 100 A: 0.019 is 1.9 A, 0.021 is 2.1 A. Orientations ZYZ (a, 0, 0) differ by a
+    // degrees.
+    struct Case {
+        const char* what;
+        Fractional second;
+        real turn;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"1.9 A and 5 degrees apart", {0.119f, 0.1f, 0.1f}, 5.0f, true},
+        {"2.1 A apart", {0.121f, 0.1f, 0.1f}, 5.0f, false},
+        {"1.5 A along two axes (2.1 A in all)", {0.115f, 0.115f, 0.1f}, 0.0f, false},
+        {"7 degrees apart", {0.1f, 0.1f, 0.1f}, 7.0f, false},
+        {"a lattice translation away", {1.1f, 0.1f, -0.9f}, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "100 100 100", "1");
+        std::vector<SolutionRow> rows(4);
+        rows[0] = row_at(50.0f, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f});
+        rows[2] = row_at(40.0f, c.second, {c.turn, 0.0f, 0.0f});
+        rfmerg(run.state, rows);
+        EXPECT_EQ(rows[0].cc, 50.0f) << c.what;  // the earlier row always survives
+        EXPECT_EQ(rows[2].holds_solution(), !c.merged) << c.what;
+    }
+}
+
+TEST(Rfmerg, DifferenceOfNinetyEightHundredthsIsMinusTwo) {
+    // 0.99 - 0.01 = 0.98 counts as -0.02: 1 A in a 50 A cell, merged; 0.945 (-0.055, 2.75 A) is
+    // not.
+    Session run;
+    crystal(run, "50 50 50", "1");
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.99f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(40.0f, {0.01f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(30.0f, {0.045f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[0].holds_solution());
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+TEST(Rfmerg, AnEmptyRowDeletesNothing) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    std::vector<SolutionRow> rows(3);
+    rows[0].translation = {0.2f, 0.2f, 0.2f};  // empty: its scores are -9999
+    rows[1] = row_at(40.0f, {0.2f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.0f});
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[1].holds_solution());
+}
+
+TEST(Rfmerg, PolarAnglesCompareTheirRotations) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.state.angtip.srchty = "P";
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 100.0f}),
+                                  row_at(40.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 105.0f}),
+                                  row_at(30.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 120.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+/// Six C-alpha atoms of the searched molecule 20 A apart along x in a 100 A P1 cell, and a fixed
+/// molecule with one atom 2 A from each of the first `close` of them.
+int contacts_with(int close, int searched_atoms = 6) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.commands({"FUNC DCUT 3.0 2"});
+    std::vector<Atom> searched, fixed;
+    for (int a = 0; a < searched_atoms; ++a) searched.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.5f, 0.5f}));
+    for (int a = 0; a < close; ++a) fixed.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.52f, 0.5f}));
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = searched_atoms;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[1];
+    t.atoms = fixed;
+    t.natom = close;
+    t.molflg = close > 0 ? 'T' : 'U';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    return rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f});
+}
+
+TEST(Rfpack, AllowedContactsPassOneMoreRejects) {
+    EXPECT_EQ(contacts_with(0), 0);
+    EXPECT_EQ(contacts_with(2), 2);  // m = 2: accepted
+    EXPECT_EQ(contacts_with(3), 3);  // m + 1: rejected
+    EXPECT_EQ(contacts_with(5), 3);  // counting stops once past m
+    // Five representative atoms or fewer: never rejected.
+    EXPECT_EQ(contacts_with(5, 5), 0);
+}
+
+TEST(Rfpack, SymmetryCopiesCount) {
+    // P21 along b in a 100 A cell: the copy (-x, y + 1/2, -z) of the atom at (0.3, 0.1, 0.3) lies
+    // at (0.7, 0.6, 0.7), 1 A from the sixth atom. Each pair is looked at once (from the earlier
+    // atom), so the pair counts one contact.
+    for (const int m : {1, 2}) {
+        Session run;
+        crystal(run, "100 100 100", "4");
+        run.commands({"FUNC DCUT 3.0 " + std::to_string(m)});
+        std::vector<Atom> searched;
+        for (int a = 0; a < 5; ++a) searched.push_back(make_atom("CA", {0.3f + 0.05f * static_cast<real>(a), 0.1f, 0.3f}));
+        searched.push_back(make_atom("CA", {0.7f, 0.61f, 0.7f}));
+        Molecule& r = run.state.atmdat.molecules[0];
+        r.atoms = searched;
+        r.natom = 6;
+        r.molflg = 'R';
+        const RepresentativeAtoms atoms = rfcart(run.state, 0);
+        ASSERT_EQ(atoms.searched.size(), 6u);
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f}), 1);
+        // Moved by a whole cell the placement is the same.
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {1.0f, -1.0f, 2.0f}), 1);
+    }
+}
+
+/// The contacts of rfpack counted the plain way: every pair, every shift, every operator.
+int brute_force_contacts(const State& state, const std::vector<Fractional>& searched,
+                         const std::vector<Fractional>& fixed, const Fractional& t) {
+    const real d = state.slimtz.contact_distance;
+    const auto& cell = state.celdim.cell;
+    const auto close = [&](Fractional diff) {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(std::abs(diff[k]) < 1.5f * d / cell[k])) return false;
+        return gtdist(state.celdim, diff, d * d) <= d * d;
+    };
+    std::vector<Fractional> all;
+    for (const auto& x : searched) all.push_back({x[0] + t[0], x[1] + t[1], x[2] + t[2]});
+    all.insert(all.end(), fixed.begin(), fixed.end());
+    int n = 0;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (std::size_t q = p + 1; q < searched.size(); ++q)
+            for (int s1 = -1; s1 <= 1; ++s1)
+                for (int s2 = -1; s2 <= 1; ++s2)
+                    for (int s3 = -1; s3 <= 1; ++s3)
+                        if ((s1 || s2 || s3) && close({all[p][0] + s1 - all[q][0], all[p][1] + s2 - all[q][1],
+                                                       all[p][2] + s3 - all[q][2]}))
+                            ++n;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (const SymmetryOperation& op : symmetry_operations(state.spgcym)) {
+            const Fractional y = op.image(all[p]);
+            for (std::size_t q = op.is_identity() ? searched.size() : p; q < all.size(); ++q) {
+                if (op.s == 1 && q == p) continue;
+                if (close(reduce_to_nearest_image({y[0] - all[q][0], y[1] - all[q][1], y[2] - all[q][2]}))) ++n;
+            }
+        }
+    return n;
+}
+
+TEST(Rfpack, CountsAsEveryPairWouldInP212121WithAFixedMolecule) {
+    // Random C-alpha atoms (a fixed pseudo-random sequence) in a small P212121 cell, so that
+    // there are many contacts of every kind; the allowed number is high enough that the count
+    // runs to its end.
+    Session run;
+    crystal(run, "30 34 38", "19");
+    run.commands({"FUNC DCUT 4.0 99"});
+    unsigned seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<real>((seed >> 8) % 10000) / 10000.0f;
+    };
+    std::vector<Atom> searched, fixed;
+    std::vector<Fractional> searched_xyz, fixed_xyz;
+    for (int a = 0; a < 30; ++a) {
+        searched_xyz.push_back({0.3f * next(), 0.3f * next(), 0.3f * next()});
+        searched.push_back(make_atom("CA", searched_xyz.back()));
+    }
+    for (int a = 0; a < 20; ++a) {
+        fixed_xyz.push_back({next(), next(), next()});
+        fixed.push_back(make_atom("CA", fixed_xyz.back()));
+    }
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = 30;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[2];
+    t.atoms = fixed;
+    t.natom = 20;
+    t.molflg = 'T';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    ASSERT_EQ(atoms.searched.size(), 30u);
+    ASSERT_EQ(atoms.fixed.size(), 20u);
+    int total = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const Fractional shift{next() * 2.0f - 0.5f, next(), next()};
+        const int expected = brute_force_contacts(run.state, searched_xyz, fixed_xyz, shift);
+        total += expected;
+        EXPECT_EQ(rfpack(run.state, atoms, 0, shift), std::min(expected, 100)) << trial;
+    }
+    EXPECT_GT(total, 20);  // the placements do make contacts
+}
+
+TEST(PeakFile, HeaderSettingsAsATable) {
+    struct Case {
+        std::string header;
+        std::string srchty, eulcon, polcon, orthcd;
+    };
+    const Case cases[] = {
+        {"STOP\n", "E", "ZYZ", "XZK", "AXABZ"},
+        {"EULER ZXZ\nSTOP\n", "E", "ZXZ", "XZK", "AXABZ"},
+        {"SANGLE P\npolar xyk\nSTOP\n", "P", "ZYZ", "XYK", "AXABZ"},
+        {"ORTHOGONAL BYBCX\nSTOP\n", "E", "ZYZ", "XZK", "BYBCX"},
+        // A second word of the wrong length, a short first word, 0000 and unknown words: ignored.
+        {"EULER ZYXZ\nORTH AXAB\nPOLA XZ\nEUL ZXZ\n0000 SANG P\nTITLE of the file\n\nSTOP\n", "E", "ZYZ", "XZK",
+         "AXABZ"},
+        // The first four characters decide: STOPPED ends the header too, and what follows is an
+        // orientation line (two words: passed over).
+        {"SANG P\nSTOPPED here\nEULE ZXZ\n", "P", "ZYZ", "XZK", "AXABZ"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::istringstream file(c.header + "10 20 30\n");
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(run.state.angtip.srchty, c.srchty) << c.header;
+        EXPECT_EQ(run.state.angtip.eulcon, c.eulcon) << c.header;
+        EXPECT_EQ(run.state.angtip.polcon, c.polcon) << c.header;
+        EXPECT_EQ(run.state.angtip.orthcd, c.orthcd) << c.header;
+        EXPECT_EQ(peaks.orientations.size(), 1u) << c.header;
+        EXPECT_EQ(run.log(), "") << "the peak file is read silently";
+    }
+}
+
+TEST(PeakFile, OrientationLines) {
+    Session run;
+    std::istringstream file("STOP\nCOMMENT 1 2 3\n 1 2\n\n 10.5 -20 3E1 extra words\ncomm 4 5 6\n 7 8 9\n");
+    const PeakFile peaks = read_peak_file(run.state, file);
+    ASSERT_EQ(peaks.orientations.size(), 2u);
+    EXPECT_EQ(peaks.orientations[0], (std::array<real, 3>{10.5f, -20.0f, 30.0f}));
+    EXPECT_EQ(peaks.orientations[1], (std::array<real, 3>{7.0f, 8.0f, 9.0f}));
+}
+
+TEST(PeakFile, ErrorsAndLimits) {
+    {
+        Session run;
+        std::istringstream file("EULE ZYZ\n10 20 30\n");
+        EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file", " Program Abort"}));
+    }
+    {
+        Session run;
+        std::istringstream file("STOP\n10 20 abc\n");
+        EXPECT_NE(fatal_lines([&] { read_peak_file(run.state, file); }, foundations::FatalKind::number_reader).size(), 0u);
+    }
+    {
+        Session run;
+        std::string text = "STOP\n";
+        for (int i = 0; i < 1001; ++i) text += "1 2 3\n";
+        std::istringstream file(text);
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(peaks.orientations.size(), 1000u);
+        EXPECT_TRUE(peaks.too_many);
+        EXPECT_EQ(run.log(), " RFPKIN> *Warning* Too many RF peaks, skipping...\n");
+    }
+}
+
+std::string atom_record(const std::string& record, const std::string& name, double x) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s ALA A   1    %8.3f%8.3f%8.3f  1.00 20.00           C", record.c_str(), 1,
+                  name.c_str(), x, 2.0, 3.0);
+    return line;
+}
+
+TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::ostringstream text;
+    text << "REMARK before any atom\n"
+         << atom_record("ATOM", " CA ", 1.0) << "\n"
+         << atom_record("ATOM", " HA ", 1.0) << "\n"   // hydrogens are not read
+         << atom_record("HETATM", "HB", 1.0) << "\n"
+         << atom_record("hetatm", " O  ", 3.0) << "\n"
+         << "TER\n"
+         << "REMARK between the models\n"
+         << atom_record("ATOM", " N  ", 5.0) << "\n"
+         << "REMARK ends the second model\n"
+         << atom_record("ATOM", " C  ", 7.0) << "\n"
+         << "END\n";
+    std::istringstream file(text.str());
+    std::vector<std::vector<std::string>> names;
+    std::vector<Fractional> centres;
+    const int count = read_refined_models(run.state, file, [&](RefinedModel& model) {
+        std::vector<std::string> list;
+        for (const Atom& atom : model.atoms) list.push_back(atom.name);
+        names.push_back(list);
+        centres.push_back(model.centre);
+    });
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], (std::vector<std::string>{"CA  ", "O   "}));
+    EXPECT_EQ(names[1], (std::vector<std::string>{"N   "}));
+    EXPECT_EQ(names[2], (std::vector<std::string>{"C   "}));
+    EXPECT_NEAR(centres[0][0], 0.2f, 1e-6f);
+    EXPECT_NEAR(centres[0][1], 0.2f, 1e-6f);
+    EXPECT_EQ(run.log(), "");
+}
+
+TEST(RefinedModels, StopAfterModelThousand) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::string text;
+    for (int m = 0; m < 1002; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+    std::istringstream file(text);
+    int searched = 0;
+    EXPECT_EQ(read_refined_models(run.state, file, [&](RefinedModel&) { ++searched; }), 1000);
+    EXPECT_EQ(searched, 1000);
+    EXPECT_EQ(run.log(), " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n");
+}
+
+TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
+    // The reader only says how it ended; the warning or fatal error comes when the caller asks for
+    // it, after the models read were searched. A model with too many atoms is not handed on.
+    struct Case {
+        std::string name;
+        int models;           // one-atom models before
+        int crowded_atoms;    // atoms of a last model (0: none)
+        RefinedModelsRead expected;
+        std::vector<std::string> fatal;  // the fatal error's lines (empty: none)
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"ends at the end of the file", 3, 0, {3, false, false}, {}, ""},
+        {"model 1001", 1001, 0, {1000, true, false}, {},
+         " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n"},
+        {"a model of 40000 atoms is read", 2, max_model_atoms, {3, false, false}, {}, ""},
+        {"a model of 40001 atoms ends the run", 2, max_model_atoms + 1, {2, false, true},
+         {" RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000", " PROGRAM ABORT"}, ""},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "10 10 10", "1");
+        run.commands({"COOR FO PDB"});
+        gtomdm(run.state, 1);
+        run.terminal.str("");
+        std::string text;
+        for (int m = 0; m < c.models; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+        for (int a = 0; a < c.crowded_atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";
+        std::istringstream file(text);
+        int handed = 0;
+        const RefinedModelsRead read = read_refined_model_records(run.state, file, [&](RefinedModel&) { ++handed; });
+        EXPECT_EQ(read.models, c.expected.models) << c.name;
+        EXPECT_EQ(handed, c.expected.models) << c.name;
+        EXPECT_EQ(read.too_many_models, c.expected.too_many_models) << c.name;
+        EXPECT_EQ(read.too_many_atoms, c.expected.too_many_atoms) << c.name;
+        EXPECT_EQ(run.log(), "") << c.name;
+        if (c.fatal.empty()) {
+            report_refined_models_end(run.state, read);
+            EXPECT_EQ(run.log(), c.warning) << c.name;
+        } else {
+            EXPECT_EQ(fatal_lines([&] { report_refined_models_end(run.state, read); }), c.fatal) << c.name;
+        }
+    }
+}
+
+/// The RFPE search of the P212121 crystal with the true angles between two decoys.
+std::vector<std::string> peak_file_job() {
+    std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n";
+    return {"CELL 60 70 80",        "SYMM 19",          "RESO 10 4",    "FOBS " + in_working_folder("p212121_1mol.hkl"),
+            "COOR FO PDB",          "COOR IN " + in_working_folder("p212121_1mol_model.pdb"),
+            "COOR FL R",            "FUNC RFPE",        "FUNC RFFI peaks.rf", "STOP"};
+}
+
+int run_job(Session& run, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    std::istringstream input(text);
+    return run_zu(run.state, input);
+}
+
+std::string first_solution(const std::string& print) {
+    const auto at = print.find("TF No.");
+    if (at == std::string::npos) return "";
+    const auto start = print.find('\n', at) + 1;
+    return print.substr(start, print.find('\n', start) - start);
+}
+
+TEST(RotationSearch, PeakFileFindsTheTrueOrientationAtT) {
+    Session run;
+    ASSERT_EQ(run_job(run, peak_file_job()), 0) << run.log();
+    const std::string row = first_solution(run.print_file());
+    // Row 1: ZYZ (20, 50, 110) at (0.133, 0.213, 0.317), grid points nearest (0.13, 0.21, 0.32).
+    EXPECT_EQ(row.rfind("                 1       20.000    50.000   110.000        0.133     0.213     0.317", 0), 0u)
+        << row;
+    EXPECT_NE(run.log().find(" RFPKIN> Number of RF peaks for TF   3\n"), std::string::npos);
+    EXPECT_NE(run.log().find(" RFTFUN> Completed    3 RF angles\n"), std::string::npos);
+}
+
+/// The job of peak_file_job with another source of orientations.
+std::vector<std::string> job_with(const std::string& source, const std::string& file) {
+    std::vector<std::string> job = peak_file_job();
+    job[job.size() - 3] = source;
+    job[job.size() - 2] = "FUNC RFFI " + in_working_folder(file);
+    return job;
+}
+
+TEST(RotationSearch, MapWithThreePlantedPeaks) {
+    // rf_planted.map (make_rf_driven_inputs.py): 900 at the true angles, 700 and 650 at decoys,
+    // a background of 0 to 59. Its statistics by rotation_map_statistics.py (numpy): average
+    // 29.5085, deviation 17.0180, histogram bins 9 to 12 and 20: 10, 432, 410, 145, 3.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFMA 0.5 1.0 3", "rf_planted.map")), 0) << run.log();
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("          The average of the RF values     29.51\n"
+                         "          The S.  D.  of the RF values     17.02\n"),
+              std::string::npos);
+    EXPECT_NE(print.find("          Number         0        0        0        0        0        0        0        0       10"
+                         "      432\n"),
+              std::string::npos);
+    EXPECT_NE(print.find("          Number       410      145        0        0        0        0        0        0        0"
+                         "        3\n"),
+              std::string::npos);
+    const std::string row = first_solution(print);
+    EXPECT_EQ(row.rfind("                 1       20.000    50.000   110.000        0.133     0.213     0.317", 0), 0u)
+        << row;
+    EXPECT_EQ(row.substr(row.size() - 7), "      1") << row;  // orientation 1: the highest peak
+}
+
+TEST(RotationSearch, KovasOwnCrossRotationMap) {
+    // kova's cross-rotation map of the model box against the crystal, 10-degree grid. Row 1 must be
+    // the truth up to the crystal's symmetry, at the matching translation: the operators of
+    // P212121 turn (R, T) into Rz(180) R = ZYZ (200, 50, 110) at (0.37, -0.21, 0.82), Ry(180) R =
+    // ZYZ (340, 130, 290) at (-0.13, 0.71, 0.18) and Rx(180) R = ZYZ (160, 130, 290) at
+    // (0.63, 0.29, -0.32); the origin shifts of 1/2 bring each into the searched half cell.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFMA 3.0 1.0 5", "kova_cross_p212121.map")), 0) << run.log();
+    const std::string row = first_solution(run.print_file());
+    const std::vector<std::string> equivalents = {
+        "20.000    50.000   110.000        0.133     0.213     0.317",
+        "200.000    50.000   110.000        0.367     0.287     0.317",
+        "340.000   130.000   290.000        0.133     0.287     0.183",
+        "160.000   130.000   290.000        0.367     0.213     0.183",
+    };
+    EXPECT_TRUE(std::any_of(equivalents.begin(), equivalents.end(),
+                            [&](const std::string& e) { return row.find(e) != std::string::npos; }))
+        << row;
+}
+
+TEST(RotationSearch, RefinedModelsTrueModelFirst) {
+    // rf_models.pdb: a REMARK, a decoy model, then the true model already in place: its best
+    // translation is the origin (grid point 1), and the decoy scores far lower.
+    Session run;
+    ASSERT_EQ(run_job(run, job_with("FUNC RFPC", "rf_models.pdb")), 0) << run.log();
+    const std::string print = run.print_file();
+    const std::string row = first_solution(print);
+    EXPECT_EQ(row.rfind("                 1    2        0.000     0.000     0.000", 0), 0u) << row;
+    EXPECT_NE(print.find("          Total number of solutions found   2\n"), std::string::npos);
+    EXPECT_NE(print.find("PC-refined atomic models have been supplied"), std::string::npos);
+}
+
+TEST(RotationSearch, ExtraTranslationsNeverDisplaceAModelsRow) {
+    // RFSA 3 T: the three best translations of each model enter the table; those of model 1 must
+    // not take the row of model 2 (read later), nor the other way round.
+    Session run;
+    std::vector<std::string> job = job_with("FUNC RFPC", "rf_models.pdb");
+    job.insert(job.end() - 1, "FUNC RFSA 3 T");
+    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    const std::string print = run.print_file();
+    EXPECT_NE(print.find("          Total number of solutions found   6\n"), std::string::npos) << print;
+    std::istringstream rows(print.substr(print.find('\n', print.find("TF No.")) + 1));
+    std::array<int, 3> per_model{};
+    std::array<std::array<bool, 4>, 3> peaks{};
+    for (int i = 0; i < 6; ++i) {
+        std::string line;
+        std::getline(rows, line);
+        std::istringstream words(line);
+        int number = 0, model = 0;
+        words >> number >> model;
+        ASSERT_TRUE(model == 1 || model == 2) << line;
+        ++per_model[static_cast<std::size_t>(model)];
+        const int tf = std::stoi(line.substr(line.size() - 9));
+        ASSERT_TRUE(tf >= 1 && tf <= 3) << line;
+        peaks[static_cast<std::size_t>(model)][static_cast<std::size_t>(tf)] = true;
+    }
+    EXPECT_EQ(per_model[1], 3);
+    EXPECT_EQ(per_model[2], 3);
+    for (const std::size_t model : {1u, 2u})
+        for (const std::size_t tf : {1u, 2u, 3u}) EXPECT_TRUE(peaks[model][tf]) << model << " " << tf;
+    EXPECT_EQ(first_solution(print).rfind("                 1    2        0.000     0.000     0.000", 0), 0u);
+}
+
+TEST(RotationSearch, GivenRotationCentreInEachCoordinateType) {
+    // The model (centroid at the origin) turned about c = (0.25, 0.25, 0.25) instead: x' = R x +
+    // (c - R c), so the crystal needs the translation T - (c - R c), in orthogonal Angstrom with R
+    // and T of p212121_1mol_truth.txt, and it is found modulo the origin shifts of 1/2.
+    const double r[3][3] = {{-0.52798176, -0.45061796, 0.71984631},
+                            {0.80783035, -0.52798176, 0.26200263},
+                            {0.26200263, 0.71984631, 0.64278761}};
+    const double t[3] = {7.8, 14.7, 25.6}, c[3] = {15.0, 17.5, 20.0}, edge[3] = {60.0, 70.0, 80.0};
+    std::array<double, 3> expected{};
+    for (int i = 0; i < 3; ++i) {
+        double rc = 0.0;
+        for (int j = 0; j < 3; ++j) rc += r[i][j] * c[j];
+        const double f = (t[i] - (c[i] - rc)) / edge[i];
+        expected[static_cast<std::size_t>(i)] = f - 0.5 * std::floor(f / 0.5);
+    }
+    struct Case {
+        const char* type;
+        const char* centre;
+        const char* line;  // the centre as given, when it is not in fractions
+    };
+    const Case cases[] = {
+        {"DF", "0.25 0.25 0.25", ""},
+        {"DA", "15 17.5 20", "          The rotation center in de-orthogonal Angstrom coordinates    15.000    17.500    20.000\n"},
+        {"OA", "15 17.5 20", "          The rotation center in orthogonal Angstrom coordinates    15.000    17.500    20.000\n"},
+    };
+    for (const Case& k : cases) {
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << "STOP\n20 50 110\n";
+        job.insert(job.end() - 1, std::string("COOR TY ") + k.type);
+        job.insert(job.end() - 1, std::string("FUNC RFCE ") + k.centre);
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        const std::string print = run.print_file();
+        EXPECT_NE(print.find(std::string("          The atomic model will be rotated around a given position\n") + k.line +
+                             "          The rotation center in fractional coordinates    0.2500    0.2500    0.2500\n"),
+                  std::string::npos)
+            << k.type << print;
+        std::istringstream row(first_solution(print));
+        double number = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        std::array<double, 3> found{};
+        row >> number >> a1 >> a2 >> a3 >> found[0] >> found[1] >> found[2];
+        for (std::size_t i = 0; i < 3; ++i) {
+            double d = std::abs(found[i] - expected[i]);
+            d = std::min(d, 0.5 - d);  // the origin shifts
+            EXPECT_LT(d * edge[i], 1.0) << k.type << " axis " << i << ": " << found[i] << " for " << expected[i];
+        }
+    }
+}
+
+TEST(RotationSearch, SameListingOnOneAndThreeThreads) {
+    // Also with the difference-map score (the observed amplitudes standing in for difference
+    // coefficients), whose syntheses run side by side.
+    for (const bool diff : {false, true}) {
+        std::string listings[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job = peak_file_job();
+            if (diff) {
+                job.insert(job.end() - 1, "FUNC DIFF p212121_1mol.hkl");
+                job.insert(job.end() - 1, "FUNC RFSO 3");
+            }
+            ASSERT_EQ(run_job(run, job), 0);
+            listings[i] = run.print_file() + run.log();
+        }
+        EXPECT_EQ(listings[0], listings[1]) << diff;
+        EXPECT_EQ(listings[0].find("sorted on the difference map peak") != std::string::npos, diff);
+    }
+}
+
+/// A PDB record of a C-alpha atom at orthogonal (x, y, z).
+std::string calpha_record(int serial, double x, double y, double z) {
+    char line[100];
+    std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C",
+                  serial % 100000, serial % 10000, x, y, z);
+    return line;
+}
+
+/// Writes `name`: `count` refined models, the decoy and the true model of rf_models.pdb in turn,
+/// model m shifted by (m - 1) x (0.7, 0.3, -0.5) Angstrom so that each finds a translation of its
+/// own; model `crowded` (0: none) is a block of 13 x 13 x 12 C-alpha atoms 5 Angstrom apart, more
+/// than the packing test takes (its choice warns), 60 Angstrom wide along a like the cell, so that
+/// its copy one cell along touches it and the packing test rejects every translation at once.
+void write_refined_models(const std::string& name, int count, int crowded) {
+    std::ifstream source(data / "rf_models.pdb");
+    std::vector<std::vector<std::string>> models(1);
+    std::string line;
+    while (std::getline(source, line)) {
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) models.back().push_back(line);
+        if (line.rfind("TER", 0) == 0 && !models.back().empty()) models.emplace_back();
+    }
+    if (models.back().empty()) models.pop_back();
+    ASSERT_EQ(models.size(), 2u);
+    std::ofstream file(name);
+    file << "REMARK refined models\n";
+    for (int m = 1; m <= count; ++m) {
+        if (m == crowded) {
+            int serial = 0;
+            for (int i = 0; i < 13; ++i)
+                for (int j = 0; j < 13; ++j)
+                    for (int k = 0; k < 12; ++k) file << calpha_record(++serial, 5.0 * i, 5.0 * j, 5.0 * k) << "\n";
+        } else {
+            const double shift[3] = {0.7 * (m - 1), 0.3 * (m - 1), -0.5 * (m - 1)};
+            for (const std::string& record : models[static_cast<std::size_t>((m - 1) % 2)]) {
+                std::string shifted = record;
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t at = 30 + 8 * static_cast<std::size_t>(k);
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%8.3f", std::stod(record.substr(at, 8)) + shift[k]);
+                    shifted.replace(at, 8, number);
+                }
+                file << shifted << "\n";
+            }
+        }
+        file << "TER\n";
+    }
+    file << "END\n";
+}
+
+TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThreads) {
+    // Eight orientations: after the first, which fixes the grid, seven run side by side on three
+    // threads. With the self-vector removal each rescales the values as read; with the difference
+    // score and all peaks kept the extra rows merge in orientation order; in map mode (kova's map)
+    // the rows enter in key order. Sixteen refined models: after the first, a batch of twelve and
+    // one of three, each model placing itself and choosing its packing atoms on its worker, model
+    // 6 with a warning of that choice. Log, print file and the files the run leaves must all agree.
+    enum class Source { peak_file, map, refined_models };
+    struct Case {
+        std::string name;
+        std::vector<std::string> extra;
+        Source source;
+        std::string expected;  // a line the run must hold
+    };
+    const std::string eight = "Completed    8 RF angles";
+    const std::string crowded = " RFCART> *Warning* Too many Ca atoms from R molecule, skipping...\n";
+    const std::vector<Case> cases = {
+        {"peak file", {}, Source::peak_file, eight},
+        {"self vectors", {"FUNC SELF 0.5"}, Source::peak_file, eight},
+        {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::peak_file, eight},
+        {"map", {}, Source::map, eight},
+        {"refined models", {}, Source::refined_models, crowded},
+        {"refined models, difference score, all peaks",
+         {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::refined_models, crowded},
+    };
+    for (const Case& c : cases) {
+        std::string runs[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job =
+                c.source == Source::map ? job_with("FUNC RFMA 2.0 1.0 8", "kova_cross_p212121.map") : peak_file_job();
+            if (c.source == Source::peak_file) {
+                std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n20 50 110\n"
+                                             "10 40 100\n200 50 110\n30 60 120\n20 50 110\n";
+            }
+            if (c.source == Source::refined_models) {
+                write_refined_models("models.pdb", 16, 6);
+                job[2] = "RESO 10 6";
+                job[job.size() - 3] = "FUNC RFPC";
+                job[job.size() - 2] = "FUNC RFFI models.pdb";
+            }
+            for (const std::string& line : c.extra) job.insert(job.end() - 1, line);
+            ASSERT_EQ(run_job(run, job), 0) << c.name << "\n" << run.log();
+            runs[i] = run.print_file() + run.log();
+            // The files the run wrote (the inputs excepted), in name order.
+            std::vector<std::filesystem::path> written;
+            for (const auto& entry : std::filesystem::directory_iterator(".")) {
+                const std::string extension = entry.path().extension().string();
+                if (entry.is_regular_file() && extension != ".rf" && extension != ".hkl" && extension != ".pdb" &&
+                    extension != ".map")
+                    written.push_back(entry.path());
+            }
+            std::sort(written.begin(), written.end());
+            for (const auto& path : written) {
+                const auto entry = std::filesystem::directory_entry(path);
+                std::ifstream file(entry.path(), std::ios::binary);
+                runs[i] += entry.path().filename().string() + ":" + std::string(std::istreambuf_iterator<char>(file), {});
+            }
+        }
+        const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
+        EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
+                                        << std::string(differ.first, runs[0].end()).substr(0, 400);
+        EXPECT_NE(runs[0].find(c.expected), std::string::npos) << c.name;
+    }
+}
+
+/// The records a search leaves for the rest of the run, as bytes: the reflection list and its
+/// settings, the calculated pairs of the list's entries in the run's layout (fixed molecules, then
+/// each operator's copy of the searched molecule), the coefficient list, the grid and B increase
+/// of the transform, and the searched molecule's atoms.
+std::string records_left(const State& state) {
+    std::string bytes;
+    const auto add = [&bytes](const void* data, std::size_t size) {
+        bytes.append(static_cast<const char*>(data), size);
+    };
+    const obsdat& data = state.obsdat;
+    add(&data.nref, sizeof data.nref);
+    add(&data.term_limit, sizeof data.term_limit);
+    add(data.hklmm.data(), sizeof data.hklmm);
+    add(data.packed_index.data(), data.packed_index.size() * sizeof(int));
+    add(data.values.data(), data.values.size() * sizeof data.values[0]);
+    const auto entries = static_cast<std::size_t>(data.nref);
+    const auto limit = static_cast<std::size_t>(data.term_limit);
+    add(state.caldat.fixed.data(), entries * sizeof(CalculatedPair));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(state.spgcym.nsym); ++k)
+        add(state.caldat.per_operator.data() + k * limit, entries * sizeof(CalculatedPair));
+    bytes += std::to_string(state.caldat.fixed.size()) + " " + std::to_string(state.caldat.per_operator.size());
+    add(state.tfrftf.coefficients.data(), state.tfrftf.coefficients.size() * sizeof(FourierCoefficient));
+    const foundations::fft3do& grid = state.fft3do.grid;
+    for (const int n : {grid.nx, grid.ny, grid.nz, grid.hmax, grid.kmax, grid.lmax}) add(&n, sizeof n);
+    add(&state.corman.fftinc, sizeof state.corman.fftinc);
+    for (const Molecule& molecule : state.atmdat.molecules)
+        for (const Atom& atom : molecule.atoms) add(atom.xyz.data(), sizeof atom.xyz);
+    return bytes;
+}
+
+TEST(RotationSearch, TheRunGoesOnFromTheSameRecordsOnOneAndThreeThreads) {
+    // The workers search in stores of their own, sized to the reflection list; the records the
+    // last orientation (or model) wrote come back into the run's own layout, whose storage limits
+    // stay as they were: after the search the run holds what it holds after a search on one thread.
+    for (const bool models : {false, true}) {
+        std::string records[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            std::vector<std::string> job = peak_file_job();
+            std::ofstream("peaks.rf") << "EULER ZYZ\nSTOP\n80 30 200\n20 50 110\n150 100 10\n10 40 100\n"
+                                         "200 50 110\n30 60 120\n";
+            if (models) {
+                write_refined_models("models.pdb", 9, 0);
+                job[job.size() - 3] = "FUNC RFPC";
+                job[job.size() - 2] = "FUNC RFFI models.pdb";
+            }
+            ASSERT_EQ(run_job(run, job), 0) << run.log();
+            EXPECT_EQ(run.state.obsdat.term_limit, MAXRER / run.state.spgcym.nsym);
+            EXPECT_EQ(run.state.caldat.per_operator.size(), static_cast<std::size_t>(MAXRER));
+            records[i] = records_left(run.state);
+        }
+        EXPECT_TRUE(records[0] == records[1]) << (models ? "refined models" : "peak file");
+    }
+}
+
+TEST(RotationSearch, RefinedModelsFileEndsAlikeOnOneAndThreeThreads) {
+    // The reader's end comes where a run on one thread has it, after the lines of the last model
+    // searched, though the models before it were read ahead and searched side by side: the warning
+    // after model 1000 (status 0), the fatal error of a model with too many atoms (status 1). A
+    // small P212121 crystal (20 Angstrom cell, 10-5 Angstrom) with six-atom models keeps 1001
+    // searches quick.
+    {
+        std::ofstream hkl("small.hkl");
+        for (int h = 0; h <= 4; ++h)
+            for (int k = 0; k <= 4; ++k)
+                for (int l = 0; l <= 4; ++l) {
+                    const int zeros = (h == 0) + (k == 0) + (l == 0);
+                    if (zeros == 3 || (zeros == 2 && (h + k + l) % 2 == 1) || h * h + k * k + l * l > 16) continue;
+                    char line[40];
+                    std::snprintf(line, sizeof line, "%4d%4d%4d%8.2f%8.2f", h, k, l,
+                                  100.0 + 37.0 * ((7 * h + 11 * k + 13 * l) % 17), 5.0);
+                    hkl << line << "\n";
+                }
+    }
+    const auto small_model = [](int m) {
+        std::string text;
+        for (int a = 0; a < 6; ++a)
+            text += calpha_record(a + 1, 2.0 + 1.5 * a + 0.01 * (m % 97), 3.0 + 0.7 * a, 4.0 + 0.02 * (m % 89) - 0.4 * a) + "\n";
+        return text + "TER\n";
+    };
+    std::ofstream("small_model.pdb") << small_model(0) << "END\n";
+    struct Case {
+        std::string name;
+        int models;        // six-atom models in the file
+        bool crowded;      // then a model with more atoms than allowed
+        int status;
+        std::string end;   // the reader's end message
+    };
+    const Case cases[] = {
+        {"1001 models", 1001, false, 0,
+         " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n"},
+        {"too many atoms", 7, true, 1,
+         " RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000\n PROGRAM ABORT\n"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream file("models.pdb");
+            for (int m = 1; m <= c.models; ++m) file << small_model(m);
+            if (c.crowded) {
+                for (int a = 0; a <= max_model_atoms; ++a)
+                    file << calpha_record(a + 1, 0.5 * (a % 40), 0.5 * (a / 40 % 40), 0.5 * (a / 1600)) << "\n";
+                file << "TER\n";
+            }
+        }
+        std::string runs[2], logs[2];
+        for (int i = 0; i < 2; ++i) {
+            Session run;
+            run.state.threads = i == 0 ? 1 : 3;
+            const int status = run_job(run, {"CELL 20 20 20", "SYMM 19", "RESO 10 5", "FOBS small.hkl", "COOR FO PDB",
+                                             "COOR IN small_model.pdb", "COOR FL R", "FUNC RFPC",
+                                             "FUNC RFFI models.pdb", "STOP"});
+            EXPECT_EQ(status, c.status) << c.name << "\n" << run.log();
+            logs[i] = run.log();
+            runs[i] = logs[i] + run.print_file();
+        }
+        const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
+        EXPECT_TRUE(runs[0] == runs[1]) << c.name << ": first difference at\n"
+                                        << std::string(differ.first, runs[0].end()).substr(0, 400);
+        const auto end = logs[0].find(c.end);
+        ASSERT_NE(end, std::string::npos) << c.name << "\n" << logs[0];
+        // Every model searched writes its density-map line, all before the message on one thread.
+        const auto count_searched = [](const std::string& text) {
+            int count = 0;
+            for (auto at = text.find(" FFTSUM> Number of grid points"); at != std::string::npos;
+                 at = text.find(" FFTSUM> Number of grid points", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(count_searched(logs[0].substr(0, end)), std::min(c.models, max_solutions)) << c.name;
+        EXPECT_EQ(count_searched(logs[0].substr(end)), 0) << c.name;
+    }
+}
+
+TEST(RotationSearch, SelfVectorRemovalStartsFromTheValuesAsRead) {
+    // With a self weight every orientation removes its own self vectors from the intensities as
+    // read: the same orientation listed twice gets the same scores.
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    std::ofstream("peaks.rf") << "STOP\n20 50 110\n80 30 200\n20 50 110\n";
+    job.insert(job.end() - 1, "FUNC SELF 0.5");
+    job.insert(job.end() - 1, "FUNC RFSO 1");
+    ASSERT_EQ(run_job(run, job), 0) << run.log();
+    const std::string print = run.print_file();
+    const auto table = print.find("TF No.");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream rows(print.substr(print.find('\n', table) + 1));
+    std::string first, second;
+    std::getline(rows, first);
+    std::getline(rows, second);
+    // Orientations 1 and 3 are the same and merged into one row (the earlier one).
+    EXPECT_NE(first.find("20.000    50.000   110.000"), std::string::npos) << print;
+    EXPECT_EQ(first.substr(first.size() - 7), "      1") << first;
+    EXPECT_EQ(second.find("20.000    50.000   110.000"), std::string::npos) << second;
+}
+
+TEST(RotationSearch, ASelfWeightLeavesTheScoresOnTheObservedData) {
+    // Regression: with FUNC SELF w > 0 every CC came out 0.00 (the scores read the intensities
+    // left by the self-vector removal), and SELF 1.0 ended with " SCALFO> *Fatal* The sum of the
+    // observed intensities is zero" for a negative sum. The true orientation (polar XYK angles of
+    // the crystal's copy) among a decoy stays in row 1 at its place with the CC of the run
+    // without a weight.
+    std::vector<std::string> baseline;
+    for (const char* weight : {"", "0.5", "1.0"}) {
+        SCOPED_TRACE(std::string("SELF ") + weight);
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << "POLAR XYK\nSANGLE P\nSTOP\n40.0 100.0 60.0\n289.9922 71.1248 134.958\n";
+        if (*weight != '\0') job.insert(job.end() - 1, std::string("FUNC SELF ") + weight);
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        std::istringstream row(first_solution(run.print_file()));
+        const std::vector<std::string> fields{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+        ASSERT_EQ(fields.size(), 13u) << run.print_file();
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.begin() + 7),
+                  (std::vector<std::string>{"289.992", "71.125", "134.958", "0.133", "0.213", "0.317"}));
+        EXPECT_GT(std::stod(fields[7]), 80.0);
+        if (baseline.empty()) {
+            baseline = fields;
+        } else {
+            EXPECT_EQ(fields[7], baseline[7]) << "CC";
+            EXPECT_EQ(fields[8], baseline[8]) << "R";
+        }
+    }
+}
+
+TEST(RotationSearch, DirectSummationStartsEachOrientationAfresh) {
+    // DIRE after the RF keyword: the structure factors of each orientation replace those of the
+    // one before, so the true orientation scores the same whether it comes first or second.
+    std::string rows[2];
+    const char* files[2] = {"STOP\n20 50 110\n80 30 200\n", "STOP\n80 30 200\n20 50 110\n"};
+    for (int i = 0; i < 2; ++i) {
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << files[i];
+        job[2] = "RESO 10 6";
+        job.insert(job.end() - 1, "DIRE T");
+        ASSERT_EQ(run_job(run, job), 0) << run.log();
+        const std::string row = first_solution(run.print_file());
+        ASSERT_NE(row.find("20.000    50.000   110.000"), std::string::npos) << row;
+        rows[i] = row.substr(0, row.size() - 7);  // all but the orientation number
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+}
+
+TEST(RotationSearch, NoSolutionIsAWarningAndAFailedRun) {
+    // A peak file without orientations leaves the table empty: the requested search produced
+    // nothing, so the run ends with status 1 and without the success message.
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    std::ofstream("peaks.rf") << "STOP\n";
+    ASSERT_EQ(run_job(run, job), 1) << run.log();
+    EXPECT_NE(run.log().find(" RFTFUN> *Warning* No TF peaks found\n"), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("Program finished successfully"), std::string::npos) << run.log();
+    EXPECT_EQ(run.print_file().find("Translation search results"), std::string::npos);
+}
+
+TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
+    Session run;
+    std::vector<std::string> job = peak_file_job();
+    job[job.size() - 2] = "FUNC RFFI missing.rf";
+    EXPECT_EQ(run_job(run, job), 1);
+    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n Program Abort\n"),
+              std::string::npos)
+        << run.log();
+
+    Session unfinished;
+    job = peak_file_job();
+    std::ofstream("peaks.rf") << "EULER ZYZ\n20 50 110\n";
+    EXPECT_EQ(run_job(unfinished, job), 1);
+    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file\n Program Abort\n"),
+              std::string::npos)
+        << unfinished.log();
+
+    // A searched molecule without atoms (every atom a hydrogen) is left out by the input check.
+    Session no_model;
+    job = peak_file_job();
+    std::ofstream("hydrogens.pdb")
+        << "ATOM      1  H   ALA A   1      10.000  11.000  12.000  1.00 20.00           H\n";
+    job[5] = "COOR IN hydrogens.pdb";
+    EXPECT_EQ(run_job(no_model, job), 1);
+    EXPECT_NE(no_model.log().find("No molecule with R flags. Search will not be done."), std::string::npos)
+        << no_model.log();
+}
+
+}  // namespace
+}  // namespace zu

@@ -1,0 +1,71 @@
+// The state of one zu run: its records, the terminal, the print file, the command echo and the
+// clock that dates the pages.
+#pragma once
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/program_run.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/crystal/space_groups.hpp"
+#include "foundations/plots/plot_file.hpp"
+#include "zu/state/contouring.hpp"
+#include "zu/state/records.hpp"
+
+namespace zu {
+
+/// The local date and time of now.
+std::tm local_time_now();
+
+/// The print file is opened by PRIN, or under its current name when a listing comes first.
+struct State : foundations::ProgramRun {
+    /// A run on `thread_count` threads (zu's main takes it from ZU_THREADS); results never depend
+    /// on it.
+    explicit State(std::ostream& terminal_stream, int thread_count = foundations::hardware_threads())
+        : ProgramRun(terminal_stream, thread_count) {}
+
+    /// The name the print file is open on (empty while it is closed).
+    std::string print_open_name;
+    /// The map unit: the map file of MAPF or PEAK, opened when the first map is written.
+    std::ofstream map_unit;
+    /// A task ran but produced nothing (its warning said why): the run ends with status 1.
+    bool task_produced_nothing = false;
+    /// The date and time written into every page title.
+    std::function<std::tm()> clock = local_time_now;
+
+    /// The built-in space-group table (filled by initss).
+    foundations::symspg symspg;
+    zu::lunits lunits;
+    zu::comand comand;
+    zu::cntrol cntrol;
+    zu::angtip angtip;
+    foundations::parsin parsin;
+    zu::slimtz slimtz;
+    zu::atmdat atmdat;
+    zu::attype attype;
+    zu::corman corman;
+    zu::spgcym spgcym;
+    zu::celdim celdim;
+    zu::obsdat obsdat;
+    zu::obsshl obsshl;
+    zu::caldat caldat;
+    zu::luktbl luktbl;
+    zu::fft3do fft3do;
+    zu::tfrftf tfrftf;
+    zu::contor contor;
+    zu::plotss plotss;
+    zu::svpeak svpeak;
+
+    /// The contour plot file of the run: the first map plotted opens it (prologue once), every
+    /// later map of the run adds its pages in report order.
+    foundations::PlotFile contour_plot_file;
+    bool contour_plot_open = false;
+};
+
+}  // namespace zu
