@@ -107,6 +107,30 @@ struct OrientationPeak {
     real d = -1.0e20f;
 };
 
+/// The work space of the scores of one translation after another (one per thread scoring them).
+struct TranslationSpace {
+    std::vector<double> amplitudes;
+    std::vector<MovedTerm> moved;
+    DifferenceMapSpace difference;
+};
+
+/// The work space of one searcher (the run's own records, or a worker) for one orientation after
+/// another: the coefficient list, the map and its transform's plan for the fixed grid, and the
+/// space of each thread scoring translations. Made once, reused for every orientation.
+struct SearchSpace {
+    CoefficientSpace coefficients;
+    std::vector<FourierCoefficient> kept;
+    std::vector<real> map;
+    std::optional<foundations::GridFftPlan> plan;
+    std::vector<TranslationSpace> translations;
+
+    /// The plan for `grid`, made on first use (the grid, once fixed, never changes).
+    const foundations::GridFftPlan& plan_for(const foundations::fft3do& grid) {
+        if (!plan) plan.emplace(grid);
+        return *plan;
+    }
+};
+
 /// The state of one search: the table, the counts, the atoms of the packing test and the grid.
 struct RotationSearch {
     OrientationSource source = OrientationSource::map;
@@ -127,16 +151,20 @@ struct RotationSearch {
     /// removal starts from them for every orientation, and the scores read them.
     std::vector<std::array<real, 3>> values_as_read;
     bool self_removal = false;
+    /// The work space of the orientations searched on the run's own records.
+    SearchSpace own_space;
 };
 
 /// The scores of the whole model with the searched molecule moved by t: CC and 100 - R.
-std::array<real, 2> scores_at(const State& state, const Fractional& t) {
+std::array<real, 2> scores_at(const State& state, const Fractional& t, TranslationSpace& space) {
     const obsdat& data = state.obsdat;
     const TurnedVector turned = turned_vector(state.spgcym, t);
     const auto n = static_cast<std::size_t>(data.nref);
-    std::vector<double> fc(n);
+    std::vector<double>& fc = space.amplitudes;
+    fc.resize(n);
     double sf = 0.0, si = 0.0, sc = 0.0, scc = 0.0, sfc = 0.0;
-    std::vector<MovedTerm> moved(n);
+    std::vector<MovedTerm>& moved = space.moved;
+    moved.resize(n);
     updatf_range(state, 0, static_cast<int>(n), turned, moved.data());
     for (std::size_t l = 0; l < n; ++l) {
         const MovedTerm& term = moved[l];
@@ -235,9 +263,9 @@ struct OrientationResult {
 /// The search of one orientation (the searched molecule already turned into it) on `state`,
 /// which holds the records the orientation writes, with `atoms` the representative atoms of the
 /// packing test; the translations run on `threads` threads. Only the first orientation fixing
-/// the grid writes to `fixed_grid`.
+/// the grid writes to `fixed_grid`. `space` is the searcher's work space.
 OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
-                                     std::optional<foundations::fft3do>& fixed_grid, int threads) {
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space) {
     OrientationResult result;
     sfcalc(state, 0, 1);
     const bool fixed = std::any_of(state.atmdat.molecules.begin(), state.atmdat.molecules.end(),
@@ -255,10 +283,10 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             state.obsdat.values = search.values_as_read;
             const int repeat = state.tfrftf.repeat_switch;
             state.tfrftf.repeat_switch = 0;
-            const bool formed = gtpopc(state);
+            const bool formed = gtpopc(state, space.coefficients);
             state.tfrftf.repeat_switch = repeat;
             if (!formed) return result;
-        } else if (!gtpopc(state)) {
+        } else if (!gtpopc(state, space.coefficients)) {
             // No coefficient list for this orientation: nothing to transform.
             return result;
         }
@@ -281,15 +309,15 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
         const foundations::fft3do& grid = *fixed_grid;
         // Coefficients beyond the grid of the first orientation cannot be placed on it.
         const auto& coefficients = state.tfrftf.coefficients;
-        std::vector<FourierCoefficient> kept;
-        kept.reserve(coefficients.size());
+        std::vector<FourierCoefficient>& kept = space.kept;
+        kept.clear();
         for (const FourierCoefficient& c : coefficients) {
             const auto h = unpack_reflection(c.packed).hkl;
             if (std::abs(h[0]) <= grid.hmax && std::abs(h[1]) <= grid.kmax && std::abs(h[2]) <= grid.lmax) kept.push_back(c);
         }
         if (kept.size() != coefficients.size()) state.tfrftf.coefficients = kept;
-        const std::vector<real> map = coefficient_map(state, grid);
-        peaks = map_peaks(state, map, grid);
+        coefficient_map(state, space.plan_for(grid), space.map);
+        peaks = map_peaks(state, space.map, grid);
         grid_counts = {grid.nx, grid.ny, grid.nz};
     }
 
@@ -307,10 +335,14 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                           static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
     };
     const State& reading = state;
+    const foundations::ParallelLoop loop{threads, 1};
+    const auto scorers = static_cast<std::size_t>(
+        std::max(foundations::parallel_workers(static_cast<std::int64_t>(candidates.size()), loop), 1));
+    if (space.translations.size() < scorers) space.translations.resize(scorers);
     foundations::parallel_for(
-        static_cast<std::int64_t>(candidates.size()), foundations::ParallelLoop{threads, 1},
-        [&](std::int64_t first, std::int64_t last, int) {
-            std::vector<real> difference;
+        static_cast<std::int64_t>(candidates.size()), loop,
+        [&](std::int64_t first, std::int64_t last, int w) {
+            TranslationSpace& scratch = space.translations[static_cast<std::size_t>(w)];
             for (std::int64_t c = first; c < last; ++c) {
                 OrientationPeak& peak = peaks[candidates[static_cast<std::size_t>(c)]];
                 const Fractional t = translation_of(peak);
@@ -319,10 +351,10 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                     peak.cc = peak.r = peak.d = -1.0e20f;
                     continue;
                 }
-                const auto scores = scores_at(reading, t);
+                const auto scores = scores_at(reading, t, scratch);
                 peak.cc = scores[0];
                 peak.r = scores[1];
-                if (diff) peak.d = difmap(reading, t, difference);
+                if (diff) peak.d = difmap(reading, t, scratch.difference);
             }
         });
     return result;
@@ -398,7 +430,8 @@ void merge_orientation(const State& state, RotationSearch& search, int o, const 
 
 /// rfpopc: the POPC search of one orientation on the run's own records, merged at once.
 void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles) {
-    merge_orientation(state, search, o, angles, search_orientation(state, search, search.atoms, search.grid, state.threads));
+    merge_orientation(state, search, o, angles,
+                      search_orientation(state, search, search.atoms, search.grid, state.threads, search.own_space));
 }
 
 /// The entries of the reflection list (the length of each operator's list in a worker's store).
@@ -531,14 +564,14 @@ void report_progress(State& state, const RotationSearch& search, int o, int n) {
 
 /// Workers searching orientations side by side once the transform grid is fixed: each with its
 /// own copy of the run's records (made when first needed, from the records as they stand), its
-/// own terminal buffer and its own copy of the fixed grid, all kept for every orientation it
-/// searches.
+/// own terminal buffer, its own copy of the fixed grid and its own work space, all kept for every
+/// orientation it searches.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, const RotationSearch& search) : run_(run), search_(search) {}
 
     /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
-    /// grid)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
+    /// grid, space)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
     /// on the calling thread in orientation order, after the orientation's terminal lines are
     /// written. A fatal error of an orientation is raised in its turn, after the lines of the
     /// orientations before it.
@@ -550,6 +583,9 @@ public:
             terminals_.push_back(std::make_unique<std::ostringstream>());
             workers_.push_back(worker_state(run_, *terminals_.back()));
             grids_.push_back(search_.grid);
+            spaces_.push_back(std::make_unique<SearchSpace>());
+            // The order of the coefficients found on the run's own records serves the worker too.
+            spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
         }
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
@@ -561,7 +597,8 @@ public:
                     terminal.str("");
                     OrientationResult& result = results[static_cast<std::size_t>(i)];
                     try {
-                        result = search_one(worker, i, grids_[static_cast<std::size_t>(w)]);
+                        result = search_one(worker, i, grids_[static_cast<std::size_t>(w)],
+                                            *spaces_[static_cast<std::size_t>(w)]);
                     } catch (...) {
                         result.error = std::current_exception();
                     }
@@ -594,6 +631,7 @@ private:
     std::vector<std::unique_ptr<State>> workers_;
     // Each worker's copy of the fixed grid, never changed again.
     std::vector<std::optional<foundations::fft3do>> grids_;
+    std::vector<std::unique_ptr<SearchSpace>> spaces_;
     int last_worker_ = -1;
 };
 
@@ -630,10 +668,10 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
         const RotationSearch& fixed_search = search;
         workers.run(
             static_cast<std::int64_t>(pending.size()), state.threads,
-            [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid) {
+            [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid, SearchSpace& space) {
                 const RepresentativeAtoms atoms =
                     place_refined_model(worker, fixed_search.r, pending[static_cast<std::size_t>(i)]);
-                return search_orientation(worker, fixed_search, atoms, grid, 1);
+                return search_orientation(worker, fixed_search, atoms, grid, 1, space);
             },
             [&](std::int64_t i, const OrientationResult& result) {
                 merge_orientation(state, search, first_pending + static_cast<int>(i), {}, result);
@@ -1225,11 +1263,11 @@ bool rftfun(State& state) {
             OrientationWorkers workers(state, search);
             workers.run(
                 n - first + 1, state.threads,
-                [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid) {
+                [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid, SearchSpace& space) {
                     const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
                     worker.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
                     turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
-                    return search_orientation(worker, fixed_search, fixed_search.atoms, grid, 1);
+                    return search_orientation(worker, fixed_search, fixed_search.atoms, grid, 1, space);
                 },
                 [&](std::int64_t i, const OrientationResult& result) {
                     const int current = first + static_cast<int>(i);
