@@ -385,29 +385,26 @@ std::optional<CoefficientOrder> coefficient_order(const State& state) {
         }
         Hkl index = coefficient_index(h, m);
         const bool conjugate = fold_to_half_space(index);
-        // The product's number rides in the first word through the sort.
-        keys.push_back({0.0f, 0.0f, pakhkl(index, 0, 0), 0.0f});
+        // The product's number rides through the sort in the fourth word (exact: the work list
+        // holds fewer than 2^24 entries).
+        keys.push_back({0.0f, 0.0f, pakhkl(index, 0, 0), static_cast<real>(keys.size())});
         order.products.push_back({0, conjugate, false});
     });
     if (!fits) return std::nullopt;
-    std::vector<int> number(keys.size());
-    {
-        std::vector<std::pair<int, int>> by_index(keys.size());
-        for (std::size_t e = 0; e < keys.size(); ++e) by_index[e] = {keys[e].packed, static_cast<int>(e)};
-        // Pairs of (index, product number): equal indices stay in product order, as the merge's
-        // stable sort keeps them.
-        std::sort(by_index.begin(), by_index.end());
-        int target = -1;
-        for (std::size_t s = 0; s < by_index.size(); ++s) {
-            const bool first = s == 0 || by_index[s].first != by_index[s - 1].first;
-            if (first) {
-                ++target;
-                order.indices.push_back(by_index[s].first);
-            }
-            CoefficientOrder::Product& product = order.products[static_cast<std::size_t>(by_index[s].second)];
-            product.target = target;
-            product.first = first;
+    static_assert(max_saved_coefficients < (1 << 24));
+    // Equal indices stay in product order, as the merge's sort keeps them.
+    std::vector<CoefficientEntry> buffer;
+    sort_by_packed_index(keys, buffer);
+    int target = -1;
+    for (std::size_t s = 0; s < keys.size(); ++s) {
+        const bool first = s == 0 || keys[s].packed != keys[s - 1].packed;
+        if (first) {
+            ++target;
+            order.indices.push_back(keys[s].packed);
         }
+        CoefficientOrder::Product& product = order.products[static_cast<std::size_t>(keys[s].fourth)];
+        product.target = target;
+        product.first = first;
     }
     return order;
 }

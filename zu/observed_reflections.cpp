@@ -44,45 +44,6 @@ std::vector<int> sorting_order(const std::vector<int>& keys, int n) {
     return order;
 }
 
-/// Orders the entries by ascending packed index, equal indices keeping their order (the order of
-/// a stable comparison sort on the index): a least-significant-digit radix sort, three passes of
-/// 11 bits over the index with its sign bit flipped (so that the unsigned digits order as the
-/// signed index), each pass stable. A pass whose digit is the same for every entry is skipped.
-/// `buffer` is work space.
-void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<CoefficientEntry>& buffer) {
-    const std::size_t n = entries.size();
-    const auto by_index = [](const CoefficientEntry& a, const CoefficientEntry& b) { return a.packed < b.packed; };
-    if (n < 64) {
-        std::stable_sort(entries.begin(), entries.end(), by_index);
-        return;
-    }
-    constexpr int bits = 11;
-    constexpr std::uint32_t buckets = 1u << bits;
-    constexpr int passes = 3;
-    const auto digit = [](const CoefficientEntry& e, int pass) {
-        return ((static_cast<std::uint32_t>(e.packed) ^ 0x80000000u) >> (bits * pass)) & (buckets - 1);
-    };
-    std::vector<std::array<std::size_t, buckets>> counts(passes);
-    for (const CoefficientEntry& e : entries)
-        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(e, pass)];
-    if (buffer.size() < n) buffer.resize(n);
-    CoefficientEntry* from = entries.data();
-    CoefficientEntry* to = buffer.data();
-    for (int pass = 0; pass < passes; ++pass) {
-        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
-        if (places[digit(from[0], pass)] == n) continue;
-        std::size_t next = 0;
-        for (std::size_t& place : places) {
-            const std::size_t count = place;
-            place = next;
-            next += count;
-        }
-        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != entries.data()) std::copy_n(from, n, entries.data());
-}
-
 template <typename T>
 void permute(std::vector<T>& items, const std::vector<int>& order) {
     std::vector<T> sorted(order.size());
@@ -118,6 +79,43 @@ int pakhkl(const Hkl& hkl, int s, int b) {
 
 bool is_packable(const Hkl& hkl) {
     return std::abs(hkl[0]) <= MAXH && std::abs(hkl[1]) <= MAXK && std::abs(hkl[2]) <= 387;
+}
+
+// A stable comparison sort's order, through a least-significant-digit radix sort: three passes of
+// 11 bits over the index with its sign bit flipped (so that the unsigned digits order as the
+// signed index), each pass stable. A pass whose digit is the same for every entry is skipped.
+void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<CoefficientEntry>& buffer) {
+    const std::size_t n = entries.size();
+    const auto by_index = [](const CoefficientEntry& a, const CoefficientEntry& b) { return a.packed < b.packed; };
+    if (n < 64) {
+        std::stable_sort(entries.begin(), entries.end(), by_index);
+        return;
+    }
+    constexpr int bits = 11;
+    constexpr std::uint32_t buckets = 1u << bits;
+    constexpr int passes = 3;
+    const auto digit = [](const CoefficientEntry& e, int pass) {
+        return ((static_cast<std::uint32_t>(e.packed) ^ 0x80000000u) >> (bits * pass)) & (buckets - 1);
+    };
+    std::vector<std::array<std::size_t, buckets>> counts(passes);
+    for (const CoefficientEntry& e : entries)
+        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(e, pass)];
+    if (buffer.size() < n) buffer.resize(n);
+    CoefficientEntry* from = entries.data();
+    CoefficientEntry* to = buffer.data();
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
+        if (places[digit(from[0], pass)] == n) continue;
+        std::size_t next = 0;
+        for (std::size_t& place : places) {
+            const std::size_t count = place;
+            place = next;
+            next += count;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries.data()) std::copy_n(from, n, entries.data());
 }
 
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) {

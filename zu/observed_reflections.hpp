@@ -76,6 +76,10 @@ struct CoefficientEntry {
 /// other option is fatal.
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients = {});
 
+/// Orders the entries by ascending packed index, entries of equal index keeping their order (the
+/// sort of refsrt's option 2); `buffer` is work space.
+void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<CoefficientEntry>& buffer);
+
 /// refsum: sorts the first n entries of a coefficient list by packed index and merges every run
 /// of equal indices into one entry holding the sums of the two reals; n becomes the new count.
 void refsum(State& state, std::span<CoefficientEntry> coefficients, int& n);

@@ -579,14 +579,24 @@ public:
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
         const foundations::ParallelLoop loop{threads, 1};
         const int needed = foundations::parallel_workers(count, loop);
+        const auto made = static_cast<std::int64_t>(workers_.size());
         while (static_cast<int>(workers_.size()) < needed) {
             terminals_.push_back(std::make_unique<std::ostringstream>());
-            workers_.push_back(worker_state(run_, *terminals_.back()));
+            workers_.emplace_back();
             grids_.push_back(search_.grid);
             spaces_.push_back(std::make_unique<SearchSpace>());
             // The order of the coefficients found on the run's own records serves the worker too.
             spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
         }
+        // The new workers' copies of the run's records, made side by side (each only reads the
+        // run's records and fills its own slot).
+        foundations::parallel_for(static_cast<std::int64_t>(workers_.size()) - made, loop,
+                                  [&](std::int64_t begin, std::int64_t end, int) {
+                                      for (std::int64_t i = made + begin; i < made + end; ++i) {
+                                          const auto w = static_cast<std::size_t>(i);
+                                          workers_[w] = worker_state(run_, *terminals_[w]);
+                                      }
+                                  });
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
             count, loop,
