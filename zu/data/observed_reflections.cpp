@@ -2,6 +2,7 @@
 #include "zu/data/observed_reflections.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,43 @@ bool is_packable(const Hkl& hkl) {
     return std::abs(hkl[0]) <= MAXH && std::abs(hkl[1]) <= MAXK && std::abs(hkl[2]) <= 387;
 }
 
+// A stable comparison sort's order, through a least-significant-digit radix sort: three passes of
+// 11 bits over the index with its sign bit flipped (so that the unsigned digits order as the
+// signed index), each pass stable. A pass whose digit is the same for every entry is skipped.
+void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<CoefficientEntry>& buffer) {
+    const std::size_t n = entries.size();
+    const auto by_index = [](const CoefficientEntry& a, const CoefficientEntry& b) { return a.packed < b.packed; };
+    if (n < 64) {
+        std::stable_sort(entries.begin(), entries.end(), by_index);
+        return;
+    }
+    constexpr int bits = 11;
+    constexpr std::uint32_t buckets = 1u << bits;
+    constexpr int passes = 3;
+    const auto digit = [](const CoefficientEntry& e, int pass) {
+        return ((static_cast<std::uint32_t>(e.packed) ^ 0x80000000u) >> (bits * pass)) & (buckets - 1);
+    };
+    std::vector<std::array<std::size_t, buckets>> counts(passes);
+    for (const CoefficientEntry& e : entries)
+        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(e, pass)];
+    if (buffer.size() < n) buffer.resize(n);
+    CoefficientEntry* from = entries.data();
+    CoefficientEntry* to = buffer.data();
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
+        if (places[digit(from[0], pass)] == n) continue;
+        std::size_t next = 0;
+        for (std::size_t& place : places) {
+            const std::size_t count = place;
+            place = next;
+            next += count;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries.data()) std::copy_n(from, n, entries.data());
+}
+
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) {
     if (option < 1 || option > 3) {
         static const Format message("(' REFSRT> *Fatal* ','Illegal option number',i2,/,' PROGRAM ABORT')");
@@ -89,8 +127,8 @@ void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) 
     if (n < 2) return;
     if (option == 2) {
         const auto count = std::min(static_cast<std::size_t>(n), coefficients.size());
-        std::stable_sort(coefficients.begin(), coefficients.begin() + static_cast<std::ptrdiff_t>(count),
-                         [](const CoefficientEntry& a, const CoefficientEntry& b) { return a.packed < b.packed; });
+        std::vector<CoefficientEntry> buffer;
+        sort_by_packed_index(coefficients.first(count), buffer);
         // The fourth word stays with its place, not with the entry.
         return;
     }
@@ -113,14 +151,18 @@ void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) 
 }
 
 void refsum(State& state, std::span<CoefficientEntry> coefficients, int& n) {
+    CoefficientMergeSpace space;
+    refsum(state, coefficients, n, space);
+}
+
+void refsum(State&, std::span<CoefficientEntry> coefficients, int& n, CoefficientMergeSpace& space) {
     n = std::min(n, static_cast<int>(coefficients.size()));
     if (n < 2) return;
-    const int kept_count = state.obsdat.nref;
-    state.obsdat.nref = n;
-    std::vector<real> fourth(static_cast<std::size_t>(n));
+    std::vector<real>& fourth = space.fourth;
+    fourth.resize(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < fourth.size(); ++i) fourth[i] = coefficients[i].fourth;
-    refsrt(state, 2, coefficients);
-    state.obsdat.nref = kept_count;
+    // refsrt's option 2 on the first n entries.
+    sort_by_packed_index(coefficients.first(static_cast<std::size_t>(n)), space.buffer);
     int written = 0;
     for (int i = 0; i < n;) {
         CoefficientEntry sum = coefficients[static_cast<std::size_t>(i)];

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <span>
+#include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "zu/state/state.hpp"
@@ -75,9 +76,23 @@ struct CoefficientEntry {
 /// other option is fatal.
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients = {});
 
+/// Orders the entries by ascending packed index, entries of equal index keeping their order (the
+/// sort of refsrt's option 2); `buffer` is work space.
+void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<CoefficientEntry>& buffer);
+
 /// refsum: sorts the first n entries of a coefficient list by packed index and merges every run
 /// of equal indices into one entry holding the sums of the two reals; n becomes the new count.
 void refsum(State& state, std::span<CoefficientEntry> coefficients, int& n);
+
+/// The work space of refsum (the sort's buffer and the saved fourth words), kept by a caller that
+/// merges one list after another so that it is made once.
+struct CoefficientMergeSpace {
+    std::vector<CoefficientEntry> buffer;
+    std::vector<real> fourth;
+};
+
+/// refsum with the caller's work space.
+void refsum(State& state, std::span<CoefficientEntry> coefficients, int& n, CoefficientMergeSpace& space);
 
 /// cmplet: the completeness line of the reading summary, on `print`.
 void cmplet(const State& state, std::ostream& print);

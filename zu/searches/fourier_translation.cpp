@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -114,9 +115,8 @@ IntegerMatrix3 difference(const IntegerMatrix3& a, const IntegerMatrix3& b) {
 /// The work list of one function: entries added one by one, merged by index when full.
 class CoefficientList {
 public:
-    CoefficientList(State& state, const FunctionTexts& texts) : state_(state), texts_(texts) {
-        entries_.reserve(1024);
-    }
+    CoefficientList(State& state, const FunctionTexts& texts, CoefficientSpace& space)
+        : state_(state), texts_(texts), entries_(space.entries), merge_space_(space.merge) {}
 
     /// Adds C at index h M, turned into the half space.
     void add(const Hkl& h, const IntegerMatrix3& m, Complex c) {
@@ -134,14 +134,16 @@ public:
                                                         0.0f};
     }
 
-    void merge() { refsum(state_, entries_, count_); }
+    void merge() { refsum(state_, entries_, count_, merge_space_); }
 
     std::span<CoefficientEntry> merged() { return std::span(entries_).first(static_cast<std::size_t>(count_)); }
 
 private:
     State& state_;
     const FunctionTexts& texts_;
-    std::vector<CoefficientEntry> entries_;
+    // Entries past the count are left from an earlier list and overwritten as the list grows.
+    std::vector<CoefficientEntry>& entries_;
+    CoefficientMergeSpace& merge_space_;
     int count_ = 0;
 };
 
@@ -154,9 +156,7 @@ Complex unit(Complex c) {
 /// The steps every function shares after its last coefficient: merge, scale to 1400, write the
 /// file, compact into tfrftf and transform. False when nothing positive was formed, or when a
 /// quiet (rotation-function-driven) list is too long to transform.
-bool finish_coefficients(State& state, CoefficientList& list, const FunctionTexts& texts, bool quiet) {
-    list.merge();
-    std::span<CoefficientEntry> merged = list.merged();
+bool finish_coefficients(State& state, std::span<CoefficientEntry> merged, const FunctionTexts& texts, bool quiet) {
     tfrftf& search = state.tfrftf;
     search.ntfref = static_cast<int>(merged.size());
     if (!quiet) texts.saved.write(state.terminal, {search.ntfref});
@@ -220,7 +220,8 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
         texts.written.write(state.terminal, {file_name});
     }
 
-    std::vector<FourierCoefficient> compact;
+    std::vector<FourierCoefficient>& compact = search.coefficients;
+    compact.clear();
     compact.reserve(std::min<std::size_t>(merged.size(), max_fourier_coefficients));
     for (const CoefficientEntry& e : merged) {
         const double re = e.first, im = e.second;
@@ -235,7 +236,6 @@ bool finish_coefficients(State& state, CoefficientList& list, const FunctionText
         }
         compact.push_back({e.packed, e.first, e.second});
     }
-    search.coefficients = std::move(compact);
     search.ntfref = static_cast<int>(search.coefficients.size());
     if (texts.function != 5 || !quiet) chkfft(state, texts.function);
     return true;
@@ -266,7 +266,8 @@ bool phased_function(State& state, const FunctionTexts& texts, bool ecec) {
     const obsdat& data = state.obsdat;
     const int nsym = state.spgcym.nsym;
     const double to_radians = std::acos(-1.0) / 180.0;
-    CoefficientList list(state, texts);
+    CoefficientSpace space;
+    CoefficientList list(state, texts, space);
     for (std::size_t l = 0; l < static_cast<std::size_t>(data.nref); ++l) {
         const Hkl h = unpack_reflection(data.packed_index[l]).hkl;
         double p = 0.0;
@@ -282,7 +283,8 @@ bool phased_function(State& state, const FunctionTexts& texts, bool ecec) {
             list.add(h, state.spgcym.irot[static_cast<std::size_t>(i - 1)], e * std::conj(copy_term(state, i, l)));
         }
     }
-    return finish_coefficients(state, list, texts, false);
+    list.merge();
+    return finish_coefficients(state, list.merged(), texts, false);
 }
 
 /// gtccr2 for the peak listing: the amplitude agreement of the list with the searched molecule
@@ -305,6 +307,132 @@ AmplitudeAgreement amplitude_agreement(const State& state) {
         }
         gtccr2(fo, shell, calculated, rf, ccf);
     };
+}
+
+/// The operators' selection and the products of POPC for entry l, in the order gtpopc forms them:
+/// `product(h, M, c)` for each pair of selected copies i < j (M = R_j - R_i, c = I F_i conj F_j,
+/// unit modulus with PHAS) and, with fixed molecules, each copy and the fixed part (M = R_i).
+template <typename Product>
+void popc_products(const State& state, const std::vector<char>& selected, bool fixed, Product&& product) {
+    const obsdat& data = state.obsdat;
+    const bool phas = state.cntrol.phas != 0;
+    const auto& rotations = state.spgcym.irot;
+    const int nsym = state.spgcym.nsym;
+    for (std::size_t l = 0; l < static_cast<std::size_t>(data.nref); ++l) {
+        const Hkl h = unpack_reflection(data.packed_index[l]).hkl;
+        const double intensity = data.values[l][1];
+        for (int i = 1; i <= nsym; ++i) {
+            if (!selected[static_cast<std::size_t>(i - 1)]) continue;
+            const Complex fi = copy_term(state, i, l);
+            const IntegerMatrix3& ri = rotations[static_cast<std::size_t>(i - 1)];
+            for (int j = i + 1; j <= nsym; ++j) {
+                if (!selected[static_cast<std::size_t>(j - 1)]) continue;
+                product(h, difference(rotations[static_cast<std::size_t>(j - 1)], ri), [&] {
+                    Complex c = fi * std::conj(copy_term(state, j, l));
+                    if (phas) c = unit(c);
+                    return intensity * c;
+                });
+            }
+            if (fixed) {
+                product(h, ri, [&] {
+                    Complex c = fixed_term(state, l) * std::conj(fi);
+                    if (phas) c = unit(c);
+                    return intensity * c;
+                });
+            }
+        }
+    }
+}
+
+std::vector<char> selected_operators(const State& state) {
+    std::vector<char> selected(static_cast<std::size_t>(std::max(state.spgcym.nsym, 0)));
+    for (std::size_t i = 0; i < selected.size(); ++i) selected[i] = is_selected(state, static_cast<int>(i) + 1);
+    return selected;
+}
+
+std::vector<IntegerMatrix3> operators_of(const State& state) {
+    const auto& rotations = state.spgcym.irot;
+    const auto nsym = static_cast<std::size_t>(std::clamp(state.spgcym.nsym, 0, static_cast<int>(rotations.size())));
+    return std::vector<IntegerMatrix3>(rotations.begin(), rotations.begin() + static_cast<std::ptrdiff_t>(nsym));
+}
+
+/// Whether `order` was made from the reflections, operators, selection and fixed molecules of
+/// `state`.
+bool is_order_of(const CoefficientOrder& order, const State& state) {
+    const auto n = static_cast<std::size_t>(std::max(state.obsdat.nref, 0));
+    const auto& indices = state.obsdat.packed_index;
+    return order.fixed == has_fixed_molecule(state.atmdat) && order.reflections.size() == n &&
+           std::equal(order.reflections.begin(), order.reflections.end(), indices.begin()) &&
+           order.operators == operators_of(state) && order.selected == selected_operators(state);
+}
+
+/// The order of the POPC products of `state`: each product's index (turned into the half space),
+/// sorted stably as the merge of the work list sorts them. Nothing when the products would not
+/// fit the work list at once (its merges and their limit then take the ordinary route).
+std::optional<CoefficientOrder> coefficient_order(const State& state) {
+    CoefficientOrder order;
+    order.fixed = has_fixed_molecule(state.atmdat);
+    order.selected = selected_operators(state);
+    order.operators = operators_of(state);
+    const auto n = static_cast<std::size_t>(std::max(state.obsdat.nref, 0));
+    order.reflections.assign(state.obsdat.packed_index.begin(), state.obsdat.packed_index.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<CoefficientEntry> keys;
+    bool fits = true;
+    popc_products(state, order.selected, order.fixed, [&](const Hkl& h, const IntegerMatrix3& m, auto&&) {
+        if (!fits) return;
+        if (keys.size() == static_cast<std::size_t>(max_saved_coefficients)) {
+            fits = false;
+            return;
+        }
+        Hkl index = coefficient_index(h, m);
+        const bool conjugate = fold_to_half_space(index);
+        // The product's number rides through the sort in the fourth word (exact: the work list
+        // holds fewer than 2^24 entries).
+        keys.push_back({0.0f, 0.0f, pakhkl(index, 0, 0), static_cast<real>(keys.size())});
+        order.products.push_back({0, conjugate, false});
+    });
+    if (!fits) return std::nullopt;
+    static_assert(max_saved_coefficients < (1 << 24));
+    // Equal indices stay in product order, as the merge's sort keeps them.
+    std::vector<CoefficientEntry> buffer;
+    sort_by_packed_index(keys, buffer);
+    int target = -1;
+    for (std::size_t s = 0; s < keys.size(); ++s) {
+        const bool first = s == 0 || keys[s].packed != keys[s - 1].packed;
+        if (first) {
+            ++target;
+            order.indices.push_back(keys[s].packed);
+        }
+        CoefficientOrder::Product& product = order.products[static_cast<std::size_t>(keys[s].fourth)];
+        product.target = target;
+        product.first = first;
+    }
+    return order;
+}
+
+/// The merged POPC list of `state` formed through `order` in the work list of `space`: each
+/// product rounded to single precision as the work list stores it, and added to its place in
+/// product order, as the merge sums a run of equal indices.
+std::span<CoefficientEntry> ordered_coefficients(const State& state, const CoefficientOrder& order, CoefficientSpace& space) {
+    std::vector<CoefficientEntry>& merged = space.entries;
+    merged.resize(order.indices.size());
+    for (std::size_t i = 0; i < order.indices.size(); ++i) merged[i] = {0.0f, 0.0f, order.indices[i], 0.0f};
+    std::size_t e = 0;
+    popc_products(state, order.selected, order.fixed, [&](const Hkl&, const IntegerMatrix3&, auto&& value) {
+        const CoefficientOrder::Product& product = order.products[e++];
+        Complex c = value();
+        if (product.conjugate) c = std::conj(c);
+        const auto re = static_cast<real>(c.real()), im = static_cast<real>(c.imag());
+        CoefficientEntry& entry = merged[static_cast<std::size_t>(product.target)];
+        if (product.first) {
+            entry.first = re;
+            entry.second = im;
+        } else {
+            entry.first += re;
+            entry.second += im;
+        }
+    });
+    return std::span(merged);
 }
 
 }  // namespace
@@ -399,6 +527,11 @@ void rmself(State& state) {
 }
 
 bool gtpopc(State& state) {
+    CoefficientSpace space;
+    return gtpopc(state, space);
+}
+
+bool gtpopc(State& state, CoefficientSpace& space) {
     const FunctionTexts& texts = popc_texts();
     const bool quiet = is_quiet(state.cntrol);
     const bool fixed = has_fixed_molecule(state.atmdat);
@@ -423,7 +556,16 @@ bool gtpopc(State& state) {
     const obsdat& data = state.obsdat;
     const bool phas = state.cntrol.phas != 0;
     const auto& rotations = state.spgcym.irot;
-    CoefficientList list(state, texts);
+    if (quiet) {
+        // A search forms the list of every orientation in the same order: the order of the
+        // first is kept and the products summed straight into their places.
+        if (!(space.order && is_order_of(*space.order, state))) {
+            std::optional<CoefficientOrder> order = coefficient_order(state);
+            space.order = order ? std::make_shared<const CoefficientOrder>(std::move(*order)) : nullptr;
+        }
+        if (space.order) return finish_coefficients(state, ordered_coefficients(state, *space.order, space), texts, quiet);
+    }
+    CoefficientList list(state, texts, space);
     for (std::size_t l = 0; l < static_cast<std::size_t>(data.nref); ++l) {
         const Hkl h = unpack_reflection(data.packed_index[l]).hkl;
         const double intensity = data.values[l][1];
@@ -444,7 +586,8 @@ bool gtpopc(State& state) {
             }
         }
     }
-    return finish_coefficients(state, list, texts, quiet);
+    list.merge();
+    return finish_coefficients(state, list.merged(), texts, quiet);
 }
 
 bool gteoec(State& state) { return phased_function(state, eoec_texts(), false); }
@@ -452,12 +595,18 @@ bool gteoec(State& state) { return phased_function(state, eoec_texts(), false); 
 bool gtecec(State& state) { return phased_function(state, ecec_texts(), true); }
 
 std::vector<real> coefficient_map(const State& state, const Grid& grid) {
-    std::vector<real> words(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
+    std::vector<real> words;
+    coefficient_map(state, foundations::GridFftPlan(grid), words);
+    return words;
+}
+
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words) {
+    const Grid& grid = plan.grid();
+    words.assign(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
     for (const FourierCoefficient& c : state.tfrftf.coefficients) {
         foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
     }
-    foundations::fft3dd(words, grid);
-    return words;
+    foundations::fft3dd(words, plan);
 }
 
 bool chkfft(State& state, int ifun) {
@@ -491,6 +640,15 @@ bool chkfft(State& state, int ifun) {
 }
 
 real difmap(const State& state, const Fractional& t, std::vector<real>& map) {
+    DifferenceMapSpace space;
+    space.map = std::move(map);
+    const real peak = difmap(state, t, space);
+    map = std::move(space.map);
+    return peak;
+}
+
+real difmap(const State& state, const Fractional& t, DifferenceMapSpace& space) {
+    std::vector<real>& map = space.map;
     const obsdat& data = state.obsdat;
     const auto n = static_cast<std::size_t>(data.nref);
     // The grid comes from the indices of the list itself: the extremes of the asymmetric unit
@@ -507,7 +665,8 @@ real difmap(const State& state, const Fractional& t, std::vector<real>& map) {
     map.assign(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
     const TurnedVector turned = turned_vector(state.spgcym, t);
     const bool anom = state.cntrol.anom != 0;
-    std::vector<MovedTerm> moved(n);
+    std::vector<MovedTerm>& moved = space.moved;
+    moved.resize(n);
     updatf_range(state, 0, static_cast<int>(n), turned, moved.data());
     for (std::size_t l = 0; l < n; ++l) {
         const PackedReflection entry = unpack_reflection(data.packed_index[l]);

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
+#include "zu/structure_factors/calculated_terms.hpp"
 #include "zu/crystal/crystal_neighbours.hpp"
+#include "zu/data/observed_reflections.hpp"
 #include "zu/state/state.hpp"
 
 namespace zu {
@@ -41,6 +44,38 @@ std::optional<foundations::fft3do> choose_fourier_grid(const std::array<int, 3>&
 /// search). False when no positive coefficient was formed (a warning said so).
 bool gtpopc(State& state);
 
+/// Where each product of a POPC list goes once the list is merged: the products come in the same
+/// order for every orientation of a search (reflection, then operator pair), and each one's index
+/// depends only on the reflection and the operators, so the merged list's indices and the place of
+/// each product in it are found once and used for every orientation. The list is valid while the
+/// reflection indices, operators, selection and fixed molecules stay those it was made from.
+struct CoefficientOrder {
+    struct Product {
+        int target = 0;          ///< place in the merged list
+        bool conjugate = false;  ///< the index was turned into the half space
+        bool first = false;      ///< the first product of its index (it starts the sum)
+    };
+    std::vector<Product> products;
+    std::vector<int> indices;  ///< the merged list's packed indices, ascending
+    // What the order was made from.
+    std::vector<int> reflections;
+    std::vector<IntegerMatrix3> operators;
+    std::vector<char> selected;
+    bool fixed = false;
+};
+
+/// The work space of the coefficients of one orientation after another (the work list, the space
+/// of its merges and the order of the POPC products), made once by a search and reused for each.
+struct CoefficientSpace {
+    std::vector<CoefficientEntry> entries;
+    CoefficientMergeSpace merge;
+    /// Made by the first orientation and shared, unchanged, with the workers of the search.
+    std::shared_ptr<const CoefficientOrder> order;
+};
+
+/// gtpopc with the caller's work space.
+bool gtpopc(State& state, CoefficientSpace& space);
+
 /// gteoec: the coefficients of the observed structure factors with their observed phases times
 /// each selected copy's conjugate; eoec.dat and map 6. False as gtpopc.
 bool gteoec(State& state);
@@ -61,11 +96,22 @@ bool chkfft(State& state, int ifun);
 
 /// The real map of the coefficient list of tfrftf on `grid` (cleared, filled, transformed).
 std::vector<real> coefficient_map(const State& state, const foundations::fft3do& grid);
+/// The same on the grid of `plan` into `words`, whose storage is reused.
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words);
 
 /// difmap: the difference synthesis with the searched molecule moved by t: coefficients value 3
 /// times the phase of the whole model (shifted by 90 degrees either way with ANOM), on the grid
 /// chosen for the largest indices of the list itself; `map` receives it. Returns the highest
 /// value over the r.m.s. value, 0 for a map of zeros or a list too wide for a grid.
 real difmap(const State& state, const Fractional& t, std::vector<real>& map);
+
+/// The work space of difmap for one translation after another: the map and the moved terms.
+struct DifferenceMapSpace {
+    std::vector<real> map;
+    std::vector<MovedTerm> moved;
+};
+
+/// difmap with the caller's work space (the map in `space.map`).
+real difmap(const State& state, const Fractional& t, DifferenceMapSpace& space);
 
 }  // namespace zu

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -94,6 +96,51 @@ TEST(Refsum, MergesRunsOfEqualIndicesAndKeepsTheFourthWords) {
     refsum(run.state, one, n);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(one[0].packed, 9);
+}
+
+TEST(Refsum, ALongListMergesAsAStableSortAndRunSumsInListOrder) {
+    // Indices over the whole packed range and many repeats: each merged entry is the sum, in list
+    // order, of its index's entries, and the indices ascend.
+    Session run;
+    std::vector<CoefficientEntry> list;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 20000; ++i) {
+        const int packed = i % 3 == 0 ? static_cast<int>(next() >> 1) + 1 : static_cast<int>(next() % 700) * 4099 + 1;
+        const real first = static_cast<real>(next() % 2001) / 7.0f - 100.0f;
+        const real second = static_cast<real>(next() % 2001) / 3.0f - 300.0f;
+        list.push_back({first, second, packed, static_cast<real>(i)});
+    }
+    std::map<int, std::pair<real, real>> sums;
+    for (const CoefficientEntry& e : list) {
+        const auto [at, fresh] = sums.try_emplace(e.packed, e.first, e.second);
+        if (!fresh) {
+            at->second.first += e.first;
+            at->second.second += e.second;
+        }
+    }
+    CoefficientMergeSpace space;
+    for (int pass = 0; pass < 2; ++pass) {
+        // Without and with a work space that another list has used first.
+        std::vector<CoefficientEntry> merged = list;
+        int n = static_cast<int>(list.size());
+        if (pass == 0) refsum(run.state, merged, n);
+        else refsum(run.state, merged, n, space);
+        ASSERT_EQ(n, static_cast<int>(sums.size()));
+        std::size_t i = 0;
+        for (const auto& [packed, sum] : sums) {
+            EXPECT_EQ(merged[i].packed, packed);
+            EXPECT_EQ(merged[i].first, sum.first) << i;
+            EXPECT_EQ(merged[i].second, sum.second) << i;
+            ++i;
+        }
+        for (std::size_t j = 0; j < merged.size(); ++j) EXPECT_EQ(merged[j].fourth, static_cast<real>(j));
+        if (pass == 0) {
+            std::vector<CoefficientEntry> other(list.rbegin(), list.rend());
+            int m = static_cast<int>(other.size());
+            refsum(run.state, other, m, space);
+        }
+    }
 }
 
 TEST(Refsrt, OptionsMoveTheirValuesAndAnOtherOptionIsFatal) {

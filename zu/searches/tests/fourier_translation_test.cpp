@@ -3,9 +3,12 @@
 // of POPC, EOEC and ECEC that must find the known translations.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,6 +148,84 @@ TEST(FourierCoefficients, ASymmetryMoleculeListLimitsThePairsAndTheFixedTerms) {
         "   1   2   3  350.00   26.57", "   0   4   6 1400.00   26.57"};
     EXPECT_EQ(file_lines("popc.dat"), expected);
     EXPECT_NE(run.print_file().find("     FUNCTION POPC between symmetry molecules Nos.  1 4 0 0\n"), std::string::npos);
+}
+
+/// A P3121 run with `count` reflections of small indices (so that many products share an index)
+/// drawn from `reflection_seed` and intensities and calculated terms from `value_seed`; `fixed`
+/// adds a fixed part, `selected` limits the copies.
+void load_trigonal_list(Session& run, int count, std::uint32_t reflection_seed, std::uint32_t value_seed, bool fixed,
+                        bool phas, bool selected) {
+    run.commands({"CELL 60 60 90 90 90 120", "SYMM 152"});
+    State& state = run.state;
+    spgsym(state);
+    state.cntrol.popc = 1;
+    state.cntrol.phas = phas ? 1 : 0;
+    state.atmdat.molecules[0].molflg = 'R';
+    if (fixed) state.atmdat.molecules[1].molflg = 'T';
+    if (selected) state.slimtz.symmetry_molecules = {2, 3, 5};
+    state.caldat.allocate();
+    state.obsdat.term_limit = MAXRER / state.spgcym.nsym;
+    const auto draw = [](std::uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; };
+    const auto next = [&] { return draw(reflection_seed); };
+    const auto value = [&] { return static_cast<real>(draw(value_seed) % 2001) / 100.0f - 10.0f; };
+    std::set<int> used;
+    while (static_cast<int>(used.size()) < count) {
+        const Hkl h{static_cast<int>(next() % 9) - 4, static_cast<int>(next() % 9) - 4, static_cast<int>(next() % 6) + 1};
+        if (!used.insert(pakhkl(h, 1, 0)).second) continue;
+        const std::size_t l = used.size() - 1;
+        state.obsdat.packed_index.push_back(pakhkl(h, 1, 0));
+        const real intensity = static_cast<real>(draw(value_seed) % 1000) / 10.0f + 1.0f;
+        state.obsdat.values.push_back({std::sqrt(intensity), intensity, 0.0f});
+        if (fixed) state.caldat.fixed[l] = {value(), value()};
+        for (int k = 0; k < state.spgcym.nsym; ++k)
+            state.caldat.per_operator[static_cast<std::size_t>(k * state.obsdat.term_limit) + l] = {value(), value()};
+    }
+    state.obsdat.nref = state.obsdat.nrefin = count;
+    state.obsshl.sum_i = 1000.0f;
+}
+
+TEST(FourierCoefficients, AnOrientationSearchsOrderOfProductsGivesTheWorkListsCoefficientsBitForBit) {
+    // The search forms each orientation's coefficients through the order of its first; they must
+    // be those of the work list and its merge, for the order's own values, for new values on the
+    // same reflections (the order kept), and for another reflection list (the order made anew).
+    struct Case {
+        bool fixed, phas, selected;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, false},
+                         Case{false, false, true}, Case{true, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "fixed " << c.fixed << " phas " << c.phas << " selected " << c.selected);
+        const auto work_list = [&](int count, std::uint32_t reflection_seed, std::uint32_t value_seed) {
+            Session run;
+            load_trigonal_list(run, count, reflection_seed, value_seed, c.fixed, c.phas, c.selected);
+            EXPECT_TRUE(gtpopc(run.state));
+            return run.state.tfrftf.coefficients;
+        };
+        CoefficientSpace space;
+        std::shared_ptr<const CoefficientOrder> first_order;
+        const struct Step {
+            int count;
+            std::uint32_t reflection_seed, value_seed;
+            bool same_order;
+        } steps[] = {{300, 1, 1, false}, {300, 1, 2, true}, {300, 1, 3, true}, {250, 4, 4, false}};
+        for (const Step& step : steps) {
+            Session run;
+            load_trigonal_list(run, step.count, step.reflection_seed, step.value_seed, c.fixed, c.phas, c.selected);
+            run.state.cntrol.rfma = 1;
+            ASSERT_TRUE(gtpopc(run.state, space));
+            ASSERT_TRUE(space.order);
+            EXPECT_EQ(space.order == first_order, step.same_order);
+            first_order = space.order;
+            const std::vector<FourierCoefficient> expected = work_list(step.count, step.reflection_seed, step.value_seed);
+            const std::vector<FourierCoefficient>& got = run.state.tfrftf.coefficients;
+            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_GT(got.size(), 50u);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].packed, expected[i].packed) << i;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].re), std::bit_cast<std::uint32_t>(expected[i].re)) << i;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].im), std::bit_cast<std::uint32_t>(expected[i].im)) << i;
+            }
+        }
+    }
 }
 
 TEST(FourierCoefficients, NoPositiveCoefficientWarnsAndFormsNothing) {

@@ -1,0 +1,255 @@
+// The inputs of the rotation-function-driven search besides the map: the peak file (its header's
+// settings and its orientations, and rfpkin's listing of it) and the file of refined models, read
+// model by model.
+#include "zu/searches/rotation_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <ostream>
+
+#include "foundations/numerics/matrix.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/rotation.hpp"
+#include "foundations/text/command_line.hpp"
+#include "foundations/text/fatal.hpp"
+#include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
+#include "zu/structure_factors/calculated_terms.hpp"
+#include "zu/crystal/cells.hpp"
+#include "zu/commands/command_words.hpp"
+#include "zu/searches/fourier_translation.hpp"
+#include "zu/models/model_files.hpp"
+#include "zu/data/observed_reflections.hpp"
+#include "zu/packing/packing.hpp"
+#include "zu/state/print_file.hpp"
+#include "zu/searches/rotation_search_parts.hpp"
+#include "zu/maps/rotation_map.hpp"
+#include "zu/data/search_grid.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
+
+namespace zu {
+
+using foundations::FatalKind;
+using foundations::Format;
+using foundations::FormatValue;
+using namespace rotation_search_parts;
+
+namespace rotation_search_parts {
+
+std::string trimmed(const std::string& text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+/// rfpkin's listing of the peak file read.
+void list_peak_file(State& state, const PeakFile& file) {
+    nupage(state);
+    std::ostream& print = print_unit(state);
+    const int count = static_cast<int>(file.orientations.size());
+    static const Format head(
+        "(/,5x,'Input rotation function peaks will be used --',//,10x,'Reading the peaks from file ',a,//,//,10x,"
+        "'Total number of peaks found in file ',i4)");
+    head.write(print, {trimmed(state.tfrftf.rf_file), count});
+    static const Format terminal_count("(' RFPKIN> ','Number of RF peaks for TF',i4)");
+    terminal_count.write(state.terminal, {count});
+    static const Format first("(/,10x,'Listing of the first ',i2,' peaks',//)");
+    first.write(print, {std::min(count, 10)});
+    static const Format line("(15x,i3,3x,3f9.2)");
+    for (int i = 0; i < std::min(count, 10); ++i) {
+        const auto& a = file.orientations[static_cast<std::size_t>(i)];
+        line.write(print, {i + 1, a[0], a[1], a[2]});
+    }
+    static const Format angles("(/,10x,'The angles are ',a,', with convention ',a)");
+    const angtip& conventions = state.angtip;
+    if (conventions.srchty == "E") {
+        angles.write(print, {"Eulerian", conventions.eulcon});
+    } else {
+        angles.write(print, {"Polar", conventions.polcon});
+    }
+    static const Format orthogonalisation("(/,10x,'The orthogonalization convention ',a)");
+    orthogonalisation.write(print, {conventions.orthcd});
+}
+
+}  // namespace rotation_search_parts
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string upper_left(std::string text, std::size_t width) {
+    text = upper(std::move(text));
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    text.resize(width, ' ');
+    return text;
+}
+
+/// The centre of gravity (fractions) of a list of atoms.
+Fractional centre_of(const std::vector<Atom>& atoms) {
+    std::array<double, 3> sum{};
+    for (const Atom& atom : atoms)
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += atom.xyz[k];
+    Fractional c{};
+    if (!atoms.empty())
+        for (std::size_t k = 0; k < 3; ++k) c[k] = static_cast<real>(sum[k] / static_cast<double>(atoms.size()));
+    return c;
+}
+
+}  // namespace
+
+PeakFile read_peak_file(State& state, std::istream& file) {
+    PeakFile result;
+    foundations::parsin words;
+    const foundations::ParserOptions options{foundations::CommandVariant::translation, nullptr, nullptr};
+    std::string line;
+    angtip& conventions = state.angtip;
+    bool stopped = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = foundations::as_command_line(line);
+        foundations::parser(line, line, -foundations::max_line_columns, words, options);
+        if (words.nword < 1 || foundations::word_length(words, 1) < 4) continue;
+        const std::string first(foundations::word_text(line, words, 1).substr(0, 4));
+        if (first == "0000") continue;
+        if (first == "STOP") {
+            stopped = true;
+            break;
+        }
+        const std::string second = words.nword >= 2 ? std::string(foundations::word_text(line, words, 2)) : std::string();
+        if (first == "EULE" && second.size() == 3) {
+            conventions.eulcon = second;
+        } else if (first == "ORTH" && second.size() == 5) {
+            conventions.orthcd = second;
+        } else if (first == "POLA" && second.size() == 3) {
+            conventions.polcon = second;
+        } else if (first == "SANG" && !second.empty()) {
+            conventions.srchty = second.substr(0, 1);
+        }
+    }
+    if (!stopped) {
+        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file',/,' Program Abort')");
+        fatal(message);
+    }
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = foundations::as_command_line(line);
+        foundations::parser(line, line, -foundations::max_line_columns, words, options);
+        if (words.nword < 3) continue;
+        if (foundations::word_text(line, words, 1).substr(0, 4) == "COMM") continue;
+        if (static_cast<int>(result.orientations.size()) >= max_solutions) {
+            static const Format warning("(' RFPKIN> *Warning* ','Too many RF peaks, skipping...')");
+            warning.write(state.terminal);
+            result.too_many = true;
+            break;
+        }
+        std::array<real, 3> angles{};
+        for (int k = 0; k < 3; ++k) {
+            const std::string_view word = foundations::word_text(line, words, k + 1);
+            foundations::rrread(word, static_cast<int>(word.size()), angles[static_cast<std::size_t>(k)], number_readers);
+        }
+        result.orientations.push_back(angles);
+    }
+    return result;
+}
+
+RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,
+                                             const std::function<void(RefinedModel&)>& search) {
+    const Format format(trimmed(state.corman.pdbfmt));
+    static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
+    std::vector<foundations::FormatField> fields;
+    const corman& settings = state.corman;
+    RefinedModelsRead read;
+    RefinedModel model;
+    const auto field_text = [&fields](std::size_t i) {
+        const auto* s = std::get_if<std::string>(&fields[i]);
+        return s ? *s : std::string();
+    };
+    const auto field_number = [&fields](std::size_t i) {
+        if (const auto* v = std::get_if<long long>(&fields[i])) return static_cast<double>(*v);
+        if (const auto* v = std::get_if<double>(&fields[i])) return *v;
+        return 0.0;
+    };
+    // Returns false once no more models are searched.
+    const auto finish = [&]() {
+        if (model.atoms.empty()) return true;
+        if (read.models >= max_solutions) {
+            read.too_many_models = true;
+            return false;
+        }
+        ++read.models;
+        model.centre = centre_of(model.atoms);
+        for (Atom& atom : model.atoms) atom.type = scattering_type(state.attype, atom.name);
+        search(model);
+        model = RefinedModel{};
+        return true;
+    };
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string kind = upper(line.substr(0, std::min<std::size_t>(4, line.size())));
+        if (kind == "TER" || kind.rfind("TER ", 0) == 0 || (kind == "REMA" && !model.atoms.empty())) {
+            if (!finish()) return read;
+            continue;
+        }
+        if (kind != "ATOM" && kind != "HETA") continue;
+        if (!format.try_read_record(line, 13, fields, pdb_texts).is_read()) continue;
+        const std::string raw = upper(field_text(2));
+        if (raw.rfind("H", 0) == 0 || raw.rfind(" H", 0) == 0) continue;
+        if (static_cast<int>(model.atoms.size()) >= max_model_atoms) {
+            read.too_many_atoms = true;
+            return read;
+        }
+        Atom atom;
+        atom.name = upper_left(field_text(2), 4);
+        const std::string alternate = field_text(3);
+        if (!alternate.empty() && alternate[0] != ' ') atom.name[3] = alternate[0];
+        atom.residue = upper_left(field_text(4), 4);
+        const std::string chain = field_text(5);
+        atom.chain = chain.empty() ? ' ' : chain[0];
+        atom.number = upper_left(field_text(6), 4);
+        const std::string insertion = field_text(7);
+        atom.icode = insertion.empty() ? ' ' : insertion[0];
+        const Fractional orthogonal{static_cast<real>(field_number(8)), static_cast<real>(field_number(9)),
+                                    static_cast<real>(field_number(10))};
+        atom.xyz = times(state.celdim.cdeorth, orthogonal);
+        real b = static_cast<real>(field_number(12));
+        if (settings.bover > 0.0f) b = settings.bover;
+        b += settings.bincr;
+        if (b <= 0.0f) b = settings.bzero;
+        atom.b = b;
+        model.atoms.push_back(atom);
+    }
+    finish();
+    return read;
+}
+
+void report_refined_models_end(State& state, const RefinedModelsRead& read) {
+    if (read.too_many_atoms) {
+        static const Format message(
+            "(' RFPCTF> *Fatal* ','Number of atoms exceeded the ','maximum of',i6,/,' PROGRAM ABORT')");
+        fatal(message, {max_model_atoms});
+    }
+    if (read.too_many_models) {
+        static const Format warning(
+            "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");
+        warning.write(state.terminal);
+    }
+}
+
+int read_refined_models(State& state, std::istream& file, const std::function<void(RefinedModel&)>& search) {
+    const RefinedModelsRead read = read_refined_model_records(state, file, search);
+    report_refined_models_end(state, read);
+    return read.models;
+}
+
+}  // namespace zu

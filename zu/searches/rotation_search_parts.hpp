@@ -1,0 +1,112 @@
+// The parts of the rotation-function-driven search that its files share: the state of one search
+// and the work space of its searchers, and the routines one file calls in another (the searches
+// of the orientations in rotation_search_workers.cpp, the readers' listing in
+// rotation_search_inputs.cpp, the progress lines and shared helpers in rotation_search.cpp).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/text/format.hpp"
+#include "zu/structure_factors/calculated_terms.hpp"
+#include "zu/searches/fourier_translation.hpp"
+#include "zu/searches/rotation_search.hpp"
+
+namespace zu::rotation_search_parts {
+
+/// Ends the run with `message` (the search's fatal end).
+[[noreturn]] void fatal(const foundations::Format& message, std::initializer_list<foundations::FormatValue> values = {});
+
+/// `text` without its trailing blanks.
+std::string trimmed(const std::string& text);
+
+/// The matrix times the vector, summed in double.
+Fractional times(const Matrix3& m, const Fractional& v);
+
+/// The work space of the scores of one translation after another (one per thread scoring them).
+struct TranslationSpace {
+    std::vector<double> amplitudes;
+    std::vector<MovedTerm> moved;
+    DifferenceMapSpace difference;
+};
+
+/// The work space of one searcher (the run's own records, or a worker) for one orientation after
+/// another: the coefficient list, the map and its transform's plan for the fixed grid, and the
+/// space of each thread scoring translations. Made once, reused for every orientation.
+struct SearchSpace {
+    CoefficientSpace coefficients;
+    std::vector<FourierCoefficient> kept;
+    std::vector<real> map;
+    std::optional<foundations::GridFftPlan> plan;
+    std::vector<TranslationSpace> translations;
+
+    /// The plan for `grid`, made on first use (the grid, once fixed, never changes).
+    const foundations::GridFftPlan& plan_for(const foundations::fft3do& grid) {
+        if (!plan) plan.emplace(grid);
+        return *plan;
+    }
+};
+
+/// The state of one search: the table, the counts, the atoms of the packing test and the grid.
+struct RotationSearch {
+    OrientationSource source = OrientationSource::map;
+    int r = 0;  ///< the searched molecule (0-based)
+    std::vector<SolutionRow> rows = std::vector<SolutionRow>(max_solutions);
+    /// Extra translations of the peak-file and refined-model modes, best first; they follow the
+    /// orientations' own rows and never displace one.
+    std::vector<SolutionRow> extra;
+    int orientation_count = 0;
+    long long examined = 0;
+    long long rejected = 0;
+    RepresentativeAtoms atoms;
+    std::optional<foundations::fft3do> grid;
+    Matrix3 o{};
+    Matrix3 o_inverse{};
+    Fractional centre{};
+    /// The observed values as the search found them, before any self-vector removal: the
+    /// removal starts from them for every orientation, and the scores read them.
+    std::vector<std::array<real, 3>> values_as_read;
+    bool self_removal = false;
+    /// The work space of the orientations searched on the run's own records.
+    SearchSpace own_space;
+};
+
+/// rfpopc: the POPC search of one orientation on the run's own records, merged at once.
+void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles);
+
+/// The orientation of a search step: the molecule's atoms turned about the centre.
+void turn_molecule(State& state, const RotationSearch& search, const Matrix3& rotation);
+
+/// The orientations first..n (1-based) of the map or the peak file searched side by side, once an
+/// earlier one has fixed the transform grid: each worker turns `saved` (the searched molecule's
+/// atoms) into the orientation's angles and searches it; the rows and progress lines are merged
+/// in orientation order, and the run goes on from the records of the last one.
+void search_orientations_side_by_side(State& state, RotationSearch& search, int first, int n,
+                                      const std::function<std::array<real, 3>(int)>& angles_of,
+                                      const std::vector<Atom>& saved);
+
+/// The refined models of `file`, searched in file order: one by one until one has fixed the
+/// transform grid, then (`side_by_side`) in batches read ahead, whose models are searched side by
+/// side, each worker placing its model, choosing its representative atoms (their warnings kept
+/// with the model's lines) and searching it. The lines and rows are merged in model order, and
+/// the end of the reading (its warning or fatal error) follows the lines of the last model read,
+/// so the run is the same on any number of threads.
+void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side);
+
+/// The percentage of the examined translations rejected by the packing test (0 when none).
+real rejected_percent(const RotationSearch& search);
+
+/// The progress lines after orientation o of n (and the current top five in the map mode).
+void report_progress(State& state, const RotationSearch& search, int o, int n);
+
+/// rfpkin's listing of the peak file read.
+void list_peak_file(State& state, const PeakFile& file);
+
+}  // namespace zu::rotation_search_parts
