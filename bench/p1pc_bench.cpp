@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundations/text/text_fields.hpp"
-#include "kova/p1pc_refinement.hpp"
+#include "kova/model/p1pc_refinement.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "kova/reflection_files.hpp"
-#include "kova/records.hpp"
+#include "kova/records/reflection_files.hpp"
+#include "kova/records/records.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
