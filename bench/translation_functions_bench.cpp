@@ -16,6 +16,7 @@
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/driver.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/rotation/interference_function.hpp"
 #include "kova/plots/contour_defaults.hpp"

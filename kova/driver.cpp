@@ -21,6 +21,7 @@
 #include "kova/report/cross_solutions.hpp"
 #include "kova/rotation/direct_search.hpp"
 #include "kova/rotation/fast_rotation_function.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/report/local_axis_fit.hpp"
 #include "kova/setup/local_symmetry.hpp"

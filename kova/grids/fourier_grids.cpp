@@ -20,8 +20,6 @@
 #include "foundations/crystal/packed_indices.hpp"
 #include "kova/records/reflection_files.hpp"
 #include "foundations/crystal/symmetry.hpp"
-#include "kova/report/report.hpp"
-#include "kova/grids/search_region.hpp"
 
 namespace kova {
 
@@ -152,20 +150,6 @@ bool compute_coefficient_map(State& state) {
         foundations::store_hermitian_coefficient(words, grid, hkl, work.aint[c], work.aphase[c]);
     }
     foundations::fft3dd(words, grid);
-    return true;
-}
-
-bool chkfft(State& state) {
-    if (!compute_coefficient_map(state)) return false;
-    const fft3do& grid = state.fft3do;
-    slimtz& limits = state.slimtz;
-    limits.ngrid = {grid.nx, grid.ny, grid.nz};
-    for (std::size_t m = 0; m < 3; ++m) {
-        const auto n = static_cast<real>(limits.ngrid[m]);
-        limits.slim[m] = {0.0f, (n - 1.0f) / n, 1.0f / n};
-    }
-    cklmts(state, 3);
-    output(state);
     return true;
 }
 

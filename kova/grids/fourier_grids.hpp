@@ -1,6 +1,6 @@
 // The grids of kova's three-dimensional transforms: the model-density grid with the grid positions
 // and scale factors of crystal B's large terms (inifft), and the Fourier map of the coefficients
-// of a translation search, transformed and handed to the report stage (chkfft).
+// of a translation search, transformed (compute_coefficient_map).
 #pragma once
 
 #include "kova/records/state.hpp"
@@ -24,10 +24,5 @@ void inifft(State& state);
 /// transforms it to the real map there. False, after the warning on the terminal and the print
 /// file, when even the smallest sampling gives too many points.
 bool compute_coefficient_map(State& state);
-
-/// chkfft: the coefficient map of a translation search (compute_coefficient_map), taken as the
-/// search grid (fractions of the cell edges, from 0 in steps of 1/n) and passed to the report stage.
-/// False when no map was made (too many grid points).
-bool chkfft(State& state);
 
 }  // namespace kova

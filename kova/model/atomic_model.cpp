@@ -13,7 +13,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/text/run_files.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 
 namespace kova {
 

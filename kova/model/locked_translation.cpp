@@ -14,7 +14,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "kova/model/model_density.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 #include "kova/grids/trilinear_interpolation.hpp"
 
 namespace kova {

@@ -17,9 +17,9 @@
 #include "foundations/text/run_files.hpp"
 #include "kova/model/atomic_model.hpp"
 #include "kova/grids/fourier_grids.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/records/reflection_files.hpp"
-#include "kova/report/report.hpp"
+#include "kova/grids/reported_map.hpp"
 
 namespace kova {
 

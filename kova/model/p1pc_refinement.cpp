@@ -20,9 +20,9 @@
 #include "foundations/text/run_files.hpp"
 #include "kova/model/atomic_model.hpp"
 #include "kova/grids/fourier_grids.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/model/line_search.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 #include "kova/records/reflection_files.hpp"
 
 namespace kova {

@@ -24,7 +24,7 @@
 #include "foundations/plots/map_file_records.hpp"
 #include "kova/commands/command_words.hpp"
 #include "kova/commands/commands.hpp"
-#include "kova/report/report.hpp"
+#include "kova/grids/reported_map.hpp"
 
 namespace kova {
 

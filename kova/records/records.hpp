@@ -1,4 +1,5 @@
-// The records of the rotation-function program, with their initial values, and its storage limits.
+// The records of the rotation-function program, with their initial values, sized by the storage
+// limits.
 #pragma once
 
 #include <array>
@@ -15,31 +16,13 @@
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/plots/postscript.hpp"
 #include "kova/records/reflection_files.hpp"
+#include "kova/records/storage_limits.hpp"
 
 namespace kova {
 
 using foundations::real;
 
-// Storage limits, in the order the termination routine lists them.
-inline constexpr int MAXH = foundations::MAXH;
-inline constexpr int MAXK = foundations::MAXK;
-inline constexpr int MAXL = foundations::MAXL;
-inline constexpr int MAXREF = 500000;
-inline constexpr int MAXBIG = foundations::MAXBIG;
-inline constexpr int MAXGRD = 9000000;
-inline constexpr int MAXLAX = 10;
-inline constexpr int MAXLOC = 100;
-inline constexpr int MAXBOX = 5;
-inline constexpr int MAXSHL = foundations::MAXSHL;
-inline constexpr int MAXSHO = 10;
 static_assert(MAXSHO == max_b_to_c, "the B-to-C relationships of ccryst are an orientation list");
-inline constexpr int MAXPKS = 2000;
-inline constexpr int MAXROW = 400;
-inline constexpr int MAXCOL = 400;
-inline constexpr int MAXPTS = 1000;
-inline constexpr int MAXCVS = 1000;
-inline constexpr int MAXLVL = 5;
-inline constexpr int MAXLIN = 7;
 
 using foundations::Matrix3;
 /// Three angles in degrees, or three coordinates.

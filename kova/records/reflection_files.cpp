@@ -18,7 +18,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/text/text_fields.hpp"
-#include "kova/records/records.hpp"
+#include "kova/records/storage_limits.hpp"
 
 namespace kova {
 

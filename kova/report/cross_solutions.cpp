@@ -14,10 +14,10 @@
 #include "kova/records/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
 #include "kova/report/orientation_evaluation.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 
 namespace kova {
 

@@ -10,7 +10,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
 
 namespace kova {

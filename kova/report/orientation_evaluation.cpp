@@ -12,10 +12,9 @@
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/rotation.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
 #include "kova/plots/stereogram.hpp"
-#include "kova/report/report.hpp"
 
 namespace kova {
 

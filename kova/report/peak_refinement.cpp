@@ -18,9 +18,10 @@
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/rotation/direct_search.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/rotation/interference_function.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 
 namespace kova {
 

@@ -2,9 +2,6 @@
 // rotation, sorted by height, saved in svpeak and listed with their angles in both conventions.
 #pragma once
 
-#include <array>
-#include <string>
-
 #include "foundations/crystal/packed_indices.hpp"
 #include "kova/records/state.hpp"
 
@@ -16,26 +13,5 @@ void pksear(State& state, real avg, real sd);
 /// smpeak: the number (1..npeak) of the first saved peak that is the same rotation as grid point
 /// `point`, or 0 (always 0 with local symmetry, crystal C, a real-space map or no saved peak).
 int smpeak(const State& state, const foundations::GridPoint& point);
-
-/// The search values (angles, offsets or fractions) of grid point `point`: start + (index - 1) step.
-Triple search_values(const slimtz& limits, const foundations::GridPoint& point);
-
-/// The rotation matrix of three search angles in the search type and its convention.
-Matrix3 search_rotation(const angtyp& types, const Triple& angles);
-
-/// The output angles of rotation r in the output type and convention, checked by rebuilding r.
-Triple output_angles(State& state, const Matrix3& rotation);
-
-/// The names over the two angle columns of a rotation listing: the type and convention of the
-/// search angles and of the output angles, and the three angle names of each.
-struct ListingColumnNames {
-    std::string first_type;
-    std::string first_convention;
-    std::string second_type;
-    std::string second_convention;
-    std::array<const char*, 3> first{};
-    std::array<const char*, 3> second{};
-};
-ListingColumnNames listing_column_names(const angtyp& types);
 
 }  // namespace kova

@@ -13,6 +13,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
+#include "kova/grids/reported_map.hpp"
 #include "kova/report/cross_solutions.hpp"
 #include "kova/model/locked_translation_task.hpp"
 #include "kova/model/p1pc_refinement.hpp"
@@ -30,10 +31,6 @@ namespace {
 
 bool is_blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
-}
-
-std::int64_t grid_points(const foundations::GridSizes& n) {
-    return foundations::MapLayout{n}.points();
 }
 
 /// The background threshold of an rfmap value of this run; none (every value is background) when
@@ -66,41 +63,6 @@ struct Totals {
 
 }  // namespace
 
-bool is_scalable_by_factor(real target, real maximum) {
-    return maximum > 0 && std::isfinite(target / maximum);
-}
-
-Rescaling rescaling_to(real target, real minimum, real maximum) {
-    Rescaling rescaling;
-    if (is_scalable_by_factor(target, maximum)) {
-        rescaling.factor = target / maximum;
-    } else if (minimum < maximum && std::isfinite(target / (maximum - minimum))) {
-        rescaling.offset = -minimum;
-        rescaling.factor = target / (maximum - minimum);
-    } else {
-        rescaling.offset = target - maximum;
-    }
-    return rescaling;
-}
-
-std::span<real> map_area(State& state) {
-    // The translation map lies in the look-up record from its second word on.
-    if (state.tfuncn.tftype > 0) return state.xxpand.grid().subspan(1);
-    kova::allocate_map(state.memory, grid_points(state.slimtz.ngrid));
-    return state.memory.rfmap;
-}
-
-std::span<real> reported_map(State& state) {
-    const std::span<real> map = map_area(state);
-    const foundations::GridSizes& n = state.slimtz.ngrid;
-    const std::int64_t points = grid_points(n);
-    if (points >= 1) {
-        foundations::check_grid_index(static_cast<int>(std::min<std::int64_t>(points, INT32_MAX)), n,
-                                      map.size());
-    }
-    return map;
-}
-
 void output(State& state) {
     std::ostream& print = state.print;
     foundations::nupage(print, state.lunits.title);
@@ -122,7 +84,8 @@ void output(State& state) {
     }
 
     const std::span<real> map = reported_map(state);
-    const std::int64_t points = std::max<std::int64_t>(grid_points(state.slimtz.ngrid), 0);
+    const std::int64_t points =
+        std::max<std::int64_t>(foundations::MapLayout{state.slimtz.ngrid}.points(), 0);
     std::int64_t counted = 0;
     real low = 0, high = 0;
     for (std::int64_t p = 0; p < points; ++p) {

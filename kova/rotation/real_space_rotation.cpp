@@ -13,7 +13,7 @@
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/numerics/rotation.hpp"
-#include "kova/setup/input_check.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
 #include "kova/records/reflection_files.hpp"
 #include "kova/grids/search_region.hpp"

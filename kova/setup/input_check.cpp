@@ -1,6 +1,7 @@
 // The input check (chekin, in three stages) and the self-search set-up (gtself).
 #include "kova/setup/input_check.hpp"
 
+#include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/crystal/symmetry.hpp"
-#include "kova/driver.hpp"
 
 namespace kova {
 
@@ -391,24 +391,6 @@ void stage_two(State& state) {
 }
 
 }  // namespace
-
-bool has_a_source(const State& state) {
-    return state.cntrol.iaobs || state.fitfit.afit;
-}
-bool has_b_source(const State& state) {
-    return state.cntrol.ibobs || state.fitfit.bfit;
-}
-
-foundations::LargeTermSettings large_term_settings(const State& state) {
-    foundations::LargeTermSettings settings;
-    settings.bigcut = state.slimtz.bigcut;
-    settings.phased = state.tfuncn.tftype >= 2 || state.miscel.rsrfty > 0;
-    settings.fast = state.cntrol.ifast != 0;
-    settings.norm = state.cntrol.inorm != 0;
-    settings.orig = state.cntrol.iorig != 0;
-    settings.norm_cap = state.frfdat.ecap;
-    return settings;
-}
 
 void chekin(State& state, int stage) {
     if (stage == 2) {

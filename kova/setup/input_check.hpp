@@ -3,7 +3,6 @@
 // once they are read.
 #pragma once
 
-#include "foundations/reflections/resolution_shells.hpp"
 #include "kova/records/state.hpp"
 
 namespace kova {
@@ -20,12 +19,5 @@ void gtself(State& state);
 /// intensities by 1000/r0, so that the identity rotation's value r0 becomes 1000. Fatal when r0
 /// is not positive.
 void normalise_self_rotation(State& state, double r0);
-
-/// The settings the reflection readers and the large-term selection follow in this run.
-foundations::LargeTermSettings large_term_settings(const State& state);
-
-/// Whether crystal A's data are present (AOBS or AFIT), and crystal B's (BOBS or BFIT).
-bool has_a_source(const State& state);
-bool has_b_source(const State& state);
 
 }  // namespace kova

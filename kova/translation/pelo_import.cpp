@@ -15,6 +15,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/text/run_files.hpp"
+#include "kova/grids/reported_map.hpp"
 #include "kova/report/report.hpp"
 #include "kova/grids/search_region.hpp"
 

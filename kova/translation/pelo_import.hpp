@@ -11,7 +11,7 @@
 
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
-#include "kova/report/report.hpp"
+#include "kova/grids/reported_map.hpp"
 #include "kova/records/state.hpp"
 
 namespace kova {

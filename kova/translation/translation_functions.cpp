@@ -21,6 +21,8 @@
 #include "foundations/text/run_files.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/grids/fourier_grids.hpp"
+#include "kova/grids/search_region.hpp"
+#include "kova/report/report.hpp"
 #include "kova/rotation/interference_function.hpp"
 
 namespace kova {
@@ -498,6 +500,20 @@ bool tserch(State& state) {
     if (type == 1) return tfunc1(state, c);
     if (type == 2) return tfunc2(state, c, t_fractional);
     return tfunc3(state, c);
+}
+
+bool chkfft(State& state) {
+    if (!compute_coefficient_map(state)) return false;
+    const foundations::fft3do& grid = state.fft3do;
+    slimtz& limits = state.slimtz;
+    limits.ngrid = {grid.nx, grid.ny, grid.nz};
+    for (std::size_t m = 0; m < 3; ++m) {
+        const auto n = static_cast<real>(limits.ngrid[m]);
+        limits.slim[m] = {0.0f, (n - 1.0f) / n, 1.0f / n};
+    }
+    cklmts(state, 3);
+    output(state);
+    return true;
 }
 
 }  // namespace kova

@@ -31,6 +31,11 @@ bool tfunc2(State& state, const Matrix3& c, const Triple& t);
 /// File "tfun3.dat".
 bool tfunc3(State& state, const Matrix3& c);
 
+/// chkfft: the coefficient map of a translation search (compute_coefficient_map), taken as the
+/// search grid (fractions of the cell edges, from 0 in steps of 1/n) and passed to the report stage.
+/// False when no map was made (too many grid points).
+bool chkfft(State& state);
+
 /// The coefficient list being filled: one slot per distinct packed index (of a reflection kept
 /// with l > 0, or l = 0 and k > 0, or k = l = 0 and h >= 0), its two values summed in double.
 /// The count the list would hold if every contribution were appended and the list merged only

@@ -15,6 +15,7 @@
 #include "kova/records/reflection_files.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/tests/map_session.hpp"
+#include "kova/translation/translation_functions.hpp"
 
 namespace kova {
 namespace {
@@ -200,7 +201,7 @@ TEST(Inifft, PositionsAndScaleFactorOfEachLargeTerm) {
     }
 }
 
-// ---- chkfft ----
+// ---- the coefficient map, and chkfft (a translation search's) that reports it ----
 
 struct Coefficient {
     Hkl hkl;

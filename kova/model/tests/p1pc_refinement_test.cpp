@@ -18,7 +18,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/text_fields.hpp"
 #include "kova/driver.hpp"
-#include "kova/report/peak_search.hpp"
+#include "kova/grids/search_angles.hpp"
 #include "kova/report/report.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 #include "kova/tests/map_session.hpp"

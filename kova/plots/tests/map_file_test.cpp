@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kova/grids/reported_map.hpp"
 #include "kova/report/report.hpp"
 #include "kova/tests/map_session.hpp"
 

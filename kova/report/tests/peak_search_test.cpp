@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
-#include "kova/report/report.hpp"
+#include "kova/grids/reported_map.hpp"
 #include "kova/tests/map_session.hpp"
 
 namespace kova {

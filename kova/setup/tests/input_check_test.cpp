@@ -296,17 +296,5 @@ TEST(SelfNormalisation, ValueAtOrBelowZeroIsFatal) {
     }
 }
 
-TEST(LargeTermSettings, FollowTheRunsFlags) {
-    Session run;
-    run.commands({"CUTO 2.5", "NORM T 6", "ORIG F", "TFUN 2 0 0 0"});
-    const auto settings = large_term_settings(run.state);
-    EXPECT_FLOAT_EQ(settings.bigcut, 2.5f);
-    EXPECT_TRUE(settings.phased);
-    EXPECT_TRUE(settings.norm);
-    EXPECT_FALSE(settings.orig);
-    EXPECT_FALSE(settings.fast);
-    EXPECT_FLOAT_EQ(settings.norm_cap, 6.0f);
-}
-
 }  // namespace
 }  // namespace kova
