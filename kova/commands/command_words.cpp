@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 
 namespace kova {
@@ -69,6 +70,38 @@ real reduce_degrees(real angle) {
     // A tiny negative angle rounds up to 360, a negative multiple of 360 leaves -0: both are 0.
     if (reduced >= 360.0f) reduced = 0;
     return reduced + 0.0f;
+}
+
+[[noreturn]] void not_enough_arguments(std::string_view keyword) {
+    foundations::raise_fatal(
+        foundations::FatalKind::terminate,
+        {"", std::string(" INTPRT> *Fatal* Not enough arguments  > ").append(keyword), " PROGRAM ABORT"});
+}
+
+/// Whether a command (or a command and its option, e.g. "GLTF SLIM") has too few words to do
+/// anything; if so, the warning that it is ignored.
+bool is_ignored_for_too_few_words(State& state, std::string_view command, int count, int fewest) {
+    if (count >= fewest) return false;
+    static const foundations::Format warning(
+        "(' INTPRT> *Warning* Not enough arguments  > ', a, '   IGNORED')");
+    warning.write(state.terminal, {command});
+    return true;
+}
+
+/// FAST, LOCI, NORM, XCOR, SYMR and GLTF DIRE and PACK: word k "T" sets, "F" clears, anything
+/// else (or no word) leaves the flag as it is.
+void set_true_or_false(int& flag, const CommandWords& words, int k) {
+    if (words.count() < k) return;
+    const char c = words.letter(k);
+    if (c == 'T') flag = 1;
+    if (c == 'F') flag = 0;
+}
+
+/// A file name as typed from word k, into a field of file_name_length characters (cut with a
+/// warning naming `command`).
+void store_file_name(State& state, std::string& field, const CommandWords& words, int k,
+                     std::string_view command) {
+    store_text(field, words.typed(k), file_name_length, command, state.terminal);
 }
 
 }  // namespace kova

@@ -1,4 +1,5 @@
-// The value stores that several of kova's commands share, filled from the words of a command line.
+// The value stores and checks that several of kova's commands share, filled from the words of a
+// command line.
 #pragma once
 
 #include <iosfwd>
@@ -40,5 +41,21 @@ void store_cell(foundations::CellValues& cell, const CommandWords& words, int fi
 
 /// Reduces an angle in degrees to [0, 360).
 real reduce_degrees(real angle);
+
+/// Ends the run: the values the command `keyword` needs are missing.
+[[noreturn]] void not_enough_arguments(std::string_view keyword);
+
+/// Whether a command (or a command and its option, e.g. "GLTF SLIM") has too few words to do
+/// anything; if so, the warning that it is ignored.
+bool is_ignored_for_too_few_words(State& state, std::string_view command, int count, int fewest);
+
+/// FAST, LOCI, NORM, XCOR, SYMR and GLTF DIRE and PACK: word k "T" sets, "F" clears, anything
+/// else (or no word) leaves the flag as it is.
+void set_true_or_false(int& flag, const CommandWords& words, int k);
+
+/// A file name as typed from word k, into a field of file_name_length characters (cut with a
+/// warning naming `command`).
+void store_file_name(State& state, std::string& field, const CommandWords& words, int k,
+                     std::string_view command);
 
 }  // namespace kova
