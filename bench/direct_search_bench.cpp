@@ -9,8 +9,8 @@
 
 #include "foundations/numerics/rotation.hpp"
 #include "bench/support/scratch_folder.hpp"
-#include "kova/direct_search.hpp"
-#include "kova/interference_function.hpp"
+#include "kova/rotation/direct_search.hpp"
+#include "kova/rotation/interference_function.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 namespace kova {

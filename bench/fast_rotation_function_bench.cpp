@@ -14,10 +14,10 @@
 
 #include "bench/support/scratch_folder.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "kova/bessel_expansion.hpp"
+#include "kova/rotation/bessel_expansion.hpp"
 #include "kova/driver.hpp"
-#include "kova/fast_rotation_function.hpp"
-#include "kova/wigner_matrices.hpp"
+#include "kova/rotation/fast_rotation_function.hpp"
+#include "kova/rotation/wigner_matrices.hpp"
 
 #ifdef KOVA_BENCH_WITH_FFTW
 #include <fftw3.h>

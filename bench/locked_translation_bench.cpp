@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "kova/locked_translation.hpp"
+#include "kova/model/locked_translation.hpp"
 
 namespace {
 

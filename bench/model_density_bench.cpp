@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kova/atomic_model.hpp"
-#include "kova/model_density.hpp"
+#include "kova/model/atomic_model.hpp"
+#include "kova/model/model_density.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
 
 namespace {

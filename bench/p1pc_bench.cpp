@@ -9,7 +9,7 @@
 
 #include "bench/support/scratch_folder.hpp"
 #include "foundations/text/text_fields.hpp"
-#include "kova/p1pc_refinement.hpp"
+#include "kova/model/p1pc_refinement.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 namespace {

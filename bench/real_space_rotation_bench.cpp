@@ -13,8 +13,8 @@
 #include "bench/support/scratch_folder.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "kova/driver.hpp"
-#include "kova/interference_function.hpp"
-#include "kova/real_space_rotation.hpp"
+#include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/real_space_rotation.hpp"
 #include "foundations/numerics/rotation.hpp"
 
 namespace kova {

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
-#include "kova/reflection_files.hpp"
+#include "kova/records/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "kova/driver.hpp"
-#include "kova/input_check.hpp"
-#include "kova/interference_function.hpp"
+#include "kova/records/data_settings.hpp"
+#include "kova/setup/input_check.hpp"
+#include "kova/rotation/interference_function.hpp"
 #include "kova/plots/contour_defaults.hpp"
-#include "kova/translation_functions.hpp"
+#include "kova/translation/translation_functions.hpp"
 
 namespace kova {
 namespace {

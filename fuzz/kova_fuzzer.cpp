@@ -9,7 +9,7 @@
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/driver.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({"fobs.hkl", "small.map"});

@@ -15,7 +15,7 @@
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "fuzz/scratch_folder.hpp"
-#include "kova/atomic_model.hpp"
+#include "kova/model/atomic_model.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});

@@ -10,7 +10,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "fuzz/scratch_folder.hpp"
-#include "kova/pelo_import.hpp"
+#include "kova/translation/pelo_import.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);

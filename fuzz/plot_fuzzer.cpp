@@ -16,8 +16,8 @@
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/plots/map_file.hpp"
-#include "kova/report.hpp"
-#include "kova/state.hpp"
+#include "kova/report/report.hpp"
+#include "kova/records/state.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/fatal.hpp"
-#include "kova/reflection_files.hpp"
+#include "kova/records/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"

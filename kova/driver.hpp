@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "foundations/numerics/parallel_loop.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

@@ -1,7 +1,7 @@
 // The contouring defaults set at start-up.
 #pragma once
 
-#include "kova/records.hpp"
+#include "kova/records/records.hpp"
 
 namespace kova {
 

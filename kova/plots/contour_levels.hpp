@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundations/plots/contour_levels.hpp"
-#include "kova/records.hpp"
+#include "kova/records/records.hpp"
 
 namespace kova {
 

@@ -12,7 +12,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "kova/plots/information_panel.hpp"
-#include "kova/report.hpp"
+#include "kova/grids/reported_map.hpp"
 
 namespace kova {
 

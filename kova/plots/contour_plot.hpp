@@ -5,7 +5,7 @@
 #include "foundations/plots/contour_tracer.hpp"
 #include "kova/plots/contour_levels.hpp"
 #include "kova/plots/plot_output.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

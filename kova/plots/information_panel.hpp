@@ -4,7 +4,7 @@
 #include <iosfwd>
 
 #include "kova/plots/section_page.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

@@ -22,9 +22,9 @@
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
-#include "kova/command_words.hpp"
-#include "kova/commands.hpp"
-#include "kova/report.hpp"
+#include "kova/commands/command_words.hpp"
+#include "kova/commands/commands.hpp"
+#include "kova/grids/reported_map.hpp"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

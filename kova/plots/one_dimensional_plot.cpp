@@ -13,7 +13,7 @@
 #include "foundations/text/pages.hpp"
 #include "kova/plots/information_panel.hpp"
 #include "kova/plots/plot_output.hpp"
-#include "kova/report.hpp"
+#include "kova/grids/reported_map.hpp"
 
 namespace kova {
 

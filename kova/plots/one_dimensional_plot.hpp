@@ -1,7 +1,7 @@
 // The graph of a map that varies along one search angle only.
 #pragma once
 
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

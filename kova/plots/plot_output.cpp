@@ -1,7 +1,7 @@
 // The sectioning of a plotted map.
 #include "kova/plots/plot_output.hpp"
 
-#include "kova/search_region.hpp"
+#include "kova/grids/search_region.hpp"
 
 namespace kova {
 

@@ -8,7 +8,7 @@
 #include "foundations/plots/contour_levels.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "kova/plots/section_page.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundations/numerics/matrix.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova {
 

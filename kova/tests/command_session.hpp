@@ -10,7 +10,7 @@
 #include "foundations/text/fatal.hpp"
 #include "kova/driver.hpp"
 #include "kova/plots/contour_defaults.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova::test_support {
 

@@ -11,12 +11,12 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "kova/reflection_files.hpp"
+#include "kova/records/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
-#include "kova/interference_function.hpp"
-#include "kova/state.hpp"
+#include "kova/rotation/interference_function.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova::testing {
 

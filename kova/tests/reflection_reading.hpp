@@ -7,8 +7,8 @@
 
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/reflections/tests/reflection_fixtures.hpp"
-#include "kova/records.hpp"
-#include "kova/reflection_files.hpp"
+#include "kova/records/records.hpp"
+#include "kova/records/reflection_files.hpp"
 
 namespace foundations::reading_fixture {
 

@@ -17,8 +17,8 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
-#include "kova/reflection_files.hpp"
-#include "kova/state.hpp"
+#include "kova/records/reflection_files.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova::testing {
 

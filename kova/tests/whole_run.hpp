@@ -15,7 +15,7 @@
 
 #include "foundations/numerics/matrix.hpp"
 #include "kova/driver.hpp"
-#include "kova/state.hpp"
+#include "kova/records/state.hpp"
 
 namespace kova::test_support {
 

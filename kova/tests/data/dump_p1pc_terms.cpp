@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kova/p1pc_refinement.hpp"
+#include "kova/model/p1pc_refinement.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 int main(int, char** argv) {

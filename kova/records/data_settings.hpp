@@ -1,0 +1,17 @@
+// The run's data settings as its stages ask for them: which crystals' data are present, and the
+// settings that the reflection readers and the large-term selection follow.
+#pragma once
+
+#include "foundations/reflections/resolution_shells.hpp"
+#include "kova/records/state.hpp"
+
+namespace kova {
+
+/// The settings the reflection readers and the large-term selection follow in this run.
+foundations::LargeTermSettings large_term_settings(const State& state);
+
+/// Whether crystal A's data are present (AOBS or AFIT), and crystal B's (BOBS or BFIT).
+bool has_a_source(const State& state);
+bool has_b_source(const State& state);
+
+}  // namespace kova
