@@ -26,8 +26,8 @@ class KeptCalculatedTerms {
     }
 
   private:
-    KeptArray<zu::CalculatedPair> fixed_;
-    KeptArray<zu::CalculatedPair> per_operator_;
+    KeptArray<zu::CalculatedPair, zu::ZeroPagesAllocator<zu::CalculatedPair>> fixed_;
+    KeptArray<zu::CalculatedPair, zu::ZeroPagesAllocator<zu::CalculatedPair>> per_operator_;
 };
 
 }  // namespace fuzz
