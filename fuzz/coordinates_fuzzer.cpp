@@ -4,12 +4,12 @@
 // Input: one byte choosing the layout (PDB, WH, Diamond, user) and the coordinate type (OA, DA,
 // DF); for the user layout the next line is the user format; the rest is the coordinate file.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -35,17 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         format_line += " " + std::string(user);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
-    fuzz::InScratchFolder scratch;
-    std::ofstream("model.xyz", std::ios::binary) << text;
+    const fuzz::InScratchFolder scratch("model.xyz", text);
     std::istringstream commands("CELL 40 50 60 90 100 90\nMODE 45 50 55 90 95 90\n" + format_line + "\nCOOR TY " +
                                 types[type] + "\nCOOR IN model.xyz\nCOOR OU out.xyz\nCOOR AD 7\nCOOR RO 10 20 30\n");
     fuzz::NullStream terminal;
     zu::State state(terminal);
+    fuzz::kept_zu_work().lend(state);
     try {
         zu::initss(state);
         zu::read_commands(state, commands);
     } catch (const foundations::FatalError&) {
         // The reader's defined ends.
     }
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -5,13 +5,12 @@
 // Input: one byte choosing the role (bit 0: R, else T) and whether the next line is the reading
 // format (bit 1); the rest is the file.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
-#include "fuzz/kept_calculated_terms.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -19,15 +18,6 @@
 #include "zu/state/state.hpp"
 #include "zu/structure_factors/structure_factors.hpp"
 #include "zu/crystal/symmetry.hpp"
-
-namespace {
-
-fuzz::KeptCalculatedTerms& kept_terms() {
-    static fuzz::KeptCalculatedTerms terms;
-    return terms;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({});
@@ -46,13 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         format_words = " " + std::string(format);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
-    fuzz::InScratchFolder scratch;
-    std::ofstream("model.fc", std::ios::binary) << text;
+    const fuzz::InScratchFolder scratch("model.fc", text);
     std::istringstream commands(std::string("CELL 30 35 40 90 100 90\nSYMM 4\nRESO 20 4\nCOOR FC model.fc") +
                                 format_words + "\nCOOR FL " + (r_molecule ? "R" : "T") + "\n");
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
-    kept_terms().lend(state.caldat);
+    fuzz::kept_zu_work().lend(state);
     try {
         zu::initss(state);
         zu::read_commands(state, commands);
@@ -62,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The reader's defined ends (unopenable, unreadable, no reflection, a missing pair).
     }
-    kept_terms().take_back(state.caldat, state.obsdat);
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

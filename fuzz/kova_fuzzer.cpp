@@ -6,10 +6,20 @@
 #include <cstdint>
 #include <istream>
 
+#include "fuzz/kept_kova_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/driver.hpp"
 #include "kova/records/state.hpp"
+
+namespace {
+
+fuzz::KeptKovaWork& kept() {
+    static fuzz::KeptKovaWork work;
+    return work;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({"fobs.hkl", "small.map"});
@@ -20,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream terminal;
         kova::State state(terminal);
+        kept().lend(state);
         (void)kova::run_kova(state, input);
+        kept().take_back(state);
     });
 }

@@ -3,7 +3,6 @@
 // Input: the model file. Two residue ranges (A/1 to A/50 and ?/1?? to B/20) group it, and the
 // model is written back at a fixed orientation, so that every routine of the model meets it.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,11 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::InScratchFolder scratch;
-    {
-        std::ofstream file("model.pdb", std::ios::binary);
-        file << fuzz::as_text(data, size);
-    }
+    const fuzz::InScratchFolder scratch("model.pdb", fuzz::as_text(data, size));
     kova::atmdat model;
     kova::pcrefi refinement;
     refinement.nrange[0] = 1;

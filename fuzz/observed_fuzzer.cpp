@@ -6,13 +6,12 @@
 // hand (bits 1, 2) and the space group (the rest); then one line, the run-time format; the rest is
 // the file.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
-#include "fuzz/kept_calculated_terms.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -20,15 +19,6 @@
 #include "zu/data/reflection_expansion.hpp"
 #include "zu/state/state.hpp"
 #include "zu/crystal/symmetry.hpp"
-
-namespace {
-
-fuzz::KeptCalculatedTerms& kept_terms() {
-    static fuzz::KeptCalculatedTerms terms;
-    return terms;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::make_scratch_folder({"fobs.hkl"});
@@ -48,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (format.find_first_of("\r\n") != std::string::npos) return -1;
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 
-    fuzz::InScratchFolder scratch;
-    std::ofstream(difference ? "diff.dat" : "input.hkl", std::ios::binary) << text;
+    const fuzz::InScratchFolder scratch(difference ? "diff.dat" : "input.hkl", text);
     const int number = std::stoi(group);
     const std::string cell = number >= 143 && number < 195 ? "CELL 40 40 60 90 90 120" : "CELL 40 50 60";
     std::string commands = cell + "\nSYMM " + group + "\nRESO 30 4\nFREJ 1 0.5\n";
@@ -64,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream input(commands);
     fuzz::NullStream terminal;
     zu::State state(terminal);
-    kept_terms().lend(state.caldat);
+    fuzz::kept_zu_work().lend(state);
     try {
         zu::initss(state);
         zu::read_commands(state, input);
@@ -79,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The readers' defined ends.
     }
-    kept_terms().take_back(state.caldat, state.obsdat);
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -4,7 +4,6 @@
 //
 // Input: the map file.
 #include <cstdint>
-#include <fstream>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
@@ -38,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     // The stored command lines may name files; none may lead outside the working folder.
     if (!fuzz::stays_in_working_folder(text)) return -1;
-    const fuzz::InScratchFolder scratch;
-    {
-        std::ofstream out("fuzz.map", std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    const fuzz::InScratchFolder scratch("fuzz.map", text);
     fuzz::NullStream terminal;
     kova::State state(terminal);
     kova::initss(state);

@@ -6,7 +6,6 @@
 // removed; 6: high resolution 2.5 A instead of 3.5 A), then the format text up to the first
 // newline (or H for a file of intensities), then the file.
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,11 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view format = rest.substr(0, end_of_format);
     const std::string_view file =
         end_of_format == std::string_view::npos ? std::string_view() : rest.substr(end_of_format + 1);
-    const fuzz::InScratchFolder scratch;
-    {
-        std::ofstream out("fuzz.hkl", std::ios::binary | std::ios::trunc);
-        out.write(file.data(), static_cast<std::streamsize>(file.size()));
-    }
+    const fuzz::InScratchFolder scratch("fuzz.hkl", file);
 
     // The work record is large: kept from input to input, as every reading starts its lists anew.
     static memory work;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/crystal/cells.hpp"
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::InScratchFolder scratch;
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
+    fuzz::kept_zu_work().lend(state);
     zu::initss(state);
     std::istringstream file{std::string(text)};
     try {
@@ -43,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The readers' defined ends.
     }
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

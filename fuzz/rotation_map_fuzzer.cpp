@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::InScratchFolder scratch;
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
+    fuzz::kept_zu_work().lend(state);
     zu::initss(state);
     if (peaks) {
         state.tfrftf.cutoff_low = 3.0f;
@@ -40,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The reader's defined ends.
     }
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

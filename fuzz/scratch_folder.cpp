@@ -1,6 +1,7 @@
 // The scratch folder of the fuzz harnesses and the file-name check of their inputs.
 #include "fuzz/scratch_folder.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The scratch folder and the contents of its data files.
+/// The scratch folder, the contents of its data files and the folder the fuzzer started in.
+///
+/// Every file the folder is left with, and the folder itself, carry one modification time
+/// (`untouched`) far in the past. Writing a file, or adding, removing or renaming one in the
+/// folder, sets the time of that file or of the folder to now, so that comparing times tells
+/// whether an input changed anything without listing the folder or reading its files.
 struct Scratch {
     fs::path folder;
+    fs::path fuzzer_folder;
     std::map<std::string, std::string> files;
+    std::vector<fs::path> data_paths;
+    fs::file_time_type untouched;
 };
 
 Scratch& scratch() {
@@ -33,9 +42,71 @@ std::string contents_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const fs::path& file, const std::string& contents) {
+void write_file(const fs::path& file, std::string_view contents) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << contents;
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+/// Whether `path` is still as the folder was left: its modification time is the untouched one.
+bool is_untouched(const fs::path& path) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(path, error);
+    return !error && time == scratch().untouched;
+}
+
+void mark_untouched(const fs::path& path) {
+    std::error_code ignored;
+    fs::last_write_time(path, scratch().untouched, ignored);
+}
+
+/// Whether the data file `name` (its contents `contents`) is still as written.
+bool data_file_is_intact(const fs::directory_entry& entry, const std::string& contents) {
+    std::error_code error;
+    if (!entry.is_regular_file(error) || entry.file_size(error) != contents.size()) return false;
+    return is_untouched(entry.path()) || contents_of(entry.path()) == contents;
+}
+
+/// Puts the folder back: every file but the data files and `input_file` removed, the data files
+/// written again where they changed, and every time marked untouched.
+void restore_folder(const std::string& input_file) {
+    Scratch& s = scratch();
+    std::error_code error;
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(s.folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const auto data = s.files.find(name);
+        if (data != s.files.end() ? !data_file_is_intact(entry, data->second)
+                                  : name != input_file || !entry.is_regular_file(error)) {
+            written.push_back(entry.path());
+        }
+    }
+    for (const fs::path& file : written) {
+        fs::remove_all(file, error);
+        const auto data = s.files.find(file.filename().string());
+        if (data != s.files.end()) {
+            write_file(file, data->second);
+            mark_untouched(file);
+        }
+    }
+    mark_untouched(s.folder);
+}
+
+/// Where the scratch folder goes: the folder TMPDIR names when it is set, else the shared-memory
+/// file system when the machine has one (every input writes and removes files there, and on a
+/// disk file system the journal then costs more than the run), else the system temporary folder.
+fs::path scratch_base() {
+    if (std::getenv("TMPDIR") == nullptr) {
+        const fs::path memory("/dev/shm");
+        std::error_code error;
+        if (fs::is_directory(memory, error)) {
+            const fs::path probe = memory / ("kova-fuzz-probe-" + std::to_string(std::random_device()()));
+            if (fs::create_directory(probe, error)) {
+                fs::remove(probe, error);
+                return memory;
+            }
+        }
+    }
+    return fs::temp_directory_path();
 }
 
 void remove_scratch_folder() {
@@ -47,45 +118,48 @@ void remove_scratch_folder() {
 
 void make_scratch_folder(const std::vector<std::string>& data_files) {
     Scratch& s = scratch();
+    s.fuzzer_folder = fs::current_path();
     std::random_device random;
+    const fs::path base = scratch_base();
     do {
-        s.folder = fs::temp_directory_path() / ("kova-fuzz-" + std::to_string(random()));
+        s.folder = base / ("kova-fuzz-" + std::to_string(random()));
     } while (!fs::create_directory(s.folder));
+    s.untouched = fs::last_write_time(s.folder) - std::chrono::hours(24 * 365 * 10);
     for (const std::string& name : data_files) {
         const std::string contents = contents_of(fs::path(FUZZ_DATA_FOLDER) / name);
         if (contents.empty()) throw std::runtime_error("fuzz data file missing or empty: " + name);
         s.files[name] = contents;
-        write_file(s.folder / name, contents);
+        s.data_paths.push_back(s.folder / name);
+        write_file(s.data_paths.back(), contents);
+        mark_untouched(s.data_paths.back());
     }
+    mark_untouched(s.folder);
     std::atexit(remove_scratch_folder);
     // One thread: an input's run is then the same every time.
     setenv("KOVA_THREADS", "1", 1);
     setenv("ZU_THREADS", "1", 1);
 }
 
-InScratchFolder::InScratchFolder() : previous_(fs::current_path().string()) {
+InScratchFolder::InScratchFolder() {
     fs::current_path(scratch().folder);
+}
+
+InScratchFolder::InScratchFolder(std::string_view input_file, std::string_view contents) : input_file_(input_file) {
+    fs::current_path(scratch().folder);
+    write_file(scratch().folder / input_file_, contents);
 }
 
 InScratchFolder::~InScratchFolder() {
     Scratch& s = scratch();
     std::error_code error;
-    fs::current_path(s.folder, error);
-    std::vector<fs::path> written;
-    for (const auto& entry : fs::directory_iterator(s.folder, error)) {
-        const std::string name = entry.path().filename().string();
-        const auto data = s.files.find(name);
-        if (data == s.files.end() || !entry.is_regular_file(error) ||
-            entry.file_size(error) != data->second.size() || contents_of(entry.path()) != data->second) {
-            written.push_back(entry.path());
-        }
+    // A file added, removed or renamed changes the folder's time; a data file written, its own.
+    bool unchanged = is_untouched(s.folder);
+    for (const fs::path& data : s.data_paths) unchanged = unchanged && is_untouched(data);
+    if (!unchanged) {
+        fs::current_path(s.folder, error);
+        restore_folder(input_file_);
     }
-    for (const fs::path& file : written) {
-        fs::remove_all(file, error);
-        const auto data = s.files.find(file.filename().string());
-        if (data != s.files.end()) write_file(file, data->second);
-    }
-    fs::current_path(previous_, error);
+    fs::current_path(s.fuzzer_folder, error);
 }
 
 bool stays_in_working_folder(std::string_view text) {

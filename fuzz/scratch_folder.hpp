@@ -21,15 +21,21 @@ void make_scratch_folder(const std::vector<std::string>& data_files);
 /// as make_scratch_folder left it (files the input wrote removed, data files it overwrote
 /// written again), so that every input meets the same folder, and the working folder is the
 /// fuzzer's again (its corpus and artifact paths may be relative).
+///
+/// Given an input file, it writes it into the folder first; that one file is left in place at
+/// the end (the next input overwrites it), so that a run which writes nothing else finds the
+/// folder unchanged and costs no more than a few status calls to check.
 class InScratchFolder {
   public:
     InScratchFolder();
+    /// Also writes `contents` to the file `input_file` of the folder.
+    InScratchFolder(std::string_view input_file, std::string_view contents);
     ~InScratchFolder();
     InScratchFolder(const InScratchFolder&) = delete;
     InScratchFolder& operator=(const InScratchFolder&) = delete;
 
   private:
-    std::string previous_;
+    std::string input_file_;
 };
 
 /// Whether every file name the text can give stays inside the working folder: no "..", and no

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream terminal;
         zu::State state(terminal);
+        fuzz::kept_zu_work().lend(state);
         (void)zu::run_zu(state, input);
+        fuzz::kept_zu_work().take_back(state);
     });
 }

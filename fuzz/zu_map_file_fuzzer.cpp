@@ -4,10 +4,10 @@
 //
 // Input: the map file.
 #include <cstdint>
-#include <fstream>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
+#include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
@@ -25,13 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     // The stored command lines may name files; none may lead outside the working folder.
     if (!fuzz::stays_in_working_folder(text)) return -1;
-    const fuzz::InScratchFolder scratch;
-    {
-        std::ofstream out("fuzz.map", std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    const fuzz::InScratchFolder scratch("fuzz.map", text);
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
+    fuzz::kept_zu_work().lend(state);
     zu::initss(state);
     state.angtip.mapfil = zu::fixed_text("fuzz.map", zu::file_name_length);
     state.cntrol.peak_map = 1;
@@ -41,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const foundations::FatalError&) {
         // The reader's defined ends, and those of the commands it replays.
     }
+    fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -103,7 +103,8 @@ LargeTerms c_terms(memory& work, int& nbig) {
 
 void gtnbig(int icr, const acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
             const LargeTermSettings& settings, std::ostream& print, std::ostream& terminal) {
-    allocate_b_list(work);
+    // Each entry of the crystal-A list gives at most one large term.
+    allocate_b_list(work, a.nref);
     foundations::gtnbig(icr, a_list(work, a.nref), b_terms(work, b.nbig, true), b.avgint, a.dmax, shells,
                         cells, settings, print, terminal);
 }

@@ -44,8 +44,8 @@ std::vector<int> sorting_order(const std::vector<int>& keys, int n) {
     return order;
 }
 
-template <typename T>
-void permute(std::vector<T>& items, const std::vector<int>& order) {
+template <typename T, typename Allocator>
+void permute(std::vector<T, Allocator>& items, const std::vector<int>& order) {
     std::vector<T> sorted(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = items[static_cast<std::size_t>(order[i])];
     std::copy(sorted.begin(), sorted.end(), items.begin());

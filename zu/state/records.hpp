@@ -4,7 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 #include <string_view>
 
@@ -307,18 +312,57 @@ struct CalculatedPair {
     real b = 0.0f;
 };
 
+/// Storage of the calculated-term store, taken from the system as zero pages (std::calloc): the
+/// store is laid out at its full limits, and the pages of it that a run never reaches are then
+/// never touched (a P1 run fills one section of MAXRER pairs with its few thousand terms). An
+/// element made without a value keeps the zero bytes it was given, a zero pair; elements made
+/// from a value are written as usual. The store only grows from empty (`caldat::allocate`) or
+/// by assignment, so no element is ever made without a value on storage used before.
+template <class T>
+struct ZeroPagesAllocator {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    using value_type = T;
+
+    ZeroPagesAllocator() = default;
+    template <class U>
+    ZeroPagesAllocator(const ZeroPagesAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (count == 0) count = 1;
+        if (void* storage = std::calloc(count, sizeof(T))) return static_cast<T*>(storage);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* storage, std::size_t) noexcept { std::free(storage); }
+
+    /// Value-initialisation: the storage is already the zero bytes of a value-initialised T.
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+
+    template <class U>
+    bool operator==(const ZeroPagesAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+/// A section of the calculated-term store.
+using CalculatedPairs = std::vector<CalculatedPair, ZeroPagesAllocator<CalculatedPair>>;
+
 /// caldat: the calculated-term store. `fixed` holds one pair per entry of the reflection list
 /// (the T molecules; after a position update the total at the R molecule's vector);
 /// `per_operator` the R molecule's copy k at the origin for list entry i at (k - 1) * L + i - 1,
 /// L the term limit of obsdat. Both start as zeros and are allocated on first use.
 struct caldat {
-    std::vector<CalculatedPair> fixed;
-    std::vector<CalculatedPair> per_operator;
+    CalculatedPairs fixed;
+    CalculatedPairs per_operator;
 
     /// Allocates both sections at their full sizes (zeros) unless done already.
     void allocate() {
-        if (fixed.empty()) fixed.assign(MAXREF, CalculatedPair{});
-        if (per_operator.empty()) per_operator.assign(MAXRER, CalculatedPair{});
+        if (fixed.empty()) fixed = CalculatedPairs(MAXREF);
+        if (per_operator.empty()) per_operator = CalculatedPairs(MAXRER);
     }
 };
 

@@ -250,7 +250,7 @@ std::array<double, 2> table_sum(const attype& types, const luktbl& t, std::span<
 
 namespace {
 
-void clear_pairs(std::vector<CalculatedPair>& pairs, std::size_t first, std::size_t count) {
+void clear_pairs(CalculatedPairs& pairs, std::size_t first, std::size_t count) {
     std::fill(pairs.begin() + static_cast<std::ptrdiff_t>(first), pairs.begin() + static_cast<std::ptrdiff_t>(first + count),
               CalculatedPair{});
 }

@@ -3,6 +3,7 @@
 // choice, and the thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -365,6 +366,33 @@ TEST(StructureFactors, OneCbsInP212121AgreesWithTheReferenceOnEveryRoute) {
             EXPECT_LT(difference / total, bound.limit) << static_cast<int>(bound.route) << ' ' << flag;
         }
     }
+}
+
+TEST(CalculatedTermStore, StartsAsZerosAtItsFullSizeAndKeepsWhatIsWrittenThroughCopies) {
+    // The store takes its sections as zero pages without writing them: every pair must still
+    // read as zero, and pairs made from a value must hold that value.
+    caldat store;
+    store.allocate();
+    ASSERT_EQ(store.fixed.size(), static_cast<std::size_t>(MAXREF));
+    ASSERT_EQ(store.per_operator.size(), static_cast<std::size_t>(MAXRER));
+    const auto is_zero = [](const CalculatedPair& p) { return p.a == 0.0f && p.b == 0.0f; };
+    EXPECT_TRUE(std::all_of(store.fixed.begin(), store.fixed.end(), is_zero));
+    EXPECT_TRUE(std::all_of(store.per_operator.begin(), store.per_operator.end(), is_zero));
+
+    store.fixed[7] = {1.5f, -2.5f};
+    store.per_operator[MAXRER - 1] = {3.0f, 4.0f};
+    const caldat copy = store;
+    EXPECT_EQ(copy.fixed[7].a, 1.5f);
+    EXPECT_EQ(copy.fixed[7].b, -2.5f);
+    EXPECT_EQ(copy.per_operator[MAXRER - 1].b, 4.0f);
+    EXPECT_TRUE(is_zero(copy.fixed[8]));
+
+    // A section refilled with a value holds that value everywhere; allocating again keeps it.
+    store.per_operator.assign(1000, CalculatedPair{2.0f, 1.0f});
+    store.allocate();
+    EXPECT_TRUE(std::all_of(store.per_operator.begin(), store.per_operator.end(),
+                            [](const CalculatedPair& p) { return p.a == 2.0f && p.b == 1.0f; }));
+    EXPECT_EQ(store.fixed[7].a, 1.5f);
 }
 
 TEST(DensityGrid, FollowsThePackagesGridRuleAndItsReductions) {
