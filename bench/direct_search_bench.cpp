@@ -11,6 +11,7 @@
 #include "bench/support/scratch_folder.hpp"
 #include "kova/rotation/direct_search.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/tests/cross_rotation_setup.hpp"
 
 namespace kova {

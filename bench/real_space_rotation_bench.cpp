@@ -14,6 +14,7 @@
 #include "foundations/numerics/parallel_loop.hpp"
 #include "kova/driver.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/rotation/real_space_rotation.hpp"
 #include "foundations/numerics/rotation.hpp"
 

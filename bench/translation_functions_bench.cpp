@@ -19,6 +19,7 @@
 #include "kova/records/data_settings.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/plots/contour_defaults.hpp"
 #include "kova/translation/translation_functions.hpp"
 

@@ -16,6 +16,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/report/orientation_evaluation.hpp"
 #include "kova/grids/search_angles.hpp"
 

@@ -12,6 +12,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 
 namespace kova {
 

@@ -14,6 +14,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/plots/stereogram.hpp"
 
 namespace kova {

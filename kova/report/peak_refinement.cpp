@@ -21,6 +21,7 @@
 #include "kova/records/data_settings.hpp"
 #include "kova/setup/input_check.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/grids/search_angles.hpp"
 
 namespace kova {

@@ -22,6 +22,7 @@
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/rotation/locked_interpolation.hpp"
 
 namespace kova {

@@ -1,11 +1,10 @@
 // The interference function G of the spherical integration volume: its table, grid and box,
-// with their listings. The rotation-function kernels that read them come with this header.
+// with their listings.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/records/state.hpp"
 
 namespace kova {

@@ -15,6 +15,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/records/reflection_files.hpp"
 #include "kova/grids/search_region.hpp"
 

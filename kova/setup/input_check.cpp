@@ -3,6 +3,7 @@
 
 #include "kova/records/data_settings.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 
 #include <algorithm>
 #include <ostream>

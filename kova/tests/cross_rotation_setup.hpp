@@ -16,6 +16,7 @@
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/records/state.hpp"
 
 namespace kova::testing {

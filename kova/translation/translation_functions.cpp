@@ -25,6 +25,7 @@
 #include "kova/grids/search_region.hpp"
 #include "kova/report/report.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 
 namespace kova {
 

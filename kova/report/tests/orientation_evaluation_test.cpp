@@ -17,6 +17,7 @@
 
 #include "foundations/numerics/rotation.hpp"
 #include "kova/rotation/interference_function.hpp"
+#include "kova/rotation/rotation_kernels.hpp"
 #include "kova/tests/rotation_function_fixtures.hpp"
 #include "kova/tests/whole_run.hpp"
 
