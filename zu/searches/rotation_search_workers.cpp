@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <ostream>
+#include <utility>
 
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
@@ -422,10 +423,17 @@ void take_back_written_records(State& run, const State& worker) {
 /// Workers searching orientations side by side once the transform grid is fixed: each with its
 /// own copy of the run's records (made when first needed, from the records as they stand), its
 /// own terminal buffer, its own copy of the fixed grid and its own work space, all kept for every
-/// orientation it searches.
+/// orientation it searches. The run's own work spaces (the POPC map of its searcher, the density
+/// grid of its structure factors) serve the first worker, as the run is idle while the workers
+/// search, and go back to the run when the workers end.
 class OrientationWorkers {
 public:
-    OrientationWorkers(State& run, const RotationSearch& search) : run_(run), search_(search) {}
+    OrientationWorkers(State& run, RotationSearch& search) : run_(run), search_(search) {}
+    OrientationWorkers(const OrientationWorkers&) = delete;
+    OrientationWorkers& operator=(const OrientationWorkers&) = delete;
+    ~OrientationWorkers() {
+        if (!workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
+    }
 
     /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
     /// grid, space)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
@@ -441,9 +449,14 @@ public:
             terminals_.push_back(std::make_unique<std::ostringstream>());
             workers_.emplace_back();
             grids_.push_back(search_.grid);
-            spaces_.push_back(std::make_unique<SearchSpace>());
-            // The order of the coefficients found on the run's own records serves the worker too.
-            spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
+            if (spaces_.empty()) {
+                spaces_.push_back(&search_.own_space);
+            } else {
+                owned_spaces_.push_back(std::make_unique<SearchSpace>());
+                spaces_.push_back(owned_spaces_.back().get());
+                // The order of the coefficients found on the run's own records serves the worker too.
+                spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
+            }
         }
         // The new workers' copies of the run's records, made side by side (each only reads the
         // run's records and fills its own slot).
@@ -454,6 +467,7 @@ public:
                                           workers_[w] = worker_state(run_, *terminals_[w]);
                                       }
                                   });
+        if (made == 0 && !workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
             count, loop,
@@ -493,12 +507,14 @@ public:
 
 private:
     State& run_;
-    const RotationSearch& search_;
+    RotationSearch& search_;
     std::vector<std::unique_ptr<std::ostringstream>> terminals_;
     std::vector<std::unique_ptr<State>> workers_;
     // Each worker's copy of the fixed grid, never changed again.
     std::vector<std::optional<foundations::fft3do>> grids_;
-    std::vector<std::unique_ptr<SearchSpace>> spaces_;
+    // Each worker's work space: the run's own for the first, those of owned_spaces_ for the rest.
+    std::vector<SearchSpace*> spaces_;
+    std::vector<std::unique_ptr<SearchSpace>> owned_spaces_;
     int last_worker_ = -1;
 };
 

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
@@ -22,6 +25,24 @@ namespace zu {
 
 /// The local date and time of now.
 std::tm local_time_now();
+
+/// The model-density grid that fftsum fills and transforms, with the plan of its grid: made by
+/// the first structure-factor calculation by transform and reused by every later one (a search
+/// computes one for each orientation), so the grid is neither allocated nor planned again.
+struct DensityGridSpace {
+    std::vector<real> values;
+    std::optional<foundations::GridFftPlan> plan;
+
+    /// The plan for `grid`, made anew only when the grid differs from the last one.
+    const foundations::GridFftPlan& plan_for(const foundations::fft3do& grid) {
+        const auto same = [&grid](const foundations::fft3do& g) {
+            return g.nx == grid.nx && g.ny == grid.ny && g.nz == grid.nz && g.hmax == grid.hmax &&
+                   g.kmax == grid.kmax && g.lmax == grid.lmax;
+        };
+        if (!plan || !same(plan->grid())) plan.emplace(grid);
+        return *plan;
+    }
+};
 
 /// The print file is opened by PRIN, or under its current name when a listing comes first.
 struct State : foundations::ProgramRun {
@@ -61,6 +82,8 @@ struct State : foundations::ProgramRun {
     zu::contor contor;
     zu::plotss plotss;
     zu::svpeak svpeak;
+    /// fftsum's work area (not a record: a worker searching orientations keeps its own).
+    DensityGridSpace density_space;
 
     /// The contour plot file of the run: the first map plotted opens it (prologue once), every
     /// later map of the run adds its pages in report order.

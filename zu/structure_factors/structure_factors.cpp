@@ -471,6 +471,32 @@ void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom
     }
 }
 
+namespace {
+
+/// Density points one thread of fftsum fills at least: below it, starting the thread costs more
+/// than the thread saves.
+constexpr double density_points_per_thread = 100000.0;
+
+/// The threads fftsum fills the density planes on: the run's threads, fewer when the atoms' boxes
+/// hold too few points to keep them all busy.
+int density_threads(const State& state, const foundations::fft3do& grid, const WorkAtoms& atoms,
+                    const std::vector<AtomDensity>& densities) {
+    const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
+    double points = 0.0;
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        if (atoms[a].type <= 0) continue;
+        double box = 1.0;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            box *= 2.0 * densities[a].radius * state.celdim.rcell[axis] * n[axis] + 1.0;
+        }
+        points += box;
+    }
+    const double wanted = std::floor(points / density_points_per_thread);
+    return static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(std::max(state.threads, 1))));
+}
+
+}  // namespace
+
 void fftsum(State& state, int imode) {
     const spgcym& symmetry = state.spgcym;
     const obsdat& data = state.obsdat;
@@ -510,9 +536,12 @@ void fftsum(State& state, int imode) {
         if (atoms[a].type > 0) densities[a] = atom_density(state.attype, atoms[a], binc);
     }
     const std::size_t points = static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz;
-    std::vector<real> values(2 * points, 0.0f);
-    // Planes along z are filled side by side; each point sums its atoms in their order.
-    foundations::parallel_for(grid.nz, foundations::ParallelLoop{state.threads, 1},
+    // The run's (or the worker's) grid, cleared: no fresh pages to touch for each orientation.
+    std::vector<real>& values = state.density_space.values;
+    values.assign(2 * points, 0.0f);
+    // Planes along z are filled side by side; each point sums its atoms in their order. A small
+    // model on a small grid is done sooner on fewer threads than starting all of them costs.
+    foundations::parallel_for(grid.nz, foundations::ParallelLoop{density_threads(state, grid, atoms, densities), 1},
                               [&](std::int64_t first, std::int64_t last, int) {
                                   for (std::size_t a = 0; a < atoms.size(); ++a) {
                                       if (atoms[a].type <= 0) continue;
@@ -520,7 +549,7 @@ void fftsum(State& state, int imode) {
                                              static_cast<int>(last));
                                   }
                               });
-    foundations::fft3di(values, grid);
+    foundations::fft3di(values, state.density_space.plan_for(grid));
 
     const double scale = static_cast<double>(state.celdim.volume) / static_cast<double>(points);
     const auto p1_term = [&](const Hkl& h, double g) {

@@ -673,9 +673,10 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
     // Eight orientations: after the first, which fixes the grid, seven run side by side on three
     // threads. With the self-vector removal each rescales the values as read; with the difference
     // score and all peaks kept the extra rows merge in orientation order; in map mode (kova's map)
-    // the rows enter in key order. Sixteen refined models: after the first, a batch of twelve and
-    // one of three, each model placing itself and choosing its packing atoms on its worker, model
-    // 6 with a warning of that choice. Log, print file and the files the run leaves must all agree.
+    // the rows enter in key order; a second search follows the first in the same run. Sixteen
+    // refined models: after the first, a batch of twelve and one of three, each model placing
+    // itself and choosing its packing atoms on its worker, model 6 with a warning of that choice.
+    // Log, print file and the files the run leaves must all agree.
     enum class Source { peak_file, map, refined_models };
     struct Case {
         std::string name;
@@ -690,6 +691,8 @@ TEST(RotationSearch, ManyOrientationsSideBySideGiveTheSameRunOnOneAndThreeThread
         {"self vectors", {"FUNC SELF 0.5"}, Source::peak_file, eight},
         {"difference score, all peaks", {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::peak_file, eight},
         {"map", {}, Source::map, eight},
+        // The second search starts on the run's own work spaces, which the first lent its workers.
+        {"two searches in one run", {"FUNC RFPE", "FUNC RFFI peaks.rf"}, Source::peak_file, eight},
         {"refined models", {}, Source::refined_models, crowded},
         {"refined models, difference score, all peaks",
          {"FUNC DIFF p212121_1mol.hkl", "FUNC RFSO 3", "FUNC RFSA 3"}, Source::refined_models, crowded},

@@ -306,6 +306,34 @@ TEST(StructureFactors, ResultsDoNotDependOnTheThreadCount) {
 }
 
 /// 1cbs.pdb read by zu in P212121 at 20-3 Angstrom, as FUNC SFCA runs it.
+void set_up_1cbs(Session& run, char flag, Route route);
+
+TEST(StructureFactors, ADensityLargeEnoughForEveryThreadGivesTheSameTermsOnOneAndThreeThreads) {
+    // The few atoms above fill their density on one thread whatever the run's count; the four
+    // copies of 1CBS hold enough points for three, and a second calculation reuses the grid.
+    std::vector<std::vector<CalculatedPair>> results;
+    for (int threads : {1, 3}) {
+        Session run;
+        run.state.threads = threads;
+        set_up_1cbs(run, 'T', Route::fourier);
+        for (int pass = 0; pass < 2; ++pass) {
+            sfcalc(run.state, 1, 0);
+            const auto n = static_cast<std::ptrdiff_t>(run.state.obsdat.nref);
+            ASSERT_GT(n, 1000);
+            results.emplace_back(run.state.caldat.fixed.begin(), run.state.caldat.fixed.begin() + n);
+        }
+    }
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        ASSERT_EQ(results[r].size(), results[0].size());
+        for (std::size_t i = 0; i < results[0].size(); ++i) {
+            EXPECT_EQ(results[0][i].a, results[r][i].a) << r << " " << i;
+            EXPECT_EQ(results[0][i].b, results[r][i].b) << r << " " << i;
+        }
+    }
+}
+
+/// 1cbs.pdb read by zu in P212121 at 20-3 Angstrom, as FUNC SFCA runs it.
 void set_up_1cbs(Session& run, char flag, Route route) {
     std::filesystem::copy_file(std::string(ZU_TEST_DATA) + "/1cbs.pdb", run.folder / "1cbs.pdb");
     run.commands({"CELL 45.65 47.56 77.61 90 90 90", "SYMM 19", "RESO 20 3", "COOR FO PDB",
