@@ -17,7 +17,7 @@
 #include "foundations/text/format.hpp"
 #include "zu/structure_factors/calculated_terms.hpp"
 #include "zu/searches/fourier_translation.hpp"
-#include "zu/searches/rotation_search.hpp"
+#include "zu/searches/rotation_search_rows.hpp"
 
 namespace zu::rotation_search_parts {
 

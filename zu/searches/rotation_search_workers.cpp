@@ -30,6 +30,7 @@
 #include "zu/crystal/cells.hpp"
 #include "zu/commands/command_words.hpp"
 #include "zu/searches/fourier_translation.hpp"
+#include "zu/searches/rotation_search.hpp"
 #include "zu/models/model_files.hpp"
 #include "zu/data/observed_reflections.hpp"
 #include "zu/packing/packing.hpp"
