@@ -1,0 +1,423 @@
+// Tests of the parts of the rotation-function-driven search: the solution codes, the merging of
+// equivalent solutions, the packing test's limit, the peak file's header and the reader of refined
+// models.
+#include "zu/searches/rotation_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zu/crystal/cells.hpp"
+#include "zu/driver.hpp"
+#include "zu/crystal/symmetry.hpp"
+#include "zu/tests/session.hpp"
+
+namespace zu {
+namespace {
+
+using testing::fatal_lines;
+using testing::Session;
+
+const std::filesystem::path data = ZU_TEST_DATA;
+
+void crystal(Session& run, const std::string& cell, const std::string& group) {
+    run.commands({"CELL " + cell, "SYMM " + group});
+    spgsym(run.state);
+    run.terminal.str("");
+}
+
+Atom make_atom(const std::string& name, Fractional xyz) {
+    Atom atom;
+    atom.name = fixed_text(name, 4);
+    atom.residue = "ALA ";
+    atom.number = "1   ";
+    atom.xyz = xyz;
+    return atom;
+}
+
+SolutionRow row_at(real cc, Fractional t, std::array<real, 3> angles) {
+    SolutionRow row;
+    row.cc = cc;
+    row.r = 50.0f;
+    row.translation = t;
+    row.angles = angles;
+    return row;
+}
+
+TEST(SolutionCode, PeakAndOrientationRoundTrip) {
+    EXPECT_EQ(solution_code(40, 1000), 41040.5f);
+    EXPECT_EQ(decode_solution(41040.5f), (std::array<int, 2>{40, 1000}));
+    EXPECT_EQ(decode_solution(solution_code(1, 1)), (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(decode_solution(solution_code(7, 0)), (std::array<int, 2>{7, 0}));
+}
+
+TEST(Rfmerg, TwoAngstromAndSixDegrees) {
+    // Cell edges of 100 A: 0.019 is 1.9 A, 0.021 is 2.1 A. Orientations ZYZ (a, 0, 0) differ by a
+    // degrees.
+    struct Case {
+        const char* what;
+        Fractional second;
+        real turn;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"1.9 A and 5 degrees apart", {0.119f, 0.1f, 0.1f}, 5.0f, true},
+        {"2.1 A apart", {0.121f, 0.1f, 0.1f}, 5.0f, false},
+        {"1.5 A along two axes (2.1 A in all)", {0.115f, 0.115f, 0.1f}, 0.0f, false},
+        {"7 degrees apart", {0.1f, 0.1f, 0.1f}, 7.0f, false},
+        {"a lattice translation away", {1.1f, 0.1f, -0.9f}, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "100 100 100", "1");
+        std::vector<SolutionRow> rows(4);
+        rows[0] = row_at(50.0f, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f});
+        rows[2] = row_at(40.0f, c.second, {c.turn, 0.0f, 0.0f});
+        rfmerg(run.state, rows);
+        EXPECT_EQ(rows[0].cc, 50.0f) << c.what;  // the earlier row always survives
+        EXPECT_EQ(rows[2].holds_solution(), !c.merged) << c.what;
+    }
+}
+
+TEST(Rfmerg, DifferenceOfNinetyEightHundredthsIsMinusTwo) {
+    // 0.99 - 0.01 = 0.98 counts as -0.02: 1 A in a 50 A cell, merged; 0.945 (-0.055, 2.75 A) is
+    // not.
+    Session run;
+    crystal(run, "50 50 50", "1");
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.99f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(40.0f, {0.01f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f}),
+                                  row_at(30.0f, {0.045f, 0.5f, 0.5f}, {10.0f, 20.0f, 30.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[0].holds_solution());
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+TEST(Rfmerg, AnEmptyRowDeletesNothing) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    std::vector<SolutionRow> rows(3);
+    rows[0].translation = {0.2f, 0.2f, 0.2f};  // empty: its scores are -9999
+    rows[1] = row_at(40.0f, {0.2f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.0f});
+    rfmerg(run.state, rows);
+    EXPECT_TRUE(rows[1].holds_solution());
+}
+
+TEST(Rfmerg, PolarAnglesCompareTheirRotations) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.state.angtip.srchty = "P";
+    std::vector<SolutionRow> rows{row_at(50.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 100.0f}),
+                                  row_at(40.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 105.0f}),
+                                  row_at(30.0f, {0.1f, 0.1f, 0.1f}, {30.0f, 60.0f, 120.0f})};
+    rfmerg(run.state, rows);
+    EXPECT_FALSE(rows[1].holds_solution());
+    EXPECT_TRUE(rows[2].holds_solution());
+}
+
+/// Six C-alpha atoms of the searched molecule 20 A apart along x in a 100 A P1 cell, and a fixed
+/// molecule with one atom 2 A from each of the first `close` of them.
+int contacts_with(int close, int searched_atoms = 6) {
+    Session run;
+    crystal(run, "100 100 100", "1");
+    run.commands({"FUNC DCUT 3.0 2"});
+    std::vector<Atom> searched, fixed;
+    for (int a = 0; a < searched_atoms; ++a) searched.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.5f, 0.5f}));
+    for (int a = 0; a < close; ++a) fixed.push_back(make_atom("CA", {0.1f * static_cast<real>(a), 0.52f, 0.5f}));
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = searched_atoms;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[1];
+    t.atoms = fixed;
+    t.natom = close;
+    t.molflg = close > 0 ? 'T' : 'U';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    return rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f});
+}
+
+TEST(Rfpack, AllowedContactsPassOneMoreRejects) {
+    EXPECT_EQ(contacts_with(0), 0);
+    EXPECT_EQ(contacts_with(2), 2);  // m = 2: accepted
+    EXPECT_EQ(contacts_with(3), 3);  // m + 1: rejected
+    EXPECT_EQ(contacts_with(5), 3);  // counting stops once past m
+    // Five representative atoms or fewer: never rejected.
+    EXPECT_EQ(contacts_with(5, 5), 0);
+}
+
+TEST(Rfpack, SymmetryCopiesCount) {
+    // P21 along b in a 100 A cell: the copy (-x, y + 1/2, -z) of the atom at (0.3, 0.1, 0.3) lies
+    // at (0.7, 0.6, 0.7), 1 A from the sixth atom. Each pair is looked at once (from the earlier
+    // atom), so the pair counts one contact.
+    for (const int m : {1, 2}) {
+        Session run;
+        crystal(run, "100 100 100", "4");
+        run.commands({"FUNC DCUT 3.0 " + std::to_string(m)});
+        std::vector<Atom> searched;
+        for (int a = 0; a < 5; ++a) searched.push_back(make_atom("CA", {0.3f + 0.05f * static_cast<real>(a), 0.1f, 0.3f}));
+        searched.push_back(make_atom("CA", {0.7f, 0.61f, 0.7f}));
+        Molecule& r = run.state.atmdat.molecules[0];
+        r.atoms = searched;
+        r.natom = 6;
+        r.molflg = 'R';
+        const RepresentativeAtoms atoms = rfcart(run.state, 0);
+        ASSERT_EQ(atoms.searched.size(), 6u);
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {0.0f, 0.0f, 0.0f}), 1);
+        // Moved by a whole cell the placement is the same.
+        EXPECT_EQ(rfpack(run.state, atoms, 0, {1.0f, -1.0f, 2.0f}), 1);
+    }
+}
+
+/// The contacts of rfpack counted the plain way: every pair, every shift, every operator.
+int brute_force_contacts(const State& state, const std::vector<Fractional>& searched,
+                         const std::vector<Fractional>& fixed, const Fractional& t) {
+    const real d = state.slimtz.contact_distance;
+    const auto& cell = state.celdim.cell;
+    const auto close = [&](Fractional diff) {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(std::abs(diff[k]) < 1.5f * d / cell[k])) return false;
+        return gtdist(state.celdim, diff, d * d) <= d * d;
+    };
+    std::vector<Fractional> all;
+    for (const auto& x : searched) all.push_back({x[0] + t[0], x[1] + t[1], x[2] + t[2]});
+    all.insert(all.end(), fixed.begin(), fixed.end());
+    int n = 0;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (std::size_t q = p + 1; q < searched.size(); ++q)
+            for (int s1 = -1; s1 <= 1; ++s1)
+                for (int s2 = -1; s2 <= 1; ++s2)
+                    for (int s3 = -1; s3 <= 1; ++s3)
+                        if ((s1 || s2 || s3) && close({all[p][0] + s1 - all[q][0], all[p][1] + s2 - all[q][1],
+                                                       all[p][2] + s3 - all[q][2]}))
+                            ++n;
+    for (std::size_t p = 0; p < searched.size(); ++p)
+        for (const SymmetryOperation& op : symmetry_operations(state.spgcym)) {
+            const Fractional y = op.image(all[p]);
+            for (std::size_t q = op.is_identity() ? searched.size() : p; q < all.size(); ++q) {
+                if (op.s == 1 && q == p) continue;
+                if (close(reduce_to_nearest_image({y[0] - all[q][0], y[1] - all[q][1], y[2] - all[q][2]}))) ++n;
+            }
+        }
+    return n;
+}
+
+TEST(Rfpack, CountsAsEveryPairWouldInP212121WithAFixedMolecule) {
+    // Random C-alpha atoms (a fixed pseudo-random sequence) in a small P212121 cell, so that
+    // there are many contacts of every kind; the allowed number is high enough that the count
+    // runs to its end.
+    Session run;
+    crystal(run, "30 34 38", "19");
+    run.commands({"FUNC DCUT 4.0 99"});
+    unsigned seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<real>((seed >> 8) % 10000) / 10000.0f;
+    };
+    std::vector<Atom> searched, fixed;
+    std::vector<Fractional> searched_xyz, fixed_xyz;
+    for (int a = 0; a < 30; ++a) {
+        searched_xyz.push_back({0.3f * next(), 0.3f * next(), 0.3f * next()});
+        searched.push_back(make_atom("CA", searched_xyz.back()));
+    }
+    for (int a = 0; a < 20; ++a) {
+        fixed_xyz.push_back({next(), next(), next()});
+        fixed.push_back(make_atom("CA", fixed_xyz.back()));
+    }
+    Molecule& r = run.state.atmdat.molecules[0];
+    r.atoms = searched;
+    r.natom = 30;
+    r.molflg = 'R';
+    Molecule& t = run.state.atmdat.molecules[2];
+    t.atoms = fixed;
+    t.natom = 20;
+    t.molflg = 'T';
+    const RepresentativeAtoms atoms = rfcart(run.state, 0);
+    ASSERT_EQ(atoms.searched.size(), 30u);
+    ASSERT_EQ(atoms.fixed.size(), 20u);
+    int total = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const Fractional shift{next() * 2.0f - 0.5f, next(), next()};
+        const int expected = brute_force_contacts(run.state, searched_xyz, fixed_xyz, shift);
+        total += expected;
+        EXPECT_EQ(rfpack(run.state, atoms, 0, shift), std::min(expected, 100)) << trial;
+    }
+    EXPECT_GT(total, 20);  // the placements do make contacts
+}
+
+TEST(PeakFile, HeaderSettingsAsATable) {
+    struct Case {
+        std::string header;
+        std::string srchty, eulcon, polcon, orthcd;
+    };
+    const Case cases[] = {
+        {"STOP\n", "E", "ZYZ", "XZK", "AXABZ"},
+        {"EULER ZXZ\nSTOP\n", "E", "ZXZ", "XZK", "AXABZ"},
+        {"SANGLE P\npolar xyk\nSTOP\n", "P", "ZYZ", "XYK", "AXABZ"},
+        {"ORTHOGONAL BYBCX\nSTOP\n", "E", "ZYZ", "XZK", "BYBCX"},
+        // A second word of the wrong length, a short first word, 0000 and unknown words: ignored.
+        {"EULER ZYXZ\nORTH AXAB\nPOLA XZ\nEUL ZXZ\n0000 SANG P\nTITLE of the file\n\nSTOP\n", "E", "ZYZ", "XZK",
+         "AXABZ"},
+        // The first four characters decide: STOPPED ends the header too, and what follows is an
+        // orientation line (two words: passed over).
+        {"SANG P\nSTOPPED here\nEULE ZXZ\n", "P", "ZYZ", "XZK", "AXABZ"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::istringstream file(c.header + "10 20 30\n");
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(run.state.angtip.srchty, c.srchty) << c.header;
+        EXPECT_EQ(run.state.angtip.eulcon, c.eulcon) << c.header;
+        EXPECT_EQ(run.state.angtip.polcon, c.polcon) << c.header;
+        EXPECT_EQ(run.state.angtip.orthcd, c.orthcd) << c.header;
+        EXPECT_EQ(peaks.orientations.size(), 1u) << c.header;
+        EXPECT_EQ(run.log(), "") << "the peak file is read silently";
+    }
+}
+
+TEST(PeakFile, OrientationLines) {
+    Session run;
+    std::istringstream file("STOP\nCOMMENT 1 2 3\n 1 2\n\n 10.5 -20 3E1 extra words\ncomm 4 5 6\n 7 8 9\n");
+    const PeakFile peaks = read_peak_file(run.state, file);
+    ASSERT_EQ(peaks.orientations.size(), 2u);
+    EXPECT_EQ(peaks.orientations[0], (std::array<real, 3>{10.5f, -20.0f, 30.0f}));
+    EXPECT_EQ(peaks.orientations[1], (std::array<real, 3>{7.0f, 8.0f, 9.0f}));
+}
+
+TEST(PeakFile, ErrorsAndLimits) {
+    {
+        Session run;
+        std::istringstream file("EULE ZYZ\n10 20 30\n");
+        EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file", " Program Abort"}));
+    }
+    {
+        Session run;
+        std::istringstream file("STOP\n10 20 abc\n");
+        EXPECT_NE(fatal_lines([&] { read_peak_file(run.state, file); }, foundations::FatalKind::number_reader).size(), 0u);
+    }
+    {
+        Session run;
+        std::string text = "STOP\n";
+        for (int i = 0; i < 1001; ++i) text += "1 2 3\n";
+        std::istringstream file(text);
+        const PeakFile peaks = read_peak_file(run.state, file);
+        EXPECT_EQ(peaks.orientations.size(), 1000u);
+        EXPECT_TRUE(peaks.too_many);
+        EXPECT_EQ(run.log(), " RFPKIN> *Warning* Too many RF peaks, skipping...\n");
+    }
+}
+
+std::string atom_record(const std::string& record, const std::string& name, double x) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s ALA A   1    %8.3f%8.3f%8.3f  1.00 20.00           C", record.c_str(), 1,
+                  name.c_str(), x, 2.0, 3.0);
+    return line;
+}
+
+TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::ostringstream text;
+    text << "REMARK before any atom\n"
+         << atom_record("ATOM", " CA ", 1.0) << "\n"
+         << atom_record("ATOM", " HA ", 1.0) << "\n"   // hydrogens are not read
+         << atom_record("HETATM", "HB", 1.0) << "\n"
+         << atom_record("hetatm", " O  ", 3.0) << "\n"
+         << "TER\n"
+         << "REMARK between the models\n"
+         << atom_record("ATOM", " N  ", 5.0) << "\n"
+         << "REMARK ends the second model\n"
+         << atom_record("ATOM", " C  ", 7.0) << "\n"
+         << "END\n";
+    std::istringstream file(text.str());
+    std::vector<std::vector<std::string>> names;
+    std::vector<Fractional> centres;
+    const int count = read_refined_models(run.state, file, [&](RefinedModel& model) {
+        std::vector<std::string> list;
+        for (const Atom& atom : model.atoms) list.push_back(atom.name);
+        names.push_back(list);
+        centres.push_back(model.centre);
+    });
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], (std::vector<std::string>{"CA  ", "O   "}));
+    EXPECT_EQ(names[1], (std::vector<std::string>{"N   "}));
+    EXPECT_EQ(names[2], (std::vector<std::string>{"C   "}));
+    EXPECT_NEAR(centres[0][0], 0.2f, 1e-6f);
+    EXPECT_NEAR(centres[0][1], 0.2f, 1e-6f);
+    EXPECT_EQ(run.log(), "");
+}
+
+TEST(RefinedModels, StopAfterModelThousand) {
+    Session run;
+    crystal(run, "10 10 10", "1");
+    run.commands({"COOR FO PDB"});
+    gtomdm(run.state, 1);
+    run.terminal.str("");
+    std::string text;
+    for (int m = 0; m < 1002; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+    std::istringstream file(text);
+    int searched = 0;
+    EXPECT_EQ(read_refined_models(run.state, file, [&](RefinedModel&) { ++searched; }), 1000);
+    EXPECT_EQ(searched, 1000);
+    EXPECT_EQ(run.log(), " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n");
+}
+
+TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
+    // The reader only says how it ended; the warning or fatal error comes when the caller asks for
+    // it, after the models read were searched. A model with too many atoms is not handed on.
+    struct Case {
+        std::string name;
+        int models;           // one-atom models before
+        int crowded_atoms;    // atoms of a last model (0: none)
+        RefinedModelsRead expected;
+        std::vector<std::string> fatal;  // the fatal error's lines (empty: none)
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"ends at the end of the file", 3, 0, {3, false, false}, {}, ""},
+        {"model 1001", 1001, 0, {1000, true, false}, {},
+         " RFPCTF> *Warning* More than 1000 models: the later models are not searched\n"},
+        {"a model of 40000 atoms is read", 2, max_model_atoms, {3, false, false}, {}, ""},
+        {"a model of 40001 atoms ends the run", 2, max_model_atoms + 1, {2, false, true},
+         {" RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000", " PROGRAM ABORT"}, ""},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "10 10 10", "1");
+        run.commands({"COOR FO PDB"});
+        gtomdm(run.state, 1);
+        run.terminal.str("");
+        std::string text;
+        for (int m = 0; m < c.models; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+        for (int a = 0; a < c.crowded_atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";
+        std::istringstream file(text);
+        int handed = 0;
+        const RefinedModelsRead read = read_refined_model_records(run.state, file, [&](RefinedModel&) { ++handed; });
+        EXPECT_EQ(read.models, c.expected.models) << c.name;
+        EXPECT_EQ(handed, c.expected.models) << c.name;
+        EXPECT_EQ(read.too_many_models, c.expected.too_many_models) << c.name;
+        EXPECT_EQ(read.too_many_atoms, c.expected.too_many_atoms) << c.name;
+        EXPECT_EQ(run.log(), "") << c.name;
+        if (c.fatal.empty()) {
+            report_refined_models_end(run.state, read);
+            EXPECT_EQ(run.log(), c.warning) << c.name;
+        } else {
+            EXPECT_EQ(fatal_lines([&] { report_refined_models_end(run.state, read); }), c.fatal) << c.name;
+        }
+    }
+}
+
+/// The RFPE search of the P212121 crystal with the true angles between two decoys.
+}  // namespace
+}  // namespace zu
