@@ -71,9 +71,15 @@ void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody&
 
     std::atomic<std::int64_t> next_block{0};
     std::atomic<bool> stop{false};
+    // A finished block is flagged on its own; a worker wakes the calling thread only when that
+    // thread sleeps on the very block it finished (or when a block failed), so the calling thread
+    // catches up on every block finished meanwhile at one wake-up. The flag and the awaited block
+    // are sequentially consistent: either the worker sees the calling thread waiting for its block
+    // or the calling thread sees the flag before it sleeps.
     std::mutex mutex;
     std::condition_variable finished_changed;
-    std::vector<char> finished(static_cast<std::size_t>(blocks), 0);
+    std::vector<std::atomic<char>> finished(static_cast<std::size_t>(blocks));
+    std::atomic<std::int64_t> awaited{-1};
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(blocks));
 
     const auto work = [&](int worker) {
@@ -88,12 +94,12 @@ void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody&
                 error = std::current_exception();
                 stop.store(true);
             }
-            {
-                const std::lock_guard lock(mutex);
-                errors[static_cast<std::size_t>(block)] = error;
-                finished[static_cast<std::size_t>(block)] = 1;
+            errors[static_cast<std::size_t>(block)] = error;
+            finished[static_cast<std::size_t>(block)].store(1);
+            if (error || awaited.load() == block) {
+                { const std::lock_guard lock(mutex); }
+                finished_changed.notify_one();
             }
-            finished_changed.notify_all();
         }
     };
 
@@ -106,15 +112,14 @@ void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody&
         // Report finished blocks in order until the last one or the first failed one.
         try {
             for (std::int64_t block = 0; block < blocks; ++block) {
-                std::unique_lock lock(mutex);
-                finished_changed.wait(lock, [&] {
-                    return finished[static_cast<std::size_t>(block)] != 0 || stop.load();
-                });
-                if (finished[static_cast<std::size_t>(block)] == 0 ||
-                    errors[static_cast<std::size_t>(block)]) {
-                    break;
+                std::atomic<char>& flag = finished[static_cast<std::size_t>(block)];
+                if (flag.load() == 0 && !stop.load()) {
+                    std::unique_lock lock(mutex);
+                    awaited.store(block);
+                    finished_changed.wait(lock, [&] { return flag.load() != 0 || stop.load(); });
+                    awaited.store(-1);
                 }
-                lock.unlock();
+                if (flag.load() == 0 || errors[static_cast<std::size_t>(block)]) break;
                 if (done) done(block_first(block), block_last(block));
             }
         } catch (...) {

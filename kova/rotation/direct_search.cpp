@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -283,13 +284,17 @@ void search(State& state, const GridSetUp& set_up_grid) {
     // marked meanwhile by a low value earlier in the walk drops its value, the others take it and
     // mark as the walk would. The map is the walk's whatever the thread count; the threads stay
     // close behind the replay, so few values are dropped.
-    std::vector<real> values(static_cast<std::size_t>(total), 0.0f);
+    // A value is read only for a point its thread computed (a point passed over was marked
+    // before, and the replay passes it over too): the slots need no clearing, and their pages
+    // are taken by the threads that fill them. The marks start as the map stands, set by the
+    // threads too.
+    const std::unique_ptr<real[]> values(new real[static_cast<std::size_t>(total)]);
     std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
-    for (std::int64_t visit = 0; visit < total; ++visit) {
+    for_each_point(state, total, balanced_block(state, total), [&](std::int64_t visit) {
         const GridPoint p = point_at(visit);
         marked[static_cast<std::size_t>(visit)].store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1,
                                                       std::memory_order_relaxed);
-    }
+    });
     // The visit number of a grid point.
     const auto visit_of = [&n](int i, int j, int k) {
         return (static_cast<std::int64_t>(i - 1) * n[1] + (j - 1)) * n[2] + (k - 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "kova/rotation/interference_function.hpp"
 
 namespace kova {
@@ -487,17 +489,21 @@ KernelTables make_kernel_tables(const State& state) {
     t.row = count[0];
     t.plane = static_cast<std::ptrdiff_t>(count[0]) * count[1];
     t.cube.assign(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]), 0.0f);
-    for (int l = 0; l < count[2]; ++l) {
-        for (int kk = 0; kk < count[1]; ++kk) {
-            for (int h = 0; h < count[0]; ++h) {
-                Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
-                if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
-                if (!xxpand::is_inside(index[0], index[1], index[2])) continue;
-                t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
-                    cells[xxpand::cell_offset(index[0], index[1], index[2])];
+    // Plane by plane on the run's threads: each plane of the copy is its own.
+    foundations::parallel_for(count[2], {std::max(state.threads, 1), 1}, [&](std::int64_t first, std::int64_t last,
+                                                                            int) {
+        for (int l = static_cast<int>(first); l < static_cast<int>(last); ++l) {
+            for (int kk = 0; kk < count[1]; ++kk) {
+                for (int h = 0; h < count[0]; ++h) {
+                    Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
+                    if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
+                    if (!xxpand::is_inside(index[0], index[1], index[2])) continue;
+                    t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
+                        cells[xxpand::cell_offset(index[0], index[1], index[2])];
+                }
             }
         }
-    }
+    });
     // A box centre within the terms' box widened by the half-width reads only cells held here;
     // every such cell and its mate also lie inside the look-up cube (h and k within the cube's
     // lowest index and its negative, l within the cube's highest).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,35 @@ TEST(ParallelLoop, ReportsComeFromTheCallingThread) {
             ++reports;
         });
     EXPECT_EQ(reports, 17);
+}
+
+TEST(ParallelLoop, TheCallingThreadWakesForEveryBlockItWaitsOn) {
+    // The calling thread sleeps only on the next block to report and is woken by that block
+    // alone: a late first block with every other finished before it, a late last block, and
+    // many tiny blocks that finish while reports are slow or fast must all be reported, in
+    // order, without a lost wake-up (which would hang the loop).
+    struct Case {
+        std::int64_t count;
+        std::int64_t late_block;   // sleeps before it finishes; -1: none
+        bool slow_reports;         // each report sleeps a little
+    };
+    for (const Case c : {Case{64, 0, false}, Case{64, 63, false}, Case{64, 5, true}, Case{20000, -1, false},
+                         Case{2000, -1, true}}) {
+        for (const int threads : {2, 3, 8}) {
+            std::vector<std::int64_t> reported;
+            parallel_for(
+                c.count, ParallelLoop{threads, 1},
+                [&](std::int64_t first, std::int64_t, int) {
+                    if (first == c.late_block) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                },
+                [&](std::int64_t first, std::int64_t) {
+                    if (c.slow_reports && first % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    reported.push_back(first);
+                });
+            ASSERT_EQ(static_cast<std::int64_t>(reported.size()), c.count) << threads << " threads";
+            for (std::int64_t b = 0; b < c.count; ++b) ASSERT_EQ(reported[static_cast<std::size_t>(b)], b);
+        }
+    }
 }
 
 TEST(ParallelLoop, ResultsInTheirSlotsAreIdenticalForAnyThreadCount) {

@@ -360,6 +360,27 @@ TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
     for (std::size_t n = 0; n < serial.size(); ++n) EXPECT_NEAR(fast[n], serial[n], largest / 1000) << n;
 }
 
+TEST(Kernels, SearchTablesAreTheSameOnOneAndThreeThreads) {
+    // The copy of crystal A's values is made plane by plane on the run's threads.
+    testing::CrossRotationRun run(
+        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
+         "P212121"},
+        10.0f, 3.5f, 25.0f);
+    run.state.threads = 1;
+    const KernelTables one = make_kernel_tables(run.state);
+    run.state.threads = 3;
+    const KernelTables three = make_kernel_tables(run.state);
+    ASSERT_FALSE(one.cube.empty());
+    EXPECT_EQ(one.low, three.low);
+    EXPECT_EQ(one.row, three.row);
+    EXPECT_EQ(one.plane, three.plane);
+    EXPECT_EQ(one.reach, three.reach);
+    ASSERT_EQ(one.cube.size(), three.cube.size());
+    EXPECT_EQ(std::memcmp(one.cube.data(), three.cube.data(), one.cube.size() * sizeof(real)), 0);
+    EXPECT_TRUE(std::any_of(one.cube.begin(), one.cube.end(), [](real v) { return v != 0.0f; }));
+}
+
 std::uint32_t bits_of(real value) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
