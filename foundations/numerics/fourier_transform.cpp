@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "foundations/numerics/wide_registers.hpp"
+
 namespace foundations {
 
 namespace {
@@ -25,56 +27,28 @@ using Index = std::ptrdiff_t;
 
 constexpr double two_pi = 6.283185307179586476925286766559;
 
-// The engine at each register width. A portable x86-64 build carries two: the baseline's 16-byte
-// registers, and 32-byte ones (AVX2) taken when the machine running it has them. A build for a
-// machine's own instruction set carries the one that fits it.
-#if defined(__x86_64__) && !defined(__AVX__) && (defined(__clang__) || defined(__GNUC__))
-#define FOURIER_WIDE_ENGINE 1
-#endif
-
+// The engine at each register width, the wide one taken when the machine has its registers.
 namespace narrow_engine {
-#if defined(__AVX__)
-constexpr int register_reals = 8;
-#else
-constexpr int register_reals = 4;
-#endif
+constexpr int register_reals = narrow_register_reals;
 #include "foundations/numerics/fourier_radix_kernels.inc"
 #include "foundations/numerics/fourier_transform_engine.inc"
 }  // namespace narrow_engine
 
-#if defined(FOURIER_WIDE_ENGINE)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+FOUNDATIONS_BEGIN_WIDE_REGISTERS
 namespace wide_engine {
-constexpr int register_reals = 8;
+constexpr int register_reals = wide_register_reals;
 #include "foundations/numerics/fourier_radix_kernels.inc"
 #include "foundations/numerics/fourier_transform_engine.inc"
 }  // namespace wide_engine
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
+FOUNDATIONS_END_WIDE_REGISTERS
 #endif
-#endif
-
-/// Whether the machine running the program has the wide engine's registers.
-bool has_wide_engine() {
-#if defined(FOURIER_WIDE_ENGINE)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 /// Carries every line of the descriptor through the transform, at the widest register width the
 /// machine has; the results are the same at every width.
 void transform_lines(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d, bool hermitian) {
-#if defined(FOURIER_WIDE_ENGINE)
-    if (has_wide_engine()) {
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+    if (machine_has_wide_registers()) {
         wide_engine::transform_lines(x, y, plan, d, hermitian);
         return;
     }
@@ -108,8 +82,8 @@ void hermft(real* x, real* y, const FftPlan& plan, const StrideDescriptor& d) {
 
 std::vector<int> fourier_register_widths() {
     std::vector<int> widths{narrow_engine::register_reals};
-#if defined(FOURIER_WIDE_ENGINE)
-    if (has_wide_engine()) widths.push_back(wide_engine::register_reals);
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+    if (machine_has_wide_registers()) widths.push_back(wide_engine::register_reals);
 #endif
     return widths;
 }
@@ -120,7 +94,7 @@ void transform_at_register_width(int width, bool hermitian, real* x, real* y, co
     if (std::find(widths.begin(), widths.end(), width) == widths.end())
         throw std::invalid_argument("Fourier transform: no engine of register width " + std::to_string(width));
     if (plan.size() < (hermitian ? 1 : 2)) return;
-#if defined(FOURIER_WIDE_ENGINE)
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
     if (width == wide_engine::register_reals) {
         wide_engine::transform_lines(x, y, plan, d, hermitian);
         return;

@@ -15,6 +15,7 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/wide_registers.hpp"
 #include "kova/rotation/interference_function.hpp"
 
 namespace kova {
@@ -291,54 +292,27 @@ int one_side_inside(const std::array<int, 3>& c, const std::array<int, 3>& half)
     return sign != 0 && xxpand::is_box_inside(sign * c[0], sign * c[1], sign * c[2], half) ? sign : 0;
 }
 
-// The kernels at each register width. A portable x86-64 build carries two: the baseline's 16-byte
-// registers, and 32-byte ones (AVX2) taken when the machine running it has them. A build for a
-// machine's own instruction set carries the one that fits it.
-#if defined(__x86_64__) && !defined(__AVX__) && (defined(__clang__) || defined(__GNUC__)) && \
-    !defined(KOVA_NO_TARGET_CLONES)
-#define KOVA_WIDE_KERNELS 1
-#endif
-
+// The kernels at each register width, the wide ones taken when the machine has their registers.
 namespace narrow_engine {
-#if defined(__AVX__)
-constexpr int register_reals = 8;
-#else
-constexpr int register_reals = 4;
-#endif
+constexpr int register_reals = foundations::narrow_register_reals;
 #include "kova/rotation/box_kernel_engine.inc"
 }  // namespace narrow_engine
 
-#if defined(KOVA_WIDE_KERNELS)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+FOUNDATIONS_BEGIN_WIDE_REGISTERS
 namespace wide_engine {
-constexpr int register_reals = 8;
+constexpr int register_reals = foundations::wide_register_reals;
 #include "kova/rotation/box_kernel_engine.inc"
 }  // namespace wide_engine
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
-
-#if defined(KOVA_WIDE_KERNELS)
-/// Whether the machine running the program has the wide kernels' registers.
-bool has_wide_kernels() {
-    return __builtin_cpu_supports("avx2");
-}
+FOUNDATIONS_END_WIDE_REGISTERS
 #endif
 
 /// The kernel sum of the grid or box type by the widest kernels the machine has (or, for a
 /// register width `width` other than 0, by the kernels of that width).
 real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
                    bool grid, int width = 0) {
-#if defined(KOVA_WIDE_KERNELS)
-    if (width == 0 ? has_wide_kernels() : width == wide_engine::register_reals) {
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+    if (width == 0 ? foundations::machine_has_wide_registers() : width == wide_engine::register_reals) {
         return wide_engine::sum_box_kernel(state, tables, k, terms, grid);
     }
 #endif
@@ -418,8 +392,8 @@ real gtcsum(const State& state, const KernelTables& tables, const Matrix3& r) {
 
 std::vector<int> kernel_register_widths() {
     std::vector<int> widths{narrow_engine::register_reals};
-#if defined(KOVA_WIDE_KERNELS)
-    if (has_wide_kernels()) widths.push_back(wide_engine::register_reals);
+#if defined(FOUNDATIONS_WIDE_REGISTERS)
+    if (foundations::machine_has_wide_registers()) widths.push_back(wide_engine::register_reals);
 #endif
     return widths;
 }
