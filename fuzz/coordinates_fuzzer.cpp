@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream commands("CELL 40 50 60 90 100 90\nMODE 45 50 55 90 95 90\n" + format_line + "\nCOOR TY " +
                                 types[type] + "\nCOOR IN model.xyz\nCOOR OU out.xyz\nCOOR AD 7\nCOOR RO 10 20 30\n");
     fuzz::NullStream terminal;
-    zu::State state(terminal);
+    zu::State state(terminal, 1);
     fuzz::kept_zu_work().lend(state);
     // The reader's defined ends.
     fuzz::run_to_defined_end([&] {

@@ -26,7 +26,7 @@ const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl", "small.ma
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream terminal;
-        kova::State state(terminal);
+        kova::State state(terminal, 1);
         kept().lend(state);
         (void)kova::run_kova(state, input);
         kept().take_back(state);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::stays_in_working_folder(text)) return -1;
     const fuzz::InScratchFolder scratch("fuzz.map", text);
     fuzz::NullStream terminal;
-    kova::State state(terminal);
+    kova::State state(terminal, 1);
     kova::initss(state);
     kova::inicnt(state.contor, state.plotss);
     state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);

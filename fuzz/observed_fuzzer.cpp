@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::istringstream input(commands);
     fuzz::NullStream terminal;
-    zu::State state(terminal);
+    zu::State state(terminal, 1);
     fuzz::kept_zu_work().lend(state);
     // The readers' defined ends.
     fuzz::run_to_defined_end([&] {
