@@ -8,17 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "zu/driver.hpp"
 #include "zu/state/state.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return -1;
@@ -39,14 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream commands("CELL 40 50 60 90 100 90\nMODE 45 50 55 90 95 90\n" + format_line + "\nCOOR TY " +
                                 types[type] + "\nCOOR IN model.xyz\nCOOR OU out.xyz\nCOOR AD 7\nCOOR RO 10 20 30\n");
     fuzz::NullStream terminal;
-    zu::State state(terminal);
+    zu::State state(terminal, 1);
     fuzz::kept_zu_work().lend(state);
-    try {
+    // The reader's defined ends.
+    fuzz::run_to_defined_end([&] {
         zu::initss(state);
         zu::read_commands(state, commands);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends.
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -19,10 +19,7 @@
 #include "zu/structure_factors/structure_factors.hpp"
 #include "zu/crystal/symmetry.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return -1;
@@ -42,15 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::NullStream terminal;
     zu::State state(terminal, 1);
     fuzz::kept_zu_work().lend(state);
-    try {
+    // The reader's defined ends (unopenable, unreadable, no reflection, a missing pair).
+    fuzz::run_to_defined_end([&] {
         zu::initss(state);
         zu::read_commands(state, commands);
         zu::spgsym(state);
         zu::refgen(state);
         zu::sfcalc(state, r_molecule ? 0 : 1, r_molecule ? 1 : 0);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends (unopenable, unreadable, no reflection, a missing pair).
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

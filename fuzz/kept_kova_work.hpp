@@ -3,6 +3,10 @@
 // when it is given back, which cost two orders of magnitude more than the runs themselves.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -19,26 +23,39 @@ class KeptKovaWork {
         if (cube_) state.xxpand = std::move(*cube_);
         cube_.reset();
     }
-    /// The run wrote the cube through its expansion (value and phase cells inside the written
-    /// box): those planes of both cubes are cleared. A cube that was lent out as a work grid, or
-    /// that tells no box, may hold anything and is let go.
+    /// The value cells are cleared by the cube itself (the planes it wrote since it was last all
+    /// zero; a cube lent out as a work grid comes back as a fresh one). Phase cells are not told
+    /// by that box (a run may clear the values more than once), so the whole phase cube is
+    /// handed back to the system: it reads as zero again and costs nothing until written.
     void take_back(kova::State& state) {
         foundations::xxpand& cube = state.xxpand;
         if (!cube.is_allocated()) return;
-        const std::optional<foundations::xxpand::WrittenBox> box = cube.written_box();
-        if (!box) return;
-        // The record is one block, the value cube then the phase cube (see xxpand::grid).
-        real_type* phases = const_cast<real_type*>(cube.value_cells()) + foundations::cube_cells;
-        const std::ptrdiff_t first = foundations::xxpand::cell_offset(foundations::xxpand::lowest[0],
-                                                                      foundations::xxpand::lowest[1], box->low[2]);
-        const std::ptrdiff_t planes = box->high[2] - box->low[2] + 1;
-        std::memset(phases + first, 0, static_cast<std::size_t>(planes * foundations::xxpand::plane_stride) * sizeof(real_type));
         cube.clear_values();
+        // The record is one block, the value cube then the phase cube (see xxpand::grid).
+        zero(const_cast<real_type*>(cube.value_cells()) + foundations::cube_cells, foundations::cube_cells);
         cube_ = std::move(cube);
     }
 
   private:
     using real_type = foundations::real;
+
+    /// Sets `count` reals from `first` to zero: the whole pages among them by giving them back
+    /// (private anonymous pages read as zero afterwards), the ends by writing.
+    static void zero(real_type* first, std::size_t count) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(first);
+        const std::uintptr_t end = begin + count * sizeof(real_type);
+        const std::uintptr_t inner_begin = (begin + page - 1) / page * page;
+        const std::uintptr_t inner_end = end / page * page;
+        if (inner_begin >= inner_end ||
+            madvise(reinterpret_cast<void*>(inner_begin), inner_end - inner_begin, MADV_DONTNEED) != 0) {
+            std::memset(first, 0, count * sizeof(real_type));
+            return;
+        }
+        std::memset(first, 0, inner_begin - begin);
+        std::memset(reinterpret_cast<void*>(inner_end), 0, end - inner_end);
+    }
+
     std::optional<foundations::xxpand> cube_;
 };
 

@@ -1,6 +1,6 @@
 // zu's large work areas, kept from one input of a harness to the next: the calculated-term store
-// (MAXREF and MAXRER pairs, some twenty megabytes) and the storage of the reflection list (the
-// reflection generator reserves room for MAXREF entries).
+// (MAXREF and MAXRER pairs, some twenty megabytes) and the storage of the reflection list (grown
+// afresh by every reading otherwise, each step a new block from the sanitizer's allocator).
 #pragma once
 
 #include <algorithm>

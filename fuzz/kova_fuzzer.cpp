@@ -21,15 +21,12 @@ fuzz::KeptKovaWork& kept() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({"fobs.hkl", "small.map"});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl", "small.map"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream terminal;
-        kova::State state(terminal);
+        kova::State state(terminal, 1);
         kept().lend(state);
         (void)kova::run_kova(state, input);
         kept().take_back(state);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/search_map.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_arrays.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -26,10 +26,7 @@ fuzz::KeptArray<foundations::real>& kept_map() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);
@@ -37,17 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::stays_in_working_folder(text)) return -1;
     const fuzz::InScratchFolder scratch("fuzz.map", text);
     fuzz::NullStream terminal;
-    kova::State state(terminal);
+    kova::State state(terminal, 1);
     kova::initss(state);
     kova::inicnt(state.contor, state.plotss);
     state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
     state.cntrol.imapin = 1;
     kept_map().lend(state.memory.rfmap);
-    try {
+    // The reader's defined ends, and those of the commands it replays.
+    fuzz::run_to_defined_end([&] {
         kova::mapinp(state);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends, and those of the commands it replays.
-    }
+    });
     // The run wrote the map only at the points of its grid.
     kept_map().take_back(state.memory.rfmap, foundations::not_computed, 0,
                          foundations::MapLayout{state.slimtz.ngrid}.points());

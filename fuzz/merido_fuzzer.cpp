@@ -6,26 +6,22 @@
 #include <cstdint>
 #include <istream>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "merido/driver.hpp"
 #include "merido/state.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({"angles.com"});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files = {"angles.com"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream output;
         fuzz::NullStream error;
         merido::State state(merido::Console{input, output, error, false});
-        try {
+        // The calculator's fatal end, as main ends it.
+        fuzz::run_to_defined_end([&] {
             (void)merido::run_merido(state);
-        } catch (const foundations::FatalError&) {
-            // The calculator's fatal end, as main ends it.
-        }
+        });
     });
 }

@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/model/atomic_model.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::InScratchFolder scratch("model.pdb", fuzz::as_text(data, size));
@@ -26,13 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refinement.grange[1][0] = {"?/1?? ", "B/20  "};
     refinement.angov = {10, 20, 30};
     std::ostringstream terminal, print, written;
-    try {
+    // The reader's defined ends (too many atoms).
+    fuzz::run_to_defined_end([&] {
         kova::atminp(model, "model.pdb", "Fuzz", terminal, print);
         kova::atmfff(model, terminal, print);
         kova::gtgrup(refinement, model, terminal, print);
         kova::atmout(model, refinement, kova::angtyp{}, written);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends (too many atoms).
-    }
+    });
     return 0;
 }

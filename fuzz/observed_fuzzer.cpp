@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -20,10 +20,7 @@
 #include "zu/state/state.hpp"
 #include "zu/crystal/symmetry.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({"fobs.hkl"});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return -1;
@@ -52,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::istringstream input(commands);
     fuzz::NullStream terminal;
-    zu::State state(terminal);
+    zu::State state(terminal, 1);
     fuzz::kept_zu_work().lend(state);
-    try {
+    // The readers' defined ends.
+    fuzz::run_to_defined_end([&] {
         zu::initss(state);
         zu::read_commands(state, input);
         zu::spgsym(state);
@@ -65,9 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             zu::gtlarg(state);
             zu::expand(state);
         }
-    } catch (const foundations::FatalError&) {
-        // The readers' defined ends.
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/scratch_folder.hpp"
 #include "kova/translation/pelo_import.hpp"
 
@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid.ngrid = {9, 9, 9};
     std::vector<kova::real> map(9 * 9 * 9, 0.0f);
     std::vector<char> placed(map.size(), 0);
-    try {
+    // The reader's defined ends.
+    fuzz::run_to_defined_end([&] {
         kova::read_pelo_records(input, "FUZZ.PEL", grid, map, placed);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends.
-    }
+    });
     return 0;
 }

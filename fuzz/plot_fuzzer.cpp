@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
 #include "foundations/numerics/constants.hpp"
 #include "foundations/numerics/search_map.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_arrays.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -28,10 +28,7 @@ fuzz::KeptArray<foundations::real>& kept_map() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);
@@ -39,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::stays_in_working_folder(text)) return -1;
     const fuzz::InScratchFolder scratch("fuzz.map", text);
     fuzz::NullStream terminal;
-    kova::State state(terminal);
+    kova::State state(terminal, 1);
     kova::initss(state);
     kova::inicnt(state.contor, state.plotss);
     state.lunits.mapfil = kova::fixed_text("fuzz.map", 72);
@@ -50,12 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.contor.level[0] = {1, 4, 0.5f};
     state.contor.level[1] = {300, 900, 200};
     state.contor.lstyle[1] = 5;
-    try {
+    // The defined ends of the reader, the commands it replays, the report and the plots.
+    fuzz::run_to_defined_end([&] {
         kova::mapinp(state);
         kova::output(state);
-    } catch (const foundations::FatalError&) {
-        // The defined ends of the reader, the commands it replays, the report and the plots.
-    }
+    });
     // The run wrote the map only at the points of its grid.
     kept_map().take_back(state.memory.rfmap, foundations::not_computed, 0,
                          foundations::MapLayout{state.slimtz.ngrid}.points());

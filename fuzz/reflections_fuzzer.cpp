@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "foundations/crystal/cell.hpp"
-#include "foundations/text/fatal.hpp"
 #include "kova/records/reflection_files.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
 
@@ -51,11 +51,7 @@ const Crystals& crystals() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    (void)crystals();
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -88,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const spgcym& symmetry = crystals().symmetry;
     fuzz::NullStream print;
     fuzz::NullStream terminal;
-    try {
+    // The readers' defined ends: a file that does not read, no reflection, too many.
+    fuzz::run_to_defined_end([&] {
         gtdgrd(shells, a.dmax, a.dmin);
         switch (choices & 3) {
             case 0:
@@ -102,8 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 cobsin(a, c, work, shells, cells, symmetry, settings, "FUZZ", print, terminal);
                 break;
         }
-    } catch (const FatalError&) {
-        // The readers' defined ends: a file that does not read, no reflection, too many.
-    }
+    });
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -18,10 +18,7 @@
 #include "zu/searches/rotation_search.hpp"
 #include "zu/state/state.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return -1;
@@ -33,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::kept_zu_work().lend(state);
     zu::initss(state);
     std::istringstream file{std::string(text)};
-    try {
+    // The readers' defined ends.
+    fuzz::run_to_defined_end([&] {
         if (models) {
             state.corman.crdfmt = "PDB";
             zu::gtomdm(state, 1);
@@ -42,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             zu::read_peak_file(state, file);
         }
-    } catch (const foundations::FatalError&) {
-        // The readers' defined ends.
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

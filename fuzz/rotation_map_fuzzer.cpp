@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -17,10 +17,7 @@
 #include "zu/maps/rotation_map.hpp"
 #include "zu/state/state.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return -1;
@@ -37,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.tfrftf.peak_count = 10;
     }
     std::istringstream map_unit{std::string(text)};
-    try {
+    // The reader's defined ends.
+    fuzz::run_to_defined_end([&] {
         zu::rfstat(state, map_unit, "fuzz.map");
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends.
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -114,8 +114,6 @@ void remove_scratch_folder() {
     if (!scratch().folder.empty()) fs::remove_all(scratch().folder, ignored);
 }
 
-}  // namespace
-
 void make_scratch_folder(const std::vector<std::string>& data_files) {
     Scratch& s = scratch();
     s.fuzzer_folder = fs::current_path();
@@ -139,6 +137,8 @@ void make_scratch_folder(const std::vector<std::string>& data_files) {
     setenv("KOVA_THREADS", "1", 1);
     setenv("ZU_THREADS", "1", 1);
 }
+
+}  // namespace
 
 InScratchFolder::InScratchFolder() {
     fs::current_path(scratch().folder);
@@ -186,3 +186,10 @@ int run_command_stream(const std::uint8_t* data, std::size_t size, const std::fu
 }
 
 }  // namespace fuzz
+
+// Every harness that runs its inputs in the scratch folder links this file; libFuzzer calls this
+// once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_scratch_folder(fuzz::scratch_data_files);
+    return 0;
+}

@@ -1,5 +1,6 @@
-// What every fuzz harness shares: the scratch folder each input runs in, its data files put back
-// after every input, and the check that keeps the file names of a fuzzed input inside it.
+// What every fuzz harness shares: the scratch folder each input runs in (made once, before the
+// first input), its data files put back after every input, and the check that keeps the file
+// names of a fuzzed input inside it.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +13,14 @@
 
 namespace fuzz {
 
-/// Makes a fresh folder in the system temporary folder (removed at exit), copies the named
-/// files of the harness data folder into it and runs the searches on one thread. Call once,
-/// from LLVMFuzzerInitialize.
-void make_scratch_folder(const std::vector<std::string>& data_files);
+/// The files of the harness data folder that the scratch folder holds, defined by each harness
+/// that runs its inputs in one. The support's LLVMFuzzerInitialize makes the folder, a fresh one
+/// in the system temporary folder (removed at exit), copies these files into it and runs the
+/// searches on one thread.
+extern const std::vector<std::string> scratch_data_files;
 
 /// While it lives, the scratch folder is the working folder. At its end the folder is put back
-/// as make_scratch_folder left it (files the input wrote removed, data files it overwrote
+/// as it was made (files the input wrote removed, data files it overwrote
 /// written again), so that every input meets the same folder, and the working folder is the
 /// fuzzer's again (its corpus and artifact paths may be relative).
 ///

@@ -12,15 +12,12 @@
 #include "zu/driver.hpp"
 #include "zu/state/state.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({"fobs.hkl"});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {
         fuzz::NullStream terminal;
-        zu::State state(terminal);
+        zu::State state(terminal, 1);
         fuzz::kept_zu_work().lend(state);
         (void)zu::run_zu(state, input);
         fuzz::kept_zu_work().take_back(state);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundations/text/fatal.hpp"
+#include "fuzz/defined_ends.hpp"
 #include "fuzz/kept_zu_work.hpp"
 #include "fuzz/null_stream.hpp"
 #include "fuzz/scratch_folder.hpp"
@@ -16,10 +16,7 @@
 #include "zu/state/state.hpp"
 #include "zu/crystal/symmetry.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder({});
-    return 0;
-}
+const std::vector<std::string> fuzz::scratch_data_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);
@@ -32,12 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zu::initss(state);
     state.angtip.mapfil = zu::fixed_text("fuzz.map", zu::file_name_length);
     state.cntrol.peak_map = 1;
-    try {
+    // The reader's defined ends, and those of the commands it replays.
+    fuzz::run_to_defined_end([&] {
         zu::spgsym(state);
         if (const auto contents = zu::mapinp(state)) zu::output(state, contents->function, contents->result);
-    } catch (const foundations::FatalError&) {
-        // The reader's defined ends, and those of the commands it replays.
-    }
+    });
     fuzz::kept_zu_work().take_back(state);
     return 0;
 }

@@ -36,8 +36,6 @@ void refgen(State& state) {
     const auto& m = cells.rmet;
     data.packed_index.clear();
     data.values.clear();
-    data.packed_index.reserve(MAXREF);
-    data.values.reserve(MAXREF);
     bool full = false;
     for (int l = 0; l <= lmax && !full; ++l) {
         for (int k = kmin; k <= kmax && !full; ++k) {
