@@ -222,6 +222,8 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
     // may each have several digits (1/12, 11/12); the fraction is worked out when the next
     // symbol or the end of the card closes the denominator.
     enum class Part { none, numerator, bar, denominator, done };
+    static constexpr int max_fraction_digits = 6;
+    static constexpr int max_fraction_value = 1000000;
     static constexpr std::string_view symbols = "123456789XYZ+-,/";
     SymmetryCard result;
     Twelfths& translation = result.translation;
@@ -263,9 +265,13 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
         if (position < 9) {
             const int digit = static_cast<int>(position) + 1;
             if (options.strict_translations && part == Part::numerator) {
+                // No translation has a numerator or a denominator of seven digits: refused before
+                // the number outgrows what it is held in.
+                if (numerator_digits >= max_fraction_digits) refuse_translation();
                 t = t * 10 + (t < 0 ? -digit : digit);
                 ++numerator_digits;
             } else if (options.strict_translations && (part == Part::bar || part == Part::denominator)) {
+                if (part == Part::denominator && denominator >= max_fraction_value / 10) refuse_translation();
                 denominator = (part == Part::bar ? 0 : denominator * 10) + digit;
                 part = Part::denominator;
             } else if (part == Part::bar) {

@@ -154,6 +154,18 @@ TEST(SymmetryCards, EachProgramReadsWithItsOwnRulesAndLayout) {
         {"X,Y+1/5,Z", true, {}, "", {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X,Y+1/5,Z", " PROGRAM ABORT"}},
         {"X,Y,Z,X", true, {}, "", {" SYMTNS> *Fatal* More than three rows in symmetry card X,Y,Z,X", " PROGRAM ABORT"}},
         {"X,X,Z", true, {}, "", {" SYMTNS> *Fatal* The determinant of the rotation matrix is not +1 :  0", " PROGRAM ABORT"}},
+        // A numerator or denominator of seven digits or more is refused before it is worked
+        // out (it overflowed the number holding it); six digits still read.
+        {"X+1444444444444/2,Y,Z", true, {}, "",
+         {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1444444444444/2,Y,Z", " PROGRAM ABORT"}},
+        {"-X,444444444444Y+1/2,-Z", false, {}, "",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card -X,444444444444Y+1/2,-Z",
+          " PROGRAM ABORT"}},
+        {"X+1/2444444444444,Y,Z", false, {}, "",
+         {"", " SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1/2444444444444,Y,Z", " PROGRAM ABORT"}},
+        {"X+111111/222222,Y,Z", true, {6, 0, 0}, "", {}},
+        {"X+1111111/1111111,Y,Z", true, {}, "",
+         {" SYMTNS> *Fatal* Unrecognized translation in symmetry card X+1111111/1111111,Y,Z", " PROGRAM ABORT"}},
         // zu passes over a tab; kova warns about it.
         {"X,\tY,Z", false, {0, 0, 0}, tab_warning, {}},
         {"X,\tY,Z", true, {0, 0, 0}, "", {}},
