@@ -27,6 +27,20 @@ struct GraphFrame {
     double yscale() const { return height / steps / step; }
 };
 
+/// Where both programs put the graph of a one-dimensional plot on the page (inches): 6.5 wide and
+/// 5 high about the point (4.5, 6.5).
+struct GraphPlace {
+    double width = 6.5;
+    double height = 5.0;
+    double centre_x = 4.5;
+    double centre_y = 6.5;
+
+    /// The frame's lower left corner.
+    constexpr double x0() const { return centre_x - width / 2; }
+    constexpr double y0() const { return centre_y - height / 2; }
+};
+inline constexpr GraphPlace graph_place{};
+
 /// Draws the frame, and the zero line when the bottom is below zero; ends with a 0.3-point
 /// stroke and the 10-point Times-Roman font.
 void write_graph_frame(std::ostream& file, const GraphFrame& frame);

@@ -70,12 +70,7 @@ void plot2d(State& state) {
     static const Format written("(5x, 'The contour plot is written to file ', a, /)");
     written.write(state.print, {state.plotss.psfil});
 
-    constexpr double width = 6.5;
-    constexpr double height = 5.0;
-    constexpr double centre_x = 4.5;
-    constexpr double centre_y = 6.5;
-    constexpr double x0 = centre_x - width / 2;
-    constexpr double y0 = centre_y - height / 2;
+    constexpr foundations::GraphPlace place = foundations::graph_place;
 
     const auto& n = state.slimtz.ngrid;
     const foundations::GraphAxes axes = foundations::graph_axes(n);
@@ -97,7 +92,7 @@ void plot2d(State& state) {
     const double s = axis.step;
     const double base = axis.base;
     const int k = std::max(axis.steps, 1);
-    const foundations::GraphFrame frame{x0, y0, width, height, count, base, s, k};
+    const foundations::GraphFrame frame{place.x0(), place.y0(), place.width, place.height, count, base, s, k};
     foundations::write_graph_frame(file, frame);
 
     const auto a = static_cast<std::size_t>(across - 1);
@@ -114,12 +109,12 @@ void plot2d(State& state) {
         }
     });
     const std::string& type = state.angtyp.srchty;
-    position.write(file, {centre_x, y0 - 0.4, "moveto"});
+    position.write(file, {place.centre_x, place.y0() - 0.4, "moveto"});
     text.write(file, {"12 Sfont"});
     text.write(file, {"(", angle_name(type, across), ") cshow"});
 
     foundations::write_value_ticks(file, frame);
-    position.write(file, {x0 - 0.45, centre_y, "moveto"});
+    position.write(file, {place.x0() - 0.45, place.centre_y, "moveto"});
     text.write(file, {"gsave 90 rotate (Rotation Function Value) cshow"});
     text.write(file, {"stroke grestore"});
     text.write(file, {"stroke 1 setlinewidth"});
@@ -133,18 +128,18 @@ void plot2d(State& state) {
     });
 
     PagePlacement page;
-    page.page_centre_x = static_cast<real>(centre_x);
-    page.page_centre_y = static_cast<real>(centre_y);
+    page.page_centre_x = static_cast<real>(place.centre_x);
+    page.page_centre_y = static_cast<real>(place.centre_y);
     page.scale = 1.0f;
     page.data_centre_y = page.page_centre_y;
     state.plotss.scale = 1.0f;
-    position.write(file, {1.9, y0 - 0.8, "moveto 10 Sfont"});
+    position.write(file, {1.9, place.y0() - 0.8, "moveto 10 Sfont"});
     text.write(file, {"(", angle_name(type, down), " ="});
     decimal_label.write(file, {state.slimtz.slim[static_cast<std::size_t>(down - 1)][0]});
     text.write(file, {") show stroke "});
     const auto sec = static_cast<std::size_t>(section - 1);
-    putinf(file, state, page, state.slimtz.slim[sec][0], section, static_cast<real>(y0 - 0.2),
-           static_cast<real>(y0 + height));
+    putinf(file, state, page, state.slimtz.slim[sec][0], section, static_cast<real>(place.y0() - 0.2),
+           static_cast<real>(place.y0() + place.height));
     text.write(file, {"stroke showpage"});
     close_plot_file(file, name, "PLOT2D");
 }

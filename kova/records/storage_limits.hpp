@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundations/crystal/packed_indices.hpp"
+#include "foundations/plots/contour_tracer.hpp"
 #include "foundations/reflections/reflection_lists.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
 
@@ -20,10 +21,11 @@ inline constexpr int MAXBOX = 5;
 inline constexpr int MAXSHL = foundations::MAXSHL;
 inline constexpr int MAXSHO = 10;
 inline constexpr int MAXPKS = 2000;
-inline constexpr int MAXROW = 400;
-inline constexpr int MAXCOL = 400;
-inline constexpr int MAXPTS = 1000;
-inline constexpr int MAXCVS = 1000;
+// The contour tracer's limits: a section's rows and columns, a line's points, a level's marks.
+inline constexpr int MAXROW = foundations::max_section_points;
+inline constexpr int MAXCOL = foundations::max_section_points;
+inline constexpr int MAXPTS = foundations::MAXPTS;
+inline constexpr int MAXCVS = foundations::MAXCVS;
 inline constexpr int MAXLVL = 5;
 inline constexpr int MAXLIN = 7;
 

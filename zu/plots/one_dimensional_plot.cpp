@@ -66,17 +66,12 @@ void plot2d(State& state, std::span<const real> result) {
     static const Format written("(5x,'The contour plot is written to file ',a,/)");
     written.write(print_unit(state), {state.plotss.psfil});
 
-    constexpr double width = 6.5;
-    constexpr double height = 5.0;
-    constexpr double centre_x = 4.5;
-    constexpr double centre_y = 6.5;
-    constexpr double x0 = centre_x - width / 2;
-    constexpr double y0 = centre_y - height / 2;
+    constexpr foundations::GraphPlace place = foundations::graph_place;
     plotss& page = state.plotss;
-    page.width = static_cast<real>(width);
-    page.height = static_cast<real>(height);
-    page.page_centre_x = static_cast<real>(centre_x);
-    page.page_centre_y = static_cast<real>(centre_y);
+    page.width = static_cast<real>(place.width);
+    page.height = static_cast<real>(place.height);
+    page.page_centre_x = static_cast<real>(place.centre_x);
+    page.page_centre_y = static_cast<real>(place.centre_y);
 
     slimtz& limits = state.slimtz;
     const auto& n = limits.ngrid;
@@ -102,17 +97,19 @@ void plot2d(State& state, std::span<const real> result) {
         const double s = axis.step;
         const double base = axis.base;
         const int k = axis.steps;
-        const foundations::GraphFrame frame{x0, y0, width, height, count, base, s, k};
+        const foundations::GraphFrame frame{place.x0(), place.y0(), place.width, place.height,
+                                            count,      base,       s,           k};
         foundations::write_graph_frame(file, frame);
         foundations::write_across_ticks(file, frame, [&](std::ostream& out, int i) {
-            fraction_label.write(out, {static_cast<double>(limits.slim[a][0]) + (i - 1) * static_cast<double>(limits.slim[a][2])});
+            fraction_label.write(out, {static_cast<double>(limits.slim[a][0]) +
+                                       (i - 1) * static_cast<double>(limits.slim[a][2])});
         });
-        position.write(file, {centre_x, y0 - 0.4, "moveto"});
+        position.write(file, {place.centre_x, place.y0() - 0.4, "moveto"});
         text.write(file, {"12 TIfont"});
         text.write(file, {"(", axis_letters[a], ") cshow"});
 
         foundations::write_value_ticks(file, frame);
-        position.write(file, {x0 - 0.5, centre_y, "moveto"});
+        position.write(file, {place.x0() - 0.5, place.centre_y, "moveto"});
         text.write(file, {"gsave 90 rotate (Function ", function, " Value) cshow"});
         text.write(file, {"stroke grestore"});
         text.write(file, {"stroke 1 setlinewidth"});
@@ -128,12 +125,12 @@ void plot2d(State& state, std::span<const real> result) {
 
         page.scale = 1.0f;
         page.data_centre_y = page.page_centre_y;
-        position.write(file, {1.9, y0 - 0.8, "moveto 10 TRfont"});
+        position.write(file, {1.9, place.y0() - 0.8, "moveto 10 TRfont"});
         text.write(file, {"(", axis_letters[d], " ="});
         fraction_label.write(file, {limits.slim[d][0]});
         text.write(file, {") show stroke "});
-        putinf(file, state, j, limits.slim[sec][0], section, static_cast<real>(y0 - 0.2), static_cast<real>(y0 + height),
-               function, levels);
+        putinf(file, state, j, limits.slim[sec][0], section, static_cast<real>(place.y0() - 0.2),
+               static_cast<real>(place.y0() + place.height), function, levels);
         text.write(file, {"stroke showpage"});
         foundations::check_plot_file(file, name, "PLOT2D");
     }

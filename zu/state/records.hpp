@@ -18,6 +18,7 @@
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/space_groups.hpp"
+#include "foundations/plots/contour_tracer.hpp"
 #include "foundations/text/text_fields.hpp"
 
 namespace zu {
@@ -43,10 +44,11 @@ inline constexpr int MAXFFT = 24000000;
 inline constexpr int MAXSHL = 10;
 inline constexpr int MAXPKS = 100000;
 inline constexpr int MAXRPK = 40;
-inline constexpr int MAXROW = 400;
-inline constexpr int MAXCOL = 400;
-inline constexpr int MAXPTS = 1000;
-inline constexpr int MAXCVS = 1000;
+// The contour tracer's limits: a section's rows and columns, a line's points, a level's marks.
+inline constexpr int MAXROW = foundations::max_section_points;
+inline constexpr int MAXCOL = foundations::max_section_points;
+inline constexpr int MAXPTS = foundations::MAXPTS;
+inline constexpr int MAXCVS = foundations::MAXCVS;
 inline constexpr int MAXLVL = 5;
 inline constexpr int MAXLIN = 7;
 
