@@ -1,6 +1,7 @@
 // kova's readers of the reflection files of crystals A, B and C over the library's reflection
-// reader, the allocation of the work record, and the record adapters of the list routines. Each
-// file is read twice: the first pass counts and filters, the second stores.
+// reader, the allocation of the work record, and the record adapters of the list routines. A file
+// without phases is read once: the pass that counts and filters keeps the available reflections,
+// which are stored once the reading is listed; a phased reading reads the file again to store.
 #include "kova/records/reflection_files.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/symmetry.hpp"
@@ -236,10 +238,16 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     const ReflectionFilter filter = make_filter(a, own);
 
     ReflectionCounts counts;
+    // Without phases the counting pass keeps what the storing needs; past MAXREF the run ends
+    // once the reading is listed, so nothing more is kept.
+    const bool read_once = !settings.phased;
+    std::vector<Reflection> available;
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
         counts.count(why);
-        if (why == Rejection::none) foundations::widen(a.hklmm, r.hkl);
+        if (why != Rejection::none) return;
+        foundations::widen(a.hklmm, r.hkl);
+        if (read_once && available.size() < static_cast<std::size_t>(MAXREF)) available.push_back(r);
     });
     if (!first_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
 
@@ -279,9 +287,9 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     allocate_a_list(work, counts.available);
     a.nref = 0;
     if (settings.phased) p /= 2.0f;
-    const bool second_pass_read = foundations::read_pass(file, settings.phased, [&](const Reflection& r) {
+    const auto store = [&](const Reflection& r) {
         if (filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma) != Rejection::none) return;
-        // The file may have grown since the first pass: the limit holds for every entry.
+        // A phased reading reads the file again, which may have grown: the limit holds for every entry.
         if (a.nref >= MAXREF)
             raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
         const auto slot = static_cast<std::size_t>(a.nref);
@@ -291,8 +299,12 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         work.aint[slot] = power_of(r.f, p);
         if (settings.phased) work.aphase[slot] = r.hkl[2] < 0 ? -r.phase : r.phase;
         a.nref += 1;
-    });
-    if (!second_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
+    };
+    if (read_once) {
+        for (const Reflection& r : available) store(r);
+    } else if (!foundations::read_pass(file, settings.phased, store)) {
+        fobsin_file_error("reading ", letter, own.file, file.problem());
+    }
 
     ShellSums sums;
     for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
@@ -370,15 +382,19 @@ void prepare_large_term_list(const LargeTermReading& reading, memory& work, std:
     if (reading.hklmm != nullptr) *reading.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};
 }
 
-/// The first pass: counts what the filter does and sums F**p per shell over the available reflections.
+/// The first pass: counts what the filter does and sums F**p per shell over the available
+/// reflections; keeps them in `available` unless it is null.
 ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile& file, ShellSums& sums,
-                                       const dshell& shells, const celdim& cells) {
+                                       const dshell& shells, const celdim& cells,
+                                       std::vector<Reflection>* available) {
     ReflectionCounts counts;
     const bool read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         const Rejection why = pass.filter.test(s, r.f, r.sigma);
         counts.count(why);
-        if (why == Rejection::none) sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
+        if (why != Rejection::none) return;
+        sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
+        if (available != nullptr) available->push_back(r);
     });
     if (!read) large_term_file_error(pass.reading.is_b, "reading", pass.reading.own.file, file.problem());
     return counts;
@@ -442,16 +458,18 @@ void write_large_term_criterion(const LargeTermPass& pass, real bigcut, std::ost
     (is_b ? criterion_b : criterion_c).write(print, {bigcut});
 }
 
-/// The second pass: keeps each available reflection above `bigcut` times its shell's mean (as its
-/// Friedel mate for a negative l) in the list, then puts the list in descending order.
-void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const ShellTable& means, real bigcut,
-                       memory& work, const dshell& shells, const celdim& cells) {
+/// The storing step: keeps each available reflection above `bigcut` times its shell's mean (as its
+/// Friedel mate for a negative l) in the list, then puts the list in descending order. The
+/// reflections are those the counting pass kept, or else a second pass over the file.
+void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const std::vector<Reflection>* available,
+                       const ShellTable& means, real bigcut, memory& work, const dshell& shells,
+                       const celdim& cells) {
     const LargeTermReading& reading = pass.reading;
     const bool is_b = reading.is_b;
     std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
     std::vector<real>& values = is_b ? work.bint : work.cint;
     reading.nbig = 0;
-    const bool read = foundations::read_pass(file, pass.phased, [&](const Reflection& r) {
+    const auto store = [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         if (pass.filter.test(s, r.f, r.sigma) != Rejection::none) return;
         Hkl hkl = r.hkl;
@@ -468,7 +486,7 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const Sh
         // the list that inserting the terms one by one would give.
         const auto slot = static_cast<std::size_t>(reading.nbig);
         if (slot >= values.size()) {
-            // The file has grown since the first pass.
+            // A phased reading's file has grown since the first pass.
             const std::int64_t entries = 2 * std::int64_t{reading.nbig} + 1;
             if (is_b) {
                 allocate_b_list(work, entries);
@@ -482,8 +500,12 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const Sh
         indices[slot] = hkl;
         values[slot] = intensity;
         if (pass.phased) work.bphase[slot] = phase;
-    });
-    if (!read) large_term_file_error(is_b, "reading", reading.own.file, file.problem());
+    };
+    if (available != nullptr) {
+        for (const Reflection& r : *available) store(r);
+    } else if (!foundations::read_pass(file, pass.phased, store)) {
+        large_term_file_error(is_b, "reading", reading.own.file, file.problem());
+    }
     foundations::order_large_terms(is_b ? b_terms(work, reading.nbig, pass.phased) : c_terms(work, reading.nbig));
 }
 
@@ -537,7 +559,10 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     if (!file.open()) large_term_file_error(reading.is_b, "opening", reading.own.file);
 
     ShellSums sums;
-    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells);
+    // Without phases the file is read once: the counting pass keeps the available reflections.
+    std::vector<Reflection> available;
+    std::vector<Reflection>* kept = phased ? nullptr : &available;
+    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, kept);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);
     // Each available reflection gives at most one large term.
     prepare_large_term_list(reading, work, counts.available);
@@ -545,7 +570,7 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     const ShellTable means = foundations::shell_statistics(sums, shells.nshell);
     reading.nbig = 0;
     write_large_term_criterion(pass, settings.bigcut, print);
-    store_large_terms(pass, file, means, settings.bigcut, work, shells, cells);
+    store_large_terms(pass, file, kept, means, settings.bigcut, work, shells, cells);
     write_large_term_summary(pass, counts.available, work, shells, cells, print, terminal);
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundations/reflections/resolution_shells.hpp"
@@ -580,6 +582,115 @@ TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCou
     EXPECT_EQ(work.aint[0], 2.0f);
     EXPECT_EQ(work.apack[1], 5);
     EXPECT_EQ(work.aint[1], 4.0f);
+}
+
+// Each reader takes an unphased file in one pass, storing as it counts, and lists, stores and ends
+// exactly as when it read the file a second time to store: the transcript of a table of good and
+// bad files (listing, terminal, fatal end, the lists kept) is the one the two-pass reader gave,
+// committed in data/reflection_reading_transcript.txt.
+TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
+    struct Case {
+        const char* name;
+        real dmax;
+        real dmin;
+        const char* format;
+        std::vector<std::string> records;
+    };
+    const std::string plain = "(3I4, 2F8.2)";
+    std::vector<std::string> strong_and_weak;
+    for (int i = 0; i < 60; ++i) {
+        const int h = 1 + i % 7;
+        const int k = -3 + i % 5;
+        const int l = -2 + i % 4;
+        const double f = (i % 6 == 0) ? 80.0 + i : 5.0 + (i * 37 % 23);
+        char line[64];
+        std::snprintf(line, sizeof line, "%4d%4d%4d%8.2f%8.2f", h, k, l, f, 1.0 + (i % 3));
+        strong_and_weak.emplace_back(line);
+    }
+    const std::vector<Case> cases = {
+        {"filters", 8.0f, 4.0f, "(3I4, 2F8.2)",
+         {"   1   0   0   10.00    5.00", "   2   0   0   10.00    5.00", "   0   0   0   10.00    5.00",
+          "   3   0   0   10.00    5.00", "   1   1   0    9.99    5.00", "   1   1   0    6.00    0.00",
+          "   1   1   0    6.00   -1.00", "   1   1   0    5.00    1.00", "   1   1   0    0.99    1.00",
+          "   1   1   1  100.00    1.00", "   1   1  -1   50.00    2.00", "  -1   1  -1   70.00    2.00"}},
+        {"strong and weak", 1000.0f, 1.0f, "(3I4, 2F8.2)", strong_and_weak},
+        {"bad amplitude", 1000.0f, 1.0f, "(3I4, 2F8.2)",
+         {"   1   0   0   10.00    5.00", "   2   0   0   10.00    5.00", "   2   1   0   1x.00    5.00",
+          "   3   0   0   10.00    5.00"}},
+        {"real in an index", 1000.0f, 1.0f, "(2I4, F4.1, 2F8.2)",
+         {"   1   0 1.0   10.00    5.00"}},
+        {"index beyond packing", 1000.0f, 0.001f, "(3I4, 2F8.2)",
+         {"   1   0   0   10.00    1.00", " 251   0   0   20.00    1.00", "   2   0   0   30.00    1.00"}},
+        {"none available", 8.0f, 4.0f, "(3I4, 2F8.2)",
+         {"   9   9   9   10.00    1.00", "   0   0   0   10.00    1.00"}},
+        {"ends within a reflection", 1000.0f, 1.0f, "(3I4, F8.2, /, F8.2)",
+         {"   1   0   0   10.00", "    1.00", "   2   0   0   20.00"}},
+        {"empty file", 1000.0f, 1.0f, "(3I4, 2F8.2)", {}},
+        {"format does not parse", 1000.0f, 1.0f, "(3I4, 2F8.2",
+         {"   1   0   0   10.00    1.00"}},
+        {"intensities", 1000.0f, 1.0f, "H",
+         {"header one", "header two", "header three", "   1   0   0     250      10",
+          "   1   1   0    1234      10", "   2   1  -1      40      10"}},
+    };
+    enum class Reader { a, b_fast, b, c };
+    const std::vector<std::pair<Reader, const char*>> readers = {
+        {Reader::a, "fobsin A"}, {Reader::b_fast, "fobsin B (fast)"}, {Reader::b, "bobsin"}, {Reader::c, "cobsin"}};
+
+    ScratchFolder folder;
+    // The files are named from the working folder, so that the listings do not hold the scratch
+    // folder's name.
+    const testing::WorkingFolder here(folder.path());
+    std::ostringstream transcript;
+    for (const Case& one : cases) {
+        const std::string name = std::string(one.name).substr(0, 6) + ".hkl";
+        {
+            std::ofstream out(name);
+            for (const std::string& record : one.records) out << record << '\n';
+        }
+        for (const auto& [reader, reader_name] : readers) {
+            Reading run(cubic, "P222");
+            run.a.dmax = one.dmax;
+            run.a.dmin = one.dmin;
+            run.settings.fast = reader == Reader::b_fast;
+            run.a.file = run.b.file = run.c.file = text_field(name);
+            run.a.format = run.b.format = run.c.format = text_field(one.format);
+            transcript << "=== " << one.name << ", " << reader_name << '\n';
+            try {
+                switch (reader) {
+                    case Reader::a: run.fobsin(1); break;
+                    case Reader::b_fast: run.fobsin(2); break;
+                    case Reader::b: run.bobsin(); break;
+                    case Reader::c: run.cobsin(); break;
+                }
+                transcript << "--- ended normally\n";
+            } catch (const FatalError& error) {
+                transcript << "--- fatal end\n";
+                for (const std::string& line : error.lines()) transcript << line << '\n';
+            }
+            transcript << "--- print\n" << run.print.str() << "--- terminal\n" << run.terminal.str();
+            transcript << "--- lists: nref " << run.a.nref << ", nbig " << run.b.nbig << ", C " << run.c.nbig
+                       << ", areas " << run.work.apack.size() << ' ' << run.work.bint.size() << ' '
+                       << run.work.cint.size() << '\n';
+            for (int i = 1; i <= run.a.nref; ++i) {
+                const Hkl hkl = run.hkl(i);
+                transcript << "A " << hkl[0] << ' ' << hkl[1] << ' ' << hkl[2] << ' ' << run.value(i) << '\n';
+            }
+            for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(run.b.nbig, 0)); ++i) {
+                const Hkl& hkl = run.work.bhkl.at(i);
+                transcript << "B " << hkl[0] << ' ' << hkl[1] << ' ' << hkl[2] << ' ' << run.work.bint.at(i) << '\n';
+            }
+            for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(run.c.nbig, 0)); ++i) {
+                const Hkl& hkl = run.work.chkl.at(i);
+                transcript << "C " << hkl[0] << ' ' << hkl[1] << ' ' << hkl[2] << ' ' << run.work.cint.at(i) << '\n';
+            }
+        }
+    }
+    const std::string expected_name = std::string(KOVA_TEST_DATA) + "/reflection_reading_transcript.txt";
+    std::ifstream expected_file(expected_name);
+    ASSERT_TRUE(expected_file) << expected_name;
+    std::stringstream expected;
+    expected << expected_file.rdbuf();
+    EXPECT_EQ(lines_of(transcript.str()), lines_of(expected.str()));
 }
 
 }  // namespace
