@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <ostream>
 #include <vector>
 
+#include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
@@ -59,6 +62,20 @@ void xxpand::set(int h, int k, int l, real value, const real* phase) {
     written_high_ = std::max(written_high_, l);
     written_hk_low_ = {std::min(written_hk_low_[0], h), std::min(written_hk_low_[1], k)};
     written_hk_high_ = {std::max(written_hk_high_[0], h), std::max(written_hk_high_[1], k)};
+}
+
+void xxpand::prepare_cells(const WrittenBox& box) {
+    allocate();
+    revision_ += 1;
+    written_low_ = std::min(written_low_, box.low[2]);
+    written_high_ = std::max(written_high_, box.high[2]);
+    written_hk_low_ = {std::min(written_hk_low_[0], box.low[0]), std::min(written_hk_low_[1], box.low[1])};
+    written_hk_high_ = {std::max(written_hk_high_[0], box.high[0]), std::max(written_hk_high_[1], box.high[1])};
+}
+
+void xxpand::set_cell(int h, int k, int l, real value, const real* phase) {
+    words_[cell_index(h, k, l)] = value;
+    if (phase != nullptr) words_[cube_cells + cell_index(h, k, l)] = *phase;
 }
 
 std::optional<xxpand::WrittenBox> xxpand::written_box() const {
@@ -208,17 +225,56 @@ CubeTerm ckchkl(const xxpand& cube, const Hkl& hkl) {
     return {cube.xpval(index[0], index[1], index[2]), folded ? -phase : phase};
 }
 
+namespace {
+
+/// Registrations gathered before they are written: past this many the gathered ones are written
+/// and the gathering starts again, which bounds the memory a list of many operators takes.
+constexpr std::size_t registrations_per_batch = std::size_t{1} << 18;
+
+/// Writes a batch of registrations (in list order, inside `box`) in the cube, one l plane a task
+/// on the run's threads: in each plane the terms come in list order, and the first with a value
+/// other than 0 wins its cell, as ckahkl registers them one by one. Which cells are won is kept
+/// in a bit per cell of the box (`won`, one set a plane) rather than read back from the cube,
+/// whose pages are then written once and never read.
+void write_registrations(const std::vector<Registration>& batch, const xxpand::WrittenBox& box,
+                         std::vector<std::vector<bool>>& won, xxpand& cube, bool phased, int threads) {
+    const std::size_t planes = won.size();
+    // The terms of each plane, in list order (a counting sort by l).
+    std::vector<std::size_t> plane_start(planes + 1, 0);
+    for (const Registration& term : batch) plane_start[at_index(term.index[2] - box.low[2]) + 1] += 1;
+    for (std::size_t p = 0; p < planes; ++p) plane_start[p + 1] += plane_start[p];
+    std::vector<std::size_t> next(plane_start.begin(), plane_start.end() - 1);
+    std::vector<std::uint32_t> order(batch.size());
+    for (std::size_t t = 0; t < batch.size(); ++t) {
+        order[next[at_index(batch[t].index[2] - box.low[2])]++] = static_cast<std::uint32_t>(t);
+    }
+    const std::size_t row = at_index(box.high[0] - box.low[0] + 1);
+    parallel_for(static_cast<std::int64_t>(planes), {threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+        for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p) {
+            std::vector<bool>& plane = won[p];
+            for (std::size_t n = plane_start[p]; n < plane_start[p + 1]; ++n) {
+                const Registration& term = batch[order[n]];
+                const Hkl& index = term.index;
+                const std::size_t bit = at_index(index[0] - box.low[0]) + row * at_index(index[1] - box.low[1]);
+                if (plane[bit]) continue;
+                cube.set_cell(index[0], index[1], index[2], term.value, phased ? &term.phase : nullptr);
+                if (term.value != 0.0f) plane[bit] = true;
+            }
+        }
+    });
+}
+
+}  // namespace
+
 int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcym& symmetry, bool fast,
-           bool phased, std::ostream& print, std::ostream& terminal) {
+           bool phased, std::ostream& print, std::ostream& terminal, int threads) {
     if (list.count < 0 || static_cast<std::size_t>(list.count) > list.packed.size() ||
         list.values.size() < list.packed.size() || (phased && list.phases.size() < list.packed.size())) {
         throw std::out_of_range("expand: the crystal-A list holds fewer entries than nref");
     }
     cube.allocate();
     cube.clear_values();
-    // Each term as ckahkl registers it, in the order of the list: the first with a value other
-    // than 0 wins its cell. Which cells are won is kept in a bit per cell of the terms' index box
-    // rather than read back from the cube, whose pages are then written once and never read.
+    // Each term as ckahkl registers it, in the order of the list, entry by entry.
     const auto for_each_term = [&](const auto& take) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
             const Hkl hkl = unpack_hkl(list.packed[i]);
@@ -229,31 +285,48 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
                     phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
                 take(registration_of(term.hkl, list.values[i], phase));
             }
+            take.entry_done();
         }
     };
     // A term outside the cube ends the run before any is registered.
     int terms = 0;
-    std::array<int, 3> low = xxpand::highest;
-    std::array<int, 3> high = xxpand::lowest;
-    for_each_term([&](const Registration& term) {
-        terms += 1;
-        for (std::size_t m = 0; m < 3; ++m) {
-            low[m] = std::min(low[m], term.index[m]);
-            high[m] = std::max(high[m], term.index[m]);
+    xxpand::WrittenBox box{xxpand::highest, xxpand::lowest};
+    struct Counting {
+        int& terms;
+        xxpand::WrittenBox& box;
+        void operator()(const Registration& term) const {
+            terms += 1;
+            for (std::size_t m = 0; m < 3; ++m) {
+                box.low[m] = std::min(box.low[m], term.index[m]);
+                box.high[m] = std::max(box.high[m], term.index[m]);
+            }
         }
-    });
+        void entry_done() const {}
+    };
+    for_each_term(Counting{terms, box});
     if (terms > 0) {
-        const std::array<std::size_t, 3> size{at_index(high[0] - low[0] + 1), at_index(high[1] - low[1] + 1),
-                                              at_index(high[2] - low[2] + 1)};
-        std::vector<bool> won(size[0] * size[1] * size[2], false);
-        for_each_term([&](const Registration& term) {
-            const Hkl& index = term.index;
-            const std::size_t bit = at_index(index[0] - low[0]) +
-                                    size[0] * (at_index(index[1] - low[1]) + size[1] * at_index(index[2] - low[2]));
-            if (won[bit]) return;
-            cube.set(index[0], index[1], index[2], term.value, phased ? &term.phase : nullptr);
-            if (term.value != 0.0f) won[bit] = true;
-        });
+        cube.prepare_cells(box);
+        const std::size_t plane_cells =
+            at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
+        std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
+                                           std::vector<bool>(plane_cells, false));
+        std::vector<Registration> batch;
+        batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
+        struct Gathering {
+            std::vector<Registration>& batch;
+            const std::function<void()>& flush;
+            void operator()(const Registration& term) const { batch.push_back(term); }
+            // A batch ends only between entries: an entry's terms stay together.
+            void entry_done() const {
+                if (batch.size() >= registrations_per_batch) flush();
+            }
+        };
+        const std::function<void()> flush = [&] {
+            write_registrations(batch, box, won, cube, phased, threads);
+            batch.clear();
+        };
+        for_each_term(Gathering{batch, flush});
+        if (!batch.empty()) flush();
     }
     if (crystal != 1 && crystal != 2) return list.count;
     const char* letter = crystal == 1 ? "A" : "B";

@@ -33,6 +33,12 @@ inline constexpr std::size_t cube_cells = static_cast<std::size_t>(cube_edge) * 
 /// only the pages written ever take memory. Other routines may borrow the whole record as a work
 /// grid (grid()); what they write destroys the cube.
 struct xxpand {
+    /// A box of indices: the lowest and the highest h, k and l.
+    struct WrittenBox {
+        std::array<int, 3> low{};
+        std::array<int, 3> high{};
+    };
+
     /// Allocates the record, all zero, unless it is allocated.
     void allocate();
     bool is_allocated() const { return words_ != nullptr; }
@@ -45,6 +51,12 @@ struct xxpand {
     const real* value_cells() const { return words_.get(); }
     /// Sets the value cell (and the phase cell, when `phase` is given) of an index inside the cube.
     void set(int h, int k, int l, real value, const real* phase);
+    /// Takes `box` (inside the cube) as written, as set() on its cells would, so that set_cell()
+    /// may then write them from several threads at once.
+    void prepare_cells(const WrittenBox& box);
+    /// set() for a cell of the box last given to prepare_cells(), without its bookkeeping: threads
+    /// may write different cells at once.
+    void set_cell(int h, int k, int l, real value, const real* phase);
 
     /// Sets every value cell to 0. The phase cells keep their values, except after the record
     /// was borrowed as a grid: it is then allocated anew, all zero.
@@ -56,10 +68,6 @@ struct xxpand {
     /// The index box (lowest and highest h, k, l) of the value cells written through set() since
     /// the cube was last all zero: every cell outside it is 0. Nothing when nothing was written,
     /// or when the record was borrowed as a grid (which may have written anywhere).
-    struct WrittenBox {
-        std::array<int, 3> low{};
-        std::array<int, 3> high{};
-    };
     std::optional<WrittenBox> written_box() const;
     /// Changes whenever a value cell may have changed (set, clear, allocation, a borrowed grid):
     /// a copy made at one revision still holds the cube's values while the revision is the same.
@@ -139,8 +147,9 @@ real equivalent_phase(const Hkl& hkl, real phi, const Equivalent& term, int crys
 
 /// expand: expands a reflection list into the look-up cube with the symmetry of crystal 1..3; for
 /// crystals 1 and 2 lists the count and returns the number of terms, for crystal 3 the list's count.
+/// The cube's planes are written on `threads` threads; the cube is the same for any count.
 int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcym& symmetry, bool fast,
-           bool phased, std::ostream& print, std::ostream& terminal);
+           bool phased, std::ostream& print, std::ostream& terminal, int threads = 1);
 
 /// expanb: expands crystal B's large-term list in place (its count becomes the number of terms)
 /// and lists its top terms.

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundations/crystal/cell.hpp"
@@ -39,6 +41,17 @@ using foundations::split_lines;
 std::string text_field(std::string_view text) { return foundations::fixed_text(text, text_field_columns); }
 
 namespace {
+
+/// An empty list of the available reflections of file `name`, with room for as many as the file
+/// can hold, at most `limit` (each record takes at least two characters, one and its end of
+/// line): the list then never moves while the file is read, and only the part filled takes memory.
+std::vector<Reflection> room_for_reflections(const std::string& name, int limit) {
+    std::vector<Reflection> list;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(foundations::without_trailing_blanks(name), error);
+    if (!error) list.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 2 + 1, limit)));
+    return list;
+}
 
 /// The size an area grows to: `entries` within 0..limit.
 std::size_t wanted_size(std::int64_t entries, int limit) {
@@ -120,10 +133,10 @@ void refsum(memory& work, int& ntfref, int tftype) {
 }
 
 void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
-            bool phased, std::ostream& print, std::ostream& terminal) {
+            bool phased, std::ostream& print, std::ostream& terminal, int threads) {
     a.nrefin = a.nref;
-    a.nref =
-        foundations::expand(crystal, a_list(work, a.nref), cube, symmetry, fast, phased, print, terminal);
+    a.nref = foundations::expand(crystal, a_list(work, a.nref), cube, symmetry, fast, phased, print, terminal,
+                                 threads);
 }
 
 namespace {
@@ -242,6 +255,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     // once the reading is listed, so nothing more is kept.
     const bool read_once = !settings.phased;
     std::vector<Reflection> available;
+    if (read_once) available = room_for_reflections(own.file, MAXREF);
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
         counts.count(why);
@@ -561,6 +575,7 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     ShellSums sums;
     // Without phases the file is read once: the counting pass keeps the available reflections.
     std::vector<Reflection> available;
+    if (!phased) available = room_for_reflections(reading.own.file, MAXREF);
     std::vector<Reflection>* kept = phased ? nullptr : &available;
     const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, kept);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);

@@ -174,9 +174,9 @@ void refsum(memory& work, int& ntfref, int tftype);
 
 /// expand: expands the crystal-A list into the look-up cube with the symmetry of crystal 1..3;
 /// for crystals 1 and 2 lists the count and makes nref the number of terms (nrefin keeps the
-/// list's length).
+/// list's length). The cube is written on `threads` threads, the same for any count.
 void expand(int crystal, acryst& a, memory& work, xxpand& cube, const spgcym& symmetry, bool fast,
-            bool phased, std::ostream& print, std::ostream& terminal);
+            bool phased, std::ostream& print, std::ostream& terminal, int threads = 1);
 
 /// expanb: expands crystal B's large-term list in place and lists its top terms.
 void expanb(bcryst& b, memory& work, const spgcym& symmetry, bool phased, const std::string& title,

@@ -104,7 +104,7 @@ void prepare_b_self_rotation(State& state) {
                         state.print, state.terminal);
     kova::rmorgn(2, state.acryst, state.memory, state.dshell, state.celdim);
     kova::expand(2, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
-                        state.print, state.terminal);
+                        state.print, state.terminal, state.threads);
     kova::expanb(state.bcryst, state.memory, state.spgcym, settings.phased, title, state.print,
                         state.terminal);
     auto& metric = state.celdim.rmet;

@@ -302,7 +302,7 @@ void expand_and_scale(State& state) {
     cntrol& c = state.cntrol;
     const foundations::LargeTermSettings settings = large_term_settings(state);
     expand(1, state.acryst, state.memory, state.xxpand, state.spgcym, c.ifast != 0, settings.phased,
-           state.print, state.terminal);
+           state.print, state.terminal, state.threads);
     expanb(state.bcryst, state.memory, state.spgcym, settings.phased, state.lunits.title, state.print,
            state.terminal);
     if (c.icobs)

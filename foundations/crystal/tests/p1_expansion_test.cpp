@@ -316,6 +316,58 @@ TEST(Expansion, RegistersAsTermByTermRegistrationInListOrderDoes) {
     }
 }
 
+TEST(Expansion, OnAnyThreadCountRegistersAsTermByTermRegistrationDoes) {
+    // A long list of repeated indices, a third of them of value 0, in P222 (four terms an entry
+    // off the zero plane): more terms than one batch of the threads' writing holds. On 1 and on 3
+    // threads the cube is the one ckahkl makes term by term in list order.
+    const spgcym p222 = group("P222");
+    ReflectionColumns a;
+    std::mt19937 random(17);
+    for (int i = 0; i < 70000; ++i) {
+        const Hkl hkl{static_cast<int>(random() % 21) - 10, static_cast<int>(random() % 21) - 10,
+                      static_cast<int>(random() % 21) - 10};
+        const real value = random() % 3 == 0 ? 0.0f : static_cast<real>(1 + random() % 1000);
+        a.add(hkl, value, static_cast<real>(random() % 360));
+    }
+    for (const bool phased : {false, true}) {
+        SCOPED_TRACE(phased);
+        xxpand reference;
+        reference.allocate();
+        int reference_terms = 0;
+        for (int i = 0; i < a.count; ++i) {
+            const auto e = static_cast<std::size_t>(i);
+            const Hkl hkl = unpack_hkl(a.packed[e]);
+            const Equivalents list = expan1(hkl, 1, p222, false);
+            for (int t = 0; t < list.count; ++t) {
+                const Equivalent& term = list.term[static_cast<std::size_t>(t)];
+                const real phase = phased ? equivalent_phase(hkl, a.phases[e], term, 1, p222) : 0.0f;
+                ckahkl(reference, term.hkl, a.values[e], phase, phased);
+                reference_terms += 1;
+            }
+        }
+        ASSERT_GT(reference_terms, 1 << 18);
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            xxpand expanded;
+            std::ostringstream quiet;
+            EXPECT_EQ(expand(1, a.view(), expanded, p222, false, phased, quiet, quiet, threads), reference_terms);
+            int differences = 0;
+            for (int l = 0; l <= 11; ++l) {
+                for (int k = -11; k <= 11; ++k) {
+                    for (int h = -11; h <= 11; ++h) {
+                        differences += expanded.xpval(h, k, l) != reference.xpval(h, k, l);
+                        differences += expanded.xpphs(h, k, l) != reference.xpphs(h, k, l);
+                    }
+                }
+            }
+            EXPECT_EQ(differences, 0);
+            ASSERT_TRUE(expanded.written_box().has_value());
+            EXPECT_EQ(expanded.written_box()->low, reference.written_box()->low);
+            EXPECT_EQ(expanded.written_box()->high, reference.written_box()->high);
+        }
+    }
+}
+
 TEST(Expansion, ATermOutsideTheCubeEndsTheRunBeforeAnyIsRegistered) {
     const spgcym p1 = group("P1");
     ReflectionColumns a;
