@@ -1,17 +1,20 @@
 // kova's readers of the reflection files of crystals A, B and C over the library's reflection
 // reader, the allocation of the work record, and the record adapters of the list routines. A file
-// without phases is read once: the pass that counts and filters keeps the available reflections,
-// which are stored once the reading is listed; a phased reading reads the file again to store.
+// without phases is read once: the pass that counts and filters also keeps what the storing needs,
+// which is stored once the reading is listed; a phased reading reads the file again to store.
 #include "kova/records/reflection_files.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <span>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundations/crystal/cell.hpp"
@@ -42,16 +45,30 @@ std::string text_field(std::string_view text) { return foundations::fixed_text(t
 
 namespace {
 
-/// An empty list of the available reflections of file `name`, with room for as many as the file
-/// can hold, at most `limit` (each record takes at least two characters, one and its end of
-/// line): the list then never moves while the file is read, and only the part filled takes memory.
-std::vector<Reflection> room_for_reflections(const std::string& name, int limit) {
-    std::vector<Reflection> list;
+/// The most reflections file `name` can hold, at most `limit`: each record takes at least two
+/// characters, one and its end of line. A list reserved for them never moves while the file is
+/// read, and only the part filled takes memory.
+std::size_t most_reflections_of(const std::string& name, int limit) {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(foundations::without_trailing_blanks(name), error);
-    if (!error) list.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 2 + 1, limit)));
-    return list;
+    return error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 2 + 1, limit));
 }
+
+/// Whether pakhkl packs `hkl` without a fatal end; false for some that it packs too.
+bool is_surely_packable(const Hkl& hkl) {
+    const Hkl folded = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
+    return std::abs(folded[0]) < MAXH && std::abs(folded[1]) < MAXK && folded[2] < MAXL;
+}
+
+/// Crystal A's list as the counting pass of a reading without phases fills it, before it goes
+/// into the work record: the entries up to the first that might not pack, which is kept aside
+/// for the storing to pack (and end the run as pakhkl does).
+struct KeptList {
+    std::vector<int> packed;
+    std::vector<real> values;
+    std::optional<Hkl> stopped_at;
+    bool is_complete = true;
+};
 
 /// The size an area grows to: `entries` within 0..limit.
 std::size_t wanted_size(std::int64_t entries, int limit) {
@@ -251,17 +268,29 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     const ReflectionFilter filter = make_filter(a, own);
 
     ReflectionCounts counts;
-    // Without phases the counting pass keeps what the storing needs; past MAXREF the run ends
-    // once the reading is listed, so nothing more is kept.
+    // Without phases the counting pass fills the list as the second pass would (it is moved into
+    // the work record once the reading is listed); past MAXREF the run ends then, so nothing more
+    // is kept.
     const bool read_once = !settings.phased;
-    std::vector<Reflection> available;
-    if (read_once) available = room_for_reflections(own.file, MAXREF);
+    KeptList kept;
+    if (read_once) {
+        const std::size_t room = most_reflections_of(own.file, MAXREF);
+        kept.packed.reserve(room);
+        kept.values.reserve(room);
+    }
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
         foundations::widen(a.hklmm, r.hkl);
-        if (read_once && available.size() < static_cast<std::size_t>(MAXREF)) available.push_back(r);
+        if (!read_once || !kept.is_complete) return;
+        if (kept.packed.size() >= static_cast<std::size_t>(MAXREF) || !is_surely_packable(r.hkl)) {
+            kept.is_complete = false;
+            if (kept.packed.size() < static_cast<std::size_t>(MAXREF)) kept.stopped_at = r.hkl;
+            return;
+        }
+        kept.packed.push_back(foundations::pakhkl(r.hkl));
+        kept.values.push_back(power_of(r.f, p));
     });
     if (!first_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
 
@@ -298,12 +327,34 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         "'calculated as Ihkl = Fhkl(input) **', f5.2)");
     formula.write(print, {letter, p});
 
-    allocate_a_list(work, counts.available);
     a.nref = 0;
+    bool stored = false;
+    if (read_once) {
+        // The list as the second pass leaves it: a list not yet allocated takes the kept entries
+        // themselves, one allocated takes them into its first entries.
+        const auto kept_count = static_cast<int>(kept.packed.size());
+        if (work.apack.empty() && work.aint.empty() && work.aphase.empty()) {
+            work.apack = std::move(kept.packed);
+            work.aint = std::move(kept.values);
+            work.aphase.resize(work.apack.size(), 0.0f);
+            allocate_a_list(work, counts.available);
+        } else {
+            allocate_a_list(work, counts.available);
+            std::copy(kept.packed.begin(), kept.packed.end(), work.apack.begin());
+            std::copy(kept.values.begin(), kept.values.end(), work.aint.begin());
+        }
+        a.nref = kept_count;
+        // The entry the pass stopped at: pakhkl ends the run there as the second pass would.
+        if (kept.stopped_at) foundations::pakhkl(*kept.stopped_at);
+        stored = kept.is_complete;
+        if (!stored) a.nref = 0;  // read again below, as a second pass
+    } else {
+        allocate_a_list(work, counts.available);
+    }
     if (settings.phased) p /= 2.0f;
     const auto store = [&](const Reflection& r) {
         if (filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma) != Rejection::none) return;
-        // A phased reading reads the file again, which may have grown: the limit holds for every entry.
+        // A second pass reads the file again, which may have grown: the limit holds for every entry.
         if (a.nref >= MAXREF)
             raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
         const auto slot = static_cast<std::size_t>(a.nref);
@@ -314,9 +365,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         if (settings.phased) work.aphase[slot] = r.hkl[2] < 0 ? -r.phase : r.phase;
         a.nref += 1;
     };
-    if (read_once) {
-        for (const Reflection& r : available) store(r);
-    } else if (!foundations::read_pass(file, settings.phased, store)) {
+    if (!stored && !foundations::read_pass(file, settings.phased, store)) {
         fobsin_file_error("reading ", letter, own.file, file.problem());
     }
 
@@ -575,7 +624,7 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     ShellSums sums;
     // Without phases the file is read once: the counting pass keeps the available reflections.
     std::vector<Reflection> available;
-    if (!phased) available = room_for_reflections(reading.own.file, MAXREF);
+    if (!phased) available.reserve(most_reflections_of(reading.own.file, MAXREF));
     std::vector<Reflection>* kept = phased ? nullptr : &available;
     const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, kept);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);

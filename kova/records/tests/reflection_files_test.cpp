@@ -587,7 +587,8 @@ TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCou
 // Each reader takes an unphased file in one pass, storing as it counts, and lists, stores and ends
 // exactly as when it read the file a second time to store: the transcript of a table of good and
 // bad files (listing, terminal, fatal end, the lists kept) is the one the two-pass reader gave,
-// committed in data/reflection_reading_transcript.txt.
+// committed in data/reflection_reading_transcript.txt (the list once allocated, a pack that needs
+// the second pass, the fatal ends before and after the listing among them).
 TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
     struct Case {
         const char* name;
@@ -621,6 +622,9 @@ TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
          {"   1   0 1.0   10.00    5.00"}},
         {"index beyond packing", 1000.0f, 0.001f, "(3I4, 2F8.2)",
          {"   1   0   0   10.00    1.00", " 251   0   0   20.00    1.00", "   2   0   0   30.00    1.00"}},
+        {"indices at the packing's edge", 1000.0f, 0.001f, "(3I4, 2F8.2)",
+         {"   1   0   0   10.00    1.00", " 250-250 500   20.00    1.00", "-250 250-500   25.00    1.00",
+          "   2   0   0   30.00    1.00"}},
         {"none available", 8.0f, 4.0f, "(3I4, 2F8.2)",
          {"   9   9   9   10.00    1.00", "   0   0   0   10.00    1.00"}},
         {"ends within a reflection", 1000.0f, 1.0f, "(3I4, F8.2, /, F8.2)",
@@ -632,21 +636,26 @@ TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
          {"header one", "header two", "header three", "   1   0   0     250      10",
           "   1   1   0    1234      10", "   2   1  -1      40      10"}},
     };
-    enum class Reader { a, b_fast, b, c };
-    const std::vector<std::pair<Reader, const char*>> readers = {
-        {Reader::a, "fobsin A"}, {Reader::b_fast, "fobsin B (fast)"}, {Reader::b, "bobsin"}, {Reader::c, "cobsin"}};
+    // fobsin A once more after a first reading: the list is then allocated already.
+    enum class Reader { a, a_again, b_fast, b, c };
+    const std::vector<std::pair<Reader, const char*>> readers = {{Reader::a, "fobsin A"},
+                                                                 {Reader::a_again, "fobsin A after another"},
+                                                                 {Reader::b_fast, "fobsin B (fast)"},
+                                                                 {Reader::b, "bobsin"},
+                                                                 {Reader::c, "cobsin"}};
 
     ScratchFolder folder;
     // The files are named from the working folder, so that the listings do not hold the scratch
     // folder's name.
     const testing::WorkingFolder here(folder.path());
+    const auto file_of = [](const Case& one) { return std::string(one.name).substr(0, 6) + ".hkl"; };
+    for (const Case& one : cases) {
+        std::ofstream out(file_of(one));
+        for (const std::string& record : one.records) out << record << '\n';
+    }
     std::ostringstream transcript;
     for (const Case& one : cases) {
-        const std::string name = std::string(one.name).substr(0, 6) + ".hkl";
-        {
-            std::ofstream out(name);
-            for (const std::string& record : one.records) out << record << '\n';
-        }
+        const std::string name = file_of(one);
         for (const auto& [reader, reader_name] : readers) {
             Reading run(cubic, "P222");
             run.a.dmax = one.dmax;
@@ -658,6 +667,12 @@ TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
             try {
                 switch (reader) {
                     case Reader::a: run.fobsin(1); break;
+                    case Reader::a_again:
+                        run.a.file = text_field("strong.hkl");
+                        run.fobsin(1);
+                        run.a.file = text_field(name);
+                        run.fobsin(1);
+                        break;
                     case Reader::b_fast: run.fobsin(2); break;
                     case Reader::b: run.bobsin(); break;
                     case Reader::c: run.cobsin(); break;
