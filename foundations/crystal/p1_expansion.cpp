@@ -230,6 +230,8 @@ namespace {
 /// Registrations gathered before they are written: past this many the gathered ones are written
 /// and the gathering starts again, which bounds the memory a list of many operators takes.
 constexpr std::size_t registrations_per_batch = std::size_t{1} << 18;
+/// Fewer registrations than this are written on the calling thread alone.
+constexpr std::size_t registrations_worth_threads = 4096;
 
 /// Writes a batch of registrations (in list order, inside `box`) in the cube, one l plane a task
 /// on the run's threads: in each plane the terms come in list order, and the first with a value
@@ -249,7 +251,9 @@ void write_registrations(const std::vector<Registration>& batch, const xxpand::W
         order[next[at_index(batch[t].index[2] - box.low[2])]++] = static_cast<std::uint32_t>(t);
     }
     const std::size_t row = at_index(box.high[0] - box.low[0] + 1);
-    parallel_for(static_cast<std::int64_t>(planes), {threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+    // A few terms are written sooner than threads start.
+    const int workers = batch.size() < registrations_worth_threads ? 1 : threads;
+    parallel_for(static_cast<std::int64_t>(planes), {workers, 1}, [&](std::int64_t first, std::int64_t last, int) {
         for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p) {
             std::vector<bool>& plane = won[p];
             for (std::size_t n = plane_start[p]; n < plane_start[p + 1]; ++n) {
