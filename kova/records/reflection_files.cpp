@@ -5,13 +5,12 @@
 #include "kova/records/reflection_files.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <span>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -54,10 +53,11 @@ std::size_t most_reflections_of(const std::string& name, int limit) {
     return error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 2 + 1, limit));
 }
 
-/// Whether pakhkl packs `hkl` without a fatal end; false for some that it packs too.
+/// Whether pakhkl packs `hkl` (or its Friedel mate) without a fatal end; false for some that it
+/// packs too.
 bool is_surely_packable(const Hkl& hkl) {
-    const Hkl folded = hkl[2] < 0 ? Hkl{-hkl[0], -hkl[1], -hkl[2]} : hkl;
-    return std::abs(folded[0]) < MAXH && std::abs(folded[1]) < MAXK && folded[2] < MAXL;
+    return hkl[0] > -MAXH && hkl[0] < MAXH && hkl[1] > -MAXK && hkl[1] < MAXK && hkl[2] > -MAXL &&
+           hkl[2] < MAXL;
 }
 
 /// Crystal A's list as the counting pass of a reading without phases fills it, before it goes
