@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -273,6 +274,9 @@ template <typename Lanes>
 inline void load_lanes(Lanes& v, const real* at) {
     std::memcpy(&v, at, sizeof v);
 }
+
+/// The bits of 0.49999997f, the float just below a half.
+constexpr int just_below_half = 0x3effffff;
 
 /// Whether the tables were made for the state's cube and box as they are now.
 bool tables_match(const State& state, const KernelTables& t) {
