@@ -311,10 +311,24 @@ constexpr int register_reals = foundations::wide_register_reals;
 FOUNDATIONS_END_WIDE_REGISTERS
 #endif
 
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+FOUNDATIONS_BEGIN_WIDEST_REGISTERS
+namespace widest_engine {
+constexpr int register_reals = foundations::widest_register_reals;
+#include "kova/rotation/box_kernel_engine.inc"
+}  // namespace widest_engine
+FOUNDATIONS_END_WIDEST_REGISTERS
+#endif
+
 /// The kernel sum of the grid or box type by the widest kernels the machine has (or, for a
 /// register width `width` other than 0, by the kernels of that width).
 real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
                    bool grid, int width = 0) {
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+    if (width == 0 ? foundations::machine_has_widest_registers() : width == widest_engine::register_reals) {
+        return widest_engine::sum_box_kernel(state, tables, k, terms, grid);
+    }
+#endif
 #if defined(FOUNDATIONS_WIDE_REGISTERS)
     if (width == 0 ? foundations::machine_has_wide_registers() : width == wide_engine::register_reals) {
         return wide_engine::sum_box_kernel(state, tables, k, terms, grid);
@@ -398,6 +412,9 @@ std::vector<int> kernel_register_widths() {
     std::vector<int> widths{narrow_engine::register_reals};
 #if defined(FOUNDATIONS_WIDE_REGISTERS)
     if (foundations::machine_has_wide_registers()) widths.push_back(wide_engine::register_reals);
+#endif
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+    if (foundations::machine_has_widest_registers()) widths.push_back(widest_engine::register_reals);
 #endif
     return widths;
 }
