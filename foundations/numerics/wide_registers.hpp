@@ -33,9 +33,8 @@
 #if defined(__x86_64__) && !defined(__AVX512F__) && (defined(__clang__) || defined(__GNUC__))
 #define FOUNDATIONS_WIDEST_REGISTERS 1
 #if defined(__clang__)
-#define FOUNDATIONS_BEGIN_WIDEST_REGISTERS                                                                 \
-    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512vl,avx512dq,avx512bw\"))), \
-apply_to = function)")
+#define FOUNDATIONS_BEGIN_WIDEST_REGISTERS \
+    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512vl,avx512dq,avx512bw\"))), apply_to = function)")
 #define FOUNDATIONS_END_WIDEST_REGISTERS _Pragma("clang attribute pop")
 #else
 #define FOUNDATIONS_BEGIN_WIDEST_REGISTERS \
