@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -274,6 +275,9 @@ inline void load_lanes(Lanes& v, const real* at) {
     std::memcpy(&v, at, sizeof v);
 }
 
+/// The bits of 0.49999997f, the float just below a half.
+constexpr int just_below_half = 0x3effffff;
+
 /// Whether the tables were made for the state's cube and box as they are now.
 bool tables_match(const State& state, const KernelTables& t) {
     return t.lanes != 0 && t.boxs == state.slimtz.boxs && t.gorig == state.geegee.gorig &&
@@ -307,10 +311,24 @@ constexpr int register_reals = foundations::wide_register_reals;
 FOUNDATIONS_END_WIDE_REGISTERS
 #endif
 
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+FOUNDATIONS_BEGIN_WIDEST_REGISTERS
+namespace widest_engine {
+constexpr int register_reals = foundations::widest_register_reals;
+#include "kova/rotation/box_kernel_engine.inc"
+}  // namespace widest_engine
+FOUNDATIONS_END_WIDEST_REGISTERS
+#endif
+
 /// The kernel sum of the grid or box type by the widest kernels the machine has (or, for a
 /// register width `width` other than 0, by the kernels of that width).
 real sum_box_terms(const State& state, const KernelTables* tables, const Matrix3& k, const TermList& terms,
                    bool grid, int width = 0) {
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+    if (width == 0 ? foundations::machine_has_widest_registers() : width == widest_engine::register_reals) {
+        return widest_engine::sum_box_kernel(state, tables, k, terms, grid);
+    }
+#endif
 #if defined(FOUNDATIONS_WIDE_REGISTERS)
     if (width == 0 ? foundations::machine_has_wide_registers() : width == wide_engine::register_reals) {
         return wide_engine::sum_box_kernel(state, tables, k, terms, grid);
@@ -394,6 +412,9 @@ std::vector<int> kernel_register_widths() {
     std::vector<int> widths{narrow_engine::register_reals};
 #if defined(FOUNDATIONS_WIDE_REGISTERS)
     if (foundations::machine_has_wide_registers()) widths.push_back(wide_engine::register_reals);
+#endif
+#if defined(FOUNDATIONS_WIDEST_REGISTERS)
+    if (foundations::machine_has_widest_registers()) widths.push_back(widest_engine::register_reals);
 #endif
     return widths;
 }

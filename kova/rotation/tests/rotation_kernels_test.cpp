@@ -442,5 +442,51 @@ TEST(Kernels, EveryRegisterWidthGivesTheSameBits) {
                  std::invalid_argument);
 }
 
+TEST(Kernels, TermListsOfEveryLengthGiveTheSameBitsWithAndWithoutTables) {
+    // The kernels locate a run of terms before they sum it, and take a batch from the tables only
+    // when every term of it lies within their reach (two such batches side by side). Lists of
+    // every length around the batch and the run, with terms beyond the tables at chosen places
+    // (a batch, a run, the last term), must give, bit for bit at every width, the value summed
+    // term by term without the tables at the narrowest width.
+    struct Case {
+        int count;
+        std::vector<int> beyond;  // places of the terms beyond the tables' reach
+    };
+    const Case cases[] = {{1, {}},      {7, {}},      {8, {3}},          {9, {}},         {16, {}},
+                          {17, {8}},    {24, {15}},   {63, {}},          {64, {0, 40}},   {65, {64}},
+                          {72, {}},     {130, {9, 100}}, {200, {}},      {257, {128, 255}}};
+    const std::vector<int> widths = kernel_register_widths();
+    std::mt19937 random(43);
+    std::uniform_int_distribution<int> index(-5, 5);
+    for (const bool grid : {true, false}) {
+        for (const Case& c : cases) {
+            HandMadeCrystals run({41, 47, 53, 90, 103, 90}, {44, 49, 58, 84, 96, 101});
+            run.state.slimtz.radius = 18.0f;
+            run.fill_a(9, 7);
+            for (int n = 0; n < c.count; ++n) {
+                const bool far = std::find(c.beyond.begin(), c.beyond.end(), n) != c.beyond.end();
+                run.add_b(far ? Hkl{16, index(random), 2} : Hkl{index(random), index(random), index(random)},
+                          1.0f + static_cast<real>(n % 17));
+            }
+            run.state.geegee.gtype = grid ? 2 : 3;
+            gtggrd(run.state);
+            filbox(run.state);
+            const KernelTables tables = make_kernel_tables(run.state);
+            for (const real angle : {0.0f, 37.0f, 151.0f}) {
+                const Matrix3 k = kernel_matrix(run.state.miscel.bdeorth, rotation_zyz(angle, angle / 2, 90 - angle),
+                                                run.state.miscel.aorth);
+                const real term_by_term = kernel_value_at_width(run.state, nullptr, k, widths.front());
+                EXPECT_NE(term_by_term, 0.0f);
+                for (const int width : widths) {
+                    EXPECT_EQ(bits_of(kernel_value_at_width(run.state, &tables, k, width)), bits_of(term_by_term))
+                        << (grid ? "grid" : "box") << " count " << c.count << " width " << width << " angle "
+                        << angle;
+                    EXPECT_EQ(bits_of(kernel_value_at_width(run.state, nullptr, k, width)), bits_of(term_by_term));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kova
