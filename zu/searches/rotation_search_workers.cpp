@@ -524,15 +524,17 @@ private:
 };
 
 /// The models of a file handed to the workers searching them side by side, read in model order.
-/// As many as there are threads are read at once, so that a file holding fewer gets no more
-/// workers than models; after them, model i's records are read by its worker once model i - 1's
-/// are, and the rest of its work (its atoms, its placing, its search) runs side by side. The
+/// Enough for two rounds of all threads are read at once, so that a file holding fewer gets only
+/// the workers its models need (9 models on 8 threads take two rounds: 5 workers do it); after
+/// them, model i's records are read by its worker once model i - 1's are, and the rest of its
+/// work (its atoms, its placing, its search) runs side by side. The
 /// workers take their models in increasing order and each reads the model it took before
-/// anything else, so a worker waits only while the worker of the model before it reads.
+/// anything else, so a worker waits only while the worker of the model before it reads; once the
+/// reading has ended, the places after the last model are passed at once.
 class ModelsInTurn {
 public:
     ModelsInTurn(RefinedModelReader& reader, int threads) : reader_(reader) {
-        while (!reader_.has_ended() && static_cast<int>(first_.size()) < threads) {
+        while (!reader_.has_ended() && static_cast<int>(first_.size()) < 2 * threads) {
             RefinedModelText text;
             if (reader_.next(text)) first_.push_back(std::move(text));
         }
@@ -554,7 +556,9 @@ public:
             return true;
         }
         std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return next_ == i; });
+        // Once the reading has ended no model is left for any later place: no need to wait.
+        turn_.wait(lock, [&] { return next_ == i || reader_.has_ended(); });
+        if (next_ != i) return false;
         // The next model's turn comes even if this reading fails.
         struct Pass {
             ModelsInTurn& models;
