@@ -114,6 +114,8 @@ public:
     const RefinedModelsRead& end() const { return read_; }
     /// True once the reading has ended (next gives no more models).
     bool has_ended() const { return finished_; }
+    /// The length of the longest text of a model read so far.
+    std::size_t longest_model() const { return longest_model_; }
     /// The format of the atom records.
     const foundations::Format& format() const { return format_; }
 

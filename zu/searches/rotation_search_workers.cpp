@@ -8,6 +8,7 @@
 #include "zu/searches/rotation_search_parts.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -539,6 +540,7 @@ public:
             if (reader_.next(text)) first_.push_back(std::move(text));
         }
         next_ = static_cast<std::int64_t>(first_.size());
+        longest_.store(reader_.longest_model(), std::memory_order_relaxed);
     }
 
     /// The places to search from `searched` models searched before: the models read at once if
@@ -555,6 +557,8 @@ public:
             text = std::move(first_[static_cast<std::size_t>(i)]);
             return true;
         }
+        // Room for the records is made before the turn, so that no other worker waits for it.
+        text.records.reserve(longest_.load(std::memory_order_relaxed));
         std::unique_lock lock(mutex_);
         // Once the reading has ended no model is left for any later place: no need to wait.
         turn_.wait(lock, [&] { return next_ == i || reader_.has_ended(); });
@@ -564,6 +568,7 @@ public:
             ModelsInTurn& models;
             ~Pass() {
                 ++models.next_;
+                models.longest_.store(models.reader_.longest_model(), std::memory_order_relaxed);
                 models.turn_.notify_all();
             }
         } pass{*this};
@@ -576,6 +581,8 @@ private:
     std::mutex mutex_;
     std::condition_variable turn_;
     std::int64_t next_ = 0;
+    /// The longest text of a model read so far (a hint: read without the lock).
+    std::atomic<std::size_t> longest_{0};
 };
 
 /// The searched molecule `r` of `state` replaced by a refined model (its atoms moved out of
