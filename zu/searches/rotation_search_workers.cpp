@@ -528,10 +528,10 @@ private:
 /// Enough for two rounds of all threads are read at once, so that a file holding fewer gets only
 /// the workers its models need (9 models on 8 threads take two rounds: 5 workers do it); after
 /// them, model i's records are read by its worker once model i - 1's are, and the rest of its
-/// work (its atoms, its placing, its search) runs side by side. The
-/// workers take their models in increasing order and each reads the model it took before
-/// anything else, so a worker waits only while the worker of the model before it reads; once the
-/// reading has ended, the places after the last model are passed at once.
+/// work (its atoms, its placing, its search) runs side by side. The workers take their models in
+/// increasing order and each reads the model it took before anything else, so a worker waits only
+/// while the worker of the model before it reads; once the reading has ended, the places after
+/// the last model are passed at once.
 class ModelsInTurn {
 public:
     ModelsInTurn(RefinedModelReader& reader, int threads) : reader_(reader) {
