@@ -455,15 +455,13 @@ void atmout(State& state) {
 }
 
 int scattering_type(const attype& types, const std::string& name) {
-    std::string padded = name;
-    padded.resize(4, ' ');
     for (int n = types.ntype; n >= 1; --n) {
         const std::string& pattern = types.names[static_cast<std::size_t>(n - 1)];
-        if (trimmed(pattern).empty()) continue;
+        if (pattern.find_first_not_of(' ') == std::string::npos) continue;
         bool match = true;
         for (std::size_t k = 0; k < 4 && match; ++k) {
             const char p = k < pattern.size() ? pattern[k] : ' ';
-            match = p == '?' || p == padded[k];
+            match = p == '?' || p == (k < name.size() ? name[k] : ' ');
         }
         if (match) return n;
     }

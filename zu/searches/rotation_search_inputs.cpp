@@ -4,6 +4,7 @@
 #include "zu/searches/rotation_search.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -12,7 +13,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <ostream>
+#include <variant>
 
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
@@ -162,14 +165,111 @@ PeakFile read_peak_file(State& state, std::istream& file) {
     return result;
 }
 
-RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,
-                                             const std::function<void(RefinedModel&)>& search) {
-    const Format format(trimmed(state.corman.pdbfmt));
-    static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
+namespace {
+
+/// The lengths of the character items of a PDB atom record as the models file's format reads them.
+constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
+
+/// True when `line` opens with `word` (capitals), in capitals or not.
+bool opens_with(std::string_view line, std::string_view word) {
+    if (line.size() < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(line[k])) != word[k]) return false;
+    return true;
+}
+
+/// True when `line` reads in `format` and holds an atom the search takes (not a hydrogen); its
+/// fields are then in `fields`.
+bool reads_model_atom(const Format& format, std::string_view line, std::vector<foundations::FormatField>& fields) {
+    if (!format.try_read_record(line, 13, fields, pdb_texts).is_read()) return false;
+    const auto* name = std::get_if<std::string>(&fields[2]);
+    const std::string raw = upper(name ? *name : std::string());
+    return !(raw.rfind("H", 0) == 0 || raw.rfind(" H", 0) == 0);
+}
+
+}  // namespace
+
+namespace rotation_search_parts {
+
+RefinedModelReader::RefinedModelReader(const State& state, std::istream& file)
+    : file_(file), format_(trimmed(state.corman.pdbfmt)) {}
+
+bool RefinedModelReader::next(RefinedModelText& text) {
+    text.records.clear();
+    text.count = 0;
+    if (finished_) return false;
+    // Room for a model as long as the longest so far, at once.
+    text.records.reserve(longest_model_);
+    // Until a model holds an atom each record is read at once, since a REMARK closes only a model
+    // holding one; after that the records are kept as they are and read where the model is
+    // searched, unless there are too many to be sure of the atom limit: then each one is read.
+    bool holds_atom = false;
+    bool each_read = false;
     std::vector<foundations::FormatField> fields;
+    // Keeps only the records that hold atoms; false when they are more than allowed.
+    const auto keep_atoms_only = [&]() {
+        std::string kept;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < text.records.size();) {
+            const std::size_t end = text.records.find('\n', at);
+            const std::string_view line(text.records.data() + at, end - at);
+            if (reads_model_atom(format_, line, fields)) {
+                kept.append(line).push_back('\n');
+                ++count;
+            }
+            at = end + 1;
+        }
+        text.records = std::move(kept);
+        text.count = count;
+        return count <= static_cast<std::size_t>(max_model_atoms);
+    };
+    // The end of a model: true when it is to be searched.
+    const auto close_model = [&]() {
+        if (read_.models >= max_solutions) {
+            read_.too_many_models = true;
+            finished_ = true;
+            return false;
+        }
+        ++read_.models;
+        longest_model_ = std::max(longest_model_, text.records.size());
+        return true;
+    };
+    std::string line;
+    while (std::getline(file_, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool ter = line.size() == 3 ? opens_with(line, "TER") : opens_with(line, "TER ");
+        if (ter || (holds_atom && opens_with(line, "REMA"))) {
+            if (holds_atom) return close_model();
+            continue;
+        }
+        if (!opens_with(line, "ATOM") && !opens_with(line, "HETA")) continue;
+        if ((!holds_atom || each_read) && !reads_model_atom(format_, line, fields)) continue;
+        if (each_read && text.count >= static_cast<std::size_t>(max_model_atoms)) {
+            read_.too_many_atoms = true;
+            finished_ = true;
+            return false;
+        }
+        text.records.append(line).push_back('\n');
+        ++text.count;
+        holds_atom = true;
+        if (!each_read && text.count > static_cast<std::size_t>(max_model_atoms)) {
+            each_read = true;
+            if (!keep_atoms_only()) {
+                read_.too_many_atoms = true;
+                finished_ = true;
+                return false;
+            }
+        }
+    }
+    finished_ = true;
+    return holds_atom && close_model();
+}
+
+RefinedModel refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text) {
     const corman& settings = state.corman;
-    RefinedModelsRead read;
     RefinedModel model;
+    model.atoms.reserve(text.count);
+    std::vector<foundations::FormatField> fields;
     const auto field_text = [&fields](std::size_t i) {
         const auto* s = std::get_if<std::string>(&fields[i]);
         return s ? *s : std::string();
@@ -179,37 +279,12 @@ RefinedModelsRead read_refined_model_records(const State& state, std::istream& f
         if (const auto* v = std::get_if<double>(&fields[i])) return *v;
         return 0.0;
     };
-    // Returns false once no more models are searched.
-    const auto finish = [&]() {
-        if (model.atoms.empty()) return true;
-        if (read.models >= max_solutions) {
-            read.too_many_models = true;
-            return false;
-        }
-        ++read.models;
-        model.centre = centre_of(model.atoms);
-        for (Atom& atom : model.atoms) atom.type = scattering_type(state.attype, atom.name);
-        search(model);
-        model = RefinedModel{};
-        return true;
-    };
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string kind = upper(line.substr(0, std::min<std::size_t>(4, line.size())));
-        if (kind == "TER" || kind.rfind("TER ", 0) == 0 || (kind == "REMA" && !model.atoms.empty())) {
-            if (!finish()) return read;
-            continue;
-        }
-        if (kind != "ATOM" && kind != "HETA") continue;
-        if (!format.try_read_record(line, 13, fields, pdb_texts).is_read()) continue;
-        const std::string raw = upper(field_text(2));
-        if (raw.rfind("H", 0) == 0 || raw.rfind(" H", 0) == 0) continue;
-        if (static_cast<int>(model.atoms.size()) >= max_model_atoms) {
-            read.too_many_atoms = true;
-            return read;
-        }
-        Atom atom;
+    for (std::size_t at = 0; at < text.records.size();) {
+        const std::size_t end = text.records.find('\n', at);
+        const std::string_view line(text.records.data() + at, end - at);
+        at = end + 1;
+        if (!reads_model_atom(format, line, fields)) continue;
+        Atom& atom = model.atoms.emplace_back();
         atom.name = upper_left(field_text(2), 4);
         const std::string alternate = field_text(3);
         if (!alternate.empty() && alternate[0] != ' ') atom.name[3] = alternate[0];
@@ -227,10 +302,23 @@ RefinedModelsRead read_refined_model_records(const State& state, std::istream& f
         b += settings.bincr;
         if (b <= 0.0f) b = settings.bzero;
         atom.b = b;
-        model.atoms.push_back(atom);
+        atom.type = scattering_type(state.attype, atom.name);
     }
-    finish();
-    return read;
+    model.centre = centre_of(model.atoms);
+    return model;
+}
+
+}  // namespace rotation_search_parts
+
+RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,
+                                             const std::function<void(RefinedModel&)>& search) {
+    RefinedModelReader reader(state, file);
+    RefinedModelText text;
+    while (reader.next(text)) {
+        RefinedModel model = refined_model_atoms(state, reader.format(), text);
+        search(model);
+    }
+    return reader.end();
 }
 
 void report_refined_models_end(State& state, const RefinedModelsRead& read) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <istream>
@@ -92,9 +93,47 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
                                       const std::function<std::array<real, 3>(int)>& angles_of,
                                       const std::vector<Atom>& saved);
 
+/// The records of one refined model as the file holds them (ATOM and HETATM records, each ended
+/// by a newline), read into atoms where the model is searched.
+struct RefinedModelText {
+    std::string records;
+    std::size_t count = 0;  ///< records held
+};
+
+/// Reads a file of refined models model by model (ATOM and HETATM records; TER, a REMARK after
+/// atoms or the end of the file closes a model; a model without atoms is no model), keeping each
+/// model's records as text. It stops after model 1000 or at a model with too many atoms, as
+/// read_refined_model_records does, and writes nothing.
+class RefinedModelReader {
+public:
+    RefinedModelReader(const State& state, std::istream& file);
+
+    /// The records of the next model; false once no model is left to search (end() says why).
+    bool next(RefinedModelText& text);
+    /// How the reading ended (the models handed on so far before it has).
+    const RefinedModelsRead& end() const { return read_; }
+    /// True once the reading has ended (next gives no more models).
+    bool has_ended() const { return finished_; }
+    /// The length of the longest text of a model read so far.
+    std::size_t longest_model() const { return longest_model_; }
+    /// The format of the atom records.
+    const foundations::Format& format() const { return format_; }
+
+private:
+    std::istream& file_;
+    foundations::Format format_;
+    RefinedModelsRead read_;
+    bool finished_ = false;
+    std::size_t longest_model_ = 0;  ///< the longest text of a model read so far
+};
+
+/// The atoms of a model's records (fractions, scattering types, B values as the run's settings
+/// give them) and their centre of gravity. Reads `state` only.
+RefinedModel refined_model_atoms(const State& state, const foundations::Format& format, const RefinedModelText& text);
+
 /// The refined models of `file`, searched in file order: one by one until one has fixed the
-/// transform grid, then (`side_by_side`) in batches read ahead, whose models are searched side by
-/// side, each worker placing its model, choosing its representative atoms (their warnings kept
+/// transform grid, then (`side_by_side`) side by side, each worker reading its model's records in
+/// file order, then its atoms, placing it, choosing its representative atoms (their warnings kept
 /// with the model's lines) and searching it. The lines and rows are merged in model order, and
 /// the end of the reading (its warning or fatal error) follows the lines of the last model read,
 /// so the run is the same on any number of threads.

@@ -8,11 +8,15 @@
 #include "zu/searches/rotation_search_parts.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -174,6 +178,7 @@ struct OrientationResult {
     std::array<int, 3> grid_counts{100, 100, 100};
     std::string terminal;  ///< the terminal lines of an orientation run on a worker
     int worker = 0;
+    bool nothing_searched = false;  ///< no orientation at this place: the worker's records are as they were
     /// The fatal error that ended the orientation on a worker, raised again when its turn comes
     /// in orientation order, after the lines of the orientations before it.
     std::exception_ptr error;
@@ -495,7 +500,7 @@ public:
                     run_.terminal << result.terminal;
                     if (result.error) std::rethrow_exception(result.error);
                     merge(i, result);
-                    last_worker_ = result.worker;
+                    if (!result.nothing_searched) last_worker_ = result.worker;
                     result = OrientationResult{};
                 }
             });
@@ -519,8 +524,66 @@ private:
     int last_worker_ = -1;
 };
 
-/// Refined models waiting to be searched side by side: at most this many per thread at a time.
-constexpr std::size_t models_per_thread_in_a_batch = 4;
+/// The models of a file handed to the workers searching them side by side, read in model order.
+/// Enough for two rounds of all threads are read at once, so that a file holding fewer gets only
+/// the workers its models need (9 models on 8 threads take two rounds: 5 workers do it); after
+/// them, model i's records are read by its worker once model i - 1's are, and the rest of its
+/// work (its atoms, its placing, its search) runs side by side. The workers take their models in
+/// increasing order and each reads the model it took before anything else, so a worker waits only
+/// while the worker of the model before it reads; once the reading has ended, the places after
+/// the last model are passed at once.
+class ModelsInTurn {
+public:
+    ModelsInTurn(RefinedModelReader& reader, int threads) : reader_(reader) {
+        while (!reader_.has_ended() && static_cast<int>(first_.size()) < 2 * threads) {
+            RefinedModelText text;
+            if (reader_.next(text)) first_.push_back(std::move(text));
+        }
+        next_ = static_cast<std::int64_t>(first_.size());
+        longest_.store(reader_.longest_model(), std::memory_order_relaxed);
+    }
+
+    /// The places to search from `searched` models searched before: the models read at once if
+    /// the file holds no more, else every model that may still be searched and the one after
+    /// them (model 1001), which ends the reading as on one thread.
+    std::int64_t places(int searched) const {
+        return reader_.has_ended() ? next_ : std::int64_t{max_solutions} - searched + 1;
+    }
+
+    /// The records of model `i` (0-based, counted from the first model taken) into `text`; false
+    /// when the reading ended before it.
+    bool read(std::int64_t i, RefinedModelText& text) {
+        if (i < static_cast<std::int64_t>(first_.size())) {
+            text = std::move(first_[static_cast<std::size_t>(i)]);
+            return true;
+        }
+        // Room for the records is made before the turn, so that no other worker waits for it.
+        text.records.reserve(longest_.load(std::memory_order_relaxed));
+        std::unique_lock lock(mutex_);
+        // Once the reading has ended no model is left for any later place: no need to wait.
+        turn_.wait(lock, [&] { return next_ == i || reader_.has_ended(); });
+        if (next_ != i) return false;
+        // The next model's turn comes even if this reading fails.
+        struct Pass {
+            ModelsInTurn& models;
+            ~Pass() {
+                ++models.next_;
+                models.longest_.store(models.reader_.longest_model(), std::memory_order_relaxed);
+                models.turn_.notify_all();
+            }
+        } pass{*this};
+        return reader_.next(text);
+    }
+
+private:
+    RefinedModelReader& reader_;
+    std::vector<RefinedModelText> first_;
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::int64_t next_ = 0;
+    /// The longest text of a model read so far (a hint: read without the lock).
+    std::atomic<std::size_t> longest_{0};
+};
 
 /// The searched molecule `r` of `state` replaced by a refined model (its atoms moved out of
 /// `model`); its representative atoms are chosen from the model itself.
@@ -577,47 +640,49 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
 }
 
 void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side) {
-    // Workers made for a later batch start from the run's records as the model that fixed the
-    // grid left them, as the others did.
-    OrientationWorkers workers(state, search);
-    std::vector<RefinedModel> pending;
-    int first_pending = 0;
-    const std::size_t batch = models_per_thread_in_a_batch * static_cast<std::size_t>(std::max(1, state.threads));
-    const auto search_pending = [&]() {
-        if (pending.empty()) return;
-        const RotationSearch& fixed_search = search;
-        workers.run(
-            static_cast<std::int64_t>(pending.size()), state.threads,
-            [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid, SearchSpace& space) {
-                const RepresentativeAtoms atoms =
-                    place_refined_model(worker, fixed_search.r, pending[static_cast<std::size_t>(i)]);
-                return search_orientation(worker, fixed_search, atoms, grid, 1, space);
-            },
-            [&](std::int64_t i, const OrientationResult& result) {
-                merge_orientation(state, search, first_pending + static_cast<int>(i), {}, result);
-            });
-        pending.clear();
-    };
-    const RefinedModelsRead read = read_refined_model_records(state, file, [&](RefinedModel& model) {
+    RefinedModelReader reader(state, file);
+    RefinedModelText text;
+    while (!(side_by_side && search.grid) && reader.next(text)) {
+        RefinedModel model = refined_model_atoms(state, reader.format(), text);
         const int o = ++search.orientation_count;
-        if (!(side_by_side && search.grid)) {
-            search.atoms = place_refined_model(state, search.r, model);
-            rfpopc(state, search, o, {});
-            state.tfrftf.repeat_switch = 1;
-            return;
-        }
-        if (pending.empty()) first_pending = o;
-        pending.push_back(std::move(model));
-        if (pending.size() >= batch) search_pending();
-    });
-    search_pending();
+        search.atoms = place_refined_model(state, search.r, model);
+        rfpopc(state, search, o, {});
+        state.tfrftf.repeat_switch = 1;
+    }
+    // The rest (once a model has fixed the grid on several threads) are read in turn and searched
+    // side by side. Workers start from the run's records as the model that fixed the grid left
+    // them.
+    OrientationWorkers workers(state, search);
+    if (!reader.has_ended()) {
+        ModelsInTurn models(reader, state.threads);
+        const int first = search.orientation_count + 1;
+        const RotationSearch& fixed_search = search;
+        const auto search_one = [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid,
+                                    SearchSpace& space) {
+            RefinedModelText model_text;
+            if (!models.read(i, model_text)) {
+                OrientationResult nothing;
+                nothing.nothing_searched = true;
+                return nothing;
+            }
+            RefinedModel model = refined_model_atoms(worker, reader.format(), model_text);
+            const RepresentativeAtoms atoms = place_refined_model(worker, fixed_search.r, model);
+            return search_orientation(worker, fixed_search, atoms, grid, 1, space);
+        };
+        const auto merge = [&](std::int64_t i, const OrientationResult& result) {
+            merge_orientation(state, search, first + static_cast<int>(i), {}, result);
+        };
+        const std::int64_t places = models.places(search.orientation_count);
+        if (places > 0) workers.run(places, state.threads, search_one, merge);
+        search.orientation_count = reader.end().models;
+    }
     if (const State* worker = workers.last_used()) {
         // The run goes on from the records of the last model searched, as on one thread.
         take_back_written_records(state, *worker);
         state.atmdat.molecules[static_cast<std::size_t>(search.r)] =
             worker->atmdat.molecules[static_cast<std::size_t>(search.r)];
     }
-    report_refined_models_end(state, read);
+    report_refined_models_end(state, reader.end());
 }
 
 }  // namespace rotation_search_parts

@@ -418,6 +418,50 @@ TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
     }
 }
 
+TEST(RefinedModels, TheAtomLimitCountsOnlyRecordsThatHoldAtoms) {
+    // A model's hydrogens and records that do not read are no atoms: a model of 40000 atoms
+    // among them is read whole and the reading goes on; one atom more ends it. A one-atom model
+    // follows the long one in each file.
+    struct Case {
+        std::string name;
+        int atoms;        // C-alpha records of the long model
+        int others;       // hydrogen and unreadable records, half before its atoms, half after
+        int models;       // models handed on
+        bool too_many;    // the reading ended at the long model
+    };
+    const Case cases[] = {
+        {"40000 atoms among hydrogens and unreadable records", max_model_atoms, 10, 2, false},
+        {"40000 atoms among more such records than atoms allowed", max_model_atoms, 2 * max_model_atoms, 2, false},
+        {"40001 atoms among hydrogens and unreadable records", max_model_atoms + 1, 10, 0, true},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        crystal(run, "10 10 10", "1");
+        run.commands({"COOR FO PDB"});
+        gtomdm(run.state, 1);
+        run.terminal.str("");
+        std::string text;
+        const auto add_others = [&](int count) {
+            for (int r = 0; r < count; ++r)
+                text += (r % 2 == 0 ? atom_record("ATOM", " HA ", 1.0) : "ATOM      1  CA  ALA A   1       1.x00") + "\n";
+        };
+        add_others(c.others / 2);
+        for (int a = 0; a < c.atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";
+        add_others(c.others - c.others / 2);
+        text += "TER\n" + atom_record("ATOM", " N  ", 5.0) + "\nTER\n";
+        std::istringstream file(text);
+        std::vector<std::size_t> sizes;
+        const RefinedModelsRead read =
+            read_refined_model_records(run.state, file, [&](RefinedModel& model) { sizes.push_back(model.atoms.size()); });
+        EXPECT_EQ(read.models, c.models) << c.name;
+        EXPECT_EQ(read.too_many_atoms, c.too_many) << c.name;
+        if (c.models == 2) {
+            EXPECT_EQ(sizes, (std::vector<std::size_t>{static_cast<std::size_t>(c.atoms), 1u})) << c.name;
+        }
+        EXPECT_EQ(run.log(), "") << c.name;
+    }
+}
+
 /// The RFPE search of the P212121 crystal with the true angles between two decoys.
 }  // namespace
 }  // namespace zu
