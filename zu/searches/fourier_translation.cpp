@@ -656,12 +656,17 @@ std::vector<real> coefficient_map(const State& state, const Grid& grid) {
 }
 
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words) {
+    coefficient_map(state, plan, words, foundations::TransformScope{});
+}
+
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words,
+                     const foundations::TransformScope& scope) {
     const Grid& grid = plan.grid();
     words.assign(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
     for (const FourierCoefficient& c : state.tfrftf.coefficients) {
         foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
     }
-    foundations::fft3dd(words, plan);
+    foundations::fft3dd(words, plan, scope);
 }
 
 bool chkfft(State& state, int ifun) {

@@ -98,6 +98,10 @@ bool chkfft(State& state, int ifun);
 std::vector<real> coefficient_map(const State& state, const foundations::fft3do& grid);
 /// The same on the grid of `plan` into `words`, whose storage is reused.
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words);
+/// The same where the caller reads only the scope's planes and rows (fft3dd's), the transform on
+/// the scope's threads.
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words,
+                     const foundations::TransformScope& scope);
 
 /// difmap: the difference synthesis with the searched molecule moved by t: coefficients value 3
 /// times the phase of the whole model (shifted by 90 degrees either way with ANOM), on the grid
