@@ -122,19 +122,48 @@ void fft3dd(std::span<real> grid, const GridFftPlan& plan) {
     fft3dd(grid, plan, TransformScope{});
 }
 
+namespace {
+
+/// The columns and rows of a Hermitian-half grid that hold the terms h <= hmax, |k| <= kmax:
+/// the columns h = 0..nx/2-1 as far as hmax, and the rows |k| <= kmax counted from both ends, each
+/// once even when the two ends meet.
+struct HermitianTerms {
+    Index width = 0;  ///< reals of a row that hold the columns
+    int last_low_row = 0;
+    int first_high_row = 0;
+
+    explicit HermitianTerms(const fft3do& g)
+        : width(2 * static_cast<Index>(std::min(g.hmax, g.nx / 2 - 1) + 1)),
+          last_low_row(std::min(g.kmax, g.ny - 1)),
+          first_high_row(std::max(g.ny - g.kmax, last_low_row + 1)) {}
+
+    bool holds_row(int row) const { return row <= last_low_row || row >= first_high_row; }
+};
+
+void check_hermitian_grid(std::span<real> grid, const fft3do& g) {
+    check_grid(grid, g, static_cast<Index>(g.nx) * g.ny * g.nz);
+    if (g.nx % 2 != 0) throw std::invalid_argument("fft3dd: nx must be even");
+    if (g.hmax < 0 || g.kmax < 0) throw std::invalid_argument("fft3dd: largest indices must not be negative");
+}
+
+}  // namespace
+
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes) {
+    check_hermitian_grid(grid, sizes);
+    const HermitianTerms terms(sizes);
+    for (Index z = 0; z < sizes.nz; ++z)
+        for (int row = 0; row < sizes.ny; ++row)
+            if (terms.holds_row(row))
+                std::fill_n(grid.begin() + (z * sizes.ny + row) * sizes.nx, terms.width, 0.0f);
+}
+
 void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope) {
     const fft3do& g = plan.grid();
     const Index plane = static_cast<Index>(g.nx) * g.ny;
     const Index total = plane * g.nz;
-    check_grid(grid, g, total);
-    if (g.nx % 2 != 0) throw std::invalid_argument("fft3dd: nx must be even");
-    if (g.hmax < 0 || g.kmax < 0) throw std::invalid_argument("fft3dd: largest indices must not be negative");
-    // A row holds the columns h = 0..nx/2-1; rows |k| <= kmax counted from both ends are each
-    // transformed once even when the two ends meet.
-    const int columns = std::min(g.hmax, g.nx / 2 - 1) + 1;
-    const int last_low_row = std::min(g.kmax, g.ny - 1);
-    const int first_high_row = std::max(g.ny - g.kmax, last_low_row + 1);
-    const Index width = 2 * static_cast<Index>(columns);
+    check_hermitian_grid(grid, g);
+    const HermitianTerms terms(g);
+    const Index width = terms.width;
     real* x = grid.data();
     const int planes = std::clamp(scope.planes, 0, g.nz);
     const Index rows = std::clamp(scope.rows, 0, g.ny);
@@ -143,7 +172,7 @@ void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope&
     // a call of their own, as the whole transform makes them.
     std::vector<int> z_rows;
     for (int row = 0; row < g.ny; ++row)
-        if (row <= last_low_row || row >= first_high_row) z_rows.push_back(row);
+        if (terms.holds_row(row)) z_rows.push_back(row);
     parallel_for(static_cast<std::int64_t>(z_rows.size()), ParallelLoop{scope.threads, 4},
                  [&](std::int64_t first, std::int64_t last, int) {
                      for (std::int64_t r = first; r < last; ++r) {
@@ -154,6 +183,15 @@ void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope&
     parallel_for(planes, ParallelLoop{scope.threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
         for (Index z = first; z < last; ++z) {
             real* start = x + z * plane;
+            if (scope.zero_beyond_maxima) {
+                // The columns of the other rows that the pass along y reads, and the columns
+                // beyond the last of the rows the pass along x reads.
+                for (int row = 0; row < g.ny; ++row) {
+                    real* line = start + static_cast<Index>(row) * g.nx;
+                    if (!terms.holds_row(row)) std::fill_n(line, width, 0.0f);
+                    if (row < rows) std::fill_n(line + width, g.nx - width, 0.0f);
+                }
+            }
             cmplft(start, start + 1, plan.y_plan(), {plane, g.nx, plane, width, 2});
             if (rows > 0) hermft(start, start + 1, plan.half_x_plan(), {rows * g.nx, 2, plane, rows * g.nx, g.nx});
         }

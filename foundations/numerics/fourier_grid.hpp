@@ -74,6 +74,9 @@ struct TransformScope {
     /// fft3di: only the terms |h| <= hmax, |k| <= kmax of the grid record are complete after the
     /// transform (every l of them); false: every term.
     bool within_maxima = false;
+    /// fft3dd: the terms beyond hmax or kmax are zero whatever the grid holds there (the transform
+    /// clears them itself, plane by plane, where it reads them); false: the grid holds the zeros.
+    bool zero_beyond_maxima = false;
     /// Threads the lines of each pass are split over (in fixed blocks).
     int threads = 1;
 };
@@ -83,6 +86,10 @@ void fft3di(std::span<real> grid, const GridFftPlan& plan, const TransformScope&
 
 /// fft3dd for the caller's scope.
 void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope);
+
+/// Clears the terms h <= hmax, |k| <= kmax (every l) of a Hermitian-half grid as fft3dd reads it:
+/// with zero_beyond_maxima, the only terms of the grid the caller must clear before storing.
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes);
 
 /// Search limits (start, end, step, in fractions of the cell) that cover a whole grid of
 /// `ngrid` points along each axis: 0 to (n - 1)/n in steps of 1/n.

@@ -99,7 +99,8 @@ std::vector<real> coefficient_map(const State& state, const foundations::fft3do&
 /// The same on the grid of `plan` into `words`, whose storage is reused.
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words);
 /// The same where the caller reads only the scope's planes and rows (fft3dd's), the transform on
-/// the scope's threads.
+/// the scope's threads; with the scope's zero_beyond_maxima every coefficient must lie within the
+/// grid's largest indices.
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words,
                      const foundations::TransformScope& scope);
 

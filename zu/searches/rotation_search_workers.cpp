@@ -178,12 +178,14 @@ constexpr std::int64_t map_points_per_thread = 131072;
 
 /// The part of the map map_peaks reads (the search region and the neighbours beyond its last row
 /// and plane) and the threads of its transform: the searcher's threads, fewer for a small map.
+/// The coefficients kept for the map lie within the grid's largest indices.
 foundations::TransformScope map_scope(const State& state, const foundations::fft3do& grid, int threads) {
     foundations::TransformScope scope;
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
     const std::array<int, 3> region = peak_region(state, grid);
     scope.rows = std::min(region[1] + 1, n[1]);
     scope.planes = std::min(region[2] + 1, n[2]);
+    scope.zero_beyond_maxima = true;
     const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
     scope.threads = static_cast<int>(std::clamp<std::int64_t>(points / map_points_per_thread, 1, std::max(threads, 1)));
     return scope;

@@ -548,13 +548,17 @@ void fftsum(State& state, int imode) {
         if (atoms[a].type > 0) densities[a] = atom_density(state.attype, atoms[a], binc);
     }
     const std::size_t points = static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz;
-    // The run's (or the worker's) grid, cleared: no fresh pages to touch for each orientation.
+    // The run's (or the worker's) grid: no fresh pages to touch for each orientation.
     std::vector<real>& values = state.density_space.values;
-    values.assign(2 * points, 0.0f);
-    // Planes along z are filled side by side; each point sums its atoms in their order. A small
-    // model on a small grid is done sooner on fewer threads than starting all of them costs.
+    values.resize(2 * points);
+    // Planes along z are cleared and filled side by side (each cleared as it is filled, while it
+    // is at hand); each point sums its atoms in their order. A small model on a small grid is done
+    // sooner on fewer threads than starting all of them costs.
+    const std::size_t plane = 2 * static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny);
     foundations::parallel_for(grid.nz, foundations::ParallelLoop{density_threads(state, grid, atoms, densities), 1},
                               [&](std::int64_t first, std::int64_t last, int) {
+                                  std::fill(values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * plane),
+                                            values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(last) * plane), 0.0f);
                                   for (std::size_t a = 0; a < atoms.size(); ++a) {
                                       if (atoms[a].type <= 0) continue;
                                       atmrho(state.celdim, grid, atoms[a], densities[a], values, static_cast<int>(first),

@@ -230,7 +230,9 @@ TEST(TransformScope, WhatACallerReadsIsTheWholeTransformsBitForBitOnAnyNumberOfT
                         }
             }
     }
-    // fft3dd: the planes z < planes and, on them, the rows y < rows.
+    // fft3dd: the planes z < planes and, on them, the rows y < rows; the terms beyond the largest
+    // indices zero in the grid or taken as zero, the grid holding other values there (only the
+    // terms within them are cleared).
     struct MapCase {
         fft3do sizes;
         int planes, rows;
@@ -243,18 +245,26 @@ TEST(TransformScope, WhatACallerReadsIsTheWholeTransformsBitForBitOnAnyNumberOfT
         std::vector<real> whole = s.grid;
         fft3dd(whole, sizes);
         const GridFftPlan plan(sizes);
-        for (const int threads : {1, 3}) {
+        for (const int threads : {1, 3})
+        for (const bool zero_beyond : {false, true}) {
+            // Beyond the largest indices, values the transform must take as zero.
             std::vector<real> part = s.grid;
+            if (zero_beyond) {
+                std::vector<real> terms(part.size(), 5.0f);
+                clear_hermitian_terms(terms, sizes);
+                for (std::size_t i = 0; i < part.size(); ++i) part[i] += terms[i] * static_cast<real>(i % 7 + 1);
+            }
             TransformScope scope;
             scope.planes = c.planes;
             scope.rows = c.rows;
             scope.threads = threads;
+            scope.zero_beyond_maxima = zero_beyond;
             fft3dd(part, plan, scope);
             for (int z = 0; z < c.planes; ++z)
                 for (int y = 0; y < c.rows; ++y)
                     for (int x = 0; x < sizes.nx; ++x) {
                         const std::size_t p = static_cast<std::size_t>(x) + static_cast<std::size_t>(sizes.nx) * (y + sizes.ny * static_cast<std::size_t>(z));
-                        ASSERT_EQ(bits(part[p]), bits(whole[p])) << threads << ": " << x << " " << y << " " << z;
+                        ASSERT_EQ(bits(part[p]), bits(whole[p])) << threads << " " << zero_beyond << ": " << x << " " << y << " " << z;
                     }
         }
     }
