@@ -148,13 +148,15 @@ void check_hermitian_grid(std::span<real> grid, const fft3do& g) {
 
 }  // namespace
 
-void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes) {
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes, int threads) {
     check_hermitian_grid(grid, sizes);
     const HermitianTerms terms(sizes);
-    for (Index z = 0; z < sizes.nz; ++z)
-        for (int row = 0; row < sizes.ny; ++row)
-            if (terms.holds_row(row))
-                std::fill_n(grid.begin() + (z * sizes.ny + row) * sizes.nx, terms.width, 0.0f);
+    parallel_for(sizes.nz, ParallelLoop{threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+        for (Index z = first; z < last; ++z)
+            for (int row = 0; row < sizes.ny; ++row)
+                if (terms.holds_row(row))
+                    std::fill_n(grid.begin() + (z * sizes.ny + row) * sizes.nx, terms.width, 0.0f);
+    });
 }
 
 void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope) {

@@ -88,8 +88,9 @@ void fft3di(std::span<real> grid, const GridFftPlan& plan, const TransformScope&
 void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope);
 
 /// Clears the terms h <= hmax, |k| <= kmax (every l) of a Hermitian-half grid as fft3dd reads it:
-/// with zero_beyond_maxima, the only terms of the grid the caller must clear before storing.
-void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes);
+/// with zero_beyond_maxima, the only terms of the grid the caller must clear before storing. The
+/// planes are split over `threads`.
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes, int threads = 1);
 
 /// Search limits (start, end, step, in fractions of the cell) that cover a whole grid of
 /// `ngrid` points along each axis: 0 to (n - 1)/n in steps of 1/n.

@@ -656,23 +656,22 @@ std::vector<real> coefficient_map(const State& state, const Grid& grid) {
 }
 
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words) {
-    coefficient_map(state, plan, words, foundations::TransformScope{});
-}
-
-void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words,
-                     const foundations::TransformScope& scope) {
     const Grid& grid = plan.grid();
-    const std::size_t points = static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz);
-    if (scope.zero_beyond_maxima) {
-        // The transform clears the rest where it reads it.
-        words.resize(points);
-        foundations::clear_hermitian_terms(words, grid);
-    } else {
-        words.assign(points, 0.0f);
-    }
+    words.assign(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz), 0.0f);
     for (const FourierCoefficient& c : state.tfrftf.coefficients) {
         foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
     }
+    foundations::fft3dd(words, plan);
+}
+
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::span<real> words,
+                     foundations::TransformScope scope) {
+    const Grid& grid = plan.grid();
+    foundations::clear_hermitian_terms(words, grid, scope.threads);
+    for (const FourierCoefficient& c : state.tfrftf.coefficients) {
+        foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
+    }
+    scope.zero_beyond_maxima = true;
     foundations::fft3dd(words, plan, scope);
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <ostream>
@@ -133,7 +134,7 @@ std::array<int, 3> peak_region(const State& state, const foundations::fft3do& gr
 
 /// The RFSA-count highest peaks of `map` inside the search region (neighbours over the whole
 /// grid, no wrap-around), best first; equal heights keep the earlier point first.
-std::vector<OrientationPeak> map_peaks(const State& state, const std::vector<real>& map, const foundations::fft3do& grid) {
+std::vector<OrientationPeak> map_peaks(const State& state, std::span<const real> map, const foundations::fft3do& grid) {
     const int count = std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK);
     std::vector<OrientationPeak> kept(static_cast<std::size_t>(count));
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
@@ -178,14 +179,12 @@ constexpr std::int64_t map_points_per_thread = 131072;
 
 /// The part of the map map_peaks reads (the search region and the neighbours beyond its last row
 /// and plane) and the threads of its transform: the searcher's threads, fewer for a small map.
-/// The coefficients kept for the map lie within the grid's largest indices.
 foundations::TransformScope map_scope(const State& state, const foundations::fft3do& grid, int threads) {
     foundations::TransformScope scope;
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
     const std::array<int, 3> region = peak_region(state, grid);
     scope.rows = std::min(region[1] + 1, n[1]);
     scope.planes = std::min(region[2] + 1, n[2]);
-    scope.zero_beyond_maxima = true;
     const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
     scope.threads = static_cast<int>(std::clamp<std::int64_t>(points / map_points_per_thread, 1, std::max(threads, 1)));
     return scope;
@@ -260,6 +259,7 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             if (std::abs(h[0]) <= grid.hmax && std::abs(h[1]) <= grid.kmax && std::abs(h[2]) <= grid.lmax) kept.push_back(c);
         }
         if (kept.size() != coefficients.size()) state.tfrftf.coefficients = kept;
+        space.map.resize(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz));
         coefficient_map(state, space.plan_for(grid), space.map, map_scope(state, grid, threads));
         peaks = map_peaks(state, space.map, grid);
         grid_counts = {grid.nx, grid.ny, grid.nz};

@@ -426,7 +426,7 @@ AtomDensity atom_density(const attype& types, const WorkAtom& atom, real binc) {
 }
 
 void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom& atom, const AtomDensity& density,
-            std::vector<real>& values, int first_plane, int last_plane) {
+            std::span<real> values, int first_plane, int last_plane) {
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
     std::array<long long, 3> low{}, high{};
     for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -548,8 +548,9 @@ void fftsum(State& state, int imode) {
         if (atoms[a].type > 0) densities[a] = atom_density(state.attype, atoms[a], binc);
     }
     const std::size_t points = static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz;
-    // The run's (or the worker's) grid: no fresh pages to touch for each orientation.
-    std::vector<real>& values = state.density_space.values;
+    // The run's (or the worker's) grid, kept from one orientation to the next; new elements are left
+    // unset, as every plane is cleared below.
+    auto& values = state.density_space.values;
     values.resize(2 * points);
     // Planes along z are cleared and filled side by side (each cleared as it is filled, while it
     // is at hand); each point sums its atoms in their order. A small model on a small grid is done

@@ -251,7 +251,7 @@ TEST(TransformScope, WhatACallerReadsIsTheWholeTransformsBitForBitOnAnyNumberOfT
             std::vector<real> part = s.grid;
             if (zero_beyond) {
                 std::vector<real> terms(part.size(), 5.0f);
-                clear_hermitian_terms(terms, sizes);
+                clear_hermitian_terms(terms, sizes, threads);
                 for (std::size_t i = 0; i < part.size(); ++i) part[i] += terms[i] * static_cast<real>(i % 7 + 1);
             }
             TransformScope scope;
