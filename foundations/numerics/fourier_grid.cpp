@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
+
+#include "foundations/numerics/parallel_loop.hpp"
 
 namespace foundations {
 
@@ -54,6 +57,10 @@ void fft3di(std::span<real> grid, const fft3do& sizes) {
 }
 
 void fft3di(std::span<real> grid, const GridFftPlan& plan) {
+    fft3di(grid, plan, TransformScope{});
+}
+
+void fft3di(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope) {
     const fft3do& g = plan.grid();
     const Index row = 2 * static_cast<Index>(g.nx);
     const Index plane = row * g.ny;
@@ -61,9 +68,50 @@ void fft3di(std::span<real> grid, const GridFftPlan& plan) {
     check_grid(grid, g, total);
     real* x = grid.data();
     real* y = x + 1;
-    cmplft(x, y, plan.x_plan(), {total, 2, total, total, row});
-    cmplft(x, y, plan.y_plan(), {total, row, plane, row, 2});
-    cmplft(x, y, plan.z_plan(), {total, plane, total, plane, 2});
+    const ParallelLoop planes{scope.threads, 1};
+    // A pass whose lines may be split when one is transformed alone keeps the single call of the
+    // whole grid: calls of its own for parts of the lines could leave a different line alone.
+    if (plan.x_plan().split_first() != nullptr) {
+        cmplft(x, y, plan.x_plan(), {total, 2, total, total, row});
+    } else {
+        parallel_for(g.nz, planes, [&](std::int64_t first, std::int64_t last, int) {
+            for (Index z = first; z < last; ++z) cmplft(x + z * plane, y + z * plane, plan.x_plan(), {plane, 2, plane, plane, row});
+        });
+    }
+    // The columns h the caller reads: 0..hmax and the negative ones at the far end, or all.
+    const bool within = scope.within_maxima && 2 * static_cast<Index>(g.hmax) + 1 < g.nx && g.hmax >= 0;
+    const Index low_columns = within ? g.hmax + 1 : g.nx;
+    const Index high_columns = within ? g.hmax : 0;
+    const auto columns = [&](real* start, Index step, Index extent, const FftPlan& axis) {
+        cmplft(start, start + 1, axis, {extent, step, extent, 2 * low_columns, 2});
+        if (high_columns > 0) {
+            real* high = start + 2 * (g.nx - high_columns);
+            cmplft(high, high + 1, axis, {extent - 2 * (g.nx - high_columns), step, extent, 2 * high_columns, 2});
+        }
+    };
+    if (plan.y_plan().split_first() != nullptr) {
+        cmplft(x, y, plan.y_plan(), {total, row, plane, row, 2});
+    } else {
+        parallel_for(g.nz, planes, [&](std::int64_t first, std::int64_t last, int) {
+            for (Index z = first; z < last; ++z) columns(x + z * plane, row, plane, plan.y_plan());
+        });
+    }
+    const bool rows_within = scope.within_maxima && 2 * static_cast<Index>(g.kmax) + 1 < g.ny && g.kmax >= 0;
+    if (plan.z_plan().split_first() != nullptr) {
+        cmplft(x, y, plan.z_plan(), {total, plane, total, plane, 2});
+    } else {
+        // The rows k the caller reads, as the columns.
+        std::vector<Index> rows;
+        for (Index k = 0; k < g.ny; ++k)
+            if (!rows_within || k <= g.kmax || k >= g.ny - g.kmax) rows.push_back(k);
+        parallel_for(static_cast<std::int64_t>(rows.size()), ParallelLoop{scope.threads, 4},
+                     [&](std::int64_t first, std::int64_t last, int) {
+                         for (std::int64_t r = first; r < last; ++r) {
+                             const Index at = rows[static_cast<std::size_t>(r)] * row;
+                             columns(x + at, plane, total - at, plan.z_plan());
+                         }
+                     });
+    }
 }
 
 void fft3dd(std::span<real> grid, const fft3do& sizes) {
@@ -71,30 +119,85 @@ void fft3dd(std::span<real> grid, const fft3do& sizes) {
 }
 
 void fft3dd(std::span<real> grid, const GridFftPlan& plan) {
+    fft3dd(grid, plan, TransformScope{});
+}
+
+namespace {
+
+/// The columns and rows of a Hermitian-half grid that hold the terms h <= hmax, |k| <= kmax:
+/// the columns h = 0..nx/2-1 as far as hmax, and the rows |k| <= kmax counted from both ends, each
+/// once even when the two ends meet.
+struct HermitianTerms {
+    Index width = 0;  ///< reals of a row that hold the columns
+    int last_low_row = 0;
+    int first_high_row = 0;
+
+    explicit HermitianTerms(const fft3do& g)
+        : width(2 * static_cast<Index>(std::min(g.hmax, g.nx / 2 - 1) + 1)),
+          last_low_row(std::min(g.kmax, g.ny - 1)),
+          first_high_row(std::max(g.ny - g.kmax, last_low_row + 1)) {}
+
+    bool holds_row(int row) const { return row <= last_low_row || row >= first_high_row; }
+};
+
+void check_hermitian_grid(std::span<real> grid, const fft3do& g) {
+    check_grid(grid, g, static_cast<Index>(g.nx) * g.ny * g.nz);
+    if (g.nx % 2 != 0) throw std::invalid_argument("fft3dd: nx must be even");
+    if (g.hmax < 0 || g.kmax < 0) throw std::invalid_argument("fft3dd: largest indices must not be negative");
+}
+
+}  // namespace
+
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes, int threads) {
+    check_hermitian_grid(grid, sizes);
+    const HermitianTerms terms(sizes);
+    parallel_for(sizes.nz, ParallelLoop{threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+        for (Index z = first; z < last; ++z)
+            for (int row = 0; row < sizes.ny; ++row)
+                if (terms.holds_row(row))
+                    std::fill_n(grid.begin() + (z * sizes.ny + row) * sizes.nx, terms.width, 0.0f);
+    });
+}
+
+void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope) {
     const fft3do& g = plan.grid();
     const Index plane = static_cast<Index>(g.nx) * g.ny;
     const Index total = plane * g.nz;
-    check_grid(grid, g, total);
-    if (g.nx % 2 != 0) throw std::invalid_argument("fft3dd: nx must be even");
-    if (g.hmax < 0 || g.kmax < 0) throw std::invalid_argument("fft3dd: largest indices must not be negative");
-    // A row holds the columns h = 0..nx/2-1; rows |k| <= kmax counted from both ends are each
-    // transformed once even when the two ends meet.
-    const int columns = std::min(g.hmax, g.nx / 2 - 1) + 1;
-    const int last_low_row = std::min(g.kmax, g.ny - 1);
-    const int first_high_row = std::max(g.ny - g.kmax, last_low_row + 1);
-    const Index width = 2 * static_cast<Index>(columns);
+    check_hermitian_grid(grid, g);
+    const HermitianTerms terms(g);
+    const Index width = terms.width;
     real* x = grid.data();
+    const int planes = std::clamp(scope.planes, 0, g.nz);
+    const Index rows = std::clamp(scope.rows, 0, g.ny);
 
-    for (int row = 0; row < g.ny; ++row) {
-        if (row > last_low_row && row < first_high_row) continue;
-        real* start = x + static_cast<Index>(row) * g.nx;
-        cmplft(start, start + 1, plan.z_plan(), {total, plane, total, width, 2});
-    }
-    for (int z = 0; z < g.nz; ++z) {
-        real* start = x + z * plane;
-        cmplft(start, start + 1, plan.y_plan(), {plane, g.nx, plane, width, 2});
-    }
-    hermft(x, x + 1, plan.half_x_plan(), {total, 2, plane, plane, g.nx});
+    // Each row's columns along z, each plane's columns along y and each plane's rows along x in
+    // a call of their own, as the whole transform makes them.
+    std::vector<int> z_rows;
+    for (int row = 0; row < g.ny; ++row)
+        if (terms.holds_row(row)) z_rows.push_back(row);
+    parallel_for(static_cast<std::int64_t>(z_rows.size()), ParallelLoop{scope.threads, 4},
+                 [&](std::int64_t first, std::int64_t last, int) {
+                     for (std::int64_t r = first; r < last; ++r) {
+                         real* start = x + static_cast<Index>(z_rows[static_cast<std::size_t>(r)]) * g.nx;
+                         cmplft(start, start + 1, plan.z_plan(), {total, plane, total, width, 2});
+                     }
+                 });
+    parallel_for(planes, ParallelLoop{scope.threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+        for (Index z = first; z < last; ++z) {
+            real* start = x + z * plane;
+            if (scope.zero_beyond_maxima) {
+                // The columns of the other rows that the pass along y reads, and the columns
+                // beyond the last of the rows the pass along x reads.
+                for (int row = 0; row < g.ny; ++row) {
+                    real* line = start + static_cast<Index>(row) * g.nx;
+                    if (!terms.holds_row(row)) std::fill_n(line, width, 0.0f);
+                    if (row < rows) std::fill_n(line + width, g.nx - width, 0.0f);
+                }
+            }
+            cmplft(start, start + 1, plan.y_plan(), {plane, g.nx, plane, width, 2});
+            if (rows > 0) hermft(start, start + 1, plan.half_x_plan(), {rows * g.nx, 2, plane, rows * g.nx, g.nx});
+        }
+    });
 }
 
 std::array<std::array<real, 3>, 3> whole_grid_limits(const std::array<int, 3>& ngrid) {

@@ -62,6 +62,36 @@ void fft3dd(std::span<real> grid, const fft3do& sizes);
 /// fft3dd with the axis plans built beforehand.
 void fft3dd(std::span<real> grid, const GridFftPlan& plan);
 
+/// What of a three-dimensional transform its caller reads, and the threads its passes may run on.
+/// Each pass transforms its lines in the same calls as a whole transform does (or, where no line
+/// is long enough to be split in two when transformed alone, in calls of any size), so the values
+/// read are the same bits as the whole transform's, on any number of threads.
+struct TransformScope {
+    /// fft3dd: only the planes z < planes and, on them, the rows y < rows hold map values after
+    /// the transform (the others are left part of the way through it).
+    int planes = 1 << 30;
+    int rows = 1 << 30;
+    /// fft3di: only the terms |h| <= hmax, |k| <= kmax of the grid record are complete after the
+    /// transform (every l of them); false: every term.
+    bool within_maxima = false;
+    /// fft3dd: the terms beyond hmax or kmax are zero whatever the grid holds there (the transform
+    /// clears them itself, plane by plane, where it reads them); false: the grid holds the zeros.
+    bool zero_beyond_maxima = false;
+    /// Threads the lines of each pass are split over (in fixed blocks).
+    int threads = 1;
+};
+
+/// fft3di for the caller's scope.
+void fft3di(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope);
+
+/// fft3dd for the caller's scope.
+void fft3dd(std::span<real> grid, const GridFftPlan& plan, const TransformScope& scope);
+
+/// Clears the terms h <= hmax, |k| <= kmax (every l) of a Hermitian-half grid as fft3dd reads it:
+/// with zero_beyond_maxima, the only terms of the grid the caller must clear before storing. The
+/// planes are split over `threads`.
+void clear_hermitian_terms(std::span<real> grid, const fft3do& sizes, int threads = 1);
+
 /// Search limits (start, end, step, in fractions of the cell) that cover a whole grid of
 /// `ngrid` points along each axis: 0 to (n - 1)/n in steps of 1/n.
 std::array<std::array<real, 3>, 3> whole_grid_limits(const std::array<int, 3>& ngrid);

@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -313,12 +316,13 @@ AmplitudeAgreement amplitude_agreement(const State& state) {
 /// `product(h, M, c)` for each pair of selected copies i < j (M = R_j - R_i, c = I F_i conj F_j,
 /// unit modulus with PHAS) and, with fixed molecules, each copy and the fixed part (M = R_i).
 template <typename Product>
-void popc_products(const State& state, const std::vector<char>& selected, bool fixed, Product&& product) {
+void popc_products(const State& state, const std::vector<char>& selected, bool fixed, std::size_t first,
+                   std::size_t last, Product&& product) {
     const obsdat& data = state.obsdat;
     const bool phas = state.cntrol.phas != 0;
     const auto& rotations = state.spgcym.irot;
     const int nsym = state.spgcym.nsym;
-    for (std::size_t l = 0; l < static_cast<std::size_t>(data.nref); ++l) {
+    for (std::size_t l = first; l < last; ++l) {
         const Hkl h = unpack_reflection(data.packed_index[l]).hkl;
         const double intensity = data.values[l][1];
         for (int i = 1; i <= nsym; ++i) {
@@ -342,6 +346,53 @@ void popc_products(const State& state, const std::vector<char>& selected, bool f
             }
         }
     }
+}
+
+/// popc_products over every entry of the list.
+template <typename Product>
+void popc_products(const State& state, const std::vector<char>& selected, bool fixed, Product&& product) {
+    popc_products(state, selected, fixed, 0, static_cast<std::size_t>(std::max(state.obsdat.nref, 0)),
+                  std::forward<Product>(product));
+}
+
+/// The products popc_products forms for each entry of the list: the same for every entry.
+std::size_t products_per_entry(const std::vector<char>& selected, bool fixed) {
+    const auto copies = static_cast<std::size_t>(std::count(selected.begin(), selected.end(), char{1}));
+    return copies * (copies - (copies > 0 ? 1 : 0)) / 2 + (fixed ? copies : 0);
+}
+
+/// Entries of the list whose POPC products one thread indexes at a time.
+constexpr std::int64_t entries_per_order_block = 256;
+
+/// Sorts the n (key, number) pairs packed as key << 32 | number, whose numbers ascend on entry, by
+/// key and, for equal keys, by number: a least-significant-digit radix sort of the key's 32 bits,
+/// whose passes keep the order of equal digits. `buffer` is work space of n words.
+void sort_by_upper_word(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n) {
+    constexpr int bits = 11;
+    constexpr std::uint32_t buckets = 1u << bits;
+    constexpr int passes = 3;
+    if (n < 2) return;
+    const auto digit = [](std::uint64_t key, int pass) {
+        return static_cast<std::uint32_t>(key >> (32 + bits * pass)) & (buckets - 1);
+    };
+    std::vector<std::array<std::size_t, buckets>> counts(passes);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(keys[i], pass)];
+    std::uint64_t* from = keys;
+    std::uint64_t* to = buffer;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
+        if (places[digit(from[0], pass)] == n) continue;
+        std::size_t next = 0;
+        for (std::size_t& place : places) {
+            const std::size_t count = place;
+            place = next;
+            next += count;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy_n(from, n, keys);
 }
 
 std::vector<char> selected_operators(const State& state) {
@@ -376,34 +427,38 @@ std::optional<CoefficientOrder> coefficient_order(const State& state) {
     order.operators = operators_of(state);
     const auto n = static_cast<std::size_t>(std::max(state.obsdat.nref, 0));
     order.reflections.assign(state.obsdat.packed_index.begin(), state.obsdat.packed_index.begin() + static_cast<std::ptrdiff_t>(n));
-    std::vector<CoefficientEntry> keys;
-    bool fits = true;
-    popc_products(state, order.selected, order.fixed, [&](const Hkl& h, const IntegerMatrix3& m, auto&&) {
-        if (!fits) return;
-        if (keys.size() == static_cast<std::size_t>(max_saved_coefficients)) {
-            fits = false;
-            return;
-        }
-        Hkl index = coefficient_index(h, m);
-        const bool conjugate = fold_to_half_space(index);
-        // The product's number rides through the sort in the fourth word (exact: the work list
-        // holds fewer than 2^24 entries).
-        keys.push_back({0.0f, 0.0f, pakhkl(index, 0, 0), static_cast<real>(keys.size())});
-        order.products.push_back({0, conjugate, false});
-    });
-    if (!fits) return std::nullopt;
+    const std::size_t per_entry = products_per_entry(order.selected, order.fixed);
+    const std::size_t count = n * per_entry;
+    if (count > static_cast<std::size_t>(max_saved_coefficients)) return std::nullopt;
     static_assert(max_saved_coefficients < (1 << 24));
+    // Each product's index (turned into the half space) beside its number, the entries in blocks
+    // side by side: an entry's products have numbers of their own whatever the blocks. The words
+    // are first written by the thread of their block.
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+    order.products.resize(count);
+    foundations::parallel_for(
+        static_cast<std::int64_t>(n), foundations::ParallelLoop{state.threads, entries_per_order_block},
+        [&](std::int64_t first, std::int64_t last, int) {
+            std::size_t number = static_cast<std::size_t>(first) * per_entry;
+            popc_products(state, order.selected, order.fixed, static_cast<std::size_t>(first),
+                          static_cast<std::size_t>(last), [&](const Hkl& h, const IntegerMatrix3& m, auto&&) {
+                              Hkl index = coefficient_index(h, m);
+                              order.products[number].conjugate = fold_to_half_space(index);
+                              const auto packed = static_cast<std::uint32_t>(pakhkl(index, 0, 0)) ^ 0x80000000u;
+                              keys[number] = static_cast<std::uint64_t>(packed) << 32 | number;
+                              ++number;
+                          });
+        });
     // Equal indices stay in product order, as the merge's sort keeps them.
-    std::vector<CoefficientEntry> buffer;
-    sort_by_packed_index(keys, buffer);
+    sort_by_upper_word(keys.get(), std::make_unique_for_overwrite<std::uint64_t[]>(count).get(), count);
     int target = -1;
-    for (std::size_t s = 0; s < keys.size(); ++s) {
-        const bool first = s == 0 || keys[s].packed != keys[s - 1].packed;
+    for (std::size_t s = 0; s < count; ++s) {
+        const bool first = s == 0 || keys[s] >> 32 != keys[s - 1] >> 32;
         if (first) {
             ++target;
-            order.indices.push_back(keys[s].packed);
+            order.indices.push_back(static_cast<int>(static_cast<std::uint32_t>(keys[s] >> 32) ^ 0x80000000u));
         }
-        CoefficientOrder::Product& product = order.products[static_cast<std::size_t>(keys[s].fourth)];
+        CoefficientOrder::Product& product = order.products[static_cast<std::size_t>(keys[s] & 0xffffffffu)];
         product.target = target;
         product.first = first;
     }
@@ -607,6 +662,17 @@ void coefficient_map(const State& state, const foundations::GridFftPlan& plan, s
         foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
     }
     foundations::fft3dd(words, plan);
+}
+
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::span<real> words,
+                     foundations::TransformScope scope) {
+    const Grid& grid = plan.grid();
+    foundations::clear_hermitian_terms(words, grid, scope.threads);
+    for (const FourierCoefficient& c : state.tfrftf.coefficients) {
+        foundations::store_hermitian_coefficient(words, grid, unpack_reflection(c.packed).hkl, c.re, c.im);
+    }
+    scope.zero_beyond_maxima = true;
+    foundations::fft3dd(words, plan, scope);
 }
 
 bool chkfft(State& state, int ifun) {

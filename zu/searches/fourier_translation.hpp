@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "foundations/crystal/packed_indices.hpp"
@@ -98,6 +99,12 @@ bool chkfft(State& state, int ifun);
 std::vector<real> coefficient_map(const State& state, const foundations::fft3do& grid);
 /// The same on the grid of `plan` into `words`, whose storage is reused.
 void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::vector<real>& words);
+/// The same into `words` (nx*ny*nz reals holding any values) where the caller reads only the
+/// scope's planes and rows (fft3dd's), the transform on the scope's threads: only the terms within
+/// the grid's largest indices are cleared (the transform takes the others as zero), so every
+/// coefficient must lie within them.
+void coefficient_map(const State& state, const foundations::GridFftPlan& plan, std::span<real> words,
+                     foundations::TransformScope scope);
 
 /// difmap: the difference synthesis with the searched molecule moved by t: coefficients value 3
 /// times the phase of the whole model (shifted by 90 degrees either way with ANOM), on the grid

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <ostream>
@@ -125,16 +126,23 @@ std::array<int, 3> coefficient_extremes(const State& state) {
     return largest;
 }
 
-/// The RFSA-count highest peaks of `map` inside the search region (neighbours over the whole
-/// grid, no wrap-around), best first; equal heights keep the earlier point first.
-std::vector<OrientationPeak> map_peaks(const State& state, const std::vector<real>& map, const foundations::fft3do& grid) {
-    const int count = std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK);
-    std::vector<OrientationPeak> kept(static_cast<std::size_t>(count));
+/// The grid points along each axis of the search region the peaks are looked for in.
+std::array<int, 3> peak_region(const State& state, const foundations::fft3do& grid) {
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
     std::array<int, 3> region{};
     for (std::size_t a = 0; a < 3; ++a) {
         region[a] = std::clamp(static_cast<int>(state.slimtz.slim[a][1] * static_cast<real>(n[a]) + 0.5f), 1, n[a]);
     }
+    return region;
+}
+
+/// The RFSA-count highest peaks of `map` inside the search region (neighbours over the whole
+/// grid, no wrap-around), best first; equal heights keep the earlier point first.
+std::vector<OrientationPeak> map_peaks(const State& state, std::span<const real> map, const foundations::fft3do& grid) {
+    const int count = std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK);
+    std::vector<OrientationPeak> kept(static_cast<std::size_t>(count));
+    const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
+    const std::array<int, 3> region = peak_region(state, grid);
     const auto value = [&](int i, int j, int l) {
         return map[static_cast<std::size_t>(i) + static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(l))];
     };
@@ -168,6 +176,22 @@ std::vector<OrientationPeak> map_peaks(const State& state, const std::vector<rea
         }
     }
     return kept;
+}
+
+/// Map points one thread of an orientation's transform takes at least.
+constexpr std::int64_t map_points_per_thread = 131072;
+
+/// The part of the map map_peaks reads (the search region and the neighbours beyond its last row
+/// and plane) and the threads of its transform: the searcher's threads, fewer for a small map.
+foundations::TransformScope map_scope(const State& state, const foundations::fft3do& grid, int threads) {
+    foundations::TransformScope scope;
+    const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
+    const std::array<int, 3> region = peak_region(state, grid);
+    scope.rows = std::min(region[1] + 1, n[1]);
+    scope.planes = std::min(region[2] + 1, n[2]);
+    const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+    scope.threads = static_cast<int>(std::clamp<std::int64_t>(points / map_points_per_thread, 1, std::max(threads, 1)));
+    return scope;
 }
 
 /// What the search of one orientation found, kept until it is merged in orientation order.
@@ -240,7 +264,8 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             if (std::abs(h[0]) <= grid.hmax && std::abs(h[1]) <= grid.kmax && std::abs(h[2]) <= grid.lmax) kept.push_back(c);
         }
         if (kept.size() != coefficients.size()) state.tfrftf.coefficients = kept;
-        coefficient_map(state, space.plan_for(grid), space.map);
+        space.map.resize(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz));
+        coefficient_map(state, space.plan_for(grid), space.map, map_scope(state, grid, threads));
         peaks = map_peaks(state, space.map, grid);
         grid_counts = {grid.nx, grid.ny, grid.nz};
     }

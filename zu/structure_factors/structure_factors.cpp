@@ -426,7 +426,7 @@ AtomDensity atom_density(const attype& types, const WorkAtom& atom, real binc) {
 }
 
 void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom& atom, const AtomDensity& density,
-            std::vector<real>& values, int first_plane, int last_plane) {
+            std::span<real> values, int first_plane, int last_plane) {
     const std::array<int, 3> n{grid.nx, grid.ny, grid.nz};
     std::array<long long, 3> low{}, high{};
     for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -495,6 +495,15 @@ int density_threads(const State& state, const foundations::fft3do& grid, const W
     return static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(std::max(state.threads, 1))));
 }
 
+/// Grid points one thread of the density's transform takes at least.
+constexpr std::int64_t transform_points_per_thread = 131072;
+
+/// The threads the density's transform runs on: the run's threads, fewer for a small grid.
+int transform_threads(const State& state, const foundations::fft3do& grid) {
+    const std::int64_t points = static_cast<std::int64_t>(grid.nx) * grid.ny * grid.nz;
+    return static_cast<int>(std::clamp<std::int64_t>(points / transform_points_per_thread, 1, std::max(state.threads, 1)));
+}
+
 }  // namespace
 
 void fftsum(State& state, int imode) {
@@ -504,18 +513,21 @@ void fftsum(State& state, int imode) {
     state.caldat.allocate();
     const ListEntries entries = list_entries(state);
     const int repeat = state.tfrftf.repeat_switch;
+    // The largest index per axis the transform is read at: every rotated index a copy needs.
+    std::array<int, 3> read{};
+    for (const auto& h : entries.hkl) {
+        for (int k = 1; k <= symmetry.nsym; ++k) {
+            const Hkl r = rotated_index(symmetry.irot[static_cast<std::size_t>(k - 1)], h);
+            for (std::size_t axis = 0; axis < 3; ++axis) read[axis] = std::max(read[axis], std::abs(r[axis]));
+        }
+    }
     if (repeat != 1) {
-        // The largest index per axis: the list's extremes, and every rotated index a copy needs,
-        // so that no index the transform is read at folds onto another.
+        // The largest index per axis: the list's extremes and every index read, so that no index
+        // the transform is read at folds onto another.
         std::array<int, 3> largest{std::max(std::abs(data.hklmm[0]), std::abs(data.hklmm[1])),
                                    std::max(std::abs(data.hklmm[2]), std::abs(data.hklmm[3])),
                                    std::max(std::abs(data.hklmm[4]), std::abs(data.hklmm[5]))};
-        for (const auto& h : entries.hkl) {
-            for (int k = 1; k <= symmetry.nsym; ++k) {
-                const Hkl r = rotated_index(symmetry.irot[static_cast<std::size_t>(k - 1)], h);
-                for (std::size_t axis = 0; axis < 3; ++axis) largest[axis] = std::max(largest[axis], std::abs(r[axis]));
-            }
-        }
+        for (std::size_t axis = 0; axis < 3; ++axis) largest[axis] = std::max(largest[axis], read[axis]);
         const DensityGrid choice = choose_density_grid(largest, symmetry.laue, data.dmin);
         state.fft3do.grid = choice.grid;
         state.fft3do.maxima_copy = {choice.grid.hmax, choice.grid.kmax, choice.grid.lmax};
@@ -536,20 +548,31 @@ void fftsum(State& state, int imode) {
         if (atoms[a].type > 0) densities[a] = atom_density(state.attype, atoms[a], binc);
     }
     const std::size_t points = static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz;
-    // The run's (or the worker's) grid, cleared: no fresh pages to touch for each orientation.
-    std::vector<real>& values = state.density_space.values;
-    values.assign(2 * points, 0.0f);
-    // Planes along z are filled side by side; each point sums its atoms in their order. A small
-    // model on a small grid is done sooner on fewer threads than starting all of them costs.
+    // The run's (or the worker's) grid, kept from one orientation to the next; new elements are left
+    // unset, as every plane is cleared below.
+    auto& values = state.density_space.values;
+    values.resize(2 * points);
+    // Planes along z are cleared and filled side by side (each cleared as it is filled, while it
+    // is at hand); each point sums its atoms in their order. A small model on a small grid is done
+    // sooner on fewer threads than starting all of them costs.
+    const std::size_t plane = 2 * static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny);
     foundations::parallel_for(grid.nz, foundations::ParallelLoop{density_threads(state, grid, atoms, densities), 1},
                               [&](std::int64_t first, std::int64_t last, int) {
+                                  std::fill(values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * plane),
+                                            values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(last) * plane), 0.0f);
                                   for (std::size_t a = 0; a < atoms.size(); ++a) {
                                       if (atoms[a].type <= 0) continue;
                                       atmrho(state.celdim, grid, atoms[a], densities[a], values, static_cast<int>(first),
                                              static_cast<int>(last));
                                   }
                               });
-    foundations::fft3di(values, state.density_space.plan_for(grid));
+    // Only the terms read need the transform's last passes: those within the grid's largest
+    // indices when every index read lies within them (a grid kept from an earlier list may not
+    // cover the list; then every term is made).
+    foundations::TransformScope scope;
+    scope.within_maxima = read[0] <= grid.hmax && read[1] <= grid.kmax;
+    scope.threads = transform_threads(state, grid);
+    foundations::fft3di(values, state.density_space.plan_for(grid), scope);
 
     const double scale = static_cast<double>(state.celdim.volume) / static_cast<double>(points);
     const auto p1_term = [&](const Hkl& h, double g) {

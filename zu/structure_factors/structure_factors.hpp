@@ -133,7 +133,7 @@ AtomDensity atom_density(const attype& types, const WorkAtom& atom, real binc);
 /// z = first_plane..last_plane - 1 (after wrapping) are touched, so that disjoint plane ranges
 /// can be filled side by side.
 void atmrho(const celdim& cells, const foundations::fft3do& grid, const WorkAtom& atom, const AtomDensity& density,
-            std::vector<real>& values, int first_plane, int last_plane);
+            std::span<real> values, int first_plane, int last_plane);
 
 /// sfcalc: the structure factors of the T molecules into the fixed pairs (doT = 1) and of the R
 /// molecule's symmetry copies into the per-operator pairs (doR = 1).

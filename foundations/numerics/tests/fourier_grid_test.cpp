@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <random>
 #include <string>
@@ -192,6 +194,80 @@ TEST(Fft3dd, RejectsGridsItCannotTransform) {
     EXPECT_THROW(fft3dd(grid, fft3do{9, 4, 4, 1, 1, 1}), std::invalid_argument);   // odd nx
     EXPECT_THROW(fft3dd(grid, fft3do{10, 4, 4, 1, 1, 1}), std::invalid_argument);  // too small
     EXPECT_THROW(fft3dd(grid, fft3do{4, 4, 4, -1, 1, 1}), std::invalid_argument);
+}
+
+std::uint32_t bits(real v) { return std::bit_cast<std::uint32_t>(v); }
+
+TEST(TransformScope, WhatACallerReadsIsTheWholeTransformsBitForBitOnAnyNumberOfThreads) {
+    // fft3di: the terms |h| <= hmax, |k| <= kmax (every l), or all of them; axes long enough for a
+    // line transformed alone to be split in two (256 points and more) among them, and maxima that
+    // leave nothing out.
+    for (const fft3do sizes : {fft3do{12, 10, 8, 3, 2, 2}, fft3do{9, 15, 10, 4, 7, 3}, fft3do{8, 6, 270, 2, 1, 0},
+                               fft3do{270, 5, 3, 80, 1, 1}, fft3do{6, 270, 4, 1, 60, 1}}) {
+        SCOPED_TRACE(std::to_string(sizes.nx) + "x" + std::to_string(sizes.ny) + "x" + std::to_string(sizes.nz));
+        std::mt19937 generator(11);
+        std::uniform_real_distribution<real> value(-1.0f, 1.0f);
+        std::vector<real> before(2 * static_cast<std::size_t>(sizes.nx) * sizes.ny * sizes.nz);
+        for (real& v : before) v = value(generator);
+        std::vector<real> whole = before;
+        fft3di(whole, sizes);
+        const GridFftPlan plan(sizes);
+        for (const bool within : {false, true})
+            for (const int threads : {1, 3}) {
+                std::vector<real> part = before;
+                TransformScope scope;
+                scope.within_maxima = within;
+                scope.threads = threads;
+                fft3di(part, plan, scope);
+                for (int l = 0; l < sizes.nz; ++l)
+                    for (int k = -sizes.ny / 2; k < sizes.ny - sizes.ny / 2; ++k)
+                        for (int h = -sizes.nx / 2; h < sizes.nx - sizes.nx / 2; ++h) {
+                            if (within && (std::abs(h) > sizes.hmax || std::abs(k) > sizes.kmax)) continue;
+                            const std::size_t p = complex_grid_offset(sizes, h, k, l);
+                            ASSERT_EQ(bits(part[p]), bits(whole[p])) << within << " " << threads << ": " << h << " " << k << " " << l;
+                            ASSERT_EQ(bits(part[p + 1]), bits(whole[p + 1]))
+                                << within << " " << threads << ": " << h << " " << k << " " << l;
+                        }
+            }
+    }
+    // fft3dd: the planes z < planes and, on them, the rows y < rows; the terms beyond the largest
+    // indices zero in the grid or taken as zero, the grid holding other values there (only the
+    // terms within them are cleared).
+    struct MapCase {
+        fft3do sizes;
+        int planes, rows;
+    };
+    for (const MapCase c : {MapCase{{16, 12, 10, 7, 5, 4}, 6, 7}, MapCase{{16, 12, 10, 7, 5, 4}, 10, 12},
+                            MapCase{{10, 8, 270, 3, 2, 80}, 136, 3}, MapCase{{8, 9, 5, 2, 4, 2}, 1, 1}}) {
+        const fft3do& sizes = c.sizes;
+        SCOPED_TRACE(std::to_string(sizes.nx) + "x" + std::to_string(sizes.ny) + "x" + std::to_string(sizes.nz));
+        const Synthesis s = random_synthesis(sizes, 17u);
+        std::vector<real> whole = s.grid;
+        fft3dd(whole, sizes);
+        const GridFftPlan plan(sizes);
+        for (const int threads : {1, 3})
+        for (const bool zero_beyond : {false, true}) {
+            // Beyond the largest indices, values the transform must take as zero.
+            std::vector<real> part = s.grid;
+            if (zero_beyond) {
+                std::vector<real> terms(part.size(), 5.0f);
+                clear_hermitian_terms(terms, sizes, threads);
+                for (std::size_t i = 0; i < part.size(); ++i) part[i] += terms[i] * static_cast<real>(i % 7 + 1);
+            }
+            TransformScope scope;
+            scope.planes = c.planes;
+            scope.rows = c.rows;
+            scope.threads = threads;
+            scope.zero_beyond_maxima = zero_beyond;
+            fft3dd(part, plan, scope);
+            for (int z = 0; z < c.planes; ++z)
+                for (int y = 0; y < c.rows; ++y)
+                    for (int x = 0; x < sizes.nx; ++x) {
+                        const std::size_t p = static_cast<std::size_t>(x) + static_cast<std::size_t>(sizes.nx) * (y + sizes.ny * static_cast<std::size_t>(z));
+                        ASSERT_EQ(bits(part[p]), bits(whole[p])) << threads << " " << zero_beyond << ": " << x << " " << y << " " << z;
+                    }
+        }
+    }
 }
 
 TEST(HermitianCoefficient, TurnedIndicesMatesAndTheOriginTerm) {

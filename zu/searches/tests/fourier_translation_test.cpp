@@ -187,13 +187,16 @@ void load_trigonal_list(Session& run, int count, std::uint32_t reflection_seed, 
 TEST(FourierCoefficients, AnOrientationSearchsOrderOfProductsGivesTheWorkListsCoefficientsBitForBit) {
     // The search forms each orientation's coefficients through the order of its first; they must
     // be those of the work list and its merge, for the order's own values, for new values on the
-    // same reflections (the order kept), and for another reflection list (the order made anew).
+    // same reflections (the order kept), and for another reflection list (the order made anew),
+    // whether the order's products are indexed on one thread or on three.
     struct Case {
         bool fixed, phas, selected;
     };
     for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, false},
-                         Case{false, false, true}, Case{true, false, true}}) {
-        SCOPED_TRACE(::testing::Message() << "fixed " << c.fixed << " phas " << c.phas << " selected " << c.selected);
+                         Case{false, false, true}, Case{true, false, true}})
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "fixed " << c.fixed << " phas " << c.phas << " selected " << c.selected
+                                          << " threads " << threads);
         const auto work_list = [&](int count, std::uint32_t reflection_seed, std::uint32_t value_seed) {
             Session run;
             load_trigonal_list(run, count, reflection_seed, value_seed, c.fixed, c.phas, c.selected);
@@ -211,6 +214,7 @@ TEST(FourierCoefficients, AnOrientationSearchsOrderOfProductsGivesTheWorkListsCo
             Session run;
             load_trigonal_list(run, step.count, step.reflection_seed, step.value_seed, c.fixed, c.phas, c.selected);
             run.state.cntrol.rfma = 1;
+            run.state.threads = threads;
             ASSERT_TRUE(gtpopc(run.state, space));
             ASSERT_TRUE(space.order);
             EXPECT_EQ(space.order == first_order, step.same_order);
