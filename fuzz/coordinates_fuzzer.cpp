@@ -16,6 +16,7 @@
 #include "zu/state/state.hpp"
 
 const std::vector<std::string> fuzz::scratch_data_files{};
+const std::vector<std::string> fuzz::scratch_output_files = {"zu.prt", "out.xyz"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return -1;

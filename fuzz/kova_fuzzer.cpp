@@ -22,6 +22,7 @@ fuzz::KeptKovaWork& kept() {
 }  // namespace
 
 const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl", "small.map"};
+const std::vector<std::string> fuzz::scratch_output_files = {"kova.prt"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {

@@ -12,6 +12,7 @@
 #include "kova/model/atomic_model.hpp"
 
 const std::vector<std::string> fuzz::scratch_data_files{};
+const std::vector<std::string> fuzz::scratch_output_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::InScratchFolder scratch("model.pdb", fuzz::as_text(data, size));

@@ -21,6 +21,7 @@
 #include "zu/crystal/symmetry.hpp"
 
 const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl"};
+const std::vector<std::string> fuzz::scratch_output_files = {"zu.prt"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return -1;

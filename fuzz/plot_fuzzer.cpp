@@ -29,6 +29,7 @@ fuzz::KeptArray<foundations::real>& kept_map() {
 }  // namespace
 
 const std::vector<std::string> fuzz::scratch_data_files{};
+const std::vector<std::string> fuzz::scratch_output_files = {"fuzz.ps"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);

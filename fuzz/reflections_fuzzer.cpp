@@ -52,6 +52,7 @@ const Crystals& crystals() {
 }  // namespace
 
 const std::vector<std::string> fuzz::scratch_data_files{};
+const std::vector<std::string> fuzz::scratch_output_files{};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

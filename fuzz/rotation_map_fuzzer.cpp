@@ -18,6 +18,7 @@
 #include "zu/state/state.hpp"
 
 const std::vector<std::string> fuzz::scratch_data_files{};
+const std::vector<std::string> fuzz::scratch_output_files = {"zu.prt"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return -1;

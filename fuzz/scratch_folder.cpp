@@ -1,6 +1,7 @@
 // The scratch folder of the fuzz harnesses and the file-name check of their inputs.
 #include "fuzz/scratch_folder.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@ struct Scratch {
     fs::path fuzzer_folder;
     std::map<std::string, std::string> files;
     std::vector<fs::path> data_paths;
+    std::vector<fs::path> output_paths;
     fs::file_time_type untouched;
 };
 
@@ -42,8 +44,11 @@ std::string contents_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Unbuffered: the contents go out in one write, and no buffer is allocated for them.
 void write_file(const fs::path& file, std::string_view contents) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    out.open(file, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
 
@@ -66,8 +71,26 @@ bool data_file_is_intact(const fs::directory_entry& entry, const std::string& co
     return is_untouched(entry.path()) || contents_of(entry.path()) == contents;
 }
 
-/// Puts the folder back: every file but the data files and `input_file` removed, the data files
-/// written again where they changed, and every time marked untouched.
+bool is_output_file(const fs::path& path) {
+    const auto& outputs = scratch().output_paths;
+    return std::find(outputs.begin(), outputs.end(), path) != outputs.end();
+}
+
+/// Empties the output file `path` (made afresh when it is no longer a plain file).
+void empty_output_file(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        fs::resize_file(path, 0, error);
+    } else {
+        fs::remove_all(path, error);
+        write_file(path, {});
+    }
+    mark_untouched(path);
+}
+
+/// Puts the folder back: every file but the data files, the output files and `input_file`
+/// removed, the data files written again where they changed, the output files emptied, and
+/// every time marked untouched.
 void restore_folder(const std::string& input_file) {
     Scratch& s = scratch();
     std::error_code error;
@@ -75,6 +98,7 @@ void restore_folder(const std::string& input_file) {
     for (const auto& entry : fs::directory_iterator(s.folder, error)) {
         const std::string name = entry.path().filename().string();
         const auto data = s.files.find(name);
+        if (is_output_file(entry.path())) continue;
         if (data != s.files.end() ? !data_file_is_intact(entry, data->second)
                                   : name != input_file || !entry.is_regular_file(error)) {
             written.push_back(entry.path());
@@ -88,6 +112,7 @@ void restore_folder(const std::string& input_file) {
             mark_untouched(file);
         }
     }
+    for (const fs::path& output : s.output_paths) empty_output_file(output);
     mark_untouched(s.folder);
 }
 
@@ -114,7 +139,8 @@ void remove_scratch_folder() {
     if (!scratch().folder.empty()) fs::remove_all(scratch().folder, ignored);
 }
 
-void make_scratch_folder(const std::vector<std::string>& data_files) {
+void make_scratch_folder(const std::vector<std::string>& data_files,
+                         const std::vector<std::string>& output_files) {
     Scratch& s = scratch();
     s.fuzzer_folder = fs::current_path();
     std::random_device random;
@@ -130,6 +156,11 @@ void make_scratch_folder(const std::vector<std::string>& data_files) {
         s.data_paths.push_back(s.folder / name);
         write_file(s.data_paths.back(), contents);
         mark_untouched(s.data_paths.back());
+    }
+    for (const std::string& name : output_files) {
+        s.output_paths.push_back(s.folder / name);
+        write_file(s.output_paths.back(), {});
+        mark_untouched(s.output_paths.back());
     }
     mark_untouched(s.folder);
     std::atexit(remove_scratch_folder);
@@ -158,6 +189,10 @@ InScratchFolder::~InScratchFolder() {
     if (!unchanged) {
         fs::current_path(s.folder, error);
         restore_folder(input_file_);
+    } else {
+        for (const fs::path& output : s.output_paths) {
+            if (!is_untouched(output)) empty_output_file(output);
+        }
     }
     fs::current_path(s.fuzzer_folder, error);
 }
@@ -190,6 +225,6 @@ int run_command_stream(const std::uint8_t* data, std::size_t size, const std::fu
 // Every harness that runs its inputs in the scratch folder links this file; libFuzzer calls this
 // once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::make_scratch_folder(fuzz::scratch_data_files);
+    fuzz::make_scratch_folder(fuzz::scratch_data_files, fuzz::scratch_output_files);
     return 0;
 }

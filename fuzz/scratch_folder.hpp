@@ -19,9 +19,15 @@ namespace fuzz {
 /// searches on one thread.
 extern const std::vector<std::string> scratch_data_files;
 
+/// The files the harness's runs write in the scratch folder under fixed names (their print and
+/// plot files), defined by each harness beside scratch_data_files. Each stands in the folder,
+/// empty, before every input: a run that writes one replaces its contents in place, and the
+/// folder is put back by emptying it again, without listing the folder.
+extern const std::vector<std::string> scratch_output_files;
+
 /// While it lives, the scratch folder is the working folder. At its end the folder is put back
-/// as it was made (files the input wrote removed, data files it overwrote
-/// written again), so that every input meets the same folder, and the working folder is the
+/// as it was made (files the input wrote removed, data files it overwrote written again, output
+/// files emptied), so that every input meets the same folder, and the working folder is the
 /// fuzzer's again (its corpus and artifact paths may be relative).
 ///
 /// Given an input file, it writes it into the folder first; that one file is left in place at

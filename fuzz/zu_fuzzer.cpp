@@ -13,6 +13,7 @@
 #include "zu/state/state.hpp"
 
 const std::vector<std::string> fuzz::scratch_data_files = {"fobs.hkl"};
+const std::vector<std::string> fuzz::scratch_output_files = {"zu.prt"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzz::run_command_stream(data, size, [](std::istream& input) {

@@ -94,12 +94,13 @@ void map_file_reading_error(const std::string& name, std::string_view what, std:
     raise_fatal(FatalKind::terminate, split_lines(message.render({routine, name, std::string(what)})));
 }
 
-std::string MapFileReader::next() {
-    std::string record;
-    if (!std::getline(in_, record)) map_file_reading_error(name_, "the file ends too early", routine_);
-    if (!record.empty() && record.back() == '\r') record.pop_back();
-    return record;
+const std::string& MapFileReader::read_record() {
+    if (!std::getline(in_, record_)) map_file_reading_error(name_, "the file ends too early", routine_);
+    if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+    return record_;
 }
+
+std::string MapFileReader::next() { return read_record(); }
 
 std::string MapFileReader::text(std::size_t length) {
     std::string record = next();
@@ -109,12 +110,16 @@ std::string MapFileReader::text(std::size_t length) {
 }
 
 std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t count) {
-    const std::string record = next();
     std::vector<FormatField> values;
+    fields(format, count, values);
+    return values;
+}
+
+void MapFileReader::fields(const Format& format, std::size_t count, std::vector<FormatField>& values) {
+    const std::string& record = read_record();
     const FormatReadStatus status = format.try_read_record(record, count, values);
     if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
     if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
-    return values;
 }
 
 int MapFileReader::count() {
@@ -137,11 +142,12 @@ real field_real(const FormatField& field) { return static_cast<real>(std::get<do
 void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
                        const std::function<void(int, int, int, int)>& store) {
     static const Format line("(6x, 31i4)");
+    std::vector<FormatField> values;
     for (int s = 1; s <= sizes.sections; ++s) {
         for (int r = 1; r <= sizes.down; ++r) {
             for (int first = 1; first <= sizes.across; first += map_values_per_line) {
                 const int count = std::min(map_values_per_line, sizes.across - first + 1);
-                const auto values = reader.fields(line, static_cast<std::size_t>(count));
+                reader.fields(line, static_cast<std::size_t>(count), values);
                 for (int c = first; c < first + count; ++c)
                     store(c, r, s, field_integer(values[static_cast<std::size_t>(c - first)]));
             }

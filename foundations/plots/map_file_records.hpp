@@ -51,14 +51,21 @@ class MapFileReader {
     std::string text(std::size_t length);
     /// The next record read by `format` into `count` values.
     std::vector<FormatField> fields(const Format& format, std::size_t count);
+    /// The same into `values` (cleared first, its storage reused: the rows of a map allocate
+    /// nothing).
+    void fields(const Format& format, std::size_t count, std::vector<FormatField>& values);
     /// A count record: the first word of the next record as an integer.
     int count();
     const std::string& name() const { return name_; }
 
   private:
+    /// Reads the next record into record_.
+    const std::string& read_record();
+
     std::istream& in_;
     std::string name_;
     std::string routine_;
+    std::string record_;
 };
 
 /// The integer of a field read by an I descriptor.

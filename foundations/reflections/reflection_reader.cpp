@@ -69,8 +69,8 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
                     with_phase
                         ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
                         : "the format has no field for it: a reading needs h, k, l, F and sig");
-    const FormatReadStatus status = format_->try_read(
-        [this]() -> std::optional<std::string> {
+    const FormatReadStatus status = format_->try_read_views(
+        [this]() -> std::optional<std::string_view> {
             if (!std::getline(stream_, record_)) return std::nullopt;
             ++records_;
             if (!record_.empty() && record_.back() == '\r') record_.pop_back();

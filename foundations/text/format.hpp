@@ -106,6 +106,10 @@ using FormatField = std::variant<long long, double, std::string>;
 /// Supplies the next input record, or nothing at the end of the input.
 using RecordSource = std::function<std::optional<std::string>()>;
 
+/// Supplies the next input record as a view that stays valid until the next call, or nothing at
+/// the end of the input: a reader that keeps its line in a buffer of its own copies no record.
+using RecordViewSource = std::function<std::optional<std::string_view>()>;
+
 struct FormatProgram;  // the parsed descriptor list (format_program.hpp)
 
 /// A parsed format. Construct once (for example as a `static const` at the output statement)
@@ -181,6 +185,9 @@ public:
                               std::span<const std::size_t> text_lengths = {}) const;
     FormatReadStatus try_read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
                                      std::span<const std::size_t> text_lengths = {}) const;
+    /// try_read taking its records as views.
+    FormatReadStatus try_read_views(const RecordViewSource& next, std::size_t count, std::vector<FormatField>& fields,
+                                    std::span<const std::size_t> text_lengths = {}) const;
 
 private:
     std::string text_;

@@ -317,12 +317,13 @@ struct KeepStatus {
     void operator()(FormatReadStatus&& failure) const { status = std::move(failure); }
 };
 
-// Reads the list from the records `next` supplies; false, after `on_failure`, when it cannot.
-template <class OnFailure>
-bool read_from_source(const FormatProgram& program, const std::string& text, const RecordSource& next,
+// Reads the list from the records `next` supplies (RecordSource or RecordViewSource); false,
+// after `on_failure`, when it cannot.
+template <class Source, class OnFailure>
+bool read_from_source(const FormatProgram& program, const std::string& text, const Source& next,
                       std::size_t count, std::vector<FormatField>& fields,
                       std::span<const std::size_t> text_lengths, OnFailure&& on_failure) {
-    std::optional<std::string> current = next();
+    auto current = next();
     if (!current) {
         fields.clear();
         on_failure(FormatReadStatus::end_of_input("format \"" + text + "\": end of input"));
@@ -352,6 +353,14 @@ bool read_from_record(const FormatProgram& program, const std::string& text, std
 FormatReadStatus Format::try_read(const RecordSource& next, std::size_t count,
                                   std::vector<FormatField>& fields,
                                   std::span<const std::size_t> text_lengths) const {
+    FormatReadStatus status;
+    read_from_source(*program_, text_, next, count, fields, text_lengths, KeepStatus{status});
+    return status;
+}
+
+FormatReadStatus Format::try_read_views(const RecordViewSource& next, std::size_t count,
+                                        std::vector<FormatField>& fields,
+                                        std::span<const std::size_t> text_lengths) const {
     FormatReadStatus status;
     read_from_source(*program_, text_, next, count, fields, text_lengths, KeepStatus{status});
     return status;

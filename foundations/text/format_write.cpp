@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <ostream>
 #include <stdexcept>
 
@@ -150,7 +152,7 @@ void exponent_field(std::span<char> field, double value, int digits, int exponen
 // blanks. A field written left of the end replaces what was there.
 class RecordWriter {
   public:
-    explicit RecordWriter(std::string& out) : out_(out), start_(out.size()) {}
+    explicit RecordWriter(std::pmr::string& out) : out_(out), start_(out.size()) {}
 
     void put(std::string_view field) {
         const std::size_t at = start_ + column_;
@@ -172,7 +174,7 @@ class RecordWriter {
     }
 
   private:
-    std::string& out_;
+    std::pmr::string& out_;
     std::size_t start_;
     std::size_t column_ = 0;
 };
@@ -228,7 +230,7 @@ void write_value(RecordWriter& record, const Instruction& in, const FormatValue&
 }
 
 void run_output(const FormatProgram& program, const std::string& text, std::span<const FormatValue> values,
-                std::string& out) {
+                std::pmr::string& out) {
     RecordWriter record(out);
     GroupCounters groups;
     std::size_t next = 0;
@@ -294,12 +296,28 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
     if (!keep_open) record.end_record();
 }
 
+/// Where the records of one write are built: on the stack for the usual listing line or two,
+/// taking heap storage only for longer output, so that a listing costs no allocation per line.
+class RecordSpace {
+  public:
+    RecordSpace() : resource_(stack_.data(), stack_.size()), text_(&resource_) {
+        text_.reserve(usual_length);
+    }
+    std::pmr::string& text() { return text_; }
+
+  private:
+    static constexpr std::size_t usual_length = 255;
+    std::array<std::byte, 2 * usual_length> stack_;
+    std::pmr::monotonic_buffer_resource resource_;
+    std::pmr::string text_;
+};
+
 }  // namespace
 
 std::string Format::render(std::span<const FormatValue> values) const {
-    std::string out;
-    run_output(*program_, text_, values, out);
-    return out;
+    RecordSpace space;
+    run_output(*program_, text_, values, space.text());
+    return std::string(space.text());
 }
 
 std::string Format::render(std::initializer_list<FormatValue> values) const {
@@ -307,8 +325,9 @@ std::string Format::render(std::initializer_list<FormatValue> values) const {
 }
 
 void Format::write(std::ostream& out, std::span<const FormatValue> values) const {
-    const std::string text = render(values);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    RecordSpace space;
+    run_output(*program_, text_, values, space.text());
+    out.write(space.text().data(), static_cast<std::streamsize>(space.text().size()));
 }
 
 void Format::write(std::ostream& out, std::initializer_list<FormatValue> values) const {

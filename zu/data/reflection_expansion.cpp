@@ -290,8 +290,8 @@ void difinp(State& state) {
     } catch (const foundations::FormatError&) {
         // A format that does not parse reads no record: every record is passed over.
     }
-    const foundations::RecordSource next = [&file]() -> std::optional<std::string> {
-        std::string line;
+    std::string line;
+    const foundations::RecordViewSource next = [&file, &line]() -> std::optional<std::string_view> {
         if (!std::getline(file, line)) return std::nullopt;
         return line;
     };
@@ -307,7 +307,7 @@ void difinp(State& state) {
             if (!next()) break;
             continue;
         }
-        const auto status = format->try_read(next, 4, fields);
+        const auto status = format->try_read_views(next, 4, fields);
         if (status.is_end_of_input()) break;
         if (status.is_error()) continue;
         const auto* h = std::get_if<long long>(&fields[0]);

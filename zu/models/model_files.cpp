@@ -255,11 +255,10 @@ void atminp(State& state) {
     static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
     static constexpr std::array<std::size_t, 3> four_texts{4, 4, 4};
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
-    const foundations::RecordSource next = [&file]() -> std::optional<std::string> {
-        std::string line;
-        if (!std::getline(file, line)) return std::nullopt;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
+    const foundations::RecordViewSource next = [&file, &record]() -> std::optional<std::string_view> {
+        if (!std::getline(file, record)) return std::nullopt;
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+        return record;
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
     int added = 0;
@@ -288,7 +287,7 @@ void atminp(State& state) {
             for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(8 + k)]));
             b = static_cast<real>(number(fields[12]));
         } else if (code == "DIA") {
-            if (!format.try_read(next, 7, fields, diamond_texts).is_read()) break;
+            if (!format.try_read_views(next, 7, fields, diamond_texts).is_read()) break;
             for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(k)]));
             b = static_cast<real>(number(fields[3]));
             atom.residue = upper_left(text(fields[4]), 4);
@@ -298,7 +297,7 @@ void atminp(State& state) {
         } else {
             const bool wh = code == "WH ";
             std::size_t first_number = 3;
-            if (!format.try_read(next, 7, fields, four_texts).is_read()) break;
+            if (!format.try_read_views(next, 7, fields, four_texts).is_read()) break;
             if (wh) {
                 atom.residue = upper_left(text(fields[0]), 4);
                 atom.number = upper_left(text(fields[1]), 4);

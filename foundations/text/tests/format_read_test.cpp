@@ -240,6 +240,33 @@ TEST(FormatInput, TryReadAgreesWithTheCaseTable) {
     }
 }
 
+// try_read_views with a source that keeps one record at a time in a single buffer, overwritten by
+// each new record as a file reader's line is: every case of the table reads as try_read reads it.
+TEST(FormatInput, TryReadViewsAgreesWithTryRead) {
+    for (const auto& c : load_case_table().input) {
+        SCOPED_TRACE(c.label + "  " + c.format);
+        const Format format(c.format);
+        std::size_t next = 0;
+        std::string buffer;
+        const RecordViewSource views = [&]() -> std::optional<std::string_view> {
+            if (next == c.records.size()) return std::nullopt;
+            buffer = c.records[next++];
+            return buffer;
+        };
+        std::vector<FormatField> expected_fields, fields;
+        const FormatReadStatus expected =
+            format.try_read(records_of(c.records), c.count, expected_fields, c.text_lengths);
+        const FormatReadStatus status = format.try_read_views(views, c.count, fields, c.text_lengths);
+        EXPECT_EQ(status.outcome, expected.outcome);
+        EXPECT_EQ(status.message, expected.message);
+        EXPECT_EQ(status.field, expected.field);
+        EXPECT_EQ(status.record, expected.record);
+        EXPECT_EQ(status.detail, expected.detail);
+        ASSERT_EQ(fields.size(), expected_fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(show(fields[i]), show(expected_fields[i]));
+    }
+}
+
 TEST(FormatInput, TryReadStatusCarriesWhatTheExceptionsCarry) {
     struct Case {
         const char* format;

@@ -38,6 +38,30 @@ TEST(FormatOutput, WriteSendsTheRenderedRecords) {
     EXPECT_EQ(out.str(), f.render({3}));
 }
 
+// write builds its records in a small space of its own that grows for long output: every case of
+// the table, and records far longer than a listing line (positioned back into, several of them),
+// come out as render gives them.
+TEST(FormatOutput, WriteAgreesWithRenderAtAnyLength) {
+    for (const auto& c : load_case_table().output) {
+        SCOPED_TRACE(c.label + "  " + c.format);
+        std::ostringstream out;
+        Format(c.format).write(out, std::span<const FormatValue>(c.values));
+        EXPECT_EQ(out.str(), c.expected);
+    }
+    static const Format f("(300x, a, t2, 3i4, tr600, f8.3, /, 2(1x, 40a))");
+    std::vector<FormatValue> values = {"tail", 1, 2, 3, 0.5};
+    for (int i = 0; i < 120; ++i)
+        values.emplace_back(std::string(i % 7 + 1, static_cast<char>('a' + i % 26)));
+    const std::span<const FormatValue> list(values);
+    std::ostringstream out;
+    f.write(out, list);
+    const std::string expected = f.render(list);
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(expected.substr(0, 13), "    1   2   3");
+    EXPECT_EQ(expected.substr(300, 4), "tail");
+    EXPECT_GT(expected.size(), 1000u);
+}
+
 TEST(FormatOutput, ReusesOneParsedFormat) {
     static const Format f("(1x, i3, f7.2)");
     EXPECT_EQ(f.render({1, 2.5}), "   1   2.50\n");
