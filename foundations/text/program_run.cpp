@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundations/numerics/freed_memory.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/text/run_files.hpp"
@@ -23,6 +24,7 @@ int batch_program_main(int argc, char** argv, std::string_view usage, std::strin
         if (const auto usage_status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
             return *usage_status;
         outbuf();
+        keep_freed_memory_for_reuse();
         status = run(thread_count_from_environment(threads_variable));
     } catch (...) {
         write_fatal_lines(std::cout, fatal_error_of(std::current_exception(), prefix));
