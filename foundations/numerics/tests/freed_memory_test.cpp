@@ -11,6 +11,18 @@
 
 namespace {
 
+// Whether a sanitizer stands in for the C library's allocator (which then ignores its settings).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ALLOCATOR_REPLACED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ALLOCATOR_REPLACED 1
+#endif
+
+#if defined(__GLIBC__) && !defined(ALLOCATOR_REPLACED)
+
 /// Page faults of the calling thread so far.
 long thread_page_faults() {
     rusage usage{};
@@ -36,7 +48,6 @@ long faults_of_second_round(std::size_t bytes) {
     return faults;
 }
 
-#if defined(__GLIBC__)
 TEST(FreedMemory, AWorkArrayMadeAgainOnAThreadReusesThePagesItFreed) {
     foundations::keep_freed_memory_for_reuse();
     // Sizes of a search's per-orientation arrays: 1, 4 and 16 MB; each on a thread of its own, as
