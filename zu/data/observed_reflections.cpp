@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/numerics/radix_sort.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -91,31 +92,10 @@ void sort_by_packed_index(std::span<CoefficientEntry> entries, std::vector<Coeff
         std::stable_sort(entries.begin(), entries.end(), by_index);
         return;
     }
-    constexpr int bits = 11;
-    constexpr std::uint32_t buckets = 1u << bits;
-    constexpr int passes = 3;
-    const auto digit = [](const CoefficientEntry& e, int pass) {
-        return ((static_cast<std::uint32_t>(e.packed) ^ 0x80000000u) >> (bits * pass)) & (buckets - 1);
-    };
-    std::vector<std::array<std::size_t, buckets>> counts(passes);
-    for (const CoefficientEntry& e : entries)
-        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(e, pass)];
     if (buffer.size() < n) buffer.resize(n);
-    CoefficientEntry* from = entries.data();
-    CoefficientEntry* to = buffer.data();
-    for (int pass = 0; pass < passes; ++pass) {
-        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
-        if (places[digit(from[0], pass)] == n) continue;
-        std::size_t next = 0;
-        for (std::size_t& place : places) {
-            const std::size_t count = place;
-            place = next;
-            next += count;
-        }
-        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != entries.data()) std::copy_n(from, n, entries.data());
+    foundations::stable_radix_sort(entries.data(), buffer.data(), n, [](const CoefficientEntry& e) {
+        return static_cast<std::uint32_t>(e.packed) ^ 0x80000000u;
+    });
 }
 
 void refsrt(State& state, int option, std::span<CoefficientEntry> coefficients) {

@@ -19,6 +19,7 @@
 
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
+#include "foundations/numerics/radix_sort.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -364,37 +365,6 @@ std::size_t products_per_entry(const std::vector<char>& selected, bool fixed) {
 /// Entries of the list whose POPC products one thread indexes at a time.
 constexpr std::int64_t entries_per_order_block = 256;
 
-/// Sorts the n (key, number) pairs packed as key << 32 | number, whose numbers ascend on entry, by
-/// key and, for equal keys, by number: a least-significant-digit radix sort of the key's 32 bits,
-/// whose passes keep the order of equal digits. `buffer` is work space of n words.
-void sort_by_upper_word(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n) {
-    constexpr int bits = 11;
-    constexpr std::uint32_t buckets = 1u << bits;
-    constexpr int passes = 3;
-    if (n < 2) return;
-    const auto digit = [](std::uint64_t key, int pass) {
-        return static_cast<std::uint32_t>(key >> (32 + bits * pass)) & (buckets - 1);
-    };
-    std::vector<std::array<std::size_t, buckets>> counts(passes);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int pass = 0; pass < passes; ++pass) ++counts[static_cast<std::size_t>(pass)][digit(keys[i], pass)];
-    std::uint64_t* from = keys;
-    std::uint64_t* to = buffer;
-    for (int pass = 0; pass < passes; ++pass) {
-        std::array<std::size_t, buckets>& places = counts[static_cast<std::size_t>(pass)];
-        if (places[digit(from[0], pass)] == n) continue;
-        std::size_t next = 0;
-        for (std::size_t& place : places) {
-            const std::size_t count = place;
-            place = next;
-            next += count;
-        }
-        for (std::size_t i = 0; i < n; ++i) to[places[digit(from[i], pass)]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != keys) std::copy_n(from, n, keys);
-}
-
 std::vector<char> selected_operators(const State& state) {
     std::vector<char> selected(static_cast<std::size_t>(std::max(state.spgcym.nsym, 0)));
     for (std::size_t i = 0; i < selected.size(); ++i) selected[i] = is_selected(state, static_cast<int>(i) + 1);
@@ -450,7 +420,10 @@ std::optional<CoefficientOrder> coefficient_order(const State& state) {
                           });
         });
     // Equal indices stay in product order, as the merge's sort keeps them.
-    sort_by_upper_word(keys.get(), std::make_unique_for_overwrite<std::uint64_t[]>(count).get(), count);
+    // The pairs (key, number) packed as key << 32 | number, the numbers ascending on entry, end
+    // sorted by key and, for equal keys, by number.
+    foundations::stable_radix_sort(keys.get(), std::make_unique_for_overwrite<std::uint64_t[]>(count).get(), count,
+                                   [](std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); });
     int target = -1;
     for (std::size_t s = 0; s < count; ++s) {
         const bool first = s == 0 || keys[s] >> 32 != keys[s - 1] >> 32;
