@@ -54,14 +54,8 @@ real xxpand::xpphs(int h, int k, int l) const {
 }
 
 void xxpand::set(int h, int k, int l, real value, const real* phase) {
-    allocate();
-    revision_ += 1;
-    words_[cell_index(h, k, l)] = value;
-    if (phase != nullptr) words_[cube_cells + cell_index(h, k, l)] = *phase;
-    written_low_ = std::min(written_low_, l);
-    written_high_ = std::max(written_high_, l);
-    written_hk_low_ = {std::min(written_hk_low_[0], h), std::min(written_hk_low_[1], k)};
-    written_hk_high_ = {std::max(written_hk_high_[0], h), std::max(written_hk_high_[1], k)};
+    prepare_cells({{h, k, l}, {h, k, l}});
+    set_cell(h, k, l, value, phase);
 }
 
 void xxpand::prepare_cells(const WrittenBox& box) {

@@ -321,12 +321,17 @@ std::string atom_record(const std::string& record, const std::string& name, doub
     return line;
 }
 
-TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
-    Session run;
+/// A P1 crystal of cell 10 10 10 whose models are read as PDB records, its terminal cleared.
+void ready_for_pdb_models(Session& run) {
     crystal(run, "10 10 10", "1");
     run.commands({"COOR FO PDB"});
     gtomdm(run.state, 1);
     run.terminal.str("");
+}
+
+TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
+    Session run;
+    ready_for_pdb_models(run);
     std::ostringstream text;
     text << "REMARK before any atom\n"
          << atom_record("ATOM", " CA ", 1.0) << "\n"
@@ -360,10 +365,7 @@ TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
 
 TEST(RefinedModels, StopAfterModelThousand) {
     Session run;
-    crystal(run, "10 10 10", "1");
-    run.commands({"COOR FO PDB"});
-    gtomdm(run.state, 1);
-    run.terminal.str("");
+    ready_for_pdb_models(run);
     std::string text;
     for (int m = 0; m < 1002; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
     std::istringstream file(text);
@@ -394,10 +396,7 @@ TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
     };
     for (const Case& c : cases) {
         Session run;
-        crystal(run, "10 10 10", "1");
-        run.commands({"COOR FO PDB"});
-        gtomdm(run.state, 1);
-        run.terminal.str("");
+        ready_for_pdb_models(run);
         std::string text;
         for (int m = 0; m < c.models; ++m) text += atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
         for (int a = 0; a < c.crowded_atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";
@@ -436,10 +435,7 @@ TEST(RefinedModels, TheAtomLimitCountsOnlyRecordsThatHoldAtoms) {
     };
     for (const Case& c : cases) {
         Session run;
-        crystal(run, "10 10 10", "1");
-        run.commands({"COOR FO PDB"});
-        gtomdm(run.state, 1);
-        run.terminal.str("");
+        ready_for_pdb_models(run);
         std::string text;
         const auto add_others = [&](int count) {
             for (int r = 0; r < count; ++r)
