@@ -71,56 +71,81 @@ void parallel_for(std::int64_t count, const ParallelLoop& loop, const BlockBody&
 
     std::atomic<std::int64_t> next_block{0};
     std::atomic<bool> stop{false};
-    // A finished block is flagged on its own; a worker wakes the calling thread only when that
-    // thread sleeps on the very block it finished (or when a block failed), so the calling thread
-    // catches up on every block finished meanwhile at one wake-up. The flag and the awaited block
-    // are sequentially consistent: either the worker sees the calling thread waiting for its block
-    // or the calling thread sees the flag before it sleeps.
+    // The calling thread is worker 0: it takes blocks as the others do and, after each of its
+    // own, reports every block finished by then in order; only when no block is left to take
+    // does it sleep, on the next block to report. A finished block is flagged on its own; a
+    // worker wakes the calling thread only when that thread sleeps on the very block it finished
+    // (or when a block failed). The flag and the awaited block are sequentially consistent:
+    // either the worker sees the calling thread waiting for its block or the calling thread sees
+    // the flag before it sleeps. So no thread waits while blocks are left, and the calling thread
+    // never competes with the workers for a core.
     std::mutex mutex;
     std::condition_variable finished_changed;
     std::vector<std::atomic<char>> finished(static_cast<std::size_t>(blocks));
     std::atomic<std::int64_t> awaited{-1};
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(blocks));
 
-    const auto work = [&](int worker) {
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            const std::int64_t block = next_block.fetch_add(1);
-            if (block >= blocks) return;
-            std::exception_ptr error;
-            try {
-                body(block_first(block), block_last(block), worker);
-            } catch (...) {
-                error = std::current_exception();
-                stop.store(true);
-            }
-            errors[static_cast<std::size_t>(block)] = error;
-            finished[static_cast<std::size_t>(block)].store(1);
-            if (error || awaited.load() == block) {
-                { const std::lock_guard lock(mutex); }
-                finished_changed.notify_one();
-            }
+    // Runs the next block on `worker`; false when none is left or the loop stopped.
+    const auto run_next_block = [&](int worker) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        const std::int64_t block = next_block.fetch_add(1);
+        if (block >= blocks) return false;
+        std::exception_ptr error;
+        try {
+            body(block_first(block), block_last(block), worker);
+        } catch (...) {
+            error = std::current_exception();
+            stop.store(true);
         }
+        errors[static_cast<std::size_t>(block)] = error;
+        finished[static_cast<std::size_t>(block)].store(1);
+        if (error || awaited.load() == block) {
+            { const std::lock_guard lock(mutex); }
+            finished_changed.notify_one();
+        }
+        return true;
     };
 
     std::exception_ptr report_error;
     {
         std::vector<std::jthread> pool;
-        pool.reserve(static_cast<std::size_t>(threads));
-        for (int worker = 0; worker < threads; ++worker) pool.emplace_back(work, worker);
+        pool.reserve(static_cast<std::size_t>(threads - 1));
+        for (int worker = 1; worker < threads; ++worker) {
+            pool.emplace_back([&run_next_block, worker] {
+                while (run_next_block(worker)) {
+                }
+            });
+        }
 
-        // Report finished blocks in order until the last one or the first failed one.
+        // Blocks [0, reported) are reported; the loop ends reporting at the first failed block.
+        std::int64_t reported = 0;
+        bool failed = false;
+        const auto report_finished = [&] {
+            while (!failed && reported < blocks && finished[static_cast<std::size_t>(reported)].load() != 0) {
+                if (errors[static_cast<std::size_t>(reported)]) {
+                    failed = true;
+                    break;
+                }
+                if (done) done(block_first(reported), block_last(reported));
+                ++reported;
+            }
+        };
         try {
-            for (std::int64_t block = 0; block < blocks; ++block) {
-                std::atomic<char>& flag = finished[static_cast<std::size_t>(block)];
+            while (run_next_block(0)) {
+                if (done) report_finished();
+            }
+            // The rest, as the other workers finish them (with no reports, the joins wait).
+            while (done && !failed && reported < blocks) {
+                report_finished();
+                if (failed || reported == blocks) break;
+                std::atomic<char>& flag = finished[static_cast<std::size_t>(reported)];
                 if (flag.load() == 0 && !stop.load()) {
                     std::unique_lock lock(mutex);
-                    awaited.store(block);
+                    awaited.store(reported);
                     finished_changed.wait(lock, [&] { return flag.load() != 0 || stop.load(); });
                     awaited.store(-1);
                 }
-                if (flag.load() == 0 || errors[static_cast<std::size_t>(block)]) break;
-                if (done) done(block_first(block), block_last(block));
+                if (flag.load() == 0) break;  // stopped by a failure elsewhere
             }
         } catch (...) {
             report_error = std::current_exception();

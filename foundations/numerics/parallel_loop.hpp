@@ -49,7 +49,8 @@ struct ParallelLoop {
 /// every thread then starts and equips no more than it can use.
 int parallel_workers(std::int64_t count, const ParallelLoop& loop);
 
-/// Runs body over the points 0..count-1 in blocks of `block_size`, on parallel_workers threads. An
+/// Runs body over the points 0..count-1 in blocks of `block_size`, on parallel_workers threads: the
+/// calling thread is worker 0 and reports finished blocks between its own. An
 /// exception thrown by a body (a fatal error) stops the hand-out of further blocks and is
 /// rethrown on the calling thread once every thread has ended; of several, the one of the lowest
 /// block is rethrown, so which error a run reports does not depend on the schedule either.

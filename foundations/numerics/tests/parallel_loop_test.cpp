@@ -84,6 +84,29 @@ TEST(ParallelLoop, ReportsComeFromTheCallingThread) {
     EXPECT_EQ(reports, 17);
 }
 
+TEST(ParallelLoop, TheCallingThreadIsWorkerZeroAndTheOthersAreThreadsOfTheirOwn) {
+    // Worker 0's blocks run on the calling thread, between its reports; each other worker is one
+    // thread of its own, never the calling thread.
+    const auto caller = std::this_thread::get_id();
+    for (const int threads : {2, 3, 8}) {
+        std::vector<std::thread::id> thread_of(static_cast<std::size_t>(threads));
+        std::vector<int> blocks_of(static_cast<std::size_t>(threads), 0);
+        parallel_for(400, ParallelLoop{threads, 1}, [&](std::int64_t, std::int64_t, int worker) {
+            const auto w = static_cast<std::size_t>(worker);
+            if (blocks_of[w]++ == 0) thread_of[w] = std::this_thread::get_id();
+            EXPECT_EQ(thread_of[w], std::this_thread::get_id()) << "worker " << worker << " moved threads";
+            // Long enough that every worker takes a block.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+        EXPECT_EQ(thread_of[0], caller) << threads << " threads";
+        for (int w = 1; w < threads; ++w) {
+            if (blocks_of[static_cast<std::size_t>(w)] > 0) {
+                EXPECT_NE(thread_of[static_cast<std::size_t>(w)], caller);
+            }
+        }
+    }
+}
+
 TEST(ParallelLoop, TheCallingThreadWakesForEveryBlockItWaitsOn) {
     // The calling thread sleeps only on the next block to report and is woken by that block
     // alone: a late first block with every other finished before it, a late last block, and
