@@ -5,6 +5,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <pthread.h>
 #endif
 
 namespace foundations {
@@ -17,6 +18,17 @@ void keep_freed_memory_for_reuse() {
     // both bounds keeps them; the largest blocks (the look-up cube) are still mapped and unmapped.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // The library keeps up to 40 MB of the stacks of ended threads for new ones. At the default
+    // size (the stack limit, usually 8 MB) it keeps five: every parallel loop of 8 threads then
+    // mapped, guarded and unmapped stacks again, about a millisecond a loop on a virtual machine.
+    // A search's threads need tens of kilobytes.
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        if (pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0) {
+            pthread_setattr_default_np(&attributes);
+        }
+        pthread_attr_destroy(&attributes);
+    }
 #endif
 }
 

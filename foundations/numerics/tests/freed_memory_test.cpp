@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
+
 #include <thread>
 
 namespace {
@@ -60,6 +62,25 @@ TEST(FreedMemory, AWorkArrayMadeAgainOnAThreadReusesThePagesItFreed) {
         // A fresh block would take one fault per page: 256 per megabyte.
         EXPECT_LT(faults, 16) << megabytes << " MB";
     }
+}
+
+TEST(FreedMemory, ThreadsStartWithStacksTheLibraryKeepsForTheNextOnes) {
+    foundations::keep_freed_memory_for_reuse();
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_default_np(&attributes), 0);
+    std::size_t stack = 0;
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(stack, foundations::thread_stack_bytes);
+    // Still room for a deep frame: a megabyte of it, written through.
+    std::size_t sum = 0;
+    std::thread deep([&sum] {
+        volatile char frame[1 << 20];
+        for (std::size_t i = 0; i < sizeof frame; i += 4096) frame[i] = static_cast<char>(i >> 12);
+        for (std::size_t i = 0; i < sizeof frame; i += 4096) sum += static_cast<unsigned char>(frame[i]);
+    });
+    deep.join();
+    EXPECT_EQ(sum, 255u * 256u / 2u);
 }
 #endif
 
