@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -330,20 +331,20 @@ void mapout(State& state) {
         "' down the page)', /)");
     static const Format first_line("(1x, i5, 31i4)");
     static const Format next_line("(6x, 31i4)");
-    // The sections are put into text on the run's threads, a batch at a time, each into its own
-    // slot, and written in order from this thread: the file is the same whatever the thread count.
+    // The sections are put into text on the run's threads, each into its own slot, and written in
+    // order from this thread as they are finished: the file is the same whatever the thread count.
     const int threads = std::max(1, state.threads);
     std::vector<std::vector<foundations::FormatValue>> values(static_cast<std::size_t>(threads));
     for (auto& own : values) own.reserve(values_per_line + 1);
-    const int batch = 4 * threads;
-    std::vector<std::string> texts(static_cast<std::size_t>(batch));
-    for (int batch_first = 1; batch_first <= sections; batch_first += batch) {
-        const int batch_count = std::min(batch, sections - batch_first + 1);
-        foundations::parallel_for(batch_count, {threads, 1}, [&](std::int64_t first_slot, std::int64_t last_slot,
-                                                                int worker) {
+    std::vector<std::string> texts(static_cast<std::size_t>(std::max(sections, 0)));
+    std::atomic<bool> failed{false};
+    foundations::parallel_for(
+        sections, {threads, 1},
+        [&](std::int64_t first_slot, std::int64_t last_slot, int worker) {
             std::vector<foundations::FormatValue>& line = values[static_cast<std::size_t>(worker)];
-            for (std::int64_t slot = first_slot; slot < last_slot; ++slot) {
-                const int s = batch_first + static_cast<int>(slot);
+            for (std::int64_t slot = first_slot; slot < last_slot && !failed.load(std::memory_order_relaxed);
+                 ++slot) {
+                const int s = 1 + static_cast<int>(slot);
                 std::ostringstream text;
                 header.write(text, {axes.section, s, axes.across, axes.down});
                 for (int r = 1; r <= down; ++r) {
@@ -360,14 +361,19 @@ void mapout(State& state) {
                 }
                 texts[static_cast<std::size_t>(slot)] = std::move(text).str();
             }
-        });
-        for (int slot = 0; slot < batch_count; ++slot) {
-            out << texts[static_cast<std::size_t>(slot)];
-            if (!out) {
-                warn_map_file(state.terminal, "Writing", name);
-                return;
+        },
+        [&](std::int64_t first_slot, std::int64_t last_slot) {
+            for (std::int64_t slot = first_slot; slot < last_slot && !failed.load(std::memory_order_relaxed);
+                 ++slot) {
+                std::string& text = texts[static_cast<std::size_t>(slot)];
+                out << text;
+                std::string().swap(text);
+                if (!out) failed.store(true, std::memory_order_relaxed);
             }
-        }
+        });
+    if (failed.load()) {
+        warn_map_file(state.terminal, "Writing", name);
+        return;
     }
     if (!foundations::close_written(out)) warn_map_file(state.terminal, "Writing", name);
 }
