@@ -483,8 +483,9 @@ KernelTables make_kernel_tables(const State& state) {
     count[0] += b.lanes;
     t.row = count[0];
     t.plane = static_cast<std::ptrdiff_t>(count[0]) * count[1];
-    t.cube.assign(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]), 0.0f);
-    // Plane by plane on the run's threads: each plane of the copy is its own.
+    // Allocated unset and written whole, plane by plane on the run's threads: each plane of the
+    // copy is its own, and its pages are first touched by the thread that fills it.
+    t.cube.resize(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]));
     foundations::parallel_for(count[2], {std::max(state.threads, 1), 1}, [&](std::int64_t first, std::int64_t last,
                                                                             int) {
         for (int l = static_cast<int>(first); l < static_cast<int>(last); ++l) {
@@ -492,9 +493,10 @@ KernelTables make_kernel_tables(const State& state) {
                 for (int h = 0; h < count[0]; ++h) {
                     Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
                     if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
-                    if (!xxpand::is_inside(index[0], index[1], index[2])) continue;
                     t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
-                        cells[xxpand::cell_offset(index[0], index[1], index[2])];
+                        xxpand::is_inside(index[0], index[1], index[2])
+                            ? cells[xxpand::cell_offset(index[0], index[1], index[2])]
+                            : 0.0f;
                 }
             }
         }
