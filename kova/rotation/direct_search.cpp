@@ -300,8 +300,12 @@ void search(State& state, const GridSetUp& set_up_grid) {
         return (static_cast<std::int64_t>(i - 1) * n[1] + (j - 1)) * n[2] + (k - 1);
     };
     std::vector<std::int64_t> kept;
+    // Short blocks keep the threads close behind the replay: with blocks of 16 points, 8 threads
+    // computed about 10% more points than the walk takes (the next row's neighbours of a low value
+    // were already being computed when it was replayed); with 8, about 4%.
+    constexpr std::int64_t walk_block = 8;
     for_each_point(
-        state, total, 16,
+        state, total, walk_block,
         [&](std::int64_t visit) {
             const std::size_t slot = static_cast<std::size_t>(visit);
             if (marked[slot].load(std::memory_order_relaxed) != 0) return;
