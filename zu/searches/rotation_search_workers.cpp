@@ -452,18 +452,21 @@ void take_back_written_records(State& run, const State& worker) {
 }
 
 /// Workers searching orientations side by side once the transform grid is fixed: each with its
-/// own copy of the run's records (made when first needed, from the records as they stand), its
-/// own terminal buffer, its own copy of the fixed grid and its own work space, all kept for every
-/// orientation it searches. The run's own work spaces (the POPC map of its searcher, the density
-/// grid of its structure factors) serve the first worker, as the run is idle while the workers
-/// search, and go back to the run when the workers end.
+/// own copy of the run's records, its own terminal buffer, its own copy of the fixed grid and its
+/// own work space, all kept for every orientation it searches. A worker makes them on its own
+/// thread when it takes its first orientation, from the run's records as they stood when the
+/// search began (the calling thread only merges while the workers search), so their copying and
+/// the first touch of their pages run side by side with the other workers' searches. The run's
+/// own work spaces (the POPC map of its searcher, the density grid of its structure factors) serve
+/// worker 0, as the run is idle while the workers search, and go back to the run when the workers
+/// end.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, RotationSearch& search) : run_(run), search_(search) {}
     OrientationWorkers(const OrientationWorkers&) = delete;
     OrientationWorkers& operator=(const OrientationWorkers&) = delete;
     ~OrientationWorkers() {
-        if (!workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
+        if (!workers_.empty() && workers_.front()) std::swap(run_.density_space, workers_.front()->density_space);
     }
 
     /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
@@ -474,47 +477,31 @@ public:
     template <typename SearchOne, typename Merge>
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
         const foundations::ParallelLoop loop{threads, 1};
-        const int needed = foundations::parallel_workers(count, loop);
-        const auto made = static_cast<std::int64_t>(workers_.size());
-        while (static_cast<int>(workers_.size()) < needed) {
-            terminals_.push_back(std::make_unique<std::ostringstream>());
-            workers_.emplace_back();
-            grids_.push_back(search_.grid);
-            if (spaces_.empty()) {
-                spaces_.push_back(&search_.own_space);
-            } else {
-                owned_spaces_.push_back(std::make_unique<SearchSpace>());
-                spaces_.push_back(owned_spaces_.back().get());
-                // The order of the coefficients found on the run's own records serves the worker too.
-                spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
-            }
+        const auto needed = static_cast<std::size_t>(foundations::parallel_workers(count, loop));
+        if (workers_.size() < needed) {
+            // Places for the workers to come, filled by each worker on its own thread.
+            terminals_.resize(needed);
+            workers_.resize(needed);
+            spaces_.resize(needed);
         }
-        // The new workers' copies of the run's records, made side by side (each only reads the
-        // run's records and fills its own slot).
-        foundations::parallel_for(static_cast<std::int64_t>(workers_.size()) - made, loop,
-                                  [&](std::int64_t begin, std::int64_t end, int) {
-                                      for (std::int64_t i = made + begin; i < made + end; ++i) {
-                                          const auto w = static_cast<std::size_t>(i);
-                                          workers_[w] = worker_state(run_, *terminals_[w]);
-                                      }
-                                  });
-        if (made == 0 && !workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
+        // The order of the coefficients found on the run's own records serves every worker; it is
+        // taken here, as worker 0 searches on the run's own work space.
+        const std::shared_ptr<const CoefficientOrder> order = search_.own_space.coefficients.order;
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
             count, loop,
             [&](std::int64_t begin, std::int64_t end, int w) {
-                State& worker = *workers_[static_cast<std::size_t>(w)];
-                std::ostringstream& terminal = *terminals_[static_cast<std::size_t>(w)];
+                const auto slot = static_cast<std::size_t>(w);
                 for (std::int64_t i = begin; i < end; ++i) {
-                    terminal.str("");
                     OrientationResult& result = results[static_cast<std::size_t>(i)];
                     try {
-                        result = search_one(worker, i, grids_[static_cast<std::size_t>(w)],
-                                            *spaces_[static_cast<std::size_t>(w)]);
+                        if (!workers_[slot]) equip(slot, order);
+                        terminals_[slot]->str("");
+                        result = search_one(*workers_[slot], i, spaces_[slot]->grid, spaces_[slot]->space());
                     } catch (...) {
                         result.error = std::current_exception();
                     }
-                    result.terminal = terminal.str();
+                    if (terminals_[slot]) result.terminal = terminals_[slot]->str();
                     result.worker = w;
                     if (result.error) return;
                 }
@@ -537,15 +524,37 @@ public:
     }
 
 private:
+    /// What a worker searches with besides its records: its copy of the fixed grid, never changed
+    /// again, and its work space (the run's own for worker 0).
+    struct Equipment {
+        std::optional<foundations::fft3do> grid;
+        SearchSpace* shared = nullptr;
+        std::optional<SearchSpace> owned;
+        SearchSpace& space() { return shared ? *shared : *owned; }
+    };
+
+    /// Makes worker `slot`'s records, terminal buffer, grid and work space, on the worker's thread.
+    void equip(std::size_t slot, const std::shared_ptr<const CoefficientOrder>& order) {
+        terminals_[slot] = std::make_unique<std::ostringstream>();
+        auto equipment = std::make_unique<Equipment>();
+        equipment->grid = search_.grid;
+        if (slot == 0) {
+            equipment->shared = &search_.own_space;
+        } else {
+            equipment->owned.emplace();
+            equipment->owned->coefficients.order = order;
+        }
+        std::unique_ptr<State> worker = worker_state(run_, *terminals_[slot]);
+        if (slot == 0) std::swap(run_.density_space, worker->density_space);
+        spaces_[slot] = std::move(equipment);
+        workers_[slot] = std::move(worker);
+    }
+
     State& run_;
     RotationSearch& search_;
     std::vector<std::unique_ptr<std::ostringstream>> terminals_;
     std::vector<std::unique_ptr<State>> workers_;
-    // Each worker's copy of the fixed grid, never changed again.
-    std::vector<std::optional<foundations::fft3do>> grids_;
-    // Each worker's work space: the run's own for the first, those of owned_spaces_ for the rest.
-    std::vector<SearchSpace*> spaces_;
-    std::vector<std::unique_ptr<SearchSpace>> owned_spaces_;
+    std::vector<std::unique_ptr<Equipment>> spaces_;
     int last_worker_ = -1;
 };
 
