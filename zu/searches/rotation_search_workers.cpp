@@ -451,39 +451,43 @@ void take_back_written_records(State& run, const State& worker) {
     run.tfrftf = worker.tfrftf;
 }
 
-/// Workers searching orientations side by side once the transform grid is fixed: each with its
-/// own copy of the run's records, its own terminal buffer, its own copy of the fixed grid and its
-/// own work space, all kept for every orientation it searches. A worker makes them on its own
-/// thread when it takes its first orientation, from the run's records as they stood when the
-/// search began (the calling thread only merges while the workers search), so their copying and
-/// the first touch of their pages run side by side with the other workers' searches. The run's
-/// own work spaces (the POPC map of its searcher, the density grid of its structure factors) serve
-/// worker 0, as the run is idle while the workers search, and go back to the run when the workers
-/// end.
+/// What one worker searches with: its own copy of the run's records, its terminal buffer, its
+/// copy of the fixed grid (never changed again) and its work space (the run's own for worker 0),
+/// all kept for every orientation it searches.
+struct OrientationWorker {
+    std::ostringstream terminal;
+    std::unique_ptr<State> state;
+    std::optional<foundations::fft3do> grid;
+    SearchSpace* space = nullptr;
+    std::unique_ptr<SearchSpace> own_space;
+};
+
+/// Workers searching orientations side by side once the transform grid is fixed. A worker is
+/// made on its own thread when its first orientation needs it, from the run's records as they
+/// stood when the search began (the calling thread only merges while the workers search), so the
+/// copying and the first touch of its pages run side by side with the other workers' searches,
+/// and a worker that finds nothing to search makes nothing. The run's own work spaces (the POPC
+/// map of its searcher, the density grid of its structure factors) serve worker 0, as the run is
+/// idle while the workers search, and go back to the run when the workers end.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, RotationSearch& search) : run_(run), search_(search) {}
     OrientationWorkers(const OrientationWorkers&) = delete;
     OrientationWorkers& operator=(const OrientationWorkers&) = delete;
     ~OrientationWorkers() {
-        if (!workers_.empty() && workers_.front()) std::swap(run_.density_space, workers_.front()->density_space);
+        if (!workers_.empty() && workers_.front()) std::swap(run_.density_space, workers_.front()->state->density_space);
     }
 
-    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
-    /// grid, space)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
-    /// on the calling thread in orientation order, after the orientation's terminal lines are
-    /// written. A fatal error of an orientation is raised in its turn, after the lines of the
-    /// orientations before it.
+    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, worker)`
+    /// puts orientation i in place and searches it on the OrientationWorker that `worker()` gives
+    /// (made at the first call); `merge(i, result)` runs on the calling thread in orientation
+    /// order, after the orientation's terminal lines are written. A fatal error of an orientation
+    /// is raised in its turn, after the lines of the orientations before it.
     template <typename SearchOne, typename Merge>
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
         const foundations::ParallelLoop loop{threads, 1};
         const auto needed = static_cast<std::size_t>(foundations::parallel_workers(count, loop));
-        if (workers_.size() < needed) {
-            // Places for the workers to come, filled by each worker on its own thread.
-            terminals_.resize(needed);
-            workers_.resize(needed);
-            spaces_.resize(needed);
-        }
+        if (workers_.size() < needed) workers_.resize(needed);
         // The order of the coefficients found on the run's own records serves every worker; it is
         // taken here, as worker 0 searches on the run's own work space.
         const std::shared_ptr<const CoefficientOrder> order = search_.own_space.coefficients.order;
@@ -492,16 +496,21 @@ public:
             count, loop,
             [&](std::int64_t begin, std::int64_t end, int w) {
                 const auto slot = static_cast<std::size_t>(w);
+                const auto worker = [&]() -> OrientationWorker& {
+                    if (!workers_[slot]) workers_[slot] = equipped_worker(slot, order);
+                    return *workers_[slot];
+                };
                 for (std::int64_t i = begin; i < end; ++i) {
                     OrientationResult& result = results[static_cast<std::size_t>(i)];
                     try {
-                        if (!workers_[slot]) equip(slot, order);
-                        terminals_[slot]->str("");
-                        result = search_one(*workers_[slot], i, spaces_[slot]->grid, spaces_[slot]->space());
+                        result = search_one(i, worker);
                     } catch (...) {
                         result.error = std::current_exception();
                     }
-                    if (terminals_[slot]) result.terminal = terminals_[slot]->str();
+                    if (workers_[slot]) {
+                        result.terminal = workers_[slot]->terminal.str();
+                        workers_[slot]->terminal.str("");
+                    }
                     result.worker = w;
                     if (result.error) return;
                 }
@@ -518,79 +527,53 @@ public:
             });
     }
 
-    /// The worker of the last orientation merged (null before any).
+    /// The records of the worker of the last orientation merged (null before any).
     const State* last_used() const {
-        return last_worker_ < 0 ? nullptr : workers_[static_cast<std::size_t>(last_worker_)].get();
+        return last_worker_ < 0 ? nullptr : workers_[static_cast<std::size_t>(last_worker_)]->state.get();
     }
 
 private:
-    /// What a worker searches with besides its records: its copy of the fixed grid, never changed
-    /// again, and its work space (the run's own for worker 0).
-    struct Equipment {
-        std::optional<foundations::fft3do> grid;
-        SearchSpace* shared = nullptr;
-        std::optional<SearchSpace> owned;
-        SearchSpace& space() { return shared ? *shared : *owned; }
-    };
-
-    /// Makes worker `slot`'s records, terminal buffer, grid and work space, on the worker's thread.
-    void equip(std::size_t slot, const std::shared_ptr<const CoefficientOrder>& order) {
-        terminals_[slot] = std::make_unique<std::ostringstream>();
-        auto equipment = std::make_unique<Equipment>();
-        equipment->grid = search_.grid;
+    /// Worker `slot`'s records, terminal buffer, grid and work space, made on the worker's thread.
+    std::unique_ptr<OrientationWorker> equipped_worker(std::size_t slot, const std::shared_ptr<const CoefficientOrder>& order) {
+        auto worker = std::make_unique<OrientationWorker>();
+        worker->grid = search_.grid;
         if (slot == 0) {
-            equipment->shared = &search_.own_space;
+            worker->space = &search_.own_space;
         } else {
-            equipment->owned.emplace();
-            equipment->owned->coefficients.order = order;
+            worker->own_space = std::make_unique<SearchSpace>();
+            worker->own_space->coefficients.order = order;
+            worker->space = worker->own_space.get();
         }
-        std::unique_ptr<State> worker = worker_state(run_, *terminals_[slot]);
-        if (slot == 0) std::swap(run_.density_space, worker->density_space);
-        spaces_[slot] = std::move(equipment);
-        workers_[slot] = std::move(worker);
+        worker->state = worker_state(run_, worker->terminal);
+        if (slot == 0) std::swap(run_.density_space, worker->state->density_space);
+        return worker;
     }
 
     State& run_;
     RotationSearch& search_;
-    std::vector<std::unique_ptr<std::ostringstream>> terminals_;
-    std::vector<std::unique_ptr<State>> workers_;
-    std::vector<std::unique_ptr<Equipment>> spaces_;
+    std::vector<std::unique_ptr<OrientationWorker>> workers_;
     int last_worker_ = -1;
 };
 
-/// The models of a file handed to the workers searching them side by side, read in model order.
-/// Enough for two rounds of all threads are read at once, so that a file holding fewer gets only
-/// the workers its models need (9 models on 8 threads take two rounds: 5 workers do it); after
-/// them, model i's records are read by its worker once model i - 1's are, and the rest of its
-/// work (its atoms, its placing, its search) runs side by side. The workers take their models in
-/// increasing order and each reads the model it took before anything else, so a worker waits only
-/// while the worker of the model before it reads; once the reading has ended, the places after
-/// the last model are passed at once.
+/// The models of a file handed, in model order, to the workers searching them side by side: model
+/// i's records are read by its worker once model i - 1's are, and the rest of its work (its atoms,
+/// its placing, its search) runs side by side. The workers take their models in increasing order
+/// and each reads the model it took before anything else, so a worker waits only while the worker
+/// of the model before it reads; once the reading has ended, the places after the last model are
+/// passed at once.
 class ModelsInTurn {
 public:
-    ModelsInTurn(RefinedModelReader& reader, int threads) : reader_(reader) {
-        while (!reader_.has_ended() && static_cast<int>(first_.size()) < 2 * threads) {
-            RefinedModelText text;
-            if (reader_.next(text)) first_.push_back(std::move(text));
-        }
-        next_ = static_cast<std::int64_t>(first_.size());
+    explicit ModelsInTurn(RefinedModelReader& reader) : reader_(reader) {
         longest_.store(reader_.longest_model(), std::memory_order_relaxed);
     }
 
-    /// The places to search from `searched` models searched before: the models read at once if
-    /// the file holds no more, else every model that may still be searched and the one after
-    /// them (model 1001), which ends the reading as on one thread.
-    std::int64_t places(int searched) const {
-        return reader_.has_ended() ? next_ : std::int64_t{max_solutions} - searched + 1;
-    }
+    /// The places to search from `searched` models searched before: every model that may still be
+    /// searched and the one after them (model 1001), which ends the reading as on one thread.
+    std::int64_t places(int searched) const { return std::int64_t{max_solutions} - searched + 1; }
 
     /// The records of model `i` (0-based, counted from the first model taken) into `text`; false
     /// when the reading ended before it.
     bool read(std::int64_t i, RefinedModelText& text) {
-        if (i < static_cast<std::int64_t>(first_.size())) {
-            text = std::move(first_[static_cast<std::size_t>(i)]);
-            return true;
-        }
         // Room for the records is made before the turn, so that no other worker waits for it.
         text.records.reserve(longest_.load(std::memory_order_relaxed));
         std::unique_lock lock(mutex_);
@@ -611,7 +594,6 @@ public:
 
 private:
     RefinedModelReader& reader_;
-    std::vector<RefinedModelText> first_;
     std::mutex mutex_;
     std::condition_variable turn_;
     std::int64_t next_ = 0;
@@ -659,11 +641,13 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
     OrientationWorkers workers(state, search);
     workers.run(
         n - first + 1, state.threads,
-        [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid, SearchSpace& space) {
+        [&](std::int64_t i, const auto& worker) {
+            OrientationWorker& searcher = worker();
+            State& records = *searcher.state;
             const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
-            worker.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
-            turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
-            return search_orientation(worker, fixed_search, fixed_search.atoms, grid, 1, space);
+            records.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
+            turn_molecule(records, fixed_search, search_rotation(records, angles[0], angles[1], angles[2]));
+            return search_orientation(records, fixed_search, fixed_search.atoms, searcher.grid, 1, *searcher.space);
         },
         [&](std::int64_t i, const OrientationResult& result) {
             const int current = first + static_cast<int>(i);
@@ -688,20 +672,21 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
     // them.
     OrientationWorkers workers(state, search);
     if (!reader.has_ended()) {
-        ModelsInTurn models(reader, state.threads);
+        ModelsInTurn models(reader);
         const int first = search.orientation_count + 1;
         const RotationSearch& fixed_search = search;
-        const auto search_one = [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid,
-                                    SearchSpace& space) {
+        const auto search_one = [&](std::int64_t i, const auto& worker) {
             RefinedModelText model_text;
             if (!models.read(i, model_text)) {
                 OrientationResult nothing;
                 nothing.nothing_searched = true;
                 return nothing;
             }
-            RefinedModel model = refined_model_atoms(worker, reader.format(), model_text);
-            const RepresentativeAtoms atoms = place_refined_model(worker, fixed_search.r, model);
-            return search_orientation(worker, fixed_search, atoms, grid, 1, space);
+            OrientationWorker& searcher = worker();
+            State& records = *searcher.state;
+            RefinedModel model = refined_model_atoms(records, reader.format(), model_text);
+            const RepresentativeAtoms atoms = place_refined_model(records, fixed_search.r, model);
+            return search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
         };
         const auto merge = [&](std::int64_t i, const OrientationResult& result) {
             merge_orientation(state, search, first + static_cast<int>(i), {}, result);

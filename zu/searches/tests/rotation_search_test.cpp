@@ -550,6 +550,8 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
         {"models closed by REMARK, lines ended by CR LF", "REMARK models\r\n" + remarks, 0, 5, ""},
         {"fewer models than threads", models(1, 2), 0, 2, ""},
         {"too many atoms in model 5 of 8", models(1, 4) + crowded + models(6, 8), 1, 4, fatal},
+        // Read by a worker after every worker has searched models of its own.
+        {"too many atoms in model 11 of 14", models(1, 10) + crowded + models(12, 14), 1, 10, fatal},
     };
     for (const Case& c : cases) {
         std::ofstream("models.pdb", std::ios::binary) << c.file << "END\n";
