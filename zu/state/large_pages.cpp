@@ -10,7 +10,7 @@
 namespace zu {
 
 void* allocate_work_array(std::size_t bytes) {
-    if (bytes < large_page_bytes) {
+    if (bytes < large_page_threshold) {
         if (void* storage = std::malloc(bytes == 0 ? 1 : bytes)) return storage;
         throw std::bad_alloc();
     }
