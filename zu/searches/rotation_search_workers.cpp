@@ -178,8 +178,9 @@ std::vector<OrientationPeak> map_peaks(const State& state, std::span<const real>
     return kept;
 }
 
-/// Map points one thread of an orientation's transform takes at least.
-constexpr std::int64_t map_points_per_thread = 131072;
+/// Map points one thread of an orientation's transform takes at least: starting a thread and its
+/// first scratch cost about as much as transforming a million points.
+constexpr std::int64_t map_points_per_thread = 1048576;
 
 /// The part of the map map_peaks reads (the search region and the neighbours beyond its last row
 /// and plane) and the threads of its transform: the searcher's threads, fewer for a small map.
