@@ -131,6 +131,9 @@ private:
 /// The atoms of a model's records (fractions, scattering types, B values as the run's settings
 /// give them) and their centre of gravity. Reads `state` only.
 RefinedModel refined_model_atoms(const State& state, const foundations::Format& format, const RefinedModelText& text);
+/// The same into `model`, whose storage is reused.
+void refined_model_atoms(const State& state, const foundations::Format& format, const RefinedModelText& text,
+                         RefinedModel& model);
 
 /// The refined models of `file`, searched in file order: one by one until one has fixed the
 /// transform grid, then (`side_by_side`) side by side, each worker reading its model's records in

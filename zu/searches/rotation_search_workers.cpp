@@ -479,9 +479,9 @@ public:
         if (!workers_.empty() && workers_.front()) std::swap(run_.density_space, workers_.front()->state->density_space);
     }
 
-    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, worker)`
+    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, w, worker)`
     /// puts orientation i in place and searches it on the OrientationWorker that `worker()` gives
-    /// (made at the first call); `merge(i, result)` runs on the calling thread in orientation
+    /// (worker w, made at the first call); `merge(i, result)` runs on the calling thread in orientation
     /// order, after the orientation's terminal lines are written. A fatal error of an orientation
     /// is raised in its turn, after the lines of the orientations before it.
     template <typename SearchOne, typename Merge>
@@ -504,7 +504,7 @@ public:
                 for (std::int64_t i = begin; i < end; ++i) {
                     OrientationResult& result = results[static_cast<std::size_t>(i)];
                     try {
-                        result = search_one(i, worker);
+                        result = search_one(i, w, worker);
                     } catch (...) {
                         result.error = std::current_exception();
                     }
@@ -602,11 +602,12 @@ private:
     std::atomic<std::size_t> longest_{0};
 };
 
-/// The searched molecule `r` of `state` replaced by a refined model (its atoms moved out of
-/// `model`); its representative atoms are chosen from the model itself.
+/// The searched molecule `r` of `state` replaced by a refined model (its atoms exchanged with
+/// those of `model`, which then holds the molecule's former atoms); its representative atoms are
+/// chosen from the model itself.
 RepresentativeAtoms place_refined_model(State& state, int r, RefinedModel& model) {
     Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(r)];
-    molecule.atoms = std::move(model.atoms);
+    std::swap(molecule.atoms, model.atoms);
     molecule.natom = static_cast<int>(molecule.atoms.size());
     molecule.molcen[0] = model.centre[0];
     molecule.molcen[1] = model.centre[1];
@@ -642,7 +643,7 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
     OrientationWorkers workers(state, search);
     workers.run(
         n - first + 1, state.threads,
-        [&](std::int64_t i, const auto& worker) {
+        [&](std::int64_t i, int, const auto& worker) {
             OrientationWorker& searcher = worker();
             State& records = *searcher.state;
             const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
@@ -676,8 +677,11 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
         ModelsInTurn models(reader);
         const int first = search.orientation_count + 1;
         const RotationSearch& fixed_search = search;
-        const auto search_one = [&](std::int64_t i, const auto& worker) {
-            RefinedModelText model_text;
+        // Each worker's text and atoms of a model, their storage kept from one model to the next.
+        std::vector<RefinedModelText> texts(static_cast<std::size_t>(std::max(state.threads, 1)));
+        std::vector<RefinedModel> atoms_read(texts.size());
+        const auto search_one = [&](std::int64_t i, int w, const auto& worker) {
+            RefinedModelText& model_text = texts[static_cast<std::size_t>(w)];
             if (!models.read(i, model_text)) {
                 OrientationResult nothing;
                 nothing.nothing_searched = true;
@@ -685,7 +689,8 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
             }
             OrientationWorker& searcher = worker();
             State& records = *searcher.state;
-            RefinedModel model = refined_model_atoms(records, reader.format(), model_text);
+            RefinedModel& model = atoms_read[static_cast<std::size_t>(w)];
+            refined_model_atoms(records, reader.format(), model_text, model);
             const RepresentativeAtoms atoms = place_refined_model(records, fixed_search.r, model);
             return search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
         };
