@@ -178,6 +178,10 @@ std::vector<OrientationPeak> map_peaks(const State& state, std::span<const real>
     return kept;
 }
 
+/// Translations one thread of an orientation's scoring takes at a time: starting a thread and its
+/// first scratch cost about as much as placing, testing and scoring a few translations.
+constexpr std::int64_t translations_per_scorer = 10;
+
 /// Map points one thread of an orientation's transform takes at least: starting a thread and its
 /// first scratch cost about as much as transforming a million points.
 constexpr std::int64_t map_points_per_thread = 1048576;
@@ -285,7 +289,7 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                           static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
     };
     const State& reading = state;
-    const foundations::ParallelLoop loop{threads, 1};
+    const foundations::ParallelLoop loop{threads, translations_per_scorer};
     const auto scorers = static_cast<std::size_t>(
         std::max(foundations::parallel_workers(static_cast<std::int64_t>(candidates.size()), loop), 1));
     if (space.translations.size() < scorers) space.translations.resize(scorers);
