@@ -271,7 +271,8 @@ RefinedModel refined_model_atoms(const State& state, const Format& format, const
     return model;
 }
 
-void refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text, RefinedModel& model) {
+void refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text,
+                         RefinedModel& model) {
     const corman& settings = state.corman;
     model.atoms.clear();
     model.atoms.reserve(text.count);

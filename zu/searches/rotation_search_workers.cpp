@@ -480,14 +480,15 @@ public:
     OrientationWorkers(const OrientationWorkers&) = delete;
     OrientationWorkers& operator=(const OrientationWorkers&) = delete;
     ~OrientationWorkers() {
-        if (!workers_.empty() && workers_.front()) std::swap(run_.density_space, workers_.front()->state->density_space);
+        if (!workers_.empty() && workers_.front())
+            std::swap(run_.density_space, workers_.front()->state->density_space);
     }
 
     /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, w, worker)`
     /// puts orientation i in place and searches it on the OrientationWorker that `worker()` gives
-    /// (worker w, made at the first call); `merge(i, result)` runs on the calling thread in orientation
-    /// order, after the orientation's terminal lines are written. A fatal error of an orientation
-    /// is raised in its turn, after the lines of the orientations before it.
+    /// (worker w, made at the first call); `merge(i, result)` runs on the calling thread in
+    /// orientation order, after the orientation's terminal lines are written. A fatal error of an
+    /// orientation is raised in its turn, after the lines of the orientations before it.
     template <typename SearchOne, typename Merge>
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
         const foundations::ParallelLoop loop{threads, 1};
@@ -539,7 +540,8 @@ public:
 
 private:
     /// Worker `slot`'s records, terminal buffer, grid and work space, made on the worker's thread.
-    std::unique_ptr<OrientationWorker> equipped_worker(std::size_t slot, const std::shared_ptr<const CoefficientOrder>& order) {
+    std::unique_ptr<OrientationWorker> equipped_worker(std::size_t slot,
+                                                       const std::shared_ptr<const CoefficientOrder>& order) {
         auto worker = std::make_unique<OrientationWorker>();
         worker->grid = search_.grid;
         if (slot == 0) {
@@ -653,7 +655,8 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
             const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
             records.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
             turn_molecule(records, fixed_search, search_rotation(records, angles[0], angles[1], angles[2]));
-            return search_orientation(records, fixed_search, fixed_search.atoms, searcher.grid, 1, *searcher.space);
+            return search_orientation(records, fixed_search, fixed_search.atoms, searcher.grid, 1,
+                                      *searcher.space);
         },
         [&](std::int64_t i, const OrientationResult& result) {
             const int current = first + static_cast<int>(i);

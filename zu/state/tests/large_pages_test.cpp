@@ -36,7 +36,9 @@ TEST(LargePages, ArraysFromHalfAPageOnStartOnAPageAndKeepTheirValuesAsTheyGrow) 
         const std::size_t kept = grown.size();
         grown.resize(c.floats);
         for (std::size_t i = kept; i < grown.size(); ++i) grown[i] = static_cast<float>(i);
-        for (std::size_t i = 0; i < grown.size(); i += 4099) ASSERT_EQ(grown[i], static_cast<float>(i)) << c.floats;
+        for (std::size_t i = 0; i < grown.size(); i += 4099) {
+            ASSERT_EQ(grown[i], static_cast<float>(i)) << c.floats;
+        }
     }
 }
 
