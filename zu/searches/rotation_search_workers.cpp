@@ -208,23 +208,26 @@ struct OrientationResult {
     std::string terminal;  ///< the terminal lines of an orientation run on a worker
     int worker = 0;
     bool nothing_searched = false;  ///< no orientation at this place: the worker's records are as they were
+    bool mapped = false;            ///< the peaks come from the map of the coefficients
+    bool on_run_records = false;    ///< searched on the run's own records (no worker's records changed)
     /// The fatal error that ended the orientation on a worker, raised again when its turn comes
     /// in orientation order, after the lines of the orientations before it.
     std::exception_ptr error;
 };
 
-/// The search of one orientation (the searched molecule already turned into it) on `state`,
-/// which holds the records the orientation writes, with `atoms` the representative atoms of the
-/// packing test; the translations run on `threads` threads. Only the first orientation fixing
-/// the grid writes to `fixed_grid`. `space` is the searcher's work space.
-OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
-                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space) {
-    OrientationResult result;
+/// The steps of the search of one orientation (the searched molecule already turned into it) that
+/// write `state`, which holds the records the orientation writes: its structure factors, its POPC
+/// coefficients (kept within the grid) and, for the first orientation fixing it, the grid in
+/// `fixed_grid`. False when there is nothing to transform (the result is then complete); true
+/// when the map is to be made (or, in P1 without fixed molecules, the origin stands for every
+/// translation: the peaks are set) and the translations scored by score_orientation.
+bool form_orientation(State& state, const RotationSearch& search,
+                      std::optional<foundations::fft3do>& fixed_grid, SearchSpace& space,
+                      OrientationResult& result) {
     sfcalc(state, 0, 1);
     const bool fixed = std::any_of(state.atmdat.molecules.begin(), state.atmdat.molecules.end(),
                                    [](const Molecule& m) { return m.molflg == 'T' && m.natom > 0; });
     std::vector<OrientationPeak>& peaks = result.peaks;
-    std::array<int, 3>& grid_counts = result.grid_counts;
     if (state.spgcym.nsym < 2 && state.spgcym.ncen < 2 && !fixed) {
         // Every translation is equivalent: the origin stands for all.
         peaks.assign(static_cast<std::size_t>(std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK)), OrientationPeak{});
@@ -238,10 +241,10 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             state.tfrftf.repeat_switch = 0;
             const bool formed = gtpopc(state, space.coefficients);
             state.tfrftf.repeat_switch = repeat;
-            if (!formed) return result;
+            if (!formed) return false;
         } else if (!gtpopc(state, space.coefficients)) {
             // No coefficient list for this orientation: nothing to transform.
-            return result;
+            return false;
         }
         // The self-vector removal has rewritten the intensities; the scores of a placed model
         // compare it with the observed data as read.
@@ -269,6 +272,22 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             if (std::abs(h[0]) <= grid.hmax && std::abs(h[1]) <= grid.kmax && std::abs(h[2]) <= grid.lmax) kept.push_back(c);
         }
         if (kept.size() != coefficients.size()) state.tfrftf.coefficients = kept;
+        result.mapped = true;
+    }
+    return true;
+}
+
+/// The rest of the search of one orientation, reading `state` only: the map of the coefficients
+/// and its peaks (unless form_orientation set them), then the translations of the peaks placed,
+/// tested against the packing with `atoms` the representative atoms, and scored, on `threads`
+/// threads. `space` is the searcher's work space.
+void score_orientation(const State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
+                       const foundations::fft3do* grid_fixed, int threads, SearchSpace& space,
+                       OrientationResult& result) {
+    std::vector<OrientationPeak>& peaks = result.peaks;
+    std::array<int, 3>& grid_counts = result.grid_counts;
+    if (result.mapped) {
+        const foundations::fft3do& grid = *grid_fixed;
         space.map.resize(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz));
         coefficient_map(state, space.plan_for(grid), space.map, map_scope(state, grid, threads));
         peaks = map_peaks(state, space.map, grid);
@@ -311,6 +330,17 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                 if (diff) peak.d = difmap(reading, t, scratch.difference);
             }
         });
+}
+
+/// The search of one orientation (the searched molecule already turned into it) on `state`,
+/// which holds the records the orientation writes, with `atoms` the representative atoms of the
+/// packing test; the translations run on `threads` threads. Only the first orientation fixing
+/// the grid writes to `fixed_grid`. `space` is the searcher's work space.
+OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space) {
+    OrientationResult result;
+    if (form_orientation(state, search, fixed_grid, space, result))
+        score_orientation(state, search, atoms, fixed_grid ? &*fixed_grid : nullptr, threads, space, result);
     return result;
 }
 
@@ -457,8 +487,8 @@ void take_back_written_records(State& run, const State& worker) {
 }
 
 /// What one worker searches with: its own copy of the run's records, its terminal buffer, its
-/// copy of the fixed grid (never changed again) and its work space (the run's own for worker 0),
-/// all kept for every orientation it searches.
+/// copy of the fixed grid (never changed again) and its work space, all kept for every
+/// orientation it searches.
 struct OrientationWorker {
     std::ostringstream terminal;
     std::unique_ptr<State> state;
@@ -472,16 +502,19 @@ struct OrientationWorker {
 /// stood when the search began (the calling thread only merges while the workers search), so the
 /// copying and the first touch of its pages run side by side with the other workers' searches,
 /// and a worker that finds nothing to search makes nothing. The run's own work spaces (the POPC
-/// map of its searcher, the density grid of its structure factors) serve worker 0, as the run is
-/// idle while the workers search, and go back to the run when the workers end.
+/// map of its searcher, the density grid of its structure factors) serve the worker that takes the
+/// first place, once it has searched it (it may be the end of an orientation searched on the run's
+/// own records), as the run is idle while the workers search; they go back to the run when the
+/// workers end.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, RotationSearch& search) : run_(run), search_(search) {}
     OrientationWorkers(const OrientationWorkers&) = delete;
     OrientationWorkers& operator=(const OrientationWorkers&) = delete;
     ~OrientationWorkers() {
-        if (!workers_.empty() && workers_.front())
-            std::swap(run_.density_space, workers_.front()->state->density_space);
+        if (run_spaces_worker_ >= 0)
+            std::swap(run_.density_space,
+                      workers_[static_cast<std::size_t>(run_spaces_worker_)]->state->density_space);
     }
 
     /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, w, worker)`
@@ -494,16 +527,19 @@ public:
         const foundations::ParallelLoop loop{threads, 1};
         const auto needed = static_cast<std::size_t>(foundations::parallel_workers(count, loop));
         if (workers_.size() < needed) workers_.resize(needed);
+        // Whether each worker took the first place (one takes it, before any other place of its own).
+        std::vector<char> took_first(needed, 0);
         // The order of the coefficients found on the run's own records serves every worker; it is
-        // taken here, as worker 0 searches on the run's own work space.
+        // taken here, as one worker searches on the run's own work space.
         const std::shared_ptr<const CoefficientOrder> order = search_.own_space.coefficients.order;
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
             count, loop,
             [&](std::int64_t begin, std::int64_t end, int w) {
                 const auto slot = static_cast<std::size_t>(w);
+                if (begin == 0) took_first[slot] = 1;
                 const auto worker = [&]() -> OrientationWorker& {
-                    if (!workers_[slot]) workers_[slot] = equipped_worker(slot, order);
+                    if (!workers_[slot]) workers_[slot] = equipped_worker(slot, order, took_first[slot] != 0);
                     return *workers_[slot];
                 };
                 for (std::int64_t i = begin; i < end; ++i) {
@@ -527,7 +563,7 @@ public:
                     run_.terminal << result.terminal;
                     if (result.error) std::rethrow_exception(result.error);
                     merge(i, result);
-                    if (!result.nothing_searched) last_worker_ = result.worker;
+                    if (!result.nothing_searched && !result.on_run_records) last_worker_ = result.worker;
                     result = OrientationResult{};
                 }
             });
@@ -539,12 +575,14 @@ public:
     }
 
 private:
-    /// Worker `slot`'s records, terminal buffer, grid and work space, made on the worker's thread.
+    /// Worker `slot`'s records, terminal buffer, grid and work space, made on the worker's thread;
+    /// with `run_spaces` its work spaces are the run's own.
     std::unique_ptr<OrientationWorker> equipped_worker(std::size_t slot,
-                                                       const std::shared_ptr<const CoefficientOrder>& order) {
+                                                       const std::shared_ptr<const CoefficientOrder>& order,
+                                                       bool run_spaces) {
         auto worker = std::make_unique<OrientationWorker>();
         worker->grid = search_.grid;
-        if (slot == 0) {
+        if (run_spaces) {
             worker->space = &search_.own_space;
         } else {
             worker->own_space = std::make_unique<SearchSpace>();
@@ -552,7 +590,10 @@ private:
             worker->space = worker->own_space.get();
         }
         worker->state = worker_state(run_, worker->terminal);
-        if (slot == 0) std::swap(run_.density_space, worker->state->density_space);
+        if (run_spaces) {
+            std::swap(run_.density_space, worker->state->density_space);
+            run_spaces_worker_ = static_cast<int>(slot);
+        }
         return worker;
     }
 
@@ -560,6 +601,7 @@ private:
     RotationSearch& search_;
     std::vector<std::unique_ptr<OrientationWorker>> workers_;
     int last_worker_ = -1;
+    int run_spaces_worker_ = -1;  ///< the worker holding the run's work spaces (none: -1)
 };
 
 /// The models of a file handed, in model order, to the workers searching them side by side: model
@@ -669,12 +711,36 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
 void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side) {
     RefinedModelReader reader(state, file);
     RefinedModelText text;
+    // On several threads, the model that fixes the grid has its map made and its translations
+    // scored at the first place of the workers, side by side with the models after it: those steps
+    // only read the records, which the workers copy meanwhile.
+    std::optional<OrientationResult> fixing;
+    int fixing_model = 0;
     while (!(side_by_side && search.grid) && reader.next(text)) {
         RefinedModel model = refined_model_atoms(state, reader.format(), text);
         const int o = ++search.orientation_count;
         search.atoms = place_refined_model(state, search.r, model);
-        rfpopc(state, search, o, {});
+        const bool grid_was_fixed = search.grid.has_value();
+        OrientationResult result;
+        if (form_orientation(state, search, search.grid, search.own_space, result)) {
+            if (side_by_side && !grid_was_fixed && search.grid) {
+                fixing = std::move(result);
+                fixing_model = o;
+                state.tfrftf.repeat_switch = 1;
+                break;
+            }
+            score_orientation(state, search, search.atoms, search.grid ? &*search.grid : nullptr,
+                              state.threads, search.own_space, result);
+        }
+        merge_orientation(state, search, o, {}, result);
         state.tfrftf.repeat_switch = 1;
+    }
+    if (fixing && reader.has_ended()) {
+        // No model after it: it ends here.
+        score_orientation(state, search, search.atoms, &*search.grid, state.threads, search.own_space,
+                          *fixing);
+        merge_orientation(state, search, fixing_model, {}, *fixing);
+        fixing.reset();
     }
     // The rest (once a model has fixed the grid on several threads) are read in turn and searched
     // side by side. Workers start from the run's records as the model that fixed the grid left
@@ -683,13 +749,23 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
     if (!reader.has_ended()) {
         ModelsInTurn models(reader);
         const int first = search.orientation_count + 1;
+        // The places: the end of the model that fixed the grid (if it waits), then the models read.
+        const std::int64_t shift = fixing ? 1 : 0;
         const RotationSearch& fixed_search = search;
         // Each worker's text and atoms of a model, their storage kept from one model to the next.
         std::vector<RefinedModelText> texts(static_cast<std::size_t>(std::max(state.threads, 1)));
         std::vector<RefinedModel> atoms_read(texts.size());
         const auto search_one = [&](std::int64_t i, int w, const auto& worker) {
+            if (i < shift) {
+                // On the run's own records and work space, which no worker holds before this ends.
+                OrientationResult result = std::move(*fixing);
+                score_orientation(state, fixed_search, fixed_search.atoms, &*fixed_search.grid, 1,
+                                  search.own_space, result);
+                result.on_run_records = true;
+                return result;
+            }
             RefinedModelText& model_text = texts[static_cast<std::size_t>(w)];
-            if (!models.read(i, model_text)) {
+            if (!models.read(i - shift, model_text)) {
                 OrientationResult nothing;
                 nothing.nothing_searched = true;
                 return nothing;
@@ -702,9 +778,10 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
             return search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
         };
         const auto merge = [&](std::int64_t i, const OrientationResult& result) {
-            merge_orientation(state, search, first + static_cast<int>(i), {}, result);
+            const int model = i < shift ? fixing_model : first + static_cast<int>(i - shift);
+            merge_orientation(state, search, model, {}, result);
         };
-        const std::int64_t places = models.places(search.orientation_count);
+        const std::int64_t places = models.places(search.orientation_count) + shift;
         if (places > 0) workers.run(places, state.threads, search_one, merge);
         search.orientation_count = reader.end().models;
     }
