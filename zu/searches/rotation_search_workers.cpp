@@ -4,7 +4,9 @@
 // one fixes the transform grid on the run's own records, the rest run side by side on all cores,
 // each worker on copies of its own and with its own work space, and are merged in orientation
 // order, so that in the map mode the table is kept in key order as rows arrive. The translations
-// of an orientation searched on the run's own records are tested and scored on every core.
+// of an orientation searched on the run's own records are tested and scored on several cores, ten
+// to a thread; with refined models, those of the model that fixed the grid are scored by a worker
+// while the others start on the models after it.
 #include "zu/searches/rotation_search_parts.hpp"
 
 #include <algorithm>
