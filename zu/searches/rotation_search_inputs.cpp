@@ -266,8 +266,15 @@ bool RefinedModelReader::next(RefinedModelText& text) {
 }
 
 RefinedModel refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text) {
-    const corman& settings = state.corman;
     RefinedModel model;
+    refined_model_atoms(state, format, text, model);
+    return model;
+}
+
+void refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text,
+                         RefinedModel& model) {
+    const corman& settings = state.corman;
+    model.atoms.clear();
     model.atoms.reserve(text.count);
     std::vector<foundations::FormatField> fields;
     const auto field_text = [&fields](std::size_t i) {
@@ -305,7 +312,6 @@ RefinedModel refined_model_atoms(const State& state, const Format& format, const
         atom.type = scattering_type(state.attype, atom.name);
     }
     model.centre = centre_of(model.atoms);
-    return model;
 }
 
 }  // namespace rotation_search_parts

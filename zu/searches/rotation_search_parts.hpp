@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundations/numerics/fourier_grid.hpp"
-#include "foundations/numerics/unset_allocator.hpp"
+#include "zu/state/large_pages.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/structure_factors/calculated_terms.hpp"
 #include "zu/searches/fourier_translation.hpp"
@@ -45,7 +45,7 @@ struct TranslationSpace {
 struct SearchSpace {
     CoefficientSpace coefficients;
     std::vector<FourierCoefficient> kept;
-    std::vector<real, foundations::UnsetAllocator<real>> map;
+    std::vector<real, LargePageAllocator<real>> map;
     std::optional<foundations::GridFftPlan> plan;
     std::vector<TranslationSpace> translations;
 
@@ -131,13 +131,18 @@ private:
 /// The atoms of a model's records (fractions, scattering types, B values as the run's settings
 /// give them) and their centre of gravity. Reads `state` only.
 RefinedModel refined_model_atoms(const State& state, const foundations::Format& format, const RefinedModelText& text);
+/// The same into `model`, whose storage is reused.
+void refined_model_atoms(const State& state, const foundations::Format& format, const RefinedModelText& text,
+                         RefinedModel& model);
 
 /// The refined models of `file`, searched in file order: one by one until one has fixed the
 /// transform grid, then (`side_by_side`) side by side, each worker reading its model's records in
 /// file order, then its atoms, placing it, choosing its representative atoms (their warnings kept
-/// with the model's lines) and searching it. The lines and rows are merged in model order, and
-/// the end of the reading (its warning or fatal error) follows the lines of the last model read,
-/// so the run is the same on any number of threads.
+/// with the model's lines) and searching it. The map and the scores of the model that fixed the
+/// grid are made by a worker too, on the run's records, while the others start on the models
+/// after it. The lines and rows are merged in model order, and the end of the reading (its
+/// warning or fatal error) follows the lines of the last model read, so the run is the same on
+/// any number of threads.
 void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side);
 
 /// The percentage of the examined translations rejected by the packing test (0 when none).

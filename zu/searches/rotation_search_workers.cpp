@@ -4,7 +4,9 @@
 // one fixes the transform grid on the run's own records, the rest run side by side on all cores,
 // each worker on copies of its own and with its own work space, and are merged in orientation
 // order, so that in the map mode the table is kept in key order as rows arrive. The translations
-// of an orientation searched on the run's own records are tested and scored on every core.
+// of an orientation searched on the run's own records are tested and scored on several cores, ten
+// to a thread; with refined models, those of the model that fixed the grid are scored by a worker
+// while the others start on the models after it.
 #include "zu/searches/rotation_search_parts.hpp"
 
 #include <algorithm>
@@ -178,8 +180,13 @@ std::vector<OrientationPeak> map_peaks(const State& state, std::span<const real>
     return kept;
 }
 
-/// Map points one thread of an orientation's transform takes at least.
-constexpr std::int64_t map_points_per_thread = 131072;
+/// Translations one thread of an orientation's scoring takes at a time: starting a thread and its
+/// first scratch cost about as much as placing, testing and scoring a few translations.
+constexpr std::int64_t translations_per_scorer = 10;
+
+/// Map points one thread of an orientation's transform takes at least: starting a thread and its
+/// first scratch cost about as much as transforming a million points.
+constexpr std::int64_t map_points_per_thread = 1048576;
 
 /// The part of the map map_peaks reads (the search region and the neighbours beyond its last row
 /// and plane) and the threads of its transform: the searcher's threads, fewer for a small map.
@@ -203,23 +210,26 @@ struct OrientationResult {
     std::string terminal;  ///< the terminal lines of an orientation run on a worker
     int worker = 0;
     bool nothing_searched = false;  ///< no orientation at this place: the worker's records are as they were
+    bool mapped = false;            ///< the peaks come from the map of the coefficients
+    bool on_run_records = false;    ///< searched on the run's own records (no worker's records changed)
     /// The fatal error that ended the orientation on a worker, raised again when its turn comes
     /// in orientation order, after the lines of the orientations before it.
     std::exception_ptr error;
 };
 
-/// The search of one orientation (the searched molecule already turned into it) on `state`,
-/// which holds the records the orientation writes, with `atoms` the representative atoms of the
-/// packing test; the translations run on `threads` threads. Only the first orientation fixing
-/// the grid writes to `fixed_grid`. `space` is the searcher's work space.
-OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
-                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space) {
-    OrientationResult result;
+/// The steps of the search of one orientation (the searched molecule already turned into it) that
+/// write `state`, which holds the records the orientation writes: its structure factors, its POPC
+/// coefficients (kept within the grid) and, for the first orientation fixing it, the grid in
+/// `fixed_grid`. False when there is nothing to transform (the result is then complete); true
+/// when the map is to be made (or, in P1 without fixed molecules, the origin stands for every
+/// translation: the peaks are set) and the translations scored by score_orientation.
+bool form_orientation(State& state, const RotationSearch& search,
+                      std::optional<foundations::fft3do>& fixed_grid, SearchSpace& space,
+                      OrientationResult& result) {
     sfcalc(state, 0, 1);
     const bool fixed = std::any_of(state.atmdat.molecules.begin(), state.atmdat.molecules.end(),
                                    [](const Molecule& m) { return m.molflg == 'T' && m.natom > 0; });
     std::vector<OrientationPeak>& peaks = result.peaks;
-    std::array<int, 3>& grid_counts = result.grid_counts;
     if (state.spgcym.nsym < 2 && state.spgcym.ncen < 2 && !fixed) {
         // Every translation is equivalent: the origin stands for all.
         peaks.assign(static_cast<std::size_t>(std::clamp(state.tfrftf.rfsa_count, 1, MAXRPK)), OrientationPeak{});
@@ -233,10 +243,10 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             state.tfrftf.repeat_switch = 0;
             const bool formed = gtpopc(state, space.coefficients);
             state.tfrftf.repeat_switch = repeat;
-            if (!formed) return result;
+            if (!formed) return false;
         } else if (!gtpopc(state, space.coefficients)) {
             // No coefficient list for this orientation: nothing to transform.
-            return result;
+            return false;
         }
         // The self-vector removal has rewritten the intensities; the scores of a placed model
         // compare it with the observed data as read.
@@ -264,6 +274,22 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
             if (std::abs(h[0]) <= grid.hmax && std::abs(h[1]) <= grid.kmax && std::abs(h[2]) <= grid.lmax) kept.push_back(c);
         }
         if (kept.size() != coefficients.size()) state.tfrftf.coefficients = kept;
+        result.mapped = true;
+    }
+    return true;
+}
+
+/// The rest of the search of one orientation, reading `state` only: the map of the coefficients
+/// and its peaks (unless form_orientation set them), then the translations of the peaks placed,
+/// tested against the packing with `atoms` the representative atoms, and scored, on `threads`
+/// threads. `space` is the searcher's work space.
+void score_orientation(const State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
+                       const foundations::fft3do* grid_fixed, int threads, SearchSpace& space,
+                       OrientationResult& result) {
+    std::vector<OrientationPeak>& peaks = result.peaks;
+    std::array<int, 3>& grid_counts = result.grid_counts;
+    if (result.mapped) {
+        const foundations::fft3do& grid = *grid_fixed;
         space.map.resize(static_cast<std::size_t>(grid.nx) * grid.ny * static_cast<std::size_t>(grid.nz));
         coefficient_map(state, space.plan_for(grid), space.map, map_scope(state, grid, threads));
         peaks = map_peaks(state, space.map, grid);
@@ -284,7 +310,7 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                           static_cast<real>(peak.grid[2] - 1) / static_cast<real>(grid_counts[2])};
     };
     const State& reading = state;
-    const foundations::ParallelLoop loop{threads, 1};
+    const foundations::ParallelLoop loop{threads, translations_per_scorer};
     const auto scorers = static_cast<std::size_t>(
         std::max(foundations::parallel_workers(static_cast<std::int64_t>(candidates.size()), loop), 1));
     if (space.translations.size() < scorers) space.translations.resize(scorers);
@@ -306,6 +332,17 @@ OrientationResult search_orientation(State& state, const RotationSearch& search,
                 if (diff) peak.d = difmap(reading, t, scratch.difference);
             }
         });
+}
+
+/// The search of one orientation (the searched molecule already turned into it) on `state`,
+/// which holds the records the orientation writes, with `atoms` the representative atoms of the
+/// packing test; the translations run on `threads` threads. Only the first orientation fixing
+/// the grid writes to `fixed_grid`. `space` is the searcher's work space.
+OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space) {
+    OrientationResult result;
+    if (form_orientation(state, search, fixed_grid, space, result))
+        score_orientation(state, search, atoms, fixed_grid ? &*fixed_grid : nullptr, threads, space, result);
     return result;
 }
 
@@ -451,70 +488,73 @@ void take_back_written_records(State& run, const State& worker) {
     run.tfrftf = worker.tfrftf;
 }
 
-/// Workers searching orientations side by side once the transform grid is fixed: each with its
-/// own copy of the run's records (made when first needed, from the records as they stand), its
-/// own terminal buffer, its own copy of the fixed grid and its own work space, all kept for every
-/// orientation it searches. The run's own work spaces (the POPC map of its searcher, the density
-/// grid of its structure factors) serve the first worker, as the run is idle while the workers
-/// search, and go back to the run when the workers end.
+/// What one worker searches with: its own copy of the run's records, its terminal buffer, its
+/// copy of the fixed grid (never changed again) and its work space, all kept for every
+/// orientation it searches.
+struct OrientationWorker {
+    std::ostringstream terminal;
+    std::unique_ptr<State> state;
+    std::optional<foundations::fft3do> grid;
+    SearchSpace* space = nullptr;
+    std::unique_ptr<SearchSpace> own_space;
+};
+
+/// Workers searching orientations side by side once the transform grid is fixed. A worker is
+/// made on its own thread when its first orientation needs it, from the run's records as they
+/// stood when the search began (the calling thread only merges while the workers search), so the
+/// copying and the first touch of its pages run side by side with the other workers' searches,
+/// and a worker that finds nothing to search makes nothing. The run's own work spaces (the POPC
+/// map of its searcher, the density grid of its structure factors) serve the worker that takes the
+/// first place, once it has searched it (it may be the end of an orientation searched on the run's
+/// own records), as the run is idle while the workers search; they go back to the run when the
+/// workers end.
 class OrientationWorkers {
 public:
     OrientationWorkers(State& run, RotationSearch& search) : run_(run), search_(search) {}
     OrientationWorkers(const OrientationWorkers&) = delete;
     OrientationWorkers& operator=(const OrientationWorkers&) = delete;
     ~OrientationWorkers() {
-        if (!workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
+        if (run_spaces_worker_ >= 0)
+            std::swap(run_.density_space,
+                      workers_[static_cast<std::size_t>(run_spaces_worker_)]->state->density_space);
     }
 
-    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(worker, i,
-    /// grid, space)` puts orientation i in place on the worker and searches it; `merge(i, result)` runs
-    /// on the calling thread in orientation order, after the orientation's terminal lines are
-    /// written. A fatal error of an orientation is raised in its turn, after the lines of the
-    /// orientations before it.
+    /// Searches the orientations 0..count-1 on up to `threads` workers. `search_one(i, w, worker)`
+    /// puts orientation i in place and searches it on the OrientationWorker that `worker()` gives
+    /// (worker w, made at the first call); `merge(i, result)` runs on the calling thread in
+    /// orientation order, after the orientation's terminal lines are written. A fatal error of an
+    /// orientation is raised in its turn, after the lines of the orientations before it.
     template <typename SearchOne, typename Merge>
     void run(std::int64_t count, int threads, const SearchOne& search_one, const Merge& merge) {
         const foundations::ParallelLoop loop{threads, 1};
-        const int needed = foundations::parallel_workers(count, loop);
-        const auto made = static_cast<std::int64_t>(workers_.size());
-        while (static_cast<int>(workers_.size()) < needed) {
-            terminals_.push_back(std::make_unique<std::ostringstream>());
-            workers_.emplace_back();
-            grids_.push_back(search_.grid);
-            if (spaces_.empty()) {
-                spaces_.push_back(&search_.own_space);
-            } else {
-                owned_spaces_.push_back(std::make_unique<SearchSpace>());
-                spaces_.push_back(owned_spaces_.back().get());
-                // The order of the coefficients found on the run's own records serves the worker too.
-                spaces_.back()->coefficients.order = search_.own_space.coefficients.order;
-            }
-        }
-        // The new workers' copies of the run's records, made side by side (each only reads the
-        // run's records and fills its own slot).
-        foundations::parallel_for(static_cast<std::int64_t>(workers_.size()) - made, loop,
-                                  [&](std::int64_t begin, std::int64_t end, int) {
-                                      for (std::int64_t i = made + begin; i < made + end; ++i) {
-                                          const auto w = static_cast<std::size_t>(i);
-                                          workers_[w] = worker_state(run_, *terminals_[w]);
-                                      }
-                                  });
-        if (made == 0 && !workers_.empty()) std::swap(run_.density_space, workers_.front()->density_space);
+        const auto needed = static_cast<std::size_t>(foundations::parallel_workers(count, loop));
+        if (workers_.size() < needed) workers_.resize(needed);
+        // Whether each worker took the first place (one takes it, before any other place of its own).
+        std::vector<char> took_first(needed, 0);
+        // The order of the coefficients found on the run's own records serves every worker; it is
+        // taken here, as one worker searches on the run's own work space.
+        const std::shared_ptr<const CoefficientOrder> order = search_.own_space.coefficients.order;
         std::vector<OrientationResult> results(static_cast<std::size_t>(count));
         foundations::parallel_for(
             count, loop,
             [&](std::int64_t begin, std::int64_t end, int w) {
-                State& worker = *workers_[static_cast<std::size_t>(w)];
-                std::ostringstream& terminal = *terminals_[static_cast<std::size_t>(w)];
+                const auto slot = static_cast<std::size_t>(w);
+                if (begin == 0) took_first[slot] = 1;
+                const auto worker = [&]() -> OrientationWorker& {
+                    if (!workers_[slot]) workers_[slot] = equipped_worker(slot, order, took_first[slot] != 0);
+                    return *workers_[slot];
+                };
                 for (std::int64_t i = begin; i < end; ++i) {
-                    terminal.str("");
                     OrientationResult& result = results[static_cast<std::size_t>(i)];
                     try {
-                        result = search_one(worker, i, grids_[static_cast<std::size_t>(w)],
-                                            *spaces_[static_cast<std::size_t>(w)]);
+                        result = search_one(i, w, worker);
                     } catch (...) {
                         result.error = std::current_exception();
                     }
-                    result.terminal = terminal.str();
+                    if (workers_[slot]) {
+                        result.terminal = workers_[slot]->terminal.str();
+                        workers_[slot]->terminal.str("");
+                    }
                     result.worker = w;
                     if (result.error) return;
                 }
@@ -525,63 +565,66 @@ public:
                     run_.terminal << result.terminal;
                     if (result.error) std::rethrow_exception(result.error);
                     merge(i, result);
-                    if (!result.nothing_searched) last_worker_ = result.worker;
+                    if (!result.nothing_searched && !result.on_run_records) last_worker_ = result.worker;
                     result = OrientationResult{};
                 }
             });
     }
 
-    /// The worker of the last orientation merged (null before any).
+    /// The records of the worker of the last orientation merged (null before any).
     const State* last_used() const {
-        return last_worker_ < 0 ? nullptr : workers_[static_cast<std::size_t>(last_worker_)].get();
+        return last_worker_ < 0 ? nullptr : workers_[static_cast<std::size_t>(last_worker_)]->state.get();
     }
 
 private:
+    /// Worker `slot`'s records, terminal buffer, grid and work space, made on the worker's thread;
+    /// with `run_spaces` its work spaces are the run's own.
+    std::unique_ptr<OrientationWorker> equipped_worker(std::size_t slot,
+                                                       const std::shared_ptr<const CoefficientOrder>& order,
+                                                       bool run_spaces) {
+        auto worker = std::make_unique<OrientationWorker>();
+        worker->grid = search_.grid;
+        if (run_spaces) {
+            worker->space = &search_.own_space;
+        } else {
+            worker->own_space = std::make_unique<SearchSpace>();
+            worker->own_space->coefficients.order = order;
+            worker->space = worker->own_space.get();
+        }
+        worker->state = worker_state(run_, worker->terminal);
+        if (run_spaces) {
+            std::swap(run_.density_space, worker->state->density_space);
+            run_spaces_worker_ = static_cast<int>(slot);
+        }
+        return worker;
+    }
+
     State& run_;
     RotationSearch& search_;
-    std::vector<std::unique_ptr<std::ostringstream>> terminals_;
-    std::vector<std::unique_ptr<State>> workers_;
-    // Each worker's copy of the fixed grid, never changed again.
-    std::vector<std::optional<foundations::fft3do>> grids_;
-    // Each worker's work space: the run's own for the first, those of owned_spaces_ for the rest.
-    std::vector<SearchSpace*> spaces_;
-    std::vector<std::unique_ptr<SearchSpace>> owned_spaces_;
+    std::vector<std::unique_ptr<OrientationWorker>> workers_;
     int last_worker_ = -1;
+    int run_spaces_worker_ = -1;  ///< the worker holding the run's work spaces (none: -1)
 };
 
-/// The models of a file handed to the workers searching them side by side, read in model order.
-/// Enough for two rounds of all threads are read at once, so that a file holding fewer gets only
-/// the workers its models need (9 models on 8 threads take two rounds: 5 workers do it); after
-/// them, model i's records are read by its worker once model i - 1's are, and the rest of its
-/// work (its atoms, its placing, its search) runs side by side. The workers take their models in
-/// increasing order and each reads the model it took before anything else, so a worker waits only
-/// while the worker of the model before it reads; once the reading has ended, the places after
-/// the last model are passed at once.
+/// The models of a file handed, in model order, to the workers searching them side by side: model
+/// i's records are read by its worker once model i - 1's are, and the rest of its work (its atoms,
+/// its placing, its search) runs side by side. The workers take their models in increasing order
+/// and each reads the model it took before anything else, so a worker waits only while the worker
+/// of the model before it reads; once the reading has ended, the places after the last model are
+/// passed at once.
 class ModelsInTurn {
 public:
-    ModelsInTurn(RefinedModelReader& reader, int threads) : reader_(reader) {
-        while (!reader_.has_ended() && static_cast<int>(first_.size()) < 2 * threads) {
-            RefinedModelText text;
-            if (reader_.next(text)) first_.push_back(std::move(text));
-        }
-        next_ = static_cast<std::int64_t>(first_.size());
+    explicit ModelsInTurn(RefinedModelReader& reader) : reader_(reader) {
         longest_.store(reader_.longest_model(), std::memory_order_relaxed);
     }
 
-    /// The places to search from `searched` models searched before: the models read at once if
-    /// the file holds no more, else every model that may still be searched and the one after
-    /// them (model 1001), which ends the reading as on one thread.
-    std::int64_t places(int searched) const {
-        return reader_.has_ended() ? next_ : std::int64_t{max_solutions} - searched + 1;
-    }
+    /// The places to search from `searched` models searched before: every model that may still be
+    /// searched and the one after them (model 1001), which ends the reading as on one thread.
+    std::int64_t places(int searched) const { return std::int64_t{max_solutions} - searched + 1; }
 
     /// The records of model `i` (0-based, counted from the first model taken) into `text`; false
     /// when the reading ended before it.
     bool read(std::int64_t i, RefinedModelText& text) {
-        if (i < static_cast<std::int64_t>(first_.size())) {
-            text = std::move(first_[static_cast<std::size_t>(i)]);
-            return true;
-        }
         // Room for the records is made before the turn, so that no other worker waits for it.
         text.records.reserve(longest_.load(std::memory_order_relaxed));
         std::unique_lock lock(mutex_);
@@ -602,7 +645,6 @@ public:
 
 private:
     RefinedModelReader& reader_;
-    std::vector<RefinedModelText> first_;
     std::mutex mutex_;
     std::condition_variable turn_;
     std::int64_t next_ = 0;
@@ -610,11 +652,12 @@ private:
     std::atomic<std::size_t> longest_{0};
 };
 
-/// The searched molecule `r` of `state` replaced by a refined model (its atoms moved out of
-/// `model`); its representative atoms are chosen from the model itself.
+/// The searched molecule `r` of `state` replaced by a refined model (its atoms exchanged with
+/// those of `model`, which then holds the molecule's former atoms); its representative atoms are
+/// chosen from the model itself.
 RepresentativeAtoms place_refined_model(State& state, int r, RefinedModel& model) {
     Molecule& molecule = state.atmdat.molecules[static_cast<std::size_t>(r)];
-    molecule.atoms = std::move(model.atoms);
+    std::swap(molecule.atoms, model.atoms);
     molecule.natom = static_cast<int>(molecule.atoms.size());
     molecule.molcen[0] = model.centre[0];
     molecule.molcen[1] = model.centre[1];
@@ -650,11 +693,14 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
     OrientationWorkers workers(state, search);
     workers.run(
         n - first + 1, state.threads,
-        [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid, SearchSpace& space) {
+        [&](std::int64_t i, int, const auto& worker) {
+            OrientationWorker& searcher = worker();
+            State& records = *searcher.state;
             const std::array<real, 3> angles = angles_of(first + static_cast<int>(i));
-            worker.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
-            turn_molecule(worker, fixed_search, search_rotation(worker, angles[0], angles[1], angles[2]));
-            return search_orientation(worker, fixed_search, fixed_search.atoms, grid, 1, space);
+            records.atmdat.molecules[static_cast<std::size_t>(fixed_search.r)].atoms = saved;
+            turn_molecule(records, fixed_search, search_rotation(records, angles[0], angles[1], angles[2]));
+            return search_orientation(records, fixed_search, fixed_search.atoms, searcher.grid, 1,
+                                      *searcher.space);
         },
         [&](std::int64_t i, const OrientationResult& result) {
             const int current = first + static_cast<int>(i);
@@ -667,37 +713,77 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
 void search_refined_models(State& state, RotationSearch& search, std::istream& file, bool side_by_side) {
     RefinedModelReader reader(state, file);
     RefinedModelText text;
+    // On several threads, the model that fixes the grid has its map made and its translations
+    // scored at the first place of the workers, side by side with the models after it: those steps
+    // only read the records, which the workers copy meanwhile.
+    std::optional<OrientationResult> fixing;
+    int fixing_model = 0;
     while (!(side_by_side && search.grid) && reader.next(text)) {
         RefinedModel model = refined_model_atoms(state, reader.format(), text);
         const int o = ++search.orientation_count;
         search.atoms = place_refined_model(state, search.r, model);
-        rfpopc(state, search, o, {});
+        const bool grid_was_fixed = search.grid.has_value();
+        OrientationResult result;
+        if (form_orientation(state, search, search.grid, search.own_space, result)) {
+            if (side_by_side && !grid_was_fixed && search.grid) {
+                fixing = std::move(result);
+                fixing_model = o;
+                state.tfrftf.repeat_switch = 1;
+                break;
+            }
+            score_orientation(state, search, search.atoms, search.grid ? &*search.grid : nullptr,
+                              state.threads, search.own_space, result);
+        }
+        merge_orientation(state, search, o, {}, result);
         state.tfrftf.repeat_switch = 1;
+    }
+    if (fixing && reader.has_ended()) {
+        // No model after it: it ends here.
+        score_orientation(state, search, search.atoms, &*search.grid, state.threads, search.own_space,
+                          *fixing);
+        merge_orientation(state, search, fixing_model, {}, *fixing);
+        fixing.reset();
     }
     // The rest (once a model has fixed the grid on several threads) are read in turn and searched
     // side by side. Workers start from the run's records as the model that fixed the grid left
     // them.
     OrientationWorkers workers(state, search);
     if (!reader.has_ended()) {
-        ModelsInTurn models(reader, state.threads);
+        ModelsInTurn models(reader);
         const int first = search.orientation_count + 1;
+        // The places: the end of the model that fixed the grid (if it waits), then the models read.
+        const std::int64_t shift = fixing ? 1 : 0;
         const RotationSearch& fixed_search = search;
-        const auto search_one = [&](State& worker, std::int64_t i, std::optional<foundations::fft3do>& grid,
-                                    SearchSpace& space) {
-            RefinedModelText model_text;
-            if (!models.read(i, model_text)) {
+        // Each worker's text and atoms of a model, their storage kept from one model to the next.
+        std::vector<RefinedModelText> texts(static_cast<std::size_t>(std::max(state.threads, 1)));
+        std::vector<RefinedModel> atoms_read(texts.size());
+        const auto search_one = [&](std::int64_t i, int w, const auto& worker) {
+            if (i < shift) {
+                // On the run's own records and work space, which no worker holds before this ends.
+                OrientationResult result = std::move(*fixing);
+                score_orientation(state, fixed_search, fixed_search.atoms, &*fixed_search.grid, 1,
+                                  search.own_space, result);
+                result.on_run_records = true;
+                return result;
+            }
+            RefinedModelText& model_text = texts[static_cast<std::size_t>(w)];
+            if (!models.read(i - shift, model_text)) {
                 OrientationResult nothing;
                 nothing.nothing_searched = true;
                 return nothing;
             }
-            RefinedModel model = refined_model_atoms(worker, reader.format(), model_text);
-            const RepresentativeAtoms atoms = place_refined_model(worker, fixed_search.r, model);
-            return search_orientation(worker, fixed_search, atoms, grid, 1, space);
+            OrientationWorker& searcher = worker();
+            State& records = *searcher.state;
+            RefinedModel& model = atoms_read[static_cast<std::size_t>(w)];
+            refined_model_atoms(records, reader.format(), model_text, model);
+            const RepresentativeAtoms atoms = place_refined_model(records, fixed_search.r, model);
+            return search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
         };
         const auto merge = [&](std::int64_t i, const OrientationResult& result) {
-            merge_orientation(state, search, first + static_cast<int>(i), {}, result);
+            const int model = i < shift ? fixing_model : first + static_cast<int>(i - shift);
+            merge_orientation(state, search, model, {}, result);
         };
-        const std::int64_t places = models.places(search.orientation_count);
+        const std::int64_t places = models.places(search.orientation_count) + shift;
         if (places > 0) workers.run(places, state.threads, search_one, merge);
         search.orientation_count = reader.end().models;
     }

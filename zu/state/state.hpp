@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "foundations/numerics/unset_allocator.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/program_run.hpp"
@@ -20,6 +19,7 @@
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "zu/state/contouring.hpp"
+#include "zu/state/large_pages.hpp"
 #include "zu/state/records.hpp"
 
 namespace zu {
@@ -31,8 +31,8 @@ std::tm local_time_now();
 /// the first structure-factor calculation by transform and reused by every later one (a search
 /// computes one for each orientation), so the grid is neither allocated nor planned again.
 struct DensityGridSpace {
-    /// Written in full (planes cleared, then filled) before it is read.
-    std::vector<real, foundations::UnsetAllocator<real>> values;
+    /// Written in full (planes cleared, then filled) before it is read; on large pages when large.
+    std::vector<real, LargePageAllocator<real>> values;
     std::optional<foundations::GridFftPlan> plan;
 
     /// The plan for `grid`, made anew only when the grid differs from the last one.

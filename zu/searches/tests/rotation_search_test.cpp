@@ -503,9 +503,9 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     // search them; what a file holds between and inside its models changes nothing: a record
     // that does not read in the middle of a model is passed over, a model of hydrogens only is
     // no model (the next one takes its number), REMARK lines close models as TER does and line
-    // ends may carry a carriage return, a file may hold fewer models than there are threads, and a
-    // model with too many atoms in the middle ends the run after the lines of the models before it
-    // (those after it are never searched).
+    // ends may carry a carriage return, a file may hold fewer models than there are threads (or a
+    // single one), and a model with too many atoms in the middle ends the run after the lines of
+    // the models before it (those after it are never searched).
     write_small_crystal();
     const auto models = [](int first, int last) {
         std::string text;
@@ -549,7 +549,13 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
         {"a model of hydrogens only after model 3", models(1, 3) + hydrogens + "TER\n" + models(4, 8), 0, 8, ""},
         {"models closed by REMARK, lines ended by CR LF", "REMARK models\r\n" + remarks, 0, 5, ""},
         {"fewer models than threads", models(1, 2), 0, 2, ""},
+        // The model that fixes the grid is the last: ended by TER, its end waits at the workers'
+        // first place; ended by the end of the file, it ends before any worker starts.
+        {"one model", models(1, 1), 0, 1, ""},
+        {"one model ended by the end of the file", small_model_records(1), 0, 1, ""},
         {"too many atoms in model 5 of 8", models(1, 4) + crowded + models(6, 8), 1, 4, fatal},
+        // Read by a worker after every worker has searched models of its own.
+        {"too many atoms in model 11 of 14", models(1, 10) + crowded + models(12, 14), 1, 10, fatal},
     };
     for (const Case& c : cases) {
         std::ofstream("models.pdb", std::ios::binary) << c.file << "END\n";

@@ -1,0 +1,58 @@
+// Work arrays of a megabyte or more kept on large pages: the system then maps each 2 MiB of an
+// array at one fault, and the first touch of a fresh transform grid costs a few faults instead of
+// hundreds.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace zu {
+
+/// The size of one large page of the system.
+inline constexpr std::size_t large_page_bytes = std::size_t{1} << 21;
+
+/// The smallest request kept on large pages: half a page, so that rounding up to whole pages at
+/// most doubles what an array takes.
+inline constexpr std::size_t large_page_threshold = large_page_bytes / 2;
+
+/// Storage for `bytes`: from large_page_threshold on, whole large pages aligned on their size and
+/// offered to the system as large pages (where it has them); below that, ordinary storage.
+/// Throws std::bad_alloc when nothing is left.
+void* allocate_work_array(std::size_t bytes);
+/// Gives back storage of allocate_work_array.
+void release_work_array(void* storage) noexcept;
+
+/// The allocator of large work arrays (transform grids) every element of which is written before
+/// it is read: new elements are left unset, so fresh pages are first touched where, and on the
+/// thread, the work writes them, and arrays of half a large page or more lie on large pages.
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+
+    LargePageAllocator() = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocate_work_array(count * sizeof(T)));
+    }
+    void deallocate(T* storage, std::size_t) noexcept { release_work_array(storage); }
+
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+
+    template <typename U>
+    bool operator==(const LargePageAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace zu
