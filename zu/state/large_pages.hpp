@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <new>
-#include <utility>
+
+#include "foundations/numerics/unset_allocator.hpp"
 
 namespace zu {
 
@@ -27,8 +28,11 @@ void release_work_array(void* storage) noexcept;
 /// it is read: new elements are left unset, so fresh pages are first touched where, and on the
 /// thread, the work writes them, and arrays of half a large page or more lie on large pages.
 template <typename T>
-struct LargePageAllocator {
-    using value_type = T;
+struct LargePageAllocator : foundations::UnsetAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = LargePageAllocator<U>;
+    };
 
     LargePageAllocator() = default;
     template <typename U>
@@ -39,15 +43,6 @@ struct LargePageAllocator {
         return static_cast<T*>(allocate_work_array(count * sizeof(T)));
     }
     void deallocate(T* storage, std::size_t) noexcept { release_work_array(storage); }
-
-    template <typename U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Arguments>
-    void construct(U* at, Arguments&&... arguments) {
-        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
-    }
 
     template <typename U>
     bool operator==(const LargePageAllocator<U>&) const noexcept {
