@@ -268,6 +268,25 @@ TEST(Expansion, EquivalentInputsRegisterOnceAndCountTwice) {
     EXPECT_EQ(quiet.str(), "");
 }
 
+/// The terms of crystal A's list `a` registered into `reference` one at a time with ckahkl, in
+/// list order: the expansion as it reads term by term. Returns the number of terms.
+int register_term_by_term(const ReflectionColumns& a, const spgcym& symmetry, bool phased, xxpand& reference) {
+    reference.allocate();
+    int terms = 0;
+    for (int i = 0; i < a.count; ++i) {
+        const auto e = static_cast<std::size_t>(i);
+        const Hkl hkl = unpack_hkl(a.packed[e]);
+        const Equivalents list = expan1(hkl, 1, symmetry, false);
+        for (int t = 0; t < list.count; ++t) {
+            const Equivalent& term = list.term[static_cast<std::size_t>(t)];
+            const real phase = phased ? equivalent_phase(hkl, a.phases[e], term, 1, symmetry) : 0.0f;
+            ckahkl(reference, term.hkl, a.values[e], phase, phased);
+            terms += 1;
+        }
+    }
+    return terms;
+}
+
 TEST(Expansion, RegistersAsTermByTermRegistrationInListOrderDoes) {
     // The cube after expand is the cube that ckahkl makes taking each equivalent in the order of
     // the list: the first term with a value other than 0 wins its cell, a term of value 0 leaves
@@ -287,19 +306,7 @@ TEST(Expansion, RegistersAsTermByTermRegistrationInListOrderDoes) {
         std::ostringstream quiet;
         const int terms = expand(1, a.view(), expanded, p21, false, phased, quiet, quiet);
         xxpand reference;
-        reference.allocate();
-        int reference_terms = 0;
-        for (int i = 0; i < a.count; ++i) {
-            const auto e = static_cast<std::size_t>(i);
-            const Hkl hkl = unpack_hkl(a.packed[e]);
-            const Equivalents list = expan1(hkl, 1, p21, false);
-            for (int t = 0; t < list.count; ++t) {
-                const Equivalent& term = list.term[static_cast<std::size_t>(t)];
-                const real phase = phased ? equivalent_phase(hkl, a.phases[e], term, 1, p21) : 0.0f;
-                ckahkl(reference, term.hkl, a.values[e], phase, phased);
-                reference_terms += 1;
-            }
-        }
+        const int reference_terms = register_term_by_term(a, p21, phased, reference);
         EXPECT_EQ(terms, reference_terms);
         for (int l = 0; l <= 8; ++l) {
             for (int k = -8; k <= 8; ++k) {
@@ -332,19 +339,7 @@ TEST(Expansion, OnAnyThreadCountRegistersAsTermByTermRegistrationDoes) {
     for (const bool phased : {false, true}) {
         SCOPED_TRACE(phased);
         xxpand reference;
-        reference.allocate();
-        int reference_terms = 0;
-        for (int i = 0; i < a.count; ++i) {
-            const auto e = static_cast<std::size_t>(i);
-            const Hkl hkl = unpack_hkl(a.packed[e]);
-            const Equivalents list = expan1(hkl, 1, p222, false);
-            for (int t = 0; t < list.count; ++t) {
-                const Equivalent& term = list.term[static_cast<std::size_t>(t)];
-                const real phase = phased ? equivalent_phase(hkl, a.phases[e], term, 1, p222) : 0.0f;
-                ckahkl(reference, term.hkl, a.values[e], phase, phased);
-                reference_terms += 1;
-            }
-        }
+        const int reference_terms = register_term_by_term(a, p222, phased, reference);
         ASSERT_GT(reference_terms, 1 << 18);
         for (const int threads : {1, 3}) {
             SCOPED_TRACE(threads);
