@@ -279,56 +279,72 @@ void search(State& state, const GridSetUp& set_up_grid) {
     }
 
     // A low value marks its not-computed neighbours, which the walk then skips. The threads
-    // compute the points in blocks in the order of the walk, each point still open when its
-    // thread reaches it; this thread replays the walk over each finished block in order: a point
-    // marked meanwhile by a low value earlier in the walk drops its value, the others take it and
-    // mark as the walk would. The map is the walk's whatever the thread count; the threads stay
-    // close behind the replay, so few values are dropped.
-    // A value is read only for a point its thread computed (a point passed over was marked
-    // before, and the replay passes it over too): the slots need no clearing, and their pages
-    // are taken by the threads that fill them. The marks start as the map stands, set by the
+    // compute the points in blocks in the order of the walk; this thread replays the walk over
+    // each finished block in order: a point marked by a low value earlier in the walk drops its
+    // value, the others take it and mark as the walk would. The map is the walk's whatever the
+    // thread count.
+    // A thread that finds a low value guesses at once that the walk will keep it, and marks its
+    // later neighbours for the other threads to pass over, long before the replay reaches it;
+    // where the guess fails (the low value was itself marked earlier in the walk) and the replay
+    // does not pass over such a neighbour, the replay computes it. With the replay's marks alone,
+    // 8 threads computed about 16% more points than the walk takes; with the guesses, under 1%,
+    // and the replay computes about one point in 200.
+    // A value is read only where its thread computed it: the slots need no clearing, and their
+    // pages are taken by the threads that fill them. The marks start as the map stands, set by the
     // threads too.
     const std::unique_ptr<real[]> values(new real[static_cast<std::size_t>(total)]);
+    const std::unique_ptr<unsigned char[]> computed(new unsigned char[static_cast<std::size_t>(total)]);
+    // 0: open; 1: computed before or marked by the walk; 2: guessed to be marked (see above).
     std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
     for_each_point(state, total, balanced_block(state, total), [&](std::int64_t visit) {
         const GridPoint p = point_at(visit);
         marked[static_cast<std::size_t>(visit)].store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1,
                                                       std::memory_order_relaxed);
     });
-    // The visit number of a grid point.
-    const auto visit_of = [&n](int i, int j, int k) {
-        return (static_cast<std::int64_t>(i - 1) * n[1] + (j - 1)) * n[2] + (k - 1);
+    // Calls mark(i, j, k, visit) for each neighbour of p inside the grid (no wrap-around), and p.
+    const auto for_each_neighbour = [&n](const GridPoint& p, const auto& mark) {
+        for (int kk = std::max(p.k - 1, 1); kk <= std::min(p.k + 1, n[2]); ++kk) {
+            for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
+                for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
+                    mark(ii, jj, kk, (static_cast<std::int64_t>(ii - 1) * n[1] + (jj - 1)) * n[2] + (kk - 1));
+                }
+            }
+        }
     };
     std::vector<std::int64_t> kept;
-    // Short blocks keep the threads close behind the replay: with blocks of 16 points, 8 threads
-    // computed about 10% more points than the walk takes (the next row's neighbours of a low value
-    // were already being computed when it was replayed); with 8, about 4%.
+    // Short blocks keep the threads close behind the replay, so that few guesses are needed.
     constexpr std::int64_t walk_block = 8;
     for_each_point(
         state, total, walk_block,
         [&](std::int64_t visit) {
-            const std::size_t slot = static_cast<std::size_t>(visit);
-            if (marked[slot].load(std::memory_order_relaxed) != 0) return;
-            values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(visit)));
+            const auto slot = static_cast<std::size_t>(visit);
+            const bool open = marked[slot].load(std::memory_order_relaxed) == 0;
+            computed[slot] = open ? 1 : 0;
+            if (!open) return;
+            const GridPoint p = point_at(visit);
+            const real v = plain_value(state, tables, full_pass_rotation(state, p));
+            values[slot] = v;
+            if (v > state.slimtz.rcutlo) return;
+            for_each_neighbour(p, [&](int, int, int, std::int64_t neighbour) {
+                if (neighbour > visit) marked[static_cast<std::size_t>(neighbour)].store(2, std::memory_order_relaxed);
+            });
         },
         [&](std::int64_t first, std::int64_t last) {
             for (std::int64_t visit = first; visit < last; ++visit) {
                 const GridPoint p = point_at(visit);
                 real& value = map(p.i, p.j, p.k);
                 if (!is_not_computed(value)) continue;  // computed before, or marked earlier in the walk
-                const real v = values[static_cast<std::size_t>(visit)];
+                const auto slot = static_cast<std::size_t>(visit);
+                // Passed over by its thread on a guess that failed: computed here.
+                const real v = computed[slot] != 0 ? values[slot]
+                                                   : plain_value(state, tables, full_pass_rotation(state, p));
                 if (v <= state.slimtz.rcutlo) {
                     // Mark as the walk does, and tell the threads not to compute the marked points.
-                    for (int kk = std::max(p.k - 1, 1); kk <= std::min(p.k + 1, n[2]); ++kk) {
-                        for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
-                            for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
-                                if (is_not_computed(map(ii, jj, kk))) {
-                                    marked[static_cast<std::size_t>(visit_of(ii, jj, kk))].store(
-                                        1, std::memory_order_relaxed);
-                                }
-                            }
+                    for_each_neighbour(p, [&](int ii, int jj, int kk, std::int64_t neighbour) {
+                        if (is_not_computed(map(ii, jj, kk))) {
+                            marked[static_cast<std::size_t>(neighbour)].store(1, std::memory_order_relaxed);
                         }
-                    }
+                    });
                     mark_neighbours(map, p.i, p.j, p.k);
                 }
                 value = v;
