@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "foundations/numerics/parallel_loop.hpp"
@@ -226,32 +227,42 @@ namespace {
 constexpr std::size_t registrations_per_batch = std::size_t{1} << 18;
 /// Fewer registrations than this are written on the calling thread alone.
 constexpr std::size_t registrations_worth_threads = 4096;
+/// Entries of the list a thread gathers the registrations of at a time, when the whole list's fit
+/// one batch.
+constexpr std::int64_t entries_per_gathering_block = 2048;
+
+/// A batch of registrations in list order: the parts one after the other.
+using RegistrationParts = std::vector<std::span<const Registration>>;
 
 /// Writes a batch of registrations (in list order, inside `box`) in the cube, one l plane a task
 /// on the run's threads: in each plane the terms come in list order, and the first with a value
 /// other than 0 wins its cell, as ckahkl registers them one by one. Which cells are won is kept
 /// in a bit per cell of the box (`won`, one set a plane) rather than read back from the cube,
 /// whose pages are then written once and never read.
-void write_registrations(const std::vector<Registration>& batch, const xxpand::WrittenBox& box,
+void write_registrations(const RegistrationParts& batch, const xxpand::WrittenBox& box,
                          std::vector<std::vector<bool>>& won, xxpand& cube, bool phased, int threads) {
     const std::size_t planes = won.size();
+    std::size_t count = 0;
+    for (const auto& part : batch) count += part.size();
     // The terms of each plane, in list order (a counting sort by l).
     std::vector<std::size_t> plane_start(planes + 1, 0);
-    for (const Registration& term : batch) plane_start[at_index(term.index[2] - box.low[2]) + 1] += 1;
+    for (const auto& part : batch) {
+        for (const Registration& term : part) plane_start[at_index(term.index[2] - box.low[2]) + 1] += 1;
+    }
     for (std::size_t p = 0; p < planes; ++p) plane_start[p + 1] += plane_start[p];
     std::vector<std::size_t> next(plane_start.begin(), plane_start.end() - 1);
-    std::vector<std::uint32_t> order(batch.size());
-    for (std::size_t t = 0; t < batch.size(); ++t) {
-        order[next[at_index(batch[t].index[2] - box.low[2])]++] = static_cast<std::uint32_t>(t);
+    std::vector<const Registration*> order(count);
+    for (const auto& part : batch) {
+        for (const Registration& term : part) order[next[at_index(term.index[2] - box.low[2])]++] = &term;
     }
     const std::size_t row = at_index(box.high[0] - box.low[0] + 1);
     // A few terms are written sooner than threads start.
-    const int workers = batch.size() < registrations_worth_threads ? 1 : threads;
+    const int workers = count < registrations_worth_threads ? 1 : threads;
     parallel_for(static_cast<std::int64_t>(planes), {workers, 1}, [&](std::int64_t first, std::int64_t last, int) {
         for (auto p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(last); ++p) {
             std::vector<bool>& plane = won[p];
             for (std::size_t n = plane_start[p]; n < plane_start[p + 1]; ++n) {
-                const Registration& term = batch[order[n]];
+                const Registration& term = *order[n];
                 const Hkl& index = term.index;
                 const std::size_t bit = at_index(index[0] - box.low[0]) + row * at_index(index[1] - box.low[1]);
                 if (plane[bit]) continue;
@@ -261,6 +272,12 @@ void write_registrations(const std::vector<Registration>& batch, const xxpand::W
         }
     });
 }
+
+/// The registrations of entries [first, last) of a list, in list order, with the box they span.
+struct GatheredPart {
+    std::vector<Registration> terms;
+    xxpand::WrittenBox box{xxpand::highest, xxpand::lowest};
+};
 
 }  // namespace
 
@@ -272,59 +289,92 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
     }
     cube.allocate();
     cube.clear_values();
-    // Each term as ckahkl registers it, in the order of the list, entry by entry.
-    const auto for_each_term = [&](const auto& take) {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
-            const Hkl hkl = unpack_hkl(list.packed[i]);
-            const Equivalents equivalents = expan1(hkl, crystal, symmetry, fast);
-            for (int t = 0; t < equivalents.count; ++t) {
-                const Equivalent& term = equivalents.term[at_index(t)];
-                const real phase =
-                    phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
-                take(registration_of(term.hkl, list.values[i], phase));
-            }
-            take.entry_done();
+    // The terms of entry i as ckahkl registers them, in order.
+    const auto for_each_term_of = [&](std::size_t i, const auto& take) {
+        const Hkl hkl = unpack_hkl(list.packed[i]);
+        const Equivalents equivalents = expan1(hkl, crystal, symmetry, fast);
+        for (int t = 0; t < equivalents.count; ++t) {
+            const Equivalent& term = equivalents.term[at_index(t)];
+            const real phase = phased ? equivalent_phase(hkl, list.phases[i], term, crystal, symmetry) : 0.0f;
+            take(registration_of(term.hkl, list.values[i], phase));
+        }
+    };
+    const auto widen = [](xxpand::WrittenBox& box, const Hkl& index) {
+        for (std::size_t m = 0; m < 3; ++m) {
+            box.low[m] = std::min(box.low[m], index[m]);
+            box.high[m] = std::max(box.high[m], index[m]);
         }
     };
     // A term outside the cube ends the run before any is registered.
     int terms = 0;
     xxpand::WrittenBox box{xxpand::highest, xxpand::lowest};
-    struct Counting {
-        int& terms;
-        xxpand::WrittenBox& box;
-        void operator()(const Registration& term) const {
-            terms += 1;
-            for (std::size_t m = 0; m < 3; ++m) {
-                box.low[m] = std::min(box.low[m], term.index[m]);
-                box.high[m] = std::max(box.high[m], term.index[m]);
+    const auto entries = static_cast<std::size_t>(list.count);
+    const auto operators = static_cast<std::size_t>(
+        std::clamp(symmetry.nsym[at_index(std::clamp(crystal, 1, 3) - 1)], 1, max_symmetry_operators));
+    if (threads > 1 && entries * 2 * operators <= registrations_per_batch &&
+        entries >= static_cast<std::size_t>(entries_per_gathering_block)) {
+        // Every registration fits one batch: the threads gather them part by part, each part's
+        // in list order, and the parts are written in list order. The first fatal end in list order
+        // is the one raised (the loop rethrows the lowest block's).
+        const std::int64_t blocks =
+            (static_cast<std::int64_t>(entries) + entries_per_gathering_block - 1) / entries_per_gathering_block;
+        std::vector<GatheredPart> parts(static_cast<std::size_t>(blocks));
+        parallel_for(blocks, {threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t b = first; b < last; ++b) {
+                GatheredPart& part = parts[static_cast<std::size_t>(b)];
+                const auto begin = static_cast<std::size_t>(b * entries_per_gathering_block);
+                const std::size_t end = std::min(entries, begin + entries_per_gathering_block);
+                part.terms.reserve((end - begin) * 2 * operators);
+                for (std::size_t i = begin; i < end; ++i) {
+                    for_each_term_of(i, [&](const Registration& term) {
+                        part.terms.push_back(term);
+                        widen(part.box, term.index);
+                    });
+                }
             }
+        });
+        RegistrationParts batch;
+        for (const GatheredPart& part : parts) {
+            if (part.terms.empty()) continue;
+            terms += static_cast<int>(part.terms.size());
+            widen(box, part.box.low);
+            widen(box, part.box.high);
+            batch.emplace_back(part.terms);
         }
-        void entry_done() const {}
-    };
-    for_each_term(Counting{terms, box});
-    if (terms > 0) {
-        cube.prepare_cells(box);
-        const std::size_t plane_cells =
-            at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
-        std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
-                                           std::vector<bool>(plane_cells, false));
-        std::vector<Registration> batch;
-        batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
-        struct Gathering {
-            std::vector<Registration>& batch;
-            const std::function<void()>& flush;
-            void operator()(const Registration& term) const { batch.push_back(term); }
-            // A batch ends only between entries: an entry's terms stay together.
-            void entry_done() const {
+        if (terms > 0) {
+            cube.prepare_cells(box);
+            std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
+                                               std::vector<bool>(at_index(box.high[0] - box.low[0] + 1) *
+                                                                     at_index(box.high[1] - box.low[1] + 1),
+                                                                 false));
+            write_registrations(batch, box, won, cube, phased, threads);
+        }
+    } else {
+        for (std::size_t i = 0; i < entries; ++i) {
+            for_each_term_of(i, [&](const Registration& term) {
+                terms += 1;
+                widen(box, term.index);
+            });
+        }
+        if (terms > 0) {
+            cube.prepare_cells(box);
+            const std::size_t plane_cells =
+                at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
+            std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
+                                               std::vector<bool>(plane_cells, false));
+            std::vector<Registration> batch;
+            batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
+            const auto flush = [&] {
+                write_registrations({std::span<const Registration>(batch)}, box, won, cube, phased, threads);
+                batch.clear();
+            };
+            for (std::size_t i = 0; i < entries; ++i) {
+                for_each_term_of(i, [&](const Registration& term) { batch.push_back(term); });
+                // A batch ends only between entries: an entry's terms stay together.
                 if (batch.size() >= registrations_per_batch) flush();
             }
-        };
-        const std::function<void()> flush = [&] {
-            write_registrations(batch, box, won, cube, phased, threads);
-            batch.clear();
-        };
-        for_each_term(Gathering{batch, flush});
-        if (!batch.empty()) flush();
+            if (!batch.empty()) flush();
+        }
     }
     if (crystal != 1 && crystal != 2) return list.count;
     const char* letter = crystal == 1 ? "A" : "B";

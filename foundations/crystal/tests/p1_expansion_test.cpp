@@ -324,41 +324,50 @@ TEST(Expansion, RegistersAsTermByTermRegistrationInListOrderDoes) {
 }
 
 TEST(Expansion, OnAnyThreadCountRegistersAsTermByTermRegistrationDoes) {
-    // A long list of repeated indices, a third of them of value 0, in P222 (four terms an entry
-    // off the zero plane): more terms than one batch of the threads' writing holds. On 1 and on 3
-    // threads the cube is the one ckahkl makes term by term in list order.
+    // Long lists of repeated indices, a third of them of value 0, in P222 (four terms an entry
+    // off the zero plane). On 1, 3 and 8 threads the cube is the one ckahkl makes term by term in
+    // list order: with more terms than one batch of the threads' writing holds (gathered on the
+    // calling thread, written batch by batch), and with fewer (gathered by the threads in parts).
+    struct Case {
+        int entries;
+        bool more_than_a_batch;
+    };
     const spgcym p222 = group("P222");
-    ReflectionColumns a;
-    std::mt19937 random(17);
-    for (int i = 0; i < 70000; ++i) {
-        const Hkl hkl{static_cast<int>(random() % 21) - 10, static_cast<int>(random() % 21) - 10,
-                      static_cast<int>(random() % 21) - 10};
-        const real value = random() % 3 == 0 ? 0.0f : static_cast<real>(1 + random() % 1000);
-        a.add(hkl, value, static_cast<real>(random() % 360));
-    }
-    for (const bool phased : {false, true}) {
-        SCOPED_TRACE(phased);
-        xxpand reference;
-        const int reference_terms = register_term_by_term(a, p222, phased, reference);
-        ASSERT_GT(reference_terms, 1 << 18);
-        for (const int threads : {1, 3}) {
-            SCOPED_TRACE(threads);
-            xxpand expanded;
-            std::ostringstream quiet;
-            EXPECT_EQ(expand(1, a.view(), expanded, p222, false, phased, quiet, quiet, threads), reference_terms);
-            int differences = 0;
-            for (int l = 0; l <= 11; ++l) {
-                for (int k = -11; k <= 11; ++k) {
-                    for (int h = -11; h <= 11; ++h) {
-                        differences += expanded.xpval(h, k, l) != reference.xpval(h, k, l);
-                        differences += expanded.xpphs(h, k, l) != reference.xpphs(h, k, l);
+    for (const Case c : {Case{70000, true}, Case{30000, false}}) {
+        SCOPED_TRACE(c.entries);
+        ReflectionColumns a;
+        std::mt19937 random(17);
+        for (int i = 0; i < c.entries; ++i) {
+            const Hkl hkl{static_cast<int>(random() % 21) - 10, static_cast<int>(random() % 21) - 10,
+                          static_cast<int>(random() % 21) - 10};
+            const real value = random() % 3 == 0 ? 0.0f : static_cast<real>(1 + random() % 1000);
+            a.add(hkl, value, static_cast<real>(random() % 360));
+        }
+        for (const bool phased : {false, true}) {
+            SCOPED_TRACE(phased);
+            xxpand reference;
+            const int reference_terms = register_term_by_term(a, p222, phased, reference);
+            EXPECT_EQ(reference_terms > (1 << 18), c.more_than_a_batch);
+            for (const int threads : {1, 3, 8}) {
+                SCOPED_TRACE(threads);
+                xxpand expanded;
+                std::ostringstream quiet;
+                EXPECT_EQ(expand(1, a.view(), expanded, p222, false, phased, quiet, quiet, threads),
+                          reference_terms);
+                int differences = 0;
+                for (int l = 0; l <= 11; ++l) {
+                    for (int k = -11; k <= 11; ++k) {
+                        for (int h = -11; h <= 11; ++h) {
+                            differences += expanded.xpval(h, k, l) != reference.xpval(h, k, l);
+                            differences += expanded.xpphs(h, k, l) != reference.xpphs(h, k, l);
+                        }
                     }
                 }
+                EXPECT_EQ(differences, 0);
+                ASSERT_TRUE(expanded.written_box().has_value());
+                EXPECT_EQ(expanded.written_box()->low, reference.written_box()->low);
+                EXPECT_EQ(expanded.written_box()->high, reference.written_box()->high);
             }
-            EXPECT_EQ(differences, 0);
-            ASSERT_TRUE(expanded.written_box().has_value());
-            EXPECT_EQ(expanded.written_box()->low, reference.written_box()->low);
-            EXPECT_EQ(expanded.written_box()->high, reference.written_box()->high);
         }
     }
 }
@@ -377,6 +386,23 @@ TEST(Expansion, ATermOutsideTheCubeEndsTheRunBeforeAnyIsRegistered) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], " CKAHKL> *Fatal* Can not pack the H index -- -250. Current MAXH is   250");
     EXPECT_EQ(cube.xpval(1, 2, 3), 0.0f);
+
+    // A long list whose terms the threads gather in parts: the first term outside in list order
+    // is named, though later parts, with other terms outside, may be gathered sooner.
+    ReflectionColumns long_list;
+    for (int i = 0; i < 20000; ++i) {
+        const Hkl hkl = i == 5000 ? Hkl{0, -250, 3} : i == 9000 ? Hkl{-250, 0, 1} : Hkl{1 + i % 7, 2, 3};
+        long_list.add(hkl, 5.0f);
+    }
+    for (const int threads : {1, 3, 8}) {
+        xxpand long_cube;
+        const std::vector<std::string> long_lines =
+            fatal_lines([&] { expand(1, long_list.view(), long_cube, p1, false, false, quiet, quiet, threads); });
+        ASSERT_GE(long_lines.size(), 2u) << threads;
+        EXPECT_EQ(long_lines[1], " CKAHKL> *Fatal* Can not pack the K index -- -250. Current MAXK is   250")
+            << threads;
+        EXPECT_EQ(long_cube.xpval(1, 2, 3), 0.0f) << threads;
+    }
 }
 
 TEST(LookupCube, IsAllocatedOnlyWhenFirstNeededAndClearedBetweenExpansions) {
