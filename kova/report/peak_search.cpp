@@ -116,9 +116,9 @@ bool scan_peaks(State& state, std::span<const real> map, MapKind kind, real thre
             for (int i = 1; i <= n[0]; ++i) {
                 scanned = true;
                 const GridPoint point{i, j, k};
-                const int index = foundations::pakind(point, n);
                 const real v = grid_map(i, j, k);
                 if (!(v > threshold) || !is_local_maximum(grid_map, point, v)) continue;
+                const int index = foundations::pakind(point, n);
                 const int same = kind == MapKind::translation ? 0 : smpeak(state, point);
                 if (same > 0) {
                     int& saved = peaks.ipeak[static_cast<std::size_t>(same - 1)];
