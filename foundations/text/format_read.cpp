@@ -520,7 +520,8 @@ bool read_numbers_at(std::string_view record, std::span<const FieldPlace> places
             long long value = 0;
             if (!parse_integer(field, place.blank_zero, value)) return false;
             values[i] = static_cast<double>(value);
-        } else if (!parse_real(field, place.decimals, place.blank_zero, values[i])) {
+        } else if (!parse_plain_real(field, place.decimals, place.blank_zero, values[i]) &&
+                   !parse_real(field, place.decimals, place.blank_zero, values[i])) {
             return false;
         }
     }
