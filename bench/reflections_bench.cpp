@@ -1,8 +1,11 @@
 // Speed of the reflection path on the real 1CBS data (14540 reflections, P212121): reading,
 // selecting the large terms, expanding crystal A into the look-up cube and the large terms in
-// place; and the selection of 250000 large terms from a full crystal-A list.
+// place; and the selection of 250000 large terms from a full crystal-A list. Also the reading
+// alone of the two files of the shipped cross-rotation job (examples/1cbs/cross.com).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -16,6 +19,7 @@
 #include "foundations/reflections/resolution_shells.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/crystal/symmetry.hpp"
+#include "foundations/reflections/reflection_reader.hpp"
 
 namespace foundations {
 namespace {
@@ -149,6 +153,34 @@ void BM_SelectLargeTermsFromAFullList(benchmark::State& state) {
     state.counters["large_terms"] = crystal.b.nbig;
 }
 BENCHMARK(BM_SelectLargeTermsFromAFullList)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTheShippedCrossFiles(benchmark::State& state) {
+    // The two files and formats of examples/1cbs/cross.com: the model box (24990 records, the
+    // sigma read past the end of each record) and the 1CBS data (14540 records).
+    const bench_support::ScratchFolder folder{
+        bench_support::data_files(EXAMPLES_DATA, {"model_p1box.hkl", "1cbs_fobs.hkl"})};
+    struct Job {
+        const char* file;
+        const char* format;
+    };
+    const std::array<Job, 2> jobs{{{"model_p1box.hkl", "(3I4, F8.2, 20X, F8.2)"}, {"1cbs_fobs.hkl", "(3I4, 2F8.2)"}}};
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        for (const Job& job : jobs) {
+            ReflectionFile file(job.file, job.format, false);
+            if (!file.open()) state.SkipWithError("a shipped file does not open");
+            real sum = 0;
+            const bool read = read_pass(file, false, [&](const Reflection& r) {
+                sum += r.f + r.sigma + static_cast<real>(r.hkl[0]);
+                ++records;
+            });
+            if (!read) state.SkipWithError("a shipped file does not read");
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    state.SetItemsProcessed(records);
+}
+BENCHMARK(BM_ReadTheShippedCrossFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace foundations

@@ -1,13 +1,17 @@
 // Fuzz target of the run-time format engine: a format text is parsed, written with no values and
-// with integers, and used to read fields from records.
+// with integers, and used to read fields from records; where it has field places for the list,
+// the first record read through them must read as the format reads it.
 //
 // Input: one byte with the number of fields to read (its value modulo 16), then the format text
 // up to the first newline, then the records, one a line.
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "foundations/text/format.hpp"
@@ -27,6 +31,26 @@ void write_integers(const Format& format, std::size_t count) {
         (void)format.render(values);
     } catch (const std::logic_error& error) {
         if (std::string_view(error.what()).rfind("format \"", 0) != 0) throw;
+    }
+}
+
+/// The record read through the format's field places, when it has them: it reads exactly when the
+/// format reads it, to the same values (sign included).
+void check_places(const Format& format, std::size_t count, const std::string& record,
+                  const foundations::FormatReadStatus& status, const std::vector<foundations::FormatField>& fields) {
+    const auto places = format.find_field_places(count);
+    if (!places) return;
+    std::vector<double> values(count);
+    const bool read = foundations::read_numbers_at(record, *places, values);
+    if (read != status.is_read()) std::abort();
+    if (!read) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* integer = std::get_if<long long>(&fields[i]);
+        const auto* real = std::get_if<double>(&fields[i]);
+        if (integer == nullptr && real == nullptr) std::abort();
+        const double expected = integer != nullptr ? static_cast<double>(*integer) : *real;
+        const bool both_nan = std::isnan(expected) && std::isnan(values[i]);
+        if (!both_nan && (values[i] != expected || std::signbit(values[i]) != std::signbit(expected))) std::abort();
     }
 }
 
@@ -69,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const foundations::FormatEndOfInput&) {
         }
         // The status-returning read raises nothing for a record that does not read.
-        (void)format.try_read_record(records.empty() ? std::string() : records.front(), count, fields,
-                                     text_lengths);
+        const std::string first = records.empty() ? std::string() : records.front();
+        const foundations::FormatReadStatus status = format.try_read_record(first, count, fields, text_lengths);
+        check_places(format, count, first, status, fields);
     } catch (const foundations::FormatError&) {
     }
     return 0;

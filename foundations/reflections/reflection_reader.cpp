@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <variant>
 
@@ -40,13 +41,53 @@ bool ReflectionFile::open() { return open_readable(stream_, name_); }
 bool ReflectionFile::start_pass() {
     stream_.clear();
     stream_.seekg(0);
+    line_start_ = block_end_ = 0;
+    read_to_end_ = false;
     records_ = 0;
     if (!intensities_) return true;
+    std::string_view header;
     for (int i = 0; i < 3; ++i) {
-        if (!std::getline(stream_, record_)) return false;
+        if (!take_line(header)) return false;
         ++records_;
     }
     return true;
+}
+
+/// The next line of the file without its newline; false at the end of the file. The view lasts
+/// until the next call.
+bool ReflectionFile::take_line(std::string_view& line) {
+    constexpr std::size_t block_size = 1 << 16;
+    for (;;) {
+        const char* start = block_.data() + line_start_;
+        const std::size_t left = block_end_ - line_start_;
+        if (const void* newline = left == 0 ? nullptr : std::memchr(start, '\n', left)) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+            line = {start, length};
+            line_start_ += length + 1;
+            return true;
+        }
+        if (read_to_end_) {
+            if (left == 0) return false;
+            line = {start, left};
+            line_start_ = block_end_;
+            return true;
+        }
+        // The start of a line goes to the front of the block, which grows when it cannot hold it.
+        if (left > 0) std::memmove(block_.data(), start, left);
+        line_start_ = 0;
+        block_end_ = left;
+        if (block_.size() < block_size) block_.resize(block_size);
+        if (left == block_.size()) block_.resize(2 * block_.size());
+        const std::streamsize got = stream_.rdbuf() == nullptr
+                                        ? 0
+                                        : stream_.rdbuf()->sgetn(block_.data() + block_end_,
+                                                                 static_cast<std::streamsize>(block_.size() - block_end_));
+        if (got <= 0) {
+            read_to_end_ = true;
+        } else {
+            block_end_ += static_cast<std::size_t>(got);
+        }
+    }
 }
 
 ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflection) {
@@ -69,20 +110,47 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
                     with_phase
                         ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
                         : "the format has no field for it: a reading needs h, k, l, F and sig");
-    const FormatReadStatus status = format_->try_read_views(
-        [this]() -> std::optional<std::string_view> {
-            if (!std::getline(stream_, record_)) return std::nullopt;
-            ++records_;
-            if (!record_.empty() && record_.back() == '\r') record_.pop_back();
-            return record_;
-        },
-        count, fields_);
+    auto next_record = [this]() -> std::optional<std::string_view> {
+        std::string_view line;
+        if (!take_line(line)) return std::nullopt;
+        ++records_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    };
+    if (const auto& places = places_of(count)) {
+        const std::optional<std::string_view> line = next_record();
+        if (!line) return Status::end;
+        std::array<double, 6> numbers{};
+        if (read_numbers_at(*line, *places, std::span(numbers).first(count))) {
+            for (std::size_t i = 0; i < 3; ++i) reflection.hkl[i] = static_cast<int>(numbers[i]);
+            std::array<real, 3> values{};
+            for (std::size_t i = 3; i < count; ++i) {
+                values[i - 3] = static_cast<real>(numbers[i]);
+                if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
+            }
+            reflection.f = values[0];
+            reflection.sigma = values[1];
+            reflection.phase = with_phase ? values[2] : 0.0f;
+            return Status::reflection;
+        }
+        // The record reads through the format itself, which says what does not read.
+        const FormatReadStatus status = format_->try_read_record(*line, count, fields_);
+        if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
+        return take_fields(first, count, with_phase, reflection);
+    }
+    const FormatReadStatus status = format_->try_read_views(next_record, count, fields_);
     if (status.is_end_of_input()) {
         // The end of the file between reflections ends the pass; within one it is an error.
         if (fields_.empty()) return Status::end;
         return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
     }
     if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
+    return take_fields(first, count, with_phase, reflection);
+}
+
+/// The reflection of the fields the format has read into fields_, or what is wrong with them.
+ReflectionFile::Status ReflectionFile::take_fields(std::size_t first, std::size_t count, bool with_phase,
+                                                   Reflection& reflection) {
     for (std::size_t i = 0; i < 3; ++i) {
         const auto* index = std::get_if<long long>(&fields_[i]);
         if (index == nullptr)
@@ -136,6 +204,23 @@ std::size_t ReflectionFile::missing_field(std::size_t count) {
         probe->try_read([] { return std::optional<std::string>(std::string()); }, count, fields);
     if (status.is_error()) known = status.field;
     return *known;
+}
+
+/// The places of the `count` fields of a reflection when the format reads them all from one
+/// record as numbers, h, k and l through I and the rest through F or E; nothing otherwise.
+const std::optional<std::vector<FieldPlace>>& ReflectionFile::places_of(std::size_t count) {
+    bool& known = count == 5 ? places_of_five_known_ : places_of_six_known_;
+    std::optional<std::vector<FieldPlace>>& places = count == 5 ? places_of_five_ : places_of_six_;
+    if (known) return places;
+    known = true;
+    places = format_->find_field_places(count);
+    if (places) {
+        for (std::size_t i = 0; i < places->size(); ++i) {
+            if ((*places)[i].is_integer != (i < 3)) places.reset();
+            if (!places) break;
+        }
+    }
+    return places;
 }
 
 bool read_pass(ReflectionFile& file, bool with_phase, const std::function<void(const Reflection&)>& take) {

@@ -59,18 +59,32 @@ class ReflectionFile {
   private:
     Status fail(std::size_t record, std::size_t field, const std::string& why);
     std::size_t missing_field(std::size_t count);
+    const std::optional<std::vector<FieldPlace>>& places_of(std::size_t count);
+    bool take_line(std::string_view& line);
+    Status take_fields(std::size_t first, std::size_t count, bool with_phase, Reflection& reflection);
 
     std::string name_;
     std::string format_text_;
     bool intensities_;
     std::ifstream stream_;
-    std::string record_;
+    // The file is read in large blocks; its lines are views into the block, as std::getline
+    // would give them (the last one may lack its newline).
+    std::vector<char> block_;
+    std::size_t line_start_ = 0;  // the next line's first character in block_
+    std::size_t block_end_ = 0;   // the end of what block_ holds
+    bool read_to_end_ = false;    // nothing more to take from the stream
     std::size_t records_ = 0;  // records taken in this pass, header included
     bool format_ready_ = false;
     std::optional<Format> format_;
     std::string format_problem_;
     std::optional<std::size_t> missing_of_five_;
     std::optional<std::size_t> missing_of_six_;
+    // Where h, k, l, F, sig (and phi) stand when the format reads them all from one record as
+    // numbers of the right kinds: such a record is read field by field, with no list of values.
+    bool places_of_five_known_ = false;
+    bool places_of_six_known_ = false;
+    std::optional<std::vector<FieldPlace>> places_of_five_;
+    std::optional<std::vector<FieldPlace>> places_of_six_;
     std::vector<FormatField> fields_;
     std::string problem_;
 };

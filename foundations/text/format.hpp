@@ -112,6 +112,20 @@ using RecordViewSource = std::function<std::optional<std::string_view>()>;
 
 struct FormatProgram;  // the parsed descriptor list (format_program.hpp)
 
+/// Where a numeric field of a read list stands in its record, as its format places it.
+struct FieldPlace {
+    bool is_integer = false;   ///< I (else F or E)
+    std::size_t position = 0;  ///< first column, counted from 0
+    std::size_t width = 0;
+    int decimals = 0;          ///< d of F and E: where the point is when the field has none
+    bool blank_zero = false;   ///< BZ in force
+};
+
+/// Reads the fields at `places` of `record` into `values` (as many), each exactly as the
+/// format's reads read it (columns past the end of the record are blanks; an I field's value,
+/// within 32 bits, is exact as a double); false at the first field that does not read.
+bool read_numbers_at(std::string_view record, std::span<const FieldPlace> places, std::span<double> values);
+
 /// A parsed format. Construct once (for example as a `static const` at the output statement)
 /// and use for any number of writes or reads.
 ///
@@ -188,6 +202,12 @@ public:
     /// try_read taking its records as views.
     FormatReadStatus try_read_views(const RecordViewSource& next, std::size_t count, std::vector<FormatField>& fields,
                                     std::span<const std::size_t> text_lengths = {}) const;
+
+    /// The places of the first `count` fields when the format reads them all from one record as
+    /// numbers (I, F, E), with no A, character constant, '/' or reversion before the last of
+    /// them; nothing otherwise. Reading a record field by field through these places gives what
+    /// try_read_record gives for it; where a field does not read, try_read_record says why.
+    std::optional<std::vector<FieldPlace>> find_field_places(std::size_t count) const;
 
 private:
     std::string text_;

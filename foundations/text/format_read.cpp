@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "foundations/text/format.hpp"
@@ -61,11 +62,67 @@ bool parse_integer(const FieldText& field, bool blank_zero, long long& value) {
     return true;
 }
 
+// At most 15 digits are an exact double, and so is 10^k up to k = 22: one multiplication or
+// division of the two then rounds correctly, as from_chars does (Clinger, PLDI 1990).
+constexpr unsigned long long exact_mantissa = 999'999'999'999'999ULL;
+constexpr long long exact_powers = 22;
+
+double exact_scaled(unsigned long long mantissa, long long scale) {
+    static constexpr std::array<double, exact_powers + 1> powers_of_ten{
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto m = static_cast<double>(mantissa);
+    return scale < 0 ? m / powers_of_ten[static_cast<std::size_t>(-scale)]
+                     : m * powers_of_ten[static_cast<std::size_t>(scale)];
+}
+
+// The common shape of an F field, [sign] digits [. digits] between blanks, read as parse_real
+// reads it; false for anything else (an exponent, a lone sign or point, more digits than a
+// double holds exactly), which parse_real then reads the long way.
+bool parse_plain_real(const FieldText& field, int decimals, bool blank_zero, double& value) {
+    bool negative = false;
+    bool started = false;  // a sign, digit or point has been seen
+    bool point = false;
+    bool any_digit = false;
+    long long fraction_digits = 0;
+    unsigned long long mantissa = 0;
+    for (char c : field.visible) {
+        if (c == ' ') {
+            if (!blank_zero || !started) continue;
+            c = '0';
+        }
+        if (is_digit(c)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            if (mantissa > exact_mantissa) return false;
+            any_digit = started = true;
+            if (point) ++fraction_digits;
+        } else if (c == '.' && !point) {
+            point = started = true;
+        } else if ((c == '+' || c == '-') && !started) {
+            negative = c == '-';
+            started = true;
+        } else {
+            return false;
+        }
+    }
+    if (!started) {  // all blank
+        value = 0;
+        return true;
+    }
+    if (!any_digit) return false;
+    const long long scale = -(point ? fraction_digits : static_cast<long long>(decimals));
+    if (scale < -exact_powers || scale > exact_powers) return false;
+    const double magnitude = exact_scaled(mantissa, scale);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // Fw.d and Ew.d: [sign] digits [. digits] [exponent], the exponent being a letter E or D
 // (either case) with an optional sign, or a sign alone ("1.5+02"), followed by digits. Without
 // a point the value is the digits times 10^-d. Blanks as for parse_integer. An all-blank field is
 // 0; a field needs at least one digit before the exponent.
 bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& value) {
+    if (parse_plain_real(field, decimals, blank_zero, value)) return true;
     enum class Part { before, mantissa, exponent_sign, exponent };
     Part part = Part::before;
     bool negative = false;
@@ -138,6 +195,13 @@ bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& v
         return true;
     }
     const long long scale = (exponent_negative ? -exponent : exponent) - (point ? fraction_digits : decimals);
+    if (count <= 15 && scale >= -exact_powers && scale <= exact_powers) {
+        unsigned long long mantissa = 0;
+        for (std::size_t i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<unsigned>(digits[i] - '0');
+        const double magnitude = exact_scaled(mantissa, scale);
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
     char* end = digits.data() + count;
     *end++ = 'e';
     end = std::to_chars(end, digits.data() + digits.size(), scale).ptr;
@@ -151,6 +215,66 @@ bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& v
     }
     value = negative ? -magnitude : magnitude;
     return true;
+}
+
+// The places of the first `count` fields: the walk of run_input over the program without a record,
+// giving up at whatever would read something other than a number or leave the first record.
+std::optional<std::vector<FieldPlace>> find_places(const FormatProgram& program, std::size_t count) {
+    std::vector<FieldPlace> places;
+    GroupCounters groups;
+    std::size_t position = 0;
+    bool blank_zero = false;
+    std::size_t pc = 0;
+    const auto& code = program.code;
+    for (;;) {
+        if (pc == code.size()) {
+            if (places.size() == count) return places;
+            return std::nullopt;  // a reversion to the next record, or no data descriptor
+        }
+        const Instruction& in = code[pc++];
+        switch (in.op) {
+            case Op::integer:
+            case Op::fixed:
+            case Op::exponent:
+                for (int r = 0; r < in.repeat; ++r) {
+                    if (places.size() == count) return places;
+                    const auto width = static_cast<std::size_t>(in.width);
+                    places.push_back({in.op == Op::integer, position, width, in.digits, blank_zero});
+                    position += width;
+                }
+                break;
+            case Op::text:
+            case Op::literal:
+            case Op::slash:
+                return std::nullopt;
+            case Op::skip:
+                position += static_cast<std::size_t>(in.width);
+                break;
+            case Op::tab:
+                position = static_cast<std::size_t>(in.width - 1);
+                break;
+            case Op::tab_left:
+                position = position > static_cast<std::size_t>(in.width)
+                               ? position - static_cast<std::size_t>(in.width)
+                               : 0;
+                break;
+            case Op::colon:
+                if (places.size() == count) return places;
+                break;
+            case Op::dollar:
+                break;
+            case Op::blank_null:
+                blank_zero = false;
+                break;
+            case Op::blank_zero:
+                blank_zero = true;
+                break;
+            case Op::group_begin:
+            case Op::group_end:
+                pc = groups.step(in, pc);
+                break;
+        }
+    }
 }
 
 // "F8.2": the descriptor of a field.
@@ -382,6 +506,26 @@ void Format::read(const RecordSource& next, std::size_t count, std::vector<Forma
 void Format::read_record(std::string_view record, std::size_t count, std::vector<FormatField>& fields,
                          std::span<const std::size_t> text_lengths) const {
     read_from_record(*program_, text_, record, count, fields, text_lengths, throw_failure);
+}
+
+std::optional<std::vector<FieldPlace>> Format::find_field_places(std::size_t count) const {
+    return find_places(*program_, count);
+}
+
+bool read_numbers_at(std::string_view record, std::span<const FieldPlace> places, std::span<double> values) {
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const FieldPlace& place = places[i];
+        const FieldText field = field_at(record, place.position, place.width);
+        if (place.is_integer) {
+            long long value = 0;
+            if (!parse_integer(field, place.blank_zero, value)) return false;
+            values[i] = static_cast<double>(value);
+        } else if (!parse_plain_real(field, place.decimals, place.blank_zero, values[i]) &&
+                   !parse_real(field, place.decimals, place.blank_zero, values[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<FormatField> Format::read(const RecordSource& next, std::size_t count) const {

@@ -1,9 +1,17 @@
 // Tests of the reflection reader: a pass through a small file, the filter's order of tests, the
-// counts and their lines, files of intensities, and the problem line of a fatal end.
+// counts and their lines, files of intensities, the problem line of a fatal end, awkward records
+// and the lines of files as they end.
 #include "foundations/reflections/reflection_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +169,165 @@ TEST(ReflectionReader, PhasesAndTheProblemOfARecordThatDoesNotRead) {
               (std::vector<std::string>{"", " FATAL", " READER> what", " ABORT"}));
     EXPECT_EQ(with_problem("\n FATAL\n ABORT", problem_line, ""),
               (std::vector<std::string>{"", " FATAL", " ABORT"}));
+}
+
+// A record after a good one, read by the reader as the format reads it alone: the same values,
+// or the problem naming the record, the field and what the format says of it.
+TEST(ReflectionReader, AwkwardRecordsReadAsTheFormatReadsThem) {
+    struct Reading {
+        const char* format;
+        bool with_phase;
+    };
+    const std::vector<Reading> readings{{"(3I4, 2F8.2)", false},
+                                        {"(3I4, F8.2, 20X, F8.2)", false},
+                                        {"(3I4, 3F8.2)", true},
+                                        {"(BZ, 3I4, 3F8.0)", true},
+                                        {"(T5, I4, TL8, I4, T9, I4, 2F8.2)", false},
+                                        {"(3I4, F8.2, E10.3)", false}};
+    const std::vector<std::string> records{
+        "  12  -3   7  123.45    5.67   90.00",
+        "   1   2   3   12345     100",           // F without a point
+        "   1   2   3",                           // short: F and sig past its end
+        "",                                       // an empty line
+        "   1   2   3   -0.00   +0.00  -45.",     // signed zeros
+        "   1   2   3       -   1.00",            // a sign alone
+        "   1   2   3  1.5E+2   1.5+02  1.5D2",    // exponents
+        "   1   2   3   1 2.5  1  2  ",            // blanks within fields
+        "   1   2   3  12x.45    1.00",            // a letter
+        "   1   2   3  1.0E99    1.00    1.00",    // beyond single precision
+        "   1   2   3 1.0E-99 1.0E-50 1.0E-45",    // below it
+        "9999   2   3    1.00    1.00",            // an index of four digits
+        "  1-   2   3    1.00    1.00",            // a sign after the digits
+        "   1   2   3    1.00    1.00\r",          // a carriage return ends the line
+        "   1   2   3\t   1.00    1.00",           // a tab
+        "   1   2   3    1.00    1.00    1.00    1.00    1.00    1.00",
+    };
+    const std::string good = "   4   5   6    7.00    8.00    9.00    1.00    2.00";
+    const std::array<std::string, 6> names{"h", "k", "l", "F", "sig", "phi"};
+    ScratchFolder folder;
+    for (const Reading& reading : readings) {
+        const Format format(reading.format);
+        const std::size_t count = reading.with_phase ? 6 : 5;
+        for (const std::string& record : records) {
+            SCOPED_TRACE(std::string(reading.format) + " |" + record + "|");
+            ReflectionFile file(folder.write("awkward.hkl", {good, record}), reading.format, false);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.start_pass());
+            Reflection r;
+            ASSERT_EQ(file.next(reading.with_phase, r), ReflectionFile::Status::reflection);
+            std::string line = record;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<FormatField> fields;
+            const FormatReadStatus status = format.try_read_record(line, count, fields);
+            const auto status_of_next = file.next(reading.with_phase, r);
+            if (status.is_error()) {
+                ASSERT_EQ(status_of_next, ReflectionFile::Status::unreadable);
+                EXPECT_EQ(file.problem(), "Record 2, field " + std::to_string(status.field) + " (" +
+                                              names[status.field - 1] +
+                                              ") of format " + reading.format + ": " + status.detail);
+                continue;
+            }
+            ASSERT_TRUE(status.is_read());
+            std::array<real, 3> values{};
+            for (std::size_t i = 3; i < count; ++i) values[i - 3] = static_cast<real>(std::get<double>(fields[i]));
+            const auto beyond = std::find_if(values.begin(), values.end(), [](real v) { return !std::isfinite(v); });
+            if (beyond != values.end()) {
+                ASSERT_EQ(status_of_next, ReflectionFile::Status::unreadable);
+                EXPECT_EQ(file.problem(), "Record 2, field " + std::to_string(beyond - values.begin() + 4) + " (" +
+                                              names[static_cast<std::size_t>(beyond - values.begin()) + 3] +
+                                              ") of format " + reading.format +
+                                              ": the value is beyond single precision");
+                continue;
+            }
+            ASSERT_EQ(status_of_next, ReflectionFile::Status::reflection) << file.problem();
+            for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.hkl[i], std::get<long long>(fields[i]));
+            EXPECT_EQ(r.f, values[0]);
+            EXPECT_EQ(std::signbit(r.f), std::signbit(values[0]));
+            EXPECT_EQ(r.sigma, values[1]);
+            EXPECT_EQ(r.phase, values[2]);
+            EXPECT_EQ(file.next(reading.with_phase, r), ReflectionFile::Status::end);
+        }
+    }
+}
+
+// Files far larger than the reader's block, with lines of every ending: each record is read once
+// and in order, pass after pass, whatever block it falls in.
+TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
+    struct Layout {
+        const char* name;
+        const char* ending;         // of every line
+        bool last_newline;          // the last line ends with the ending
+        std::size_t long_line = 0;  // the record of this number (1-based) is padded to 70000 columns
+    };
+    const std::vector<Layout> layouts{{"lf.hkl", "\n", true},
+                                      {"crlf.hkl", "\r\n", true},
+                                      {"open.hkl", "\n", false},
+                                      {"open_crlf.hkl", "\r\n", false},
+                                      {"long.hkl", "\n", true, 2000},
+                                      {"long_last.hkl", "\n", false, 12000}};
+    constexpr int reflections = 12000;
+    const auto record_of = [](int i) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%4d%4d%4d%8.2f%8.2f", i % 50 - 25, -(i % 7), i / 100,
+                      0.01 * i + 0.5, 0.001 * (i % 997));
+        return std::string(text.data());
+    };
+    ScratchFolder folder;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::string text;
+        for (int i = 1; i <= reflections; ++i) {
+            text += record_of(i);
+            if (static_cast<std::size_t>(i) == layout.long_line) text.append(70000, ' ');
+            if (i < reflections || layout.last_newline) text += layout.ending;
+        }
+        std::ofstream(folder.path() / layout.name, std::ios::binary) << text;
+        ReflectionFile file((folder.path() / layout.name).string(), "(3I4, 2F8.2)", false);
+        ASSERT_TRUE(file.open());
+        for (int pass = 0; pass < 2; ++pass) {
+            int i = 0;
+            bool all_match = true;
+            ASSERT_TRUE(read_pass(file, false, [&](const Reflection& r) {
+                ++i;
+                const std::string record = record_of(i);
+                const Hkl hkl{std::atoi(record.substr(0, 4).c_str()), std::atoi(record.substr(4, 4).c_str()),
+                              std::atoi(record.substr(8, 4).c_str())};
+                const real f = static_cast<real>(std::strtod(record.substr(12, 8).c_str(), nullptr));
+                const real sigma = static_cast<real>(std::strtod(record.substr(20, 8).c_str(), nullptr));
+                if (all_match && (r.hkl != hkl || r.f != f || r.sigma != sigma)) {
+                    ADD_FAILURE() << "record " << i << " |" << record << "| reads " << r.hkl[0] << " " << r.hkl[1]
+                                  << " " << r.hkl[2] << " " << r.f << " " << r.sigma;
+                    all_match = false;
+                }
+            }));
+            EXPECT_EQ(i, reflections);
+        }
+    }
+}
+
+// A reflection over two lines (a '/' in the format) across the reader's blocks, and a file that
+// ends within one.
+TEST(ReflectionReader, ReflectionsOverTwoLinesAndAFileEndingWithinOne) {
+    constexpr int reflections = 9000;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= reflections; ++i) {
+        lines.push_back(std::string(4 - std::to_string(i % 1000).size(), ' ') + std::to_string(i % 1000) +
+                        "   0   1");
+        lines.push_back("   " + std::to_string(i % 10) + ".25    1.00");
+    }
+    lines.push_back("   7   8   9");
+    ScratchFolder folder;
+    ReflectionFile file(folder.write("two.hkl", lines), "(3I4, /, 2F8.2)", false);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.start_pass());
+    Reflection r;
+    for (int i = 1; i <= reflections; ++i) {
+        ASSERT_EQ(file.next(false, r), ReflectionFile::Status::reflection) << i;
+        ASSERT_EQ(r.hkl, (Hkl{i % 1000, 0, 1})) << i;
+        ASSERT_EQ(r.f, static_cast<real>(i % 10) + 0.25f) << i;
+    }
+    ASSERT_EQ(file.next(false, r), ReflectionFile::Status::unreadable);
+    EXPECT_EQ(file.problem(), "Record 18002, field 4 (F) of format (3I4, /, 2F8.2): the file ends before it");
 }
 
 TEST(ReflectionReader, IndexBoxWidensToEveryIndex) {

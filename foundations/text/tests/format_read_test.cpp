@@ -338,5 +338,171 @@ TEST(FormatInput, TryReadRecordWalksAFileToItsEnd) {
     EXPECT_EQ(past.message, "format \"(3I4, F8.2)\": end of input after 4 of 5 fields");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reads through field places
+
+// Reads `record` through the field places of `format`, if it has them, and through the format
+// itself: both read or neither does, and the values are the same doubles (sign included). False
+// when the format has no places for the list.
+bool expect_places_read_as_the_format(const Format& format, std::size_t count, const std::string& record) {
+    SCOPED_TRACE(format.text() + " |" + record + "|");
+    const auto places = format.find_field_places(count);
+    if (!places) return false;
+    std::vector<FormatField> fields;
+    const FormatReadStatus status = format.try_read_record(record, count, fields);
+    std::vector<double> values(count, -1.0);
+    const bool read = read_numbers_at(record, *places, values);
+    EXPECT_EQ(read, status.is_read()) << status.message;
+    if (!read || !status.is_read()) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double expected = std::holds_alternative<long long>(fields[i])
+                                    ? static_cast<double>(std::get<long long>(fields[i]))
+                                    : std::get<double>(fields[i]);
+        EXPECT_EQ(values[i], expected) << "field " << i + 1;
+        EXPECT_EQ(std::signbit(values[i]), std::signbit(expected)) << "field " << i + 1;
+    }
+    return true;
+}
+
+TEST(FormatInput, FieldPlacesSayWhereEachNumberStands) {
+    struct Case {
+        const char* format;
+        std::size_t count;
+        std::vector<std::size_t> positions;  // empty: the format has no places for the list
+        std::vector<bool> blank_zero;        // per field, when given
+    };
+    const std::vector<Case> cases{
+        {"(3I4, 2F8.2)", 5, {0, 4, 8, 12, 20}, {}},
+        {"(3I4, F8.2, 20X, F8.2)", 5, {0, 4, 8, 12, 40}, {}},
+        {"(3I4, 3F8.2)", 5, {0, 4, 8, 12, 20}, {}},  // the list ends before the last field
+        {"(2X, 3I3, T20, F8.2, TL4, E10.3)", 5, {2, 5, 8, 19, 23}, {}},
+        {"(2(I2, 1X), I4, BZ, 2F6.1, BN, F4.0)", 6, {0, 3, 6, 10, 16, 22}, {false, false, false, true, true, false}},
+        {"(3I4, 2F8.2, :, 'never reached')", 5, {0, 4, 8, 12, 20}, {}},
+        {"(TR3, 3I4, TL20, 2F8.2)", 5, {3, 7, 11, 0, 8}, {}},
+        // A list that outlasts the format, a '/', an A and a constant before the last field.
+        {"(3I4)", 5, {}, {}},
+        {"(3I4, /, 2F8.2)", 5, {}, {}},
+        {"(3I4, A4, 2F8.2)", 5, {}, {}},
+        {"(3I4, ' ', 2F8.2)", 5, {}, {}},
+        {"(3I4, 2F8.2, 'read as a constant')", 5, {}, {}},
+        {"(3I4, 2F8.2, /)", 5, {}, {}},
+        {"(5X)", 5, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const auto places = Format(c.format).find_field_places(c.count);
+        if (c.positions.empty()) {
+            EXPECT_FALSE(places.has_value());
+            continue;
+        }
+        ASSERT_TRUE(places.has_value());
+        ASSERT_EQ(places->size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ((*places)[i].position, c.positions[i]) << "field " << i + 1;
+            if (!c.blank_zero.empty()) {
+                EXPECT_EQ((*places)[i].blank_zero, c.blank_zero[i]) << "field " << i + 1;
+            }
+        }
+    }
+}
+
+// The awkward records of the Fortran rules, read through field places and through the format.
+TEST(FormatInput, FieldPlacesReadAsTheFormatReads) {
+    const std::vector<std::string> formats{"(3I4, 2F8.2)", "(3I4, F8.2, 20X, F8.2)", "(3I4, 3F8.2)",
+                                           "(BZ, 3I4, 2F8.2, F8.0)", "(3I4, F8.2, E12.4, F8.3)",
+                                           "(I2, I3, I4, F25.3, F3.0, F4.2)"};
+    const std::vector<std::string> records{
+        "  12  -3   7  123.45    5.67   90.00",
+        "   1   2   3   12345     100",         // F without a point: implied decimals
+        "   1   2   3",                         // short: the F fields are past its end
+        "",                                     // empty
+        "   1   2",                             // short within the I fields
+        "   1   2   3   -0.00   +0.00",         // signed zeros
+        "   1   2   3       -       +",         // a sign alone
+        "   1   2   3       .    1.  ",         // a point alone, a point last
+        "   1   2   3  1.5E+2   1.5+02  1.5D2",  // exponents, a sign alone as one
+        "   1   2   3  1.5e-2  -2.5d+1  3.E1 ",
+        "   1   2   3   1 2.5  1  2  ",          // blanks within fields (zeros under BZ)
+        "   1   2   3     .5-    -.25",          // a sign after the digits
+        " 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7",    // blanks everywhere
+        "  -1+  2 -3   1.2.3  12x.45",           // a sign last, two points, a letter
+        "  +0  -0  00 0000000000000000000000012.5 1234",
+        "   1   2   3 12345678901234567890.123456789", // more digits than a double holds
+        "   1   2   31234567.812345678",          // fields without blanks between them
+        "9999-9999999999999999999999999999999999999999",
+        "   1   2   3\t 12.50   1.00",             // a tab
+        "   1   2   3  1.0E99   1E-99  1.0E400",  // beyond single precision, below, beyond double
+        "   1   2   30000000000000000000000000000000000000001",
+    };
+    std::size_t compared = 0;
+    for (const std::string& text : formats) {
+        const Format format(text);
+        for (std::size_t count = 1; count <= 6; ++count) {
+            for (const std::string& record : records) {
+                if (expect_places_read_as_the_format(format, count, record)) ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, formats.size() * 5 * records.size());
+    // Every one-record case of the Fortran run time's table too.
+    std::size_t table_compared = 0;
+    for (const auto& c : load_case_table().input) {
+        if (c.records.size() != 1 || !c.text_lengths.empty()) continue;
+        if (expect_places_read_as_the_format(Format(c.format), c.count, c.records[0])) ++table_compared;
+    }
+    EXPECT_GT(table_compared, 10u);
+}
+
+// A real in its common shape ([sign] digits [. digits] between blanks) reads as the same text
+// followed by the exponent "E0" (which takes the general way through the number) and as strtod
+// reads the number it stands for.
+TEST(FormatInput, PlainRealsReadAsWithAnExponentAndAsStrtod) {
+    struct Case {
+        const char* field;
+        int decimals;
+        const char* number;  // what strtod reads
+    };
+    const std::vector<Case> cases{
+        {"  859.85", 2, "859.85"},        {"   12345", 2, "123.45"},
+        {"  -0.001", 2, "-0.001"},        {"      .1", 2, "0.1"},
+        {"     -.7", 0, "-0.7"},          {"  +3.   ", 2, "3"},
+        {"0.30000000000000004", 1, "0.30000000000000004"},
+        {"999999999999999", 3, "999999999999.999"},  // fifteen digits: exact as a double
+        {"9999999999999999", 3, "9999999999999.999"},  // sixteen: not
+        {"1234567.891", 0, "1234567.891"}, {"     7", 7, "0.0000007"},
+        {"00000000000000000000000000012.5", 0, "12.5"},
+        {"  1.00000000000000000000001", 0, "1.00000000000000000000001"},
+        {"                         5", 23, "5e-23"},   // past the exact powers of ten
+        {" 2 5 . 5", 0, "25.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string field = c.field;
+        const std::size_t last = field.find_last_not_of(' ');
+        const std::string with_exponent = field.substr(0, last + 1) + "E0";
+        const auto format_of = [&](std::size_t width) {
+            return "(F" + std::to_string(width) + "." + std::to_string(c.decimals) + ")";
+        };
+        const Format plain(format_of(field.size()));
+        const Format exponent(format_of(with_exponent.size()));
+        const double value = std::get<double>(plain.read_record(field, 1)[0]);
+        EXPECT_EQ(value, std::get<double>(exponent.read_record(with_exponent, 1)[0]));
+        EXPECT_EQ(value, std::strtod(c.number, nullptr));
+        EXPECT_EQ(std::signbit(value), c.number[0] == '-');
+    }
+    // A sweep of four-digit fields under each implied decimal count.
+    for (int decimals = 0; decimals <= 25; ++decimals) {
+        const Format plain("(F8." + std::to_string(decimals) + ")");
+        const Format exponent("(F10." + std::to_string(decimals) + ")");
+        for (int digits = -9999; digits <= 9999; digits += 7) {
+            const std::string field = std::to_string(digits);
+            const double value = std::get<double>(plain.read_record(std::string(8 - field.size(), ' ') + field, 1)[0]);
+            const std::string exponent_field = std::string(8 - field.size(), ' ') + field + "E0";
+            ASSERT_EQ(value, std::get<double>(exponent.read_record(exponent_field, 1)[0])) << field << " " << decimals;
+            ASSERT_EQ(value, std::strtod((field + "e-" + std::to_string(decimals)).c_str(), nullptr)) << field;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace foundations
