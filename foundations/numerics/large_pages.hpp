@@ -8,7 +8,7 @@
 
 #include "foundations/numerics/unset_allocator.hpp"
 
-namespace zu {
+namespace foundations {
 
 /// The size of one large page of the system.
 inline constexpr std::size_t large_page_bytes = std::size_t{1} << 21;
@@ -28,7 +28,7 @@ void release_work_array(void* storage) noexcept;
 /// it is read: new elements are left unset, so fresh pages are first touched where, and on the
 /// thread, the work writes them, and arrays of half a large page or more lie on large pages.
 template <typename T>
-struct LargePageAllocator : foundations::UnsetAllocator<T> {
+struct LargePageAllocator : UnsetAllocator<T> {
     template <typename U>
     struct rebind {
         using other = LargePageAllocator<U>;
@@ -50,4 +50,4 @@ struct LargePageAllocator : foundations::UnsetAllocator<T> {
     }
 };
 
-}  // namespace zu
+}  // namespace foundations
