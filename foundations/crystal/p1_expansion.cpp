@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -162,6 +163,11 @@ struct Registration {
     real phase = 0;
 };
 
+/// The registrations gathered before they are written (about half a megabyte for a list of 20000
+/// terms), on large pages from a quarter megabyte on: gathering them takes a fault instead of a
+/// hundred.
+using RegistrationBatch = std::vector<Registration, LargePageAllocator<Registration>>;
+
 /// The index ckahkl registers a term under (a negative l folded to the Friedel mate, the phase
 /// negated); fatal outside the indices a term may have.
 Registration registration_of(const Hkl& hkl, real value, real phase) {
@@ -232,7 +238,7 @@ constexpr std::size_t registrations_worth_threads = 4096;
 /// other than 0 wins its cell, as ckahkl registers them one by one. Which cells are won is kept
 /// in a bit per cell of the box (`won`, one set a plane) rather than read back from the cube,
 /// whose pages are then written once and never read.
-void write_registrations(const std::vector<Registration>& batch, const xxpand::WrittenBox& box,
+void write_registrations(const RegistrationBatch& batch, const xxpand::WrittenBox& box,
                          std::vector<std::vector<bool>>& won, xxpand& cube, bool phased, int threads) {
     const std::size_t planes = won.size();
     // The terms of each plane, in list order (a counting sort by l).
@@ -308,10 +314,10 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
             at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
         std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
                                            std::vector<bool>(plane_cells, false));
-        std::vector<Registration> batch;
+        RegistrationBatch batch;
         batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
         struct Gathering {
-            std::vector<Registration>& batch;
+            RegistrationBatch& batch;
             const std::function<void()>& flush;
             void operator()(const Registration& term) const { batch.push_back(term); }
             // A batch ends only between entries: an entry's terms stay together.

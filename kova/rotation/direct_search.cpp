@@ -18,6 +18,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/numerics/search_map.hpp"
@@ -286,14 +287,18 @@ void search(State& state, const GridSetUp& set_up_grid) {
     // close behind the replay, so few values are dropped.
     // A value is read only for a point its thread computed (a point passed over was marked
     // before, and the replay passes it over too): the slots need no clearing, and their pages
-    // are taken by the threads that fill them. The marks start as the map stands, set by the
-    // threads too.
-    const std::unique_ptr<real[]> values(new real[static_cast<std::size_t>(total)]);
-    std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
+    // are taken by the threads that fill them (a map of a quarter megabyte or more at one fault for
+    // each large page). The marks start as the map stands, set by the threads too (unset until
+    // then, read and written atomically).
+    std::vector<real, foundations::LargePageAllocator<real>> values(static_cast<std::size_t>(total));
+    std::vector<unsigned char, foundations::LargePageAllocator<unsigned char>> marks(
+        static_cast<std::size_t>(total));
+    const auto marked = [&marks](std::int64_t visit) {
+        return std::atomic_ref(marks[static_cast<std::size_t>(visit)]);
+    };
     for_each_point(state, total, balanced_block(state, total), [&](std::int64_t visit) {
         const GridPoint p = point_at(visit);
-        marked[static_cast<std::size_t>(visit)].store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1,
-                                                      std::memory_order_relaxed);
+        marked(visit).store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1, std::memory_order_relaxed);
     });
     // The visit number of a grid point.
     const auto visit_of = [&n](int i, int j, int k) {
@@ -308,7 +313,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
         state, total, walk_block,
         [&](std::int64_t visit) {
             const std::size_t slot = static_cast<std::size_t>(visit);
-            if (marked[slot].load(std::memory_order_relaxed) != 0) return;
+            if (marked(visit).load(std::memory_order_relaxed) != 0) return;
             values[slot] = plain_value(state, tables, full_pass_rotation(state, point_at(visit)));
         },
         [&](std::int64_t first, std::int64_t last) {
@@ -323,8 +328,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
                         for (int jj = std::max(p.j - 1, 1); jj <= std::min(p.j + 1, n[1]); ++jj) {
                             for (int ii = std::max(p.i - 1, 1); ii <= std::min(p.i + 1, n[0]); ++ii) {
                                 if (is_not_computed(map(ii, jj, kk))) {
-                                    marked[static_cast<std::size_t>(visit_of(ii, jj, kk))].store(
-                                        1, std::memory_order_relaxed);
+                                    marked(visit_of(ii, jj, kk)).store(1, std::memory_order_relaxed);
                                 }
                             }
                         }
