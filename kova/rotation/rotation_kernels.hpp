@@ -61,7 +61,7 @@ struct KernelTables {
     int rows = 0;
     /// G by sub-grid position (grid type), and G at the integer offsets (box type), `rows` x
     /// `lanes` values each, 0 in the lanes beyond the box.
-    std::vector<real> grid_values;
+    std::vector<real, foundations::LargePageAllocator<real>> grid_values;
     std::vector<real> box_values;
 };
 
