@@ -21,8 +21,8 @@
 namespace {
 
 /// The rotation-function map (MAXGRD points), kept from input to input.
-fuzz::KeptArray<foundations::real>& kept_map() {
-    static fuzz::KeptArray<foundations::real> map;
+fuzz::KeptArray<foundations::real, foundations::LargePageAllocator<foundations::real>>& kept_map() {
+    static fuzz::KeptArray<foundations::real, foundations::LargePageAllocator<foundations::real>> map;
     return map;
 }
 

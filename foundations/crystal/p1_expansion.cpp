@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -162,6 +163,11 @@ struct Registration {
     real value = 0;
     real phase = 0;
 };
+
+/// The registrations gathered on one thread before they are written (about half a megabyte for a
+/// list of 20000 terms), on large pages from a quarter megabyte on: gathering them takes a fault
+/// instead of a hundred.
+using RegistrationBatch = std::vector<Registration, LargePageAllocator<Registration>>;
 
 /// The index ckahkl registers a term under (a negative l folded to the Friedel mate, the phase
 /// negated); fatal outside the indices a term may have.
@@ -362,7 +368,7 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
                 at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
             std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
                                                std::vector<bool>(plane_cells, false));
-            std::vector<Registration> batch;
+            RegistrationBatch batch;
             batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
             const auto flush = [&] {
                 write_registrations({std::span<const Registration>(batch)}, box, won, cube, phased, threads);

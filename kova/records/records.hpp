@@ -9,6 +9,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/text_fields.hpp"
 #include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
@@ -292,8 +293,8 @@ struct geegee {
     int gtype = 2;
     Triple gorig{};
     /// G on the interpolation grid, 51 points per axis, the first index (along h) fastest;
-    /// allocated by gtggrd (about half a megabyte).
-    std::vector<real> ggrid;
+    /// allocated by gtggrd (about half a megabyte, on large pages).
+    std::vector<real, foundations::LargePageAllocator<real>> ggrid;
     std::array<std::array<std::array<real, 5>, 5>, 5> gbox{};
     real gstep = 0;
     std::array<real, 400> gtab{};

@@ -14,6 +14,7 @@
 #include "foundations/crystal/p1_expansion.hpp"
 #include "foundations/crystal/packed_indices.hpp"
 #include "foundations/numerics/constants.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/matrix.hpp"
 #include "foundations/reflections/reflection_lists.hpp"
 #include "foundations/reflections/resolution_shells.hpp"
@@ -112,7 +113,9 @@ struct memory {
     std::vector<real> bphase;  ///< phase of each B large term (phased mode)
     std::vector<Hkl> chkl;     ///< h, k, l of each C large term
     std::vector<real> cint;    ///< intensity of each C large term
-    std::vector<real> rfmap;   ///< the rotation-function map, not_computed where not computed
+    /// the rotation-function map, not_computed where not computed; a map of a quarter megabyte or
+    /// more lies on large pages, so that filling a fresh map takes a fault or two, not hundreds
+    std::vector<real, foundations::LargePageAllocator<real>> rfmap;
 };
 
 /// Makes crystal A's list hold `entries` entries (at most MAXREF; added entries zero).

@@ -18,6 +18,7 @@
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/numerics/search_map.hpp"
@@ -290,16 +291,21 @@ void search(State& state, const GridSetUp& set_up_grid) {
     // 8 threads computed about 16% more points than the walk takes; with the guesses, under 1%,
     // and the replay computes about one point in 200.
     // A value is read only where its thread computed it: the slots need no clearing, and their
-    // pages are taken by the threads that fill them. The marks start as the map stands, set by the
-    // threads too.
-    const std::unique_ptr<real[]> values(new real[static_cast<std::size_t>(total)]);
-    const std::unique_ptr<unsigned char[]> computed(new unsigned char[static_cast<std::size_t>(total)]);
-    // 0: open; 1: computed before or marked by the walk; 2: guessed to be marked (see above).
-    std::vector<std::atomic<unsigned char>> marked(static_cast<std::size_t>(total));
+    // pages are taken by the threads that fill them (a map of a quarter megabyte or more at one
+    // fault for each large page). The marks start as the map stands, set by the threads too
+    // (unset until then, read and written atomically): 0 open; 1 computed before or marked by the
+    // walk; 2 guessed to be marked (see above).
+    std::vector<real, foundations::LargePageAllocator<real>> values(static_cast<std::size_t>(total));
+    std::vector<unsigned char, foundations::LargePageAllocator<unsigned char>> computed(
+        static_cast<std::size_t>(total));
+    std::vector<unsigned char, foundations::LargePageAllocator<unsigned char>> marks(
+        static_cast<std::size_t>(total));
+    const auto marked = [&marks](std::int64_t visit) {
+        return std::atomic_ref(marks[static_cast<std::size_t>(visit)]);
+    };
     for_each_point(state, total, balanced_block(state, total), [&](std::int64_t visit) {
         const GridPoint p = point_at(visit);
-        marked[static_cast<std::size_t>(visit)].store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1,
-                                                      std::memory_order_relaxed);
+        marked(visit).store(is_not_computed(map(p.i, p.j, p.k)) ? 0 : 1, std::memory_order_relaxed);
     });
     // Calls mark(i, j, k, visit) for each neighbour of p inside the grid (no wrap-around), and p.
     const auto for_each_neighbour = [&n](const GridPoint& p, const auto& mark) {
@@ -318,7 +324,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
         state, total, walk_block,
         [&](std::int64_t visit) {
             const auto slot = static_cast<std::size_t>(visit);
-            const bool open = marked[slot].load(std::memory_order_relaxed) == 0;
+            const bool open = marked(visit).load(std::memory_order_relaxed) == 0;
             computed[slot] = open ? 1 : 0;
             if (!open) return;
             const GridPoint p = point_at(visit);
@@ -326,7 +332,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
             values[slot] = v;
             if (v > state.slimtz.rcutlo) return;
             for_each_neighbour(p, [&](int, int, int, std::int64_t neighbour) {
-                if (neighbour > visit) marked[static_cast<std::size_t>(neighbour)].store(2, std::memory_order_relaxed);
+                if (neighbour > visit) marked(neighbour).store(2, std::memory_order_relaxed);
             });
         },
         [&](std::int64_t first, std::int64_t last) {
@@ -342,7 +348,7 @@ void search(State& state, const GridSetUp& set_up_grid) {
                     // Mark as the walk does, and tell the threads not to compute the marked points.
                     for_each_neighbour(p, [&](int ii, int jj, int kk, std::int64_t neighbour) {
                         if (is_not_computed(map(ii, jj, kk))) {
-                            marked[static_cast<std::size_t>(neighbour)].store(1, std::memory_order_relaxed);
+                            marked(neighbour).store(1, std::memory_order_relaxed);
                         }
                     });
                     mark_neighbours(map, p.i, p.j, p.k);

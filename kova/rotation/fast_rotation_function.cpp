@@ -118,7 +118,7 @@ void frfsum(State& state) {
         direct ? state.slimtz.ngrid
                : std::array<int, 3>{fast_section_edge, fast_full_sections, fast_section_edge};
     kova::allocate_map(state.memory, foundations::MapLayout{ngrid}.points());
-    std::vector<real>& map = state.memory.rfmap;
+    auto& map = state.memory.rfmap;
     const foundations::MapView grid_map(map, ngrid);
     if (grid_map.layout().points() > static_cast<std::int64_t>(map.size()) || ngrid[0] > fast_section_edge ||
         ngrid[2] > fast_section_edge) {

@@ -79,7 +79,7 @@ Matrix3 transposed(const Matrix3& a) {
 
 void orfsto(State& state, std::vector<real>& copy) {
     kova::allocate_map(state.memory, stored_points);
-    std::vector<real>& map = state.memory.rfmap;
+    auto& map = state.memory.rfmap;
     if (map.size() < static_cast<std::size_t>(stored_points)) {
         throw std::logic_error("orfsto: the map area is smaller than the fixed grid");
     }
@@ -197,7 +197,7 @@ void orflrf(State& state) {
     const slimtz& limits = state.slimtz;
     const auto& n = limits.ngrid;
     kova::allocate_map(state.memory, foundations::MapLayout{n}.points());
-    std::vector<real>& map = state.memory.rfmap;
+    auto& map = state.memory.rfmap;
     const foundations::MapView grid_map(map, n);
     const std::int64_t total = grid_map.layout().points();
     if (total > static_cast<std::int64_t>(map.size()))

@@ -32,6 +32,14 @@ std::size_t at_index(int i) {
     return static_cast<std::size_t>(i);
 }
 
+/// Whether (h, k, l) lies in `box`.
+bool is_in_box(const xxpand::WrittenBox& box, const Hkl& index) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (index[i] < box.low[i] || index[i] > box.high[i]) return false;
+    }
+    return true;
+}
+
 /// A large-term list: indices and (pre-scaled) intensities.
 struct TermList {
     const Hkl* hkl = nullptr;
@@ -484,7 +492,9 @@ KernelTables make_kernel_tables(const State& state) {
     t.row = count[0];
     t.plane = static_cast<std::ptrdiff_t>(count[0]) * count[1];
     // Allocated unset and written whole, plane by plane on the run's threads: each plane of the
-    // copy is its own, and its pages are first touched by the thread that fills it.
+    // copy is its own, and its pages are first touched by the thread that fills it. A cell
+    // outside the written box is 0 without reading it: the look-up cube's pages there were never
+    // written, and reading them would only map zero pages one by one.
     t.cube.resize(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]));
     foundations::parallel_for(count[2], {std::max(state.threads, 1), 1}, [&](std::int64_t first, std::int64_t last,
                                                                             int) {
@@ -494,9 +504,8 @@ KernelTables make_kernel_tables(const State& state) {
                     Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
                     if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
                     t.cube[static_cast<std::size_t>(h + t.row * kk + t.plane * l)] =
-                        xxpand::is_inside(index[0], index[1], index[2])
-                            ? cells[xxpand::cell_offset(index[0], index[1], index[2])]
-                            : 0.0f;
+                        is_in_box(*written, index) ? cells[xxpand::cell_offset(index[0], index[1], index[2])]
+                                                   : 0.0f;
                 }
             }
         }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundations/crystal/p1_expansion.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/numerics/matrix.hpp"
-#include "foundations/numerics/unset_allocator.hpp"
 #include "kova/records/state.hpp"
 
 namespace kova {
@@ -46,7 +46,7 @@ real gtcsum(const State& state, const Matrix3& r);
 /// matches the cube or the box sizes is not used.
 struct KernelTables {
     /// Crystal A's values, cell (h, k, l) at (h - low[0]) + row (k - low[1]) + plane (l - low[2]).
-    std::vector<real, foundations::UnsetAllocator<real>> cube;
+    std::vector<real, foundations::LargePageAllocator<real>> cube;
     std::array<int, 3> low{};
     std::ptrdiff_t row = 0;
     std::ptrdiff_t plane = 0;
@@ -61,7 +61,7 @@ struct KernelTables {
     int rows = 0;
     /// G by sub-grid position (grid type), and G at the integer offsets (box type), `rows` x
     /// `lanes` values each, 0 in the lanes beyond the box.
-    std::vector<real> grid_values;
+    std::vector<real, foundations::LargePageAllocator<real>> grid_values;
     std::vector<real> box_values;
 };
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundations/numerics/fourier_grid.hpp"
-#include "zu/state/large_pages.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/text/format.hpp"
 #include "zu/structure_factors/calculated_terms.hpp"
 #include "zu/searches/fourier_translation.hpp"
@@ -45,7 +45,7 @@ struct TranslationSpace {
 struct SearchSpace {
     CoefficientSpace coefficients;
     std::vector<FourierCoefficient> kept;
-    std::vector<real, LargePageAllocator<real>> map;
+    std::vector<real, foundations::LargePageAllocator<real>> map;
     std::optional<foundations::GridFftPlan> plan;
     std::vector<TranslationSpace> translations;
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "foundations/numerics/fourier_grid.hpp"
+#include "foundations/numerics/large_pages.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
 #include "foundations/plots/plot_file.hpp"
 #include "zu/state/contouring.hpp"
-#include "zu/state/large_pages.hpp"
 #include "zu/state/records.hpp"
 
 namespace zu {
@@ -32,7 +32,7 @@ std::tm local_time_now();
 /// computes one for each orientation), so the grid is neither allocated nor planned again.
 struct DensityGridSpace {
     /// Written in full (planes cleared, then filled) before it is read; on large pages when large.
-    std::vector<real, LargePageAllocator<real>> values;
+    std::vector<real, foundations::LargePageAllocator<real>> values;
     std::optional<foundations::GridFftPlan> plan;
 
     /// The plan for `grid`, made anew only when the grid differs from the last one.

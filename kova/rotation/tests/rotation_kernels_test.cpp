@@ -387,6 +387,38 @@ std::uint32_t bits_of(real value) {
     return bits;
 }
 
+TEST(Kernels, SearchTablesHoldEveryCellOfTheLookUpCube) {
+    // The copy reads the look-up cube only inside the box of the written cells: every cell of the
+    // copy, margins and Friedel mates included, is still the cube's cell of its folded index (0
+    // outside the cube).
+    testing::CrossRotationRun run(
+        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
+        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
+         "P212121"},
+        10.0f, 3.5f, 25.0f);
+    const KernelTables tables = make_kernel_tables(run.state);
+    ASSERT_GT(tables.row, 0);
+    ASSERT_GT(tables.plane, 0);
+    const xxpand& cube = run.state.xxpand;
+    std::size_t differing = 0;
+    std::size_t terms = 0;
+    for (std::size_t at = 0; at < tables.cube.size(); ++at) {
+        const auto offset = static_cast<std::ptrdiff_t>(at);
+        Hkl index{tables.low[0] + static_cast<int>(offset % tables.row),
+                  tables.low[1] + static_cast<int>(offset % tables.plane / tables.row),
+                  tables.low[2] + static_cast<int>(offset / tables.plane)};
+        if (index[2] < 0) index = {-index[0], -index[1], -index[2]};
+        const real expected =
+            xxpand::is_inside(index[0], index[1], index[2]) ? cube.xpval(index[0], index[1], index[2]) : 0.0f;
+        if (bits_of(tables.cube[at]) != bits_of(expected)) differing += 1;
+        if (expected != 0.0f) terms += 1;
+    }
+    EXPECT_EQ(differing, 0u);
+    // Each of the 23,632 terms of crystal A is held twice, once for each Friedel half (the plane
+    // l = 0 holds both halves once).
+    EXPECT_GT(terms, std::size_t{23632});
+}
+
 TEST(Kernels, EveryRegisterWidthGivesTheSameBits) {
     // The kernels run at the widest register width of the machine; each value must come out bit
     // for bit as at the narrowest width, with and without the search's tables, so that maps and

@@ -1,5 +1,5 @@
 // Tests of the storage of large work arrays.
-#include "zu/state/large_pages.hpp"
+#include "foundations/numerics/large_pages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-namespace zu {
+namespace foundations {
 namespace {
 
 TEST(LargePages, ArraysFromHalfAPageOnStartOnAPageAndKeepTheirValuesAsTheyGrow) {
@@ -43,4 +43,4 @@ TEST(LargePages, ArraysFromHalfAPageOnStartOnAPageAndKeepTheirValuesAsTheyGrow) 
 }
 
 }  // namespace
-}  // namespace zu
+}  // namespace foundations

@@ -1,5 +1,5 @@
 // Storage of large work arrays on whole, aligned large pages.
-#include "zu/state/large_pages.hpp"
+#include "foundations/numerics/large_pages.hpp"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace zu {
+namespace foundations {
 
 void* allocate_work_array(std::size_t bytes) {
     if (bytes < large_page_threshold) {
@@ -28,4 +28,4 @@ void* allocate_work_array(std::size_t bytes) {
 
 void release_work_array(void* storage) noexcept { std::free(storage); }
 
-}  // namespace zu
+}  // namespace foundations

@@ -1,6 +1,6 @@
-// Work arrays of a megabyte or more kept on large pages: the system then maps each 2 MiB of an
-// array at one fault, and the first touch of a fresh transform grid costs a few faults instead of
-// hundreds.
+// Work arrays of a quarter megabyte or more kept on large pages: the system then maps each 2 MiB
+// of an array at one fault, and the first touch of a fresh transform grid or search map costs a
+// fault or two instead of hundreds.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +8,18 @@
 
 #include "foundations/numerics/unset_allocator.hpp"
 
-namespace zu {
+namespace foundations {
 
 /// The size of one large page of the system.
 inline constexpr std::size_t large_page_bytes = std::size_t{1} << 21;
 
-/// The smallest request kept on large pages: half a page, so that rounding up to whole pages at
-/// most doubles what an array takes.
-inline constexpr std::size_t large_page_threshold = large_page_bytes / 2;
+/// The smallest request kept on large pages: an eighth of a page. On a virtual machine a fresh
+/// small page (4 KiB) costs about 15 us to fault in and a large page about 150 us, as much as ten
+/// small ones; an array of an eighth of a large page spans 64 small ones. From here on the arrays
+/// are few (kova's search map and values, its search tables and G grid, the expansion's
+/// registrations; zu's transform grids), and rounding up to a whole large page at most multiplies
+/// what one takes by eight. Smaller arrays stay on ordinary pages, shared with their neighbours.
+inline constexpr std::size_t large_page_threshold = large_page_bytes / 8;
 
 /// Storage for `bytes`: from large_page_threshold on, whole large pages aligned on their size and
 /// offered to the system as large pages (where it has them); below that, ordinary storage.
@@ -28,7 +32,7 @@ void release_work_array(void* storage) noexcept;
 /// it is read: new elements are left unset, so fresh pages are first touched where, and on the
 /// thread, the work writes them, and arrays of half a large page or more lie on large pages.
 template <typename T>
-struct LargePageAllocator : foundations::UnsetAllocator<T> {
+struct LargePageAllocator : UnsetAllocator<T> {
     template <typename U>
     struct rebind {
         using other = LargePageAllocator<U>;
@@ -50,4 +54,4 @@ struct LargePageAllocator : foundations::UnsetAllocator<T> {
     }
 };
 
-}  // namespace zu
+}  // namespace foundations
