@@ -461,26 +461,30 @@ KernelTables make_kernel_tables(const State& state) {
     const std::size_t block = static_cast<std::size_t>(b.rows * b.lanes);
     t.box_values.assign(block, 0.0f);
     fill_g_block(g, b, false, {}, t.box_values.data());
-    if (g.ggrid.size() == static_cast<std::size_t>(ggrid_plane) * ggrid_points) {
-        t.grid_values.assign(block * sub_position_blocks, 0.0f);
-        std::size_t at = 0;
-        for (int s3 = 0; s3 < sub_positions; ++s3) {
-            for (int s2 = 0; s2 < sub_positions; ++s2) {
-                for (int s1 = 0; s1 < sub_positions; ++s1, at += block) {
-                    fill_g_block(g, b, true,
-                                 {first_sub_position(t.boxs, 0) + s1, first_sub_position(t.boxs, 1) + s2,
-                                  first_sub_position(t.boxs, 2) + s3},
-                                 t.grid_values.data() + at);
-                }
+    // G by sub-grid position, one sub-grid plane a task (written whole: allocated unset).
+    const bool grid_type = g.ggrid.size() == static_cast<std::size_t>(ggrid_plane) * ggrid_points;
+    if (grid_type) t.grid_values.resize(block * sub_position_blocks);
+    const auto fill_sub_grid_plane = [&](int s3) {
+        std::size_t at = block * static_cast<std::size_t>(s3) * sub_positions * sub_positions;
+        for (int s2 = 0; s2 < sub_positions; ++s2) {
+            for (int s1 = 0; s1 < sub_positions; ++s1, at += block) {
+                fill_g_block(g, b, true,
+                             {first_sub_position(t.boxs, 0) + s1, first_sub_position(t.boxs, 1) + s2,
+                              first_sub_position(t.boxs, 2) + s3},
+                             t.grid_values.data() + at);
             }
         }
-    }
+    };
+    const int sub_grid_planes = grid_type ? sub_positions : 0;
 
     // Crystal A's values over the box of its terms and their Friedel mates, with margins of twice
     // the box's half-width (and the extra lanes of the last row along h).
     const auto written = state.xxpand.written_box();
     const real* cells = state.xxpand.value_cells();
-    if (!written || cells == nullptr) return t;
+    if (!written || cells == nullptr) {
+        for (int s3 = 0; s3 < sub_grid_planes; ++s3) fill_sub_grid_plane(s3);
+        return t;
+    }
     std::array<int, 3> extent{};
     std::array<int, 3> count{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -491,14 +495,19 @@ KernelTables make_kernel_tables(const State& state) {
     count[0] += b.lanes;
     t.row = count[0];
     t.plane = static_cast<std::ptrdiff_t>(count[0]) * count[1];
-    // Allocated unset and written whole, plane by plane on the run's threads: each plane of the
-    // copy is its own, and its pages are first touched by the thread that fills it. A cell
-    // outside the written box is 0 without reading it: the look-up cube's pages there were never
-    // written, and reading them would only map zero pages one by one.
+    // Allocated unset and written whole, plane by plane on the run's threads (the sub-grid planes
+    // of G as further tasks): each plane of the copy is its own, and its pages are first touched
+    // by the thread that fills it. A cell outside the written box is 0 without reading it: the
+    // look-up cube's pages there were never written, and reading them would only map zero pages
+    // one by one.
     t.cube.resize(static_cast<std::size_t>(t.plane) * static_cast<std::size_t>(count[2]));
-    foundations::parallel_for(count[2], {std::max(state.threads, 1), 1}, [&](std::int64_t first, std::int64_t last,
-                                                                            int) {
+    foundations::parallel_for(count[2] + sub_grid_planes, {std::max(state.threads, 1), 1},
+                              [&](std::int64_t first, std::int64_t last, int) {
         for (int l = static_cast<int>(first); l < static_cast<int>(last); ++l) {
+            if (l >= count[2]) {
+                fill_sub_grid_plane(l - count[2]);
+                continue;
+            }
             for (int kk = 0; kk < count[1]; ++kk) {
                 for (int h = 0; h < count[0]; ++h) {
                     Hkl index{t.low[0] + h, t.low[1] + kk, t.low[2] + l};
