@@ -288,8 +288,8 @@ void search(State& state, const GridSetUp& set_up_grid) {
     // later neighbours for the other threads to pass over, long before the replay reaches it;
     // where the guess fails (the low value was itself marked earlier in the walk) and the replay
     // does not pass over such a neighbour, the replay computes it. With the replay's marks alone,
-    // 8 threads computed about 16% more points than the walk takes; with the guesses, under 1%,
-    // and the replay computes about one point in 200.
+    // 8 threads computed 4% to 16% more points than the walk takes (the busier the machine, the
+    // more); with the guesses, under 1%, and the replay computes about one point in 200.
     // A value is read only where its thread computed it: the slots need no clearing, and their
     // pages are taken by the threads that fill them (a map of a quarter megabyte or more at one
     // fault for each large page). The marks start as the map stands, set by the threads too
