@@ -314,6 +314,15 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
     // A term outside the cube ends the run before any is registered.
     int terms = 0;
     xxpand::WrittenBox box{xxpand::highest, xxpand::lowest};
+    // The cells of the box made ready in the cube, and a bit per cell of each l plane for the
+    // cells won so far.
+    const auto prepare_box = [&] {
+        cube.prepare_cells(box);
+        const std::size_t plane_cells =
+            at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
+        return std::vector<std::vector<bool>>(at_index(box.high[2] - box.low[2] + 1),
+                                              std::vector<bool>(plane_cells, false));
+    };
     const auto entries = static_cast<std::size_t>(list.count);
     const auto operators = static_cast<std::size_t>(
         std::clamp(symmetry.nsym[at_index(std::clamp(crystal, 1, 3) - 1)], 1, max_symmetry_operators));
@@ -348,11 +357,7 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
             batch.emplace_back(part.terms);
         }
         if (terms > 0) {
-            cube.prepare_cells(box);
-            std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
-                                               std::vector<bool>(at_index(box.high[0] - box.low[0] + 1) *
-                                                                     at_index(box.high[1] - box.low[1] + 1),
-                                                                 false));
+            std::vector<std::vector<bool>> won = prepare_box();
             write_registrations(batch, box, won, cube, phased, threads);
         }
     } else {
@@ -363,11 +368,7 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
             });
         }
         if (terms > 0) {
-            cube.prepare_cells(box);
-            const std::size_t plane_cells =
-                at_index(box.high[0] - box.low[0] + 1) * at_index(box.high[1] - box.low[1] + 1);
-            std::vector<std::vector<bool>> won(at_index(box.high[2] - box.low[2] + 1),
-                                               std::vector<bool>(plane_cells, false));
+            std::vector<std::vector<bool>> won = prepare_box();
             RegistrationBatch batch;
             batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
             const auto flush = [&] {

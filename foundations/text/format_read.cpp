@@ -217,6 +217,31 @@ bool parse_real(const FieldText& field, int decimals, bool blank_zero, double& v
     return true;
 }
 
+// The descriptors that only move within a record or set the blank mode, as every read walks
+// them: X, T, TL, $, BN and BZ.
+void move_within_record(const Instruction& in, std::size_t& position, bool& blank_zero) {
+    switch (in.op) {
+        case Op::skip:
+            position += static_cast<std::size_t>(in.width);
+            break;
+        case Op::tab:
+            position = static_cast<std::size_t>(in.width - 1);
+            break;
+        case Op::tab_left:
+            position = position > static_cast<std::size_t>(in.width) ? position - static_cast<std::size_t>(in.width)
+                                                                     : 0;
+            break;
+        case Op::blank_null:
+            blank_zero = false;
+            break;
+        case Op::blank_zero:
+            blank_zero = true;
+            break;
+        default:  // $ and everything else: no move
+            break;
+    }
+}
+
 // The places of the first `count` fields: the walk of run_input over the program without a record,
 // giving up at whatever would read something other than a number or leave the first record.
 std::optional<std::vector<FieldPlace>> find_places(const FormatProgram& program, std::size_t count) {
@@ -247,27 +272,16 @@ std::optional<std::vector<FieldPlace>> find_places(const FormatProgram& program,
             case Op::literal:
             case Op::slash:
                 return std::nullopt;
-            case Op::skip:
-                position += static_cast<std::size_t>(in.width);
-                break;
-            case Op::tab:
-                position = static_cast<std::size_t>(in.width - 1);
-                break;
-            case Op::tab_left:
-                position = position > static_cast<std::size_t>(in.width)
-                               ? position - static_cast<std::size_t>(in.width)
-                               : 0;
-                break;
             case Op::colon:
                 if (places.size() == count) return places;
                 break;
+            case Op::skip:
+            case Op::tab:
+            case Op::tab_left:
             case Op::dollar:
-                break;
             case Op::blank_null:
-                blank_zero = false;
-                break;
             case Op::blank_zero:
-                blank_zero = true;
+                move_within_record(in, position, blank_zero);
                 break;
             case Op::group_begin:
             case Op::group_end:
@@ -393,17 +407,6 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
                 break;
             case Op::literal:
                 return fail(": a character constant cannot be read", "a character constant cannot be read");
-            case Op::skip:
-                position += static_cast<std::size_t>(in.width);
-                break;
-            case Op::tab:
-                position = static_cast<std::size_t>(in.width - 1);
-                break;
-            case Op::tab_left:
-                position = position > static_cast<std::size_t>(in.width)
-                               ? position - static_cast<std::size_t>(in.width)
-                               : 0;
-                break;
             case Op::slash:
                 for (int r = 0; r < in.repeat; ++r) {
                     if (!new_record()) return end_of_input();
@@ -412,13 +415,13 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
             case Op::colon:
                 if (fields.size() == count) return true;
                 break;
+            case Op::skip:
+            case Op::tab:
+            case Op::tab_left:
             case Op::dollar:
-                break;
             case Op::blank_null:
-                blank_zero = false;
-                break;
             case Op::blank_zero:
-                blank_zero = true;
+                move_within_record(in, position, blank_zero);
                 break;
             case Op::group_begin:
             case Op::group_end:
@@ -520,8 +523,7 @@ bool read_numbers_at(std::string_view record, std::span<const FieldPlace> places
             long long value = 0;
             if (!parse_integer(field, place.blank_zero, value)) return false;
             values[i] = static_cast<double>(value);
-        } else if (!parse_plain_real(field, place.decimals, place.blank_zero, values[i]) &&
-                   !parse_real(field, place.decimals, place.blank_zero, values[i])) {
+        } else if (!parse_real(field, place.decimals, place.blank_zero, values[i])) {
             return false;
         }
     }

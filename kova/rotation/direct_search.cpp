@@ -347,11 +347,11 @@ void search(State& state, const GridSetUp& set_up_grid) {
                 if (v <= state.slimtz.rcutlo) {
                     // Mark as the walk does, and tell the threads not to compute the marked points.
                     for_each_neighbour(p, [&](int ii, int jj, int kk, std::int64_t neighbour) {
-                        if (is_not_computed(map(ii, jj, kk))) {
-                            marked(neighbour).store(1, std::memory_order_relaxed);
-                        }
+                        real& cell = map(ii, jj, kk);
+                        if (!is_not_computed(cell)) return;
+                        cell = skipped_by_cutoff;
+                        marked(neighbour).store(1, std::memory_order_relaxed);
                     });
-                    mark_neighbours(map, p.i, p.j, p.k);
                 }
                 value = v;
                 if (flags.icobs != 0) kept.push_back(visit);

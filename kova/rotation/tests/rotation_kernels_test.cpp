@@ -336,13 +336,17 @@ TEST(Kernels, TablesOfAnotherCubeAreNotUsed) {
     EXPECT_EQ(kernel_value(run.state, tables, run.k), rotfu2(run.state, run.k));
 }
 
-TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
-    // 1CBS: the observed data against the model's box, 1,371 terms at 10 to 3.5 Angstrom.
-    testing::CrossRotationRun run(
+/// 1CBS: the observed data against the model's box, 1,371 terms at 10 to 3.5 Angstrom, radius 25.
+testing::CrossRotationRun real_1cbs_run() {
+    return testing::CrossRotationRun(
         {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
         {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
          "P212121"},
         10.0f, 3.5f, 25.0f);
+}
+
+TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
+    testing::CrossRotationRun run = real_1cbs_run();
     const KernelTables tables = make_kernel_tables(run.state);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> angle(0.0f, 360.0f);
@@ -361,12 +365,9 @@ TEST(Kernels, SearchTablesOfTheRealCrossRunMatchTheSerialSum) {
 }
 
 TEST(Kernels, SearchTablesAreTheSameOnOneAndThreeThreads) {
-    // The copy of crystal A's values is made plane by plane on the run's threads.
-    testing::CrossRotationRun run(
-        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
-         "P212121"},
-        10.0f, 3.5f, 25.0f);
+    // The copy of crystal A's values is made plane by plane on the run's threads, and G by
+    // sub-grid position beside it.
+    testing::CrossRotationRun run = real_1cbs_run();
     run.state.threads = 1;
     const KernelTables one = make_kernel_tables(run.state);
     run.state.threads = 3;
@@ -379,6 +380,10 @@ TEST(Kernels, SearchTablesAreTheSameOnOneAndThreeThreads) {
     ASSERT_EQ(one.cube.size(), three.cube.size());
     EXPECT_EQ(std::memcmp(one.cube.data(), three.cube.data(), one.cube.size() * sizeof(real)), 0);
     EXPECT_TRUE(std::any_of(one.cube.begin(), one.cube.end(), [](real v) { return v != 0.0f; }));
+    ASSERT_FALSE(one.grid_values.empty());
+    ASSERT_EQ(one.grid_values.size(), three.grid_values.size());
+    EXPECT_EQ(std::memcmp(one.grid_values.data(), three.grid_values.data(), one.grid_values.size() * sizeof(real)),
+              0);
 }
 
 std::uint32_t bits_of(real value) {
@@ -391,11 +396,7 @@ TEST(Kernels, SearchTablesHoldEveryCellOfTheLookUpCube) {
     // The copy reads the look-up cube only inside the box of the written cells: every cell of the
     // copy, margins and Friedel mates included, is still the cube's cell of its folded index (0
     // outside the cube).
-    testing::CrossRotationRun run(
-        {std::filesystem::path(KOVA_TEST_DATA) / "1cbs_model_p1box.hkl", {80, 80, 80, 90, 90, 90}, "P1"},
-        {std::filesystem::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", {45.65f, 47.56f, 77.61f, 90, 90, 90},
-         "P212121"},
-        10.0f, 3.5f, 25.0f);
+    testing::CrossRotationRun run = real_1cbs_run();
     const KernelTables tables = make_kernel_tables(run.state);
     ASSERT_GT(tables.row, 0);
     ASSERT_GT(tables.plane, 0);
