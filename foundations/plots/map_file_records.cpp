@@ -2,6 +2,7 @@
 #include "foundations/plots/map_file_records.hpp"
 
 #include <algorithm>
+#include <array>
 #include <variant>
 
 #include "foundations/text/fatal.hpp"
@@ -159,17 +160,42 @@ void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
 }
 
 void write_map_row(std::ostream& out, int row, std::span<const int> values) {
-    static const Format first_line("(1x, i5, 31i4)");
-    static const Format next_line("(6x, 31i4)");
-    std::vector<FormatValue> list;
-    list.reserve(map_values_per_line + 1);
-    const auto size = static_cast<int>(values.size());
-    for (int first = 0; first < size || first == 0; first += map_values_per_line) {
-        list.clear();
-        if (first == 0) list.emplace_back(row);
-        for (int c = first; c < std::min(first + map_values_per_line, size); ++c)
-            list.emplace_back(values[static_cast<std::size_t>(c)]);
-        (first == 0 ? first_line : next_line).write(out, list);
+    std::string text;
+    append_map_row(text, row, values);
+    out << text;
+}
+
+void append_map_row(std::string& text, int row, std::span<const int> values) {
+    // An I field of `width` columns: the number right-justified, or asterisks where it needs more.
+    const auto append_integer = [&text](int value, std::size_t width) {
+        std::array<char, 12> digits{};
+        std::size_t count = 0;
+        // The magnitude as unsigned, so that the most negative int has one too.
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        const std::size_t length = count + (value < 0 ? 1 : 0);
+        if (length > width) {
+            text.append(width, '*');
+            return;
+        }
+        text.append(width - length, ' ');
+        if (value < 0) text.push_back('-');
+        while (count > 0) text.push_back(digits[--count]);
+    };
+    const std::size_t size = values.size();
+    const auto per_line = static_cast<std::size_t>(map_values_per_line);
+    for (std::size_t first = 0; first < size || first == 0; first += per_line) {
+        if (first == 0) {
+            text.push_back(' ');
+            append_integer(row, 5);
+        } else {
+            text.append(6, ' ');
+        }
+        for (std::size_t c = first; c < std::min(first + per_line, size); ++c) append_integer(values[c], 4);
+        text.push_back('\n');
     }
 }
 

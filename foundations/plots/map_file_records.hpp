@@ -95,5 +95,8 @@ void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
 /// Writes one row r of a section: "(1x, i5, 31i4)" with r and the first up to 31 values, then
 /// "(6x, 31i4)" lines with the rest.
 void write_map_row(std::ostream& out, int row, std::span<const int> values);
+/// The same row appended to `text`, character for character: a map holds hundreds of thousands
+/// of values, and this puts them into text without going through a format.
+void append_map_row(std::string& text, int row, std::span<const int> values);
 
 }  // namespace foundations

@@ -3,14 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +18,6 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/run_files.hpp"
 #include "foundations/crystal/symmetry.hpp"
-#include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
 #include "kova/commands/command_words.hpp"
@@ -329,51 +326,26 @@ void mapout(State& state) {
     static const Format header(
         "(//, 2x, 'Section (in Angle ', i1, ') = ', i4, ' (with Angle ', i1, ' across and Angle ', i1, "
         "' down the page)', /)");
-    static const Format first_line("(1x, i5, 31i4)");
-    static const Format next_line("(6x, 31i4)");
-    // The sections are put into text on the run's threads, each into its own slot, and written in
-    // order from this thread as they are finished: the file is the same whatever the thread count.
-    const int threads = std::max(1, state.threads);
-    std::vector<std::vector<foundations::FormatValue>> values(static_cast<std::size_t>(threads));
-    for (auto& own : values) own.reserve(values_per_line + 1);
-    std::vector<std::string> texts(static_cast<std::size_t>(std::max(sections, 0)));
-    std::atomic<bool> failed{false};
-    foundations::parallel_for(
-        sections, {threads, 1},
-        [&](std::int64_t first_slot, std::int64_t last_slot, int worker) {
-            std::vector<foundations::FormatValue>& line = values[static_cast<std::size_t>(worker)];
-            for (std::int64_t slot = first_slot; slot < last_slot && !failed.load(std::memory_order_relaxed);
-                 ++slot) {
-                const int s = 1 + static_cast<int>(slot);
-                std::ostringstream text;
-                header.write(text, {axes.section, s, axes.across, axes.down});
-                for (int r = 1; r <= down; ++r) {
-                    for (int first = 1; first <= across; first += values_per_line) {
-                        line.clear();
-                        if (first == 1) line.emplace_back(r);
-                        for (int c = first; c < std::min(first + values_per_line, across + 1); ++c) {
-                            GridPoint point{c, r, s};
-                            foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
-                            line.emplace_back(written_value(grid_map(point.i, point.j, point.k)));
-                        }
-                        (first == 1 ? first_line : next_line).write(text, line);
-                    }
-                }
-                texts[static_cast<std::size_t>(slot)] = std::move(text).str();
+    // Each section is put into text on its own and written whole; the rows go into text without a
+    // format (a map holds hundreds of thousands of values).
+    std::string text;
+    std::vector<int> row(static_cast<std::size_t>(std::max(across, 0)));
+    for (int s = 1; s <= sections; ++s) {
+        text.clear();
+        text += header.render({axes.section, s, axes.across, axes.down});
+        for (int r = 1; r <= down; ++r) {
+            for (int c = 1; c <= across; ++c) {
+                GridPoint point{c, r, s};
+                foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
+                row[static_cast<std::size_t>(c - 1)] = written_value(grid_map(point.i, point.j, point.k));
             }
-        },
-        [&](std::int64_t first_slot, std::int64_t last_slot) {
-            for (std::int64_t slot = first_slot; slot < last_slot && !failed.load(std::memory_order_relaxed);
-                 ++slot) {
-                std::string& text = texts[static_cast<std::size_t>(slot)];
-                out << text;
-                std::string().swap(text);
-                if (!out) failed.store(true, std::memory_order_relaxed);
-            }
-        });
-    if (failed.load()) {
-        warn_map_file(state.terminal, "Writing", name);
-        return;
+            foundations::append_map_row(text, r, row);
+        }
+        out << text;
+        if (!out) {
+            warn_map_file(state.terminal, "Writing", name);
+            return;
+        }
     }
     if (!foundations::close_written(out)) warn_map_file(state.terminal, "Writing", name);
 }

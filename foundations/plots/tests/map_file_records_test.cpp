@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -41,6 +42,38 @@ TEST(MapRows, ALineHoldsThirtyOneValuesAndReadsBack) {
         std::vector<int> expected = values;
         expected.insert(expected.end(), values.begin(), values.end());
         EXPECT_EQ(read, expected) << c.across;
+    }
+}
+
+// The row writer puts numbers into text by itself: every line must be what the formats
+// "(1x, i5, 31i4)" and "(6x, 31i4)" make of it, asterisks for a number too wide included.
+TEST(MapRows, RowsAreWhatTheirFormatsWrite) {
+    static const Format first_line("(1x, i5, 31i4)");
+    static const Format next_line("(6x, 31i4)");
+    const std::vector<int> awkward{0,    1,     -1,    9,     -9,    10,         -99,        999,
+                                   -999, 1000,  9999,  -1000, 10000, 2147483647, -2147483647 - 1};
+    struct Case {
+        int row;
+        int across;
+    };
+    for (const Case c : {Case{1, 0}, Case{7, 1}, Case{99999, 31}, Case{100000, 32}, Case{-9999, 40},
+                         Case{-10000, 63}, Case{-2147483647 - 1, 70}}) {
+        std::vector<int> values;
+        for (int i = 0; i < c.across; ++i) values.push_back(awkward[static_cast<std::size_t>(i) % awkward.size()]);
+        std::string expected;
+        for (int first = 0; first < c.across || first == 0; first += map_values_per_line) {
+            std::vector<FormatValue> list;
+            if (first == 0) list.emplace_back(c.row);
+            for (int i = first; i < std::min(first + map_values_per_line, c.across); ++i)
+                list.emplace_back(values[static_cast<std::size_t>(i)]);
+            expected += (first == 0 ? first_line : next_line).render(list);
+        }
+        std::string text = "kept ";
+        append_map_row(text, c.row, values);
+        EXPECT_EQ(text, "kept " + expected) << c.row << " " << c.across;
+        std::ostringstream out;
+        write_map_row(out, c.row, values);
+        EXPECT_EQ(out.str(), expected) << c.row << " " << c.across;
     }
 }
 
