@@ -165,37 +165,49 @@ void write_map_row(std::ostream& out, int row, std::span<const int> values) {
     out << text;
 }
 
+namespace {
+
+/// Writes `value` as an I field of `width` columns from `field` on: right-justified, or asterisks
+/// where it needs more columns. Returns the column after the field.
+char* put_integer_field(char* field, int value, std::ptrdiff_t width) {
+    char* const end = field + width;
+    char* at = end;
+    // The magnitude as unsigned, so that the most negative int has one too.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 && at > field);
+    if (magnitude != 0 || (value < 0 && at == field)) {
+        std::fill(field, end, '*');
+        return end;
+    }
+    if (value < 0) *--at = '-';
+    std::fill(field, at, ' ');
+    return end;
+}
+
+}  // namespace
+
 void append_map_row(std::string& text, int row, std::span<const int> values) {
-    // An I field of `width` columns: the number right-justified, or asterisks where it needs more.
-    const auto append_integer = [&text](int value, std::size_t width) {
-        std::array<char, 12> digits{};
-        std::size_t count = 0;
-        // The magnitude as unsigned, so that the most negative int has one too.
-        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        const std::size_t length = count + (value < 0 ? 1 : 0);
-        if (length > width) {
-            text.append(width, '*');
-            return;
-        }
-        text.append(width - length, ' ');
-        if (value < 0) text.push_back('-');
-        while (count > 0) text.push_back(digits[--count]);
-    };
+    constexpr std::ptrdiff_t row_width = 5;
+    constexpr std::ptrdiff_t value_width = 4;
+    // The longest line: six columns before the values, 31 values and the end of the line.
+    std::array<char, 6 + value_width * map_values_per_line + 1> line{};
     const std::size_t size = values.size();
     const auto per_line = static_cast<std::size_t>(map_values_per_line);
     for (std::size_t first = 0; first < size || first == 0; first += per_line) {
+        char* at = line.data();
+        *at++ = ' ';
         if (first == 0) {
-            text.push_back(' ');
-            append_integer(row, 5);
+            at = put_integer_field(at, row, row_width);
         } else {
-            text.append(6, ' ');
+            at = std::fill_n(at, row_width, ' ');
         }
-        for (std::size_t c = first; c < std::min(first + per_line, size); ++c) append_integer(values[c], 4);
-        text.push_back('\n');
+        for (std::size_t c = first; c < std::min(first + per_line, size); ++c)
+            at = put_integer_field(at, values[c], value_width);
+        *at++ = '\n';
+        text.append(line.data(), static_cast<std::size_t>(at - line.data()));
     }
 }
 

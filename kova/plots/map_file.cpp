@@ -328,16 +328,25 @@ void mapout(State& state) {
         "' down the page)', /)");
     // Each section is put into text on its own and written whole; the rows go into text without a
     // format (a map holds hundreds of thousands of values).
+    const foundations::MapLayout& layout = grid_map.layout();
+    const auto position_of = [&](int c, int r, int s) {
+        GridPoint point{c, r, s};
+        foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
+        return layout.position(point.i, point.j, point.k);
+    };
+    // Along a row only the across angle changes, one step of it the same distance in the map.
+    const std::int64_t step =
+        across > 1 && down > 0 && sections > 0 ? position_of(2, 1, 1) - position_of(1, 1, 1) : 0;
     std::string text;
     std::vector<int> row(static_cast<std::size_t>(std::max(across, 0)));
     for (int s = 1; s <= sections; ++s) {
         text.clear();
         text += header.render({axes.section, s, axes.across, axes.down});
         for (int r = 1; r <= down; ++r) {
+            const std::int64_t start = position_of(1, r, s);
             for (int c = 1; c <= across; ++c) {
-                GridPoint point{c, r, s};
-                foundations::cvindx(point, axes.across, axes.down, state.slimtz.ngrid);
-                row[static_cast<std::size_t>(c - 1)] = written_value(grid_map(point.i, point.j, point.k));
+                const std::int64_t at = start + step * (c - 1);
+                row[static_cast<std::size_t>(c - 1)] = written_value(map[static_cast<std::size_t>(at)]);
             }
             foundations::append_map_row(text, r, row);
         }

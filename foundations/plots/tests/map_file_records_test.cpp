@@ -50,8 +50,8 @@ TEST(MapRows, ALineHoldsThirtyOneValuesAndReadsBack) {
 TEST(MapRows, RowsAreWhatTheirFormatsWrite) {
     static const Format first_line("(1x, i5, 31i4)");
     static const Format next_line("(6x, 31i4)");
-    const std::vector<int> awkward{0,    1,     -1,    9,     -9,    10,         -99,        999,
-                                   -999, 1000,  9999,  -1000, 10000, 2147483647, -2147483647 - 1};
+    const std::vector<int> awkward{
+        0, 1, -1, 9, -9, 10, -99, 999, -999, 1000, 9999, -1000, 10000, 2147483647, -2147483647 - 1};
     struct Case {
         int row;
         int across;
@@ -59,7 +59,8 @@ TEST(MapRows, RowsAreWhatTheirFormatsWrite) {
     for (const Case c : {Case{1, 0}, Case{7, 1}, Case{99999, 31}, Case{100000, 32}, Case{-9999, 40},
                          Case{-10000, 63}, Case{-2147483647 - 1, 70}}) {
         std::vector<int> values;
-        for (int i = 0; i < c.across; ++i) values.push_back(awkward[static_cast<std::size_t>(i) % awkward.size()]);
+        for (int i = 0; i < c.across; ++i)
+            values.push_back(awkward[static_cast<std::size_t>(i) % awkward.size()]);
         std::string expected;
         for (int first = 0; first < c.across || first == 0; first += map_values_per_line) {
             std::vector<FormatValue> list;
