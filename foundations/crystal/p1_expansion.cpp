@@ -233,34 +233,23 @@ namespace {
 constexpr std::size_t registrations_per_batch = std::size_t{1} << 18;
 /// Fewer registrations than this are written on the calling thread alone.
 constexpr std::size_t registrations_worth_threads = 4096;
-/// Entries of the list a thread gathers the registrations of at a time, when the whole list's fit
-/// one batch.
-constexpr std::int64_t entries_per_gathering_block = 2048;
-
-/// A batch of registrations in list order: the parts one after the other.
-using RegistrationParts = std::vector<std::span<const Registration>>;
 
 /// Writes a batch of registrations (in list order, inside `box`) in the cube, one l plane a task
 /// on the run's threads: in each plane the terms come in list order, and the first with a value
 /// other than 0 wins its cell, as ckahkl registers them one by one. Which cells are won is kept
 /// in a bit per cell of the box (`won`, one set a plane) rather than read back from the cube,
 /// whose pages are then written once and never read.
-void write_registrations(const RegistrationParts& batch, const xxpand::WrittenBox& box,
+void write_registrations(std::span<const Registration> batch, const xxpand::WrittenBox& box,
                          std::vector<std::vector<bool>>& won, xxpand& cube, bool phased, int threads) {
     const std::size_t planes = won.size();
-    std::size_t count = 0;
-    for (const auto& part : batch) count += part.size();
+    const std::size_t count = batch.size();
     // The terms of each plane, in list order (a counting sort by l).
     std::vector<std::size_t> plane_start(planes + 1, 0);
-    for (const auto& part : batch) {
-        for (const Registration& term : part) plane_start[at_index(term.index[2] - box.low[2]) + 1] += 1;
-    }
+    for (const Registration& term : batch) plane_start[at_index(term.index[2] - box.low[2]) + 1] += 1;
     for (std::size_t p = 0; p < planes; ++p) plane_start[p + 1] += plane_start[p];
     std::vector<std::size_t> next(plane_start.begin(), plane_start.end() - 1);
     std::vector<const Registration*> order(count);
-    for (const auto& part : batch) {
-        for (const Registration& term : part) order[next[at_index(term.index[2] - box.low[2])]++] = &term;
-    }
+    for (const Registration& term : batch) order[next[at_index(term.index[2] - box.low[2])]++] = &term;
     const std::size_t row = at_index(box.high[0] - box.low[0] + 1);
     // A few terms are written sooner than threads start.
     const int workers = count < registrations_worth_threads ? 1 : threads;
@@ -278,12 +267,6 @@ void write_registrations(const RegistrationParts& batch, const xxpand::WrittenBo
         }
     });
 }
-
-/// The registrations of entries [first, last) of a list, in list order, with the box they span.
-struct GatheredPart {
-    std::vector<Registration> terms;
-    xxpand::WrittenBox box{xxpand::highest, xxpand::lowest};
-};
 
 }  // namespace
 
@@ -326,41 +309,26 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
     const auto entries = static_cast<std::size_t>(list.count);
     const auto operators = static_cast<std::size_t>(
         std::clamp(symmetry.nsym[at_index(std::clamp(crystal, 1, 3) - 1)], 1, max_symmetry_operators));
-    if (threads > 1 && entries * 2 * operators <= registrations_per_batch &&
-        entries >= static_cast<std::size_t>(entries_per_gathering_block)) {
-        // Every registration fits one batch: the threads gather them part by part, each part's
-        // in list order, and the parts are written in list order. The first fatal end in list order
-        // is the one raised (the loop rethrows the lowest block's).
-        const std::int64_t blocks =
-            (static_cast<std::int64_t>(entries) + entries_per_gathering_block - 1) / entries_per_gathering_block;
-        std::vector<GatheredPart> parts(static_cast<std::size_t>(blocks));
-        parallel_for(blocks, {threads, 1}, [&](std::int64_t first, std::int64_t last, int) {
-            for (std::int64_t b = first; b < last; ++b) {
-                GatheredPart& part = parts[static_cast<std::size_t>(b)];
-                const auto begin = static_cast<std::size_t>(b * entries_per_gathering_block);
-                const std::size_t end = std::min(entries, begin + entries_per_gathering_block);
-                part.terms.reserve((end - begin) * 2 * operators);
-                for (std::size_t i = begin; i < end; ++i) {
-                    for_each_term_of(i, [&](const Registration& term) {
-                        part.terms.push_back(term);
-                        widen(part.box, term.index);
-                    });
-                }
-            }
-        });
-        RegistrationParts batch;
-        for (const GatheredPart& part : parts) {
-            if (part.terms.empty()) continue;
-            terms += static_cast<int>(part.terms.size());
-            widen(box, part.box.low);
-            widen(box, part.box.high);
-            batch.emplace_back(part.terms);
+    if (entries * 2 * operators <= registrations_per_batch) {
+        // One batch holds every registration the list can make: they are gathered in list order
+        // with the box they span (on this thread: gathering takes a millisecond for 25000 entries,
+        // less than starting threads for it), then written.
+        RegistrationBatch batch;
+        batch.reserve(entries * 2 * operators);
+        for (std::size_t i = 0; i < entries; ++i) {
+            for_each_term_of(i, [&](const Registration& term) {
+                batch.push_back(term);
+                widen(box, term.index);
+            });
         }
+        terms = static_cast<int>(batch.size());
         if (terms > 0) {
             std::vector<std::vector<bool>> won = prepare_box();
             write_registrations(batch, box, won, cube, phased, threads);
         }
     } else {
+        // A list of more registrations than a batch: the box is found first, and the
+        // registrations are written a batch at a time.
         for (std::size_t i = 0; i < entries; ++i) {
             for_each_term_of(i, [&](const Registration& term) {
                 terms += 1;
@@ -372,7 +340,7 @@ int expand(int crystal, const PackedReflections& list, xxpand& cube, const spgcy
             RegistrationBatch batch;
             batch.reserve(std::min(registrations_per_batch, static_cast<std::size_t>(terms)));
             const auto flush = [&] {
-                write_registrations({std::span<const Registration>(batch)}, box, won, cube, phased, threads);
+                write_registrations(batch, box, won, cube, phased, threads);
                 batch.clear();
             };
             for (std::size_t i = 0; i < entries; ++i) {
