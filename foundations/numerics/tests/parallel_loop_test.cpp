@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -91,12 +92,18 @@ TEST(ParallelLoop, TheCallingThreadIsWorkerZeroAndTheOthersAreThreadsOfTheirOwn)
     for (const int threads : {2, 3, 8}) {
         std::vector<std::thread::id> thread_of(static_cast<std::size_t>(threads));
         std::vector<int> blocks_of(static_cast<std::size_t>(threads), 0);
+        std::atomic<bool> caller_took_a_block{false};
         parallel_for(400, ParallelLoop{threads, 1}, [&](std::int64_t, std::int64_t, int worker) {
             const auto w = static_cast<std::size_t>(worker);
             if (blocks_of[w]++ == 0) thread_of[w] = std::this_thread::get_id();
             EXPECT_EQ(thread_of[w], std::this_thread::get_id()) << "worker " << worker << " moved threads";
-            // Long enough that every worker takes a block.
+            if (worker == 0) caller_took_a_block = true;
+            // Long enough that every worker takes a block; the others wait (up to a second) for
+            // the calling thread to take one, which a slow start of the threads (a sanitizer, a
+            // busy machine) could otherwise leave it without.
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+            for (int wait = 0; wait < 1000 && !caller_took_a_block; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         EXPECT_EQ(thread_of[0], caller) << threads << " threads";
         for (int w = 1; w < threads; ++w) {
