@@ -38,7 +38,6 @@ using foundations::field_real;
 
 namespace {
 
-constexpr int values_per_line = foundations::map_values_per_line;
 constexpr int command_record_columns = foundations::map_command_record_columns;
 
 std::string trimmed(const std::string& text) {
