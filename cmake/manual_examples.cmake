@@ -3,7 +3,9 @@
 # line of the opening fence). The test runs the block as the program's standard input in a fresh
 # folder holding copies of every file in examples/data/ and expects exit status 0, or the status
 # written as "<!-- expect status N -->" on the line just before the block. A block marked
-# "<!-- after PROGRAM JOB -->" runs in a folder where the shipped job JOB has run first.
+# "<!-- after PROGRAM JOB -->" runs in a folder where the shipped job JOB has run first. What the
+# page quotes of a run ("<!-- quoted from NAME -->" before a text block, "<!-- quoted from NAME:
+# TEXT -->" in the prose; see manual_page_quotes) must be found in that run's output.
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
 function(add_manual_example_tests docs)
@@ -13,6 +15,8 @@ function(add_manual_example_tests docs)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
     get_filename_component(page_name ${page} NAME_WE)
     manual_example_blocks(${page} blocks)
+    # A misplaced quote mark stops the configuration here rather than go unchecked.
+    manual_page_quotes(${page} quotes)
     foreach(block IN LISTS blocks)
       string(REPLACE ":" ";" fields "${block}")
       list(GET fields 0 line)

@@ -2,6 +2,8 @@
 # -DPAGE, -DLINE (the line of the opening fence), -DSTATUS (the expected exit status), -DDATA
 # (the folder of shipped data) and -DWORK (the prefix of the run folder); with -DBEFORE_PROGRAM
 # and -DBEFORE_JOB, that program first runs that job in the folder and must end with status 0.
+# After the run, what the page quotes of it (see manual_page_quotes) is looked for in the run's
+# standard output or in the named file of the run folder. A failed example keeps its run folder.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
@@ -53,6 +55,58 @@ if(NOT "${status}" STREQUAL "${STATUS}")
   file(READ ${folder}/job.err errors)
   message(FATAL_ERROR "${PAGE}:${LINE}: exit status ${status}, expected ${STATUS}\n"
                       "--- job.com\n${job}--- standard output\n${log}--- standard error\n${errors}"
+                      "(run folder kept: ${folder})")
+endif()
+
+# What the page quotes of this run: each quoted line must occur in the file it names, the lines of
+# one quoted block in order.
+manual_page_quotes(${PAGE} quotes)
+set(failures "")
+set(group "")
+foreach(quote IN LISTS quotes)
+  string(REGEX MATCH "^([0-9]+):([0-9]+):([0-9]+):([^:]+):(.*)$" fields "${quote}")
+  if(NOT CMAKE_MATCH_1 EQUAL LINE)
+    continue()
+  endif()
+  set(quote_line ${CMAKE_MATCH_3})
+  set(name "${CMAKE_MATCH_4}")
+  set(quoted "${CMAKE_MATCH_5}")
+  manual_decode_line("${quoted}" shown)
+  if(NOT CMAKE_MATCH_2 STREQUAL group)
+    set(group ${CMAKE_MATCH_2})
+    set(position 0)
+    set(file ${folder}/${name})
+    if(name STREQUAL "terminal")
+      set(file ${folder}/job.log)
+    endif()
+    set(text "")
+    set(written TRUE)
+    if(NOT EXISTS ${file} OR IS_DIRECTORY ${file})
+      set(written FALSE)
+    else()
+      file(READ ${file} text)
+      string(REPLACE "\r" "" text "${text}")
+    endif()
+  endif()
+  if(NOT written)
+    string(APPEND failures "  ${PAGE}:${quote_line}: quoted from ${name}, which the run did not write: ${shown}\n")
+    continue()
+  endif()
+  if(position EQUAL -1)
+    continue()
+  endif()
+  manual_find_quoted(${position} "${quoted}" found)
+  if(found EQUAL -1)
+    set(where "")
+    if(position GREATER 0)
+      set(where " after the quoted line before it")
+    endif()
+    string(APPEND failures "  ${PAGE}:${quote_line}: quoted from ${name}, not found${where}: ${shown}\n")
+  endif()
+  set(position ${found})
+endforeach()
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${PAGE}:${LINE}: the run does not give what the page quotes\n${failures}"
                       "(run folder kept: ${folder})")
 endif()
 file(REMOVE_RECURSE ${folder})

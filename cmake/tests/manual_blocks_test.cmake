@@ -1,6 +1,7 @@
 # Tests the harness that runs the manual's examples: which blocks become tests, with which
-# program and expected status, the exact text handed to the program, and the failures of a block
-# that is not closed, of a line longer than 80 columns and of an unexpected exit status.
+# program and expected status, the exact text handed to the program, the failures of a block
+# that is not closed, of a line longer than 80 columns and of an unexpected exit status, and the
+# check of what a page quotes of a run.
 # Invoked with -DWORK (a folder prefix of its own).
 cmake_minimum_required(VERSION 3.20)
 set(here ${CMAKE_CURRENT_LIST_DIR})
@@ -68,6 +69,42 @@ run_example(manual_blocks_long_line.md 3 ${cat_program} 0 result)
 if(result EQUAL 0 OR NOT run_output MATCHES "longer[ \n]+than[ \n]+80")
   set(failures "${failures}\n  a line of 81 columns passed: ${run_output}")
 endif()
+
+# Quotes: which lines of the page are quoted from which file, for which block, in which group.
+manual_page_quotes(${here}/manual_quotes_fixture.md quotes)
+set(encoded "(first@MANUAL_SEMICOLON@ @MANUAL_OPEN_BRACKET@a@MANUAL_CLOSE_BRACKET@)")
+expect_equal("quotes of the fixture" "${quotes}"
+             "3:1:13:terminal:PEAK   1   0.4100 ... ${encoded};3:1:15:terminal:PEAK   2   ...  30.00;\
+3:2:18:terminal:PEAK   1   0.4100;\
+3:3:19:listing.prt:finished@MANUAL_SEMICOLON@ @MANUAL_OPEN_BRACKET@ok@MANUAL_CLOSE_BRACKET@;\
+21:4:25:terminal:PEAK   1   0.4200;27:5:34:terminal:line two;27:5:35:terminal:line one;\
+38:6:42:missing.prt:no listing")
+
+# Quotes checked against runs of `cat`, whose standard output is the block itself, and a file of
+# the run folder. A quoted block (with "..." for an elided column and part of a line) and quotes
+# in the prose that are found pass; a changed figure, lines out of order and a file the run did
+# not write fail with the page line, the file and the quoted line, and keep the run folder.
+file(WRITE ${WORK}-data/listing.prt "Program finished; [ok]\n")
+run_example(manual_quotes_fixture.md 3 ${cat_program} 0 result)
+expect_equal("quotes that are found" "${result}" "0")
+if(NOT result EQUAL 0)
+  set(failures "${failures}\n  ${run_output}")
+endif()
+foreach(case IN ITEMS "21|manual_quotes_fixture.md:25: quoted from terminal, not found: PEAK   1   0.4200"
+                      "27|manual_quotes_fixture.md:35: quoted from terminal, not found after the quoted line before it: line one"
+                      "38|manual_quotes_fixture.md:42: quoted from missing.prt, which the run did not write: no listing")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 line)
+  list(GET fields 1 expected)
+  run_example(manual_quotes_fixture.md ${line} ${cat_program} 0 result)
+  string(REGEX REPLACE "\n *" " " flat "${run_output}")
+  string(FIND "${flat}" "${expected}" at)
+  if(result EQUAL 0 OR at EQUAL -1 OR NOT flat MATCHES "run folder kept: ([^)]*)")
+    set(failures "${failures}\n  the quotes of the block on line ${line} gave: ${run_output}")
+  elseif(NOT IS_DIRECTORY "${CMAKE_MATCH_1}")
+    set(failures "${failures}\n  the block on line ${line} did not keep its run folder")
+  endif()
+endforeach()
 
 # The run folders of the failed runs are kept for inspection; this test removes its own.
 file(GLOB leftovers ${WORK}-*)
