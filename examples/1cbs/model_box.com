@@ -3,6 +3,7 @@
 ! unrotated at the origin of an 80 Angstrom box, 30 to 3.5 Angstrom.
 ! Records h, k, l, F, phase (3i4,3f8.2); kova reads the phase columns
 ! as a blank sigma with AFOR (3I4, F8.2, 20X, F8.2).
+PRIN model_box.prt
 TITL 1CBS search model in a P1 box
 CELL 80 80 80 90 90 90
 SYMM 1
