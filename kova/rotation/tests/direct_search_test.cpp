@@ -192,21 +192,24 @@ TEST(Search, LockedCrossSearchAveragesOverTheOperators) {
     ASSERT_NE(v1, v2);
     run.run_search();
     EXPECT_FLOAT_EQ(run.map(1, 1, 1), average);
-    // The cut-off applies to the average: equal is accepted, below it skips the point. Regression:
-    // one operator's value below the cut-off skipped a point whose average was above it.
+    // Every operator's value must reach the cut-off: equal is accepted; one value below it skips
+    // the point even where the average is well above it. Regression: the point was skipped only
+    // when the average was below the cut-off.
+    const real just_above_lowest = std::nextafter(std::min(v1, v2), 1e30f);
+    ASSERT_GT(average, just_above_lowest);
     const struct {
         real rcutlo;
         bool kept;
     } cases[] = {
-        {std::nextafter(std::min(v1, v2), 1e30f), true},
-        {average, true},
+        {std::min(v1, v2), true},
+        {just_above_lowest, false},
         {std::nextafter(average, 1e30f), false},
     };
     for (const auto& c : cases) {
         run.state.memory.rfmap[0] = not_computed;
         run.state.slimtz.rcutlo = c.rcutlo;
         run.run_search();
-        EXPECT_EQ(run.map(1, 1, 1) > skipped, c.kept) << "RCUTLO " << c.rcutlo;
+        EXPECT_EQ(run.map(1, 1, 1), c.kept ? average : skipped) << "RCUTLO " << c.rcutlo;
     }
 }
 
