@@ -467,6 +467,14 @@ TEST(ParallelSearch, MapListingAndMapFileDoNotDependOnTheThreadCount) {
          "ACEL 60 80 70 90 100 90\nASYM P21\nRESO 10 5\nRADI 20\nAOBS ncs.hkl\nAFOR (3I4, 2F8.2)\n"
          "LOCS 30 60 180 2\nSLIM 1 0 345 15\nSLIM 2 0 180 15\nSLIM 3 0 345 15\n"
          "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
+        // The cross-rotation function locked over the two copies' two-fold: about half the points
+        // are skipped, each at the first operator whose value is below the cut-off.
+        {"locked cross",
+         "TITL Locked cross-rotation function on any number of threads\nCROS T\n"
+         "ACEL 80 80 80 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\n"
+         "BCEL 60 80 70 90 100 90\nBSYM P21\nBOBS ncs.hkl\nBFOR (3I4, 2F8.2)\n"
+         "RESO 10 6\nRADI 25\nLOCS 30 60 180 2 P\nSLIM 1 0 90 10\nSLIM 2 0 90 10\nSLIM 3 0 120 10\n"
+         "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
     };
     for (const Case& c : cases) {
         const JobOutput serial = run_job(c.commands, 1);
