@@ -134,6 +134,18 @@ void run_locasu(State& state) {
                         state.lunits.title);
 }
 
+/// The XCOR task on the ANGL list: the relations need two orientations at least.
+void run_xscorr(State& state) {
+    if (state.shouit.nangl < 2) {
+        static const Format none(
+            "(' XSCORR> *Warning* Fewer than two ANGL orientations: no cross- and self-rotation relations to list')");
+        none.write(state.terminal);
+        state.task_produced_nothing = true;
+        return;
+    }
+    xscorr(state);
+}
+
 /// The one task of the run, the first whose condition holds.
 void run_task(State& state) {
     const cntrol& c = state.cntrol;
@@ -150,7 +162,7 @@ void run_task(State& state) {
     if (state.fitfit.impmap) return peloin(state);
     if (state.shouit.nlocr || state.shouit.nmatr) return showit(state);
     if (state.shosym.nsyms) return symsho(state);
-    if (c.ixcor && state.shouit.nangl > 0) return xscorr(state);
+    if (c.ixcor && state.shouit.nangl > 0) return run_xscorr(state);
     if (c.imapin) return output(state);
     if (!c.iself && !c.icros) return;
     if (c.ifast) {

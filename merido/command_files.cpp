@@ -7,6 +7,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/standard_streams.hpp"
 
 namespace merido {
 
@@ -39,7 +40,7 @@ LineRead read_command_line(std::istream& input, std::string& line, bool* cut) {
             *cut = true;
         }
     }
-    if (input.bad() || (input.fail() && !input.eof())) return LineRead::read_error;
+    if (foundations::has_read_error(input) || (input.fail() && !input.eof())) return LineRead::read_error;
     if (!any) return LineRead::end_of_file;
     line.resize(static_cast<std::size_t>(foundations::max_line_columns), ' ');
     return LineRead::line;

@@ -7,6 +7,7 @@
 #include "foundations/text/command_input.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/standard_streams.hpp"
 #include "merido/command_files.hpp"
 #include "merido/commands.hpp"
 
@@ -47,6 +48,7 @@ int run_merido(State& state) {
                 }
                 continue;
             }
+            if (read == LineRead::read_error) foundations::raise_command_input_error(" MERIDO> ");
             static const Format bye("(' MERIDO> ','Bye! Hope to see you soon.')");
             bye.write(state.out);
             return 0;

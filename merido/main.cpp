@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/text/standard_streams.hpp"
 #include "foundations/text/usage.hpp"
 #include "merido/console.hpp"
 #include "merido/driver.hpp"
@@ -23,15 +24,19 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
         return *status;
+    int status = 1;
     try {
         merido::State state(
             merido::Console{std::cin, std::cout, std::cerr, merido::standard_input_is_terminal()});
-        return merido::run_merido(state);
+        status = merido::run_merido(state);
     } catch (...) {
         // The calculator has no termination routine: the message, then the end of the run. An
         // unexpected exception ends it the same way, as a fatal error naming its routine.
         foundations::write_fatal_lines(std::cout,
                                        foundations::fatal_error_of(std::current_exception(), " MERIDO> "));
-        return 1;
+        status = 1;
     }
+    // The log is the calculator's whole product: one that did not reach standard output ends 1.
+    if (!foundations::confirm_terminal_log(std::cout, std::cerr, " MERIDO> ")) return 1;
+    return status;
 }

@@ -2,7 +2,8 @@
 // write (/dev/full, named on the command that names the output, or a link of the output's fixed
 // name to it) ends with its message and status 1, or with the map writer's warning and the run
 // going on; never with a silent "Program finished successfully.". Every input named as a folder or
-// as a path through a regular file ends with its reader's open failure, never read as empty.
+// as a path through a regular file ends with its reader's open failure, never read as empty; so
+// does standard input that cannot be read.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -148,6 +149,9 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"zu terminal log", {zu, zu_crystal + zu_grid, zu_crystal_data}, {},
          " ZUMAIN> *Fatal* Error writing the terminal log on standard output", 1, true},
+        // The calculator's log is all it makes. Regression: merido > /dev/full ended with status 0.
+        {"merido terminal log", {MERIDO_PROGRAM, "AI 1 2 3\n", {}}, {},
+         " MERIDO> *Fatal* Error writing the terminal log on standard output", 1, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -221,6 +225,36 @@ TEST(ProgramFiles, InputsThatCannotBeRead) {
             EXPECT_EQ(r.out.find("No reflections available"), std::string::npos) << label;
             EXPECT_EQ(r.out.find(finished), std::string::npos) << label;
         }
+    }
+}
+
+// Standard input that cannot be read (a folder) is a read error, never an empty command file: a
+// fatal end with status 1 in every program. Regression: the programs ran on no commands, kova and
+// zu to their normal end, merido with its farewell and status 0.
+TEST(ProgramFiles, StandardInputThatCannotBeRead) {
+    struct Case {
+        std::string program;
+        std::string message;
+    };
+    const Case cases[] = {
+        {KOVA_PROGRAM, " KOVA  > *Fatal* Error reading the commands from standard input"},
+        {ZU_PROGRAM, " ZUMAIN> *Fatal* Error reading the commands from standard input"},
+        {MERIDO_PROGRAM, " MERIDO> *Fatal* Error reading the commands from standard input"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = "input" + std::to_string(++n);
+        fs::create_directories(folder / "commands");
+        const std::string command =
+            "cd '" + folder.string() + "' && '" + c.program + "' < commands > out.txt 2> error.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.program;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.program;
+        const std::string out = file_text(folder / "out.txt");
+        EXPECT_NE(out.find(c.message + "\n PROGRAM ABORT\n"), std::string::npos) << c.program << "\n" << out;
+        EXPECT_EQ(out.find(finished), std::string::npos) << c.program;
+        EXPECT_EQ(out.find("Bye!"), std::string::npos) << c.program;
+        EXPECT_EQ(file_text(folder / "error.txt"), "") << c.program;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "foundations/numerics/freed_memory.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/pages.hpp"
-#include "foundations/text/run_files.hpp"
+#include "foundations/text/standard_streams.hpp"
 #include "foundations/text/usage.hpp"
 
 namespace foundations {
@@ -30,11 +30,7 @@ int batch_program_main(int argc, char** argv, std::string_view usage, std::strin
         write_fatal_lines(std::cout, fatal_error_of(std::current_exception(), prefix));
         status = 1;
     }
-    if (!is_written(std::cout)) {
-        static const Format lost("(a, '*Fatal* Error writing the terminal log on standard output')");
-        lost.write(std::cerr, {prefix});
-        return 1;
-    }
+    if (!confirm_terminal_log(std::cout, std::cerr, prefix)) return 1;
     return status;
 }
 
@@ -42,6 +38,7 @@ void read_run_commands(ProgramRun& run, std::istream& input, std::string_view pr
                        parsin& words, const CommandInterpreter& interpret) {
     const ParserOptions options{variant, &run.terminal, &run.echo};
     read_command_lines(input, run.terminal, prefix, options, words, interpret);
+    if (has_read_error(input)) raise_command_input_error(prefix);
 }
 
 }  // namespace foundations

@@ -143,8 +143,9 @@ real product_value(real value, real c) {
 }
 
 /// The value of a point averaged over the local-symmetry operators: self search R L R', left out
-/// when within RCUTHI of crystal A's symmetry; cross search L R. The point is skipped when the
-/// average is below RCUTLO; one low operator alone never discards an average above it.
+/// when within RCUTHI of crystal A's symmetry; cross search L R. A locked point stands only where
+/// every operator agrees: the first value below RCUTLO skips it at once, and the operators after
+/// it are not evaluated.
 real locked_value(const State& state, const KernelTables& tables, const Matrix3& rotation) {
     const bool cross = state.cntrol.icros != 0;
     const int first = cross ? 1 : 2;
@@ -166,12 +167,11 @@ real locked_value(const State& state, const KernelTables& tables, const Matrix3&
             if (foundations::cksymm(m, state.spgcym, state.slimtz.rcuthi)) continue;
         }
         const real value = kernel_value(state, tables, kernel_matrix(state.miscel.bdeorth, m, state.miscel.aorth));
+        if (value < state.slimtz.rcutlo) return skipped_by_cutoff;
         sum += value;
         counted += 1;
     }
-    if (counted == 0) return skipped_by_cutoff;
-    const real average = static_cast<real>(sum / counted);
-    return average < state.slimtz.rcutlo ? skipped_by_cutoff : average;
+    return counted == 0 ? skipped_by_cutoff : static_cast<real>(sum / counted);
 }
 
 /// Whether RCUTLO still holds the default the input check gave it for this kind of search.

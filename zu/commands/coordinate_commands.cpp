@@ -192,7 +192,7 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
         store_vector_type(state, words);
         atmcen(state);
     } else if (option == "CH") {
-        if (count >= 3) atmchn(state, words.typed(3).empty() ? ' ' : words.typed(3)[0]);
+        if (count >= 3) atmchn(state, words.word(3).empty() ? ' ' : words.word(3)[0]);
     } else if (option == "CO" || option == "SW") {
         const int i = molecule_number(words, 3, 1);
         const int j = molecule_number(words, 4, 1);

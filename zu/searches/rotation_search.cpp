@@ -100,7 +100,8 @@ void write_report(State& state, const RotationSearch& search, int count) {
     const bool diff = state.cntrol.diff != 0;
     if (search.source == OrientationSource::refined_models) {
         static const Format table_head(
-            "(15x,'No.','  Mol.',9x,'T r a n s l a t i o n ',4x,'    C.C.',5x,'R  ','  Contact',2x,'TF No.')");
+            "(15x,'No.','  Mol.',9x,'T r a n s l a t i o n ',4x,'    C.C.',5x,'R  ','   Diff.','  Contact',2x,"
+            "'TF No.')");
         table_head.write(print);
         static const Format row_line("(15x,i3,i5,3x,3f10.3,3x,3f8.2,i6,i9)");
         for (int i = 0; i < listed; ++i) {

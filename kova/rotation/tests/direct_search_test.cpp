@@ -192,21 +192,24 @@ TEST(Search, LockedCrossSearchAveragesOverTheOperators) {
     ASSERT_NE(v1, v2);
     run.run_search();
     EXPECT_FLOAT_EQ(run.map(1, 1, 1), average);
-    // The cut-off applies to the average: equal is accepted, below it skips the point. Regression:
-    // one operator's value below the cut-off skipped a point whose average was above it.
+    // Every operator's value must reach the cut-off: equal is accepted; one value below it skips
+    // the point even where the average is well above it. Regression: the point was skipped only
+    // when the average was below the cut-off.
+    const real just_above_lowest = std::nextafter(std::min(v1, v2), 1e30f);
+    ASSERT_GT(average, just_above_lowest);
     const struct {
         real rcutlo;
         bool kept;
     } cases[] = {
-        {std::nextafter(std::min(v1, v2), 1e30f), true},
-        {average, true},
+        {std::min(v1, v2), true},
+        {just_above_lowest, false},
         {std::nextafter(average, 1e30f), false},
     };
     for (const auto& c : cases) {
         run.state.memory.rfmap[0] = not_computed;
         run.state.slimtz.rcutlo = c.rcutlo;
         run.run_search();
-        EXPECT_EQ(run.map(1, 1, 1) > skipped, c.kept) << "RCUTLO " << c.rcutlo;
+        EXPECT_EQ(run.map(1, 1, 1), c.kept ? average : skipped) << "RCUTLO " << c.rcutlo;
     }
 }
 
@@ -463,6 +466,14 @@ TEST(ParallelSearch, MapListingAndMapFileDoNotDependOnTheThreadCount) {
          "TITL Locked self-rotation function on any number of threads\n"
          "ACEL 60 80 70 90 100 90\nASYM P21\nRESO 10 5\nRADI 20\nAOBS ncs.hkl\nAFOR (3I4, 2F8.2)\n"
          "LOCS 30 60 180 2\nSLIM 1 0 345 15\nSLIM 2 0 180 15\nSLIM 3 0 345 15\n"
+         "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
+        // The cross-rotation function locked over the two copies' two-fold: about half the points
+        // are skipped, each at the first operator whose value is below the cut-off.
+        {"locked cross",
+         "TITL Locked cross-rotation function on any number of threads\nCROS T\n"
+         "ACEL 80 80 80 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\n"
+         "BCEL 60 80 70 90 100 90\nBSYM P21\nBOBS ncs.hkl\nBFOR (3I4, 2F8.2)\n"
+         "RESO 10 6\nRADI 25\nLOCS 30 60 180 2 P\nSLIM 1 0 90 10\nSLIM 2 0 90 10\nSLIM 3 0 120 10\n"
          "PEAK 3 10\nPRIN job.prt\nMAPF job.map\nSTOP\n"},
     };
     for (const Case& c : cases) {

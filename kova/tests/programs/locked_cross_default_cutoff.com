@@ -1,8 +1,9 @@
 ! Locked cross-rotation function over a local two-fold on a 3 x 3 x 3 grid,
 ! too small for the automatic cut-off, so RCUTLO keeps its default 0. At every
-! point the two-fold's own value is negative while the average over both
-! operators is mostly positive: 26 of the 27 points are kept, the maximum 2132
-! at ZYZ (20, 50, 110), and none is skipped for its one low operator.
+! point the two-fold's own value is negative, so every point is skipped, also
+! where the average over both operators is positive (2132 at ZYZ (20, 50, 110)):
+! a locked point stands only where every operator reaches RCUTLO. Nothing is
+! left to report: the fatal end with its advice to lower RCUT, status 1.
 TITL Locked cross-rotation function on a coarse 3 x 3 x 3 grid
 CROS T
 ACEL 60 60 60 90 90 90

@@ -179,20 +179,18 @@ TEST(ModelEdits, ChainAndRenumberingAllOrNothing) {
             const auto first = original.find_first_not_of(' ');
             original = (original.substr(first) + "    ").substr(0, 4);
             EXPECT_EQ(atoms[k].number, c.expected.empty() ? original : c.expected[k]) << c.numbers[k];
-            EXPECT_EQ(atoms[k].chain, 'z');
+            EXPECT_EQ(atoms[k].chain, 'Z');
         }
         EXPECT_EQ(run.log().find("Residue re-numbering aborted") != std::string::npos, c.expected.empty());
     }
 }
 
-// Each blank residue-number field gets its own warning and counts as 0; the chain is taken as
-// typed, a lower-case chain identifier being as legal in a PDB file as an upper-case one.
-TEST(ModelEdits, BlankResidueNumbersWarnedForEachAtomAndChainAsTyped) {
+// Each blank residue-number field gets its own warning and counts as 0.
+TEST(ModelEdits, BlankResidueNumbersWarnedForEachAtom) {
     Session run;
     write_file(run.folder / "r.pdb", atom_line(" N  ", "    ", 1, 2, 3) + atom_line(" CA ", "  12", 1, 2, 3) +
                                          atom_line(" C  ", "    ", 1, 2, 3));
-    run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "r.pdb").string(), "COOR AD 5",
-                  "COOR CH b"});
+    run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "r.pdb").string(), "COOR AD 5"});
     const auto& atoms = run.state.atmdat.molecules[0].atoms;
     ASSERT_EQ(atoms.size(), 3u);
     EXPECT_EQ(atoms[0].number, "5   ");
@@ -205,7 +203,31 @@ TEST(ModelEdits, BlankResidueNumbersWarnedForEachAtomAndChainAsTyped) {
     const auto second = log.find(warning, first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(log.find(warning, second + 1), std::string::npos);
-    for (const Atom& atom : atoms) EXPECT_EQ(atom.chain, 'b');
+}
+
+// The chain identifier is upper-cased like every other command word, in the store and in the
+// file written. Regression: a lower-case command file wrote chain b.
+TEST(ModelEdits, ChainIdentifierIsUpperCased) {
+    for (const std::string chain_line : {"COOR CH B", "coor ch b", "COOR CH bz"}) {
+        Session run;
+        write_file(run.folder / "r.pdb", three_atoms);
+        const std::string out = (run.folder / "out.pdb").string();
+        run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "r.pdb").string(), chain_line,
+                      "COOR OU " + out});
+        for (const Atom& atom : run.state.atmdat.molecules[0].atoms) EXPECT_EQ(atom.chain, 'B') << chain_line;
+        EXPECT_NE(run.log().find(" ATMCHN>  Atoms of molecule #1 are given the chain name B\n"), std::string::npos)
+            << chain_line;
+        std::ifstream written(out);
+        std::string record;
+        int atoms = 0;
+        while (std::getline(written, record)) {
+            if (!record.starts_with("ATOM")) continue;
+            ++atoms;
+            ASSERT_GT(record.size(), 21u);
+            EXPECT_EQ(record[21], 'B') << chain_line << ": " << record;  // PDB column 22
+        }
+        EXPECT_EQ(atoms, 3) << chain_line;
+    }
 }
 
 // Models moved by the known answers of synthetic crystals give the crystal's atoms.

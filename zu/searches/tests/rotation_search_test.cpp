@@ -127,6 +127,102 @@ TEST(RotationSearch, RefinedModelsTrueModelFirst) {
     EXPECT_NE(print.find("PC-refined atomic models have been supplied"), std::string::npos);
 }
 
+/// A stretch of columns of a listing line and the text in it.
+struct ColumnSpan {
+    std::size_t first = 0, last = 0;
+    std::string text;
+};
+
+/// The stretches of `line` separated by at least `gap` blanks.
+std::vector<ColumnSpan> column_spans(const std::string& line, std::size_t gap) {
+    std::vector<ColumnSpan> spans;
+    std::size_t at = line.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        std::size_t end = at;
+        while (end < line.size()) {
+            const std::size_t blank = line.find(' ', end);
+            if (blank == std::string::npos) {
+                end = line.size();
+                break;
+            }
+            const std::size_t next = line.find_first_not_of(' ', blank);
+            end = blank;
+            if (next == std::string::npos || next - blank >= gap) break;
+            end = next;
+        }
+        spans.push_back({at, end - 1, line.substr(at, end - at)});
+        at = line.find_first_not_of(' ', end);
+    }
+    return spans;
+}
+
+// Every number of a solution row stands under its own heading and under no other: the headings
+// (separated by two blanks or more) and the row's fields pair up in order. Regression: the
+// refined-model table had no "Diff." heading, so every number after R stood under the next one.
+TEST(RotationSearch, SolutionTableHeadingsStandOverTheirNumbers) {
+    const std::string rotation = "R o t a t i o n", translation = "T r a n s l a t i o n";
+    struct Case {
+        std::string what;
+        std::vector<std::string> job;
+        std::vector<std::string> headings;  // of each field of a row, in order
+    };
+    const Case cases[] = {
+        {"peak file",
+         peak_file_job(),
+         {"No.", rotation, rotation, rotation, translation, translation, translation, "C.C.", "R", "Diff.",
+          "Contact", "TF No.", "RF No."}},
+        {"refined models",
+         job_with("FUNC RFPC", "rf_models.pdb"),
+         {"No.", "Mol.", translation, translation, translation, "C.C.", "R", "Diff.", "Contact", "TF No."}},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        ASSERT_EQ(run_job(run, c.job), 0) << c.what << run.log();
+        const std::string print = run.print_file();
+        const auto heading_start = print.rfind('\n', print.find("TF No.")) + 1;
+        std::istringstream table(print.substr(heading_start));
+        std::string heading_line, row;
+        std::getline(table, heading_line);
+        const std::vector<ColumnSpan> headings = column_spans(heading_line, 2);
+        std::vector<std::string> distinct;
+        for (const std::string& h : c.headings)
+            if (distinct.empty() || distinct.back() != h) distinct.push_back(h);
+        ASSERT_EQ(headings.size(), distinct.size()) << c.what << ": " << heading_line;
+        for (std::size_t k = 0; k < headings.size(); ++k) EXPECT_EQ(headings[k].text, distinct[k]) << c.what;
+        int rows = 0;
+        while (std::getline(table, row) && !row.empty()) {
+            ++rows;
+            const std::vector<ColumnSpan> fields = column_spans(row, 1);
+            ASSERT_EQ(fields.size(), c.headings.size()) << c.what << ": " << row;
+            // A field stands under no other heading; the fields of one heading (three angles)
+            // together stand under it.
+            const auto overlap = [](const ColumnSpan& a, const ColumnSpan& b) {
+                return a.first <= b.last && b.first <= a.last;
+            };
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                for (const ColumnSpan& h : headings) {
+                    if (h.text != c.headings[f]) {
+                        EXPECT_FALSE(overlap(fields[f], h))
+                            << c.what << ": field " << f + 1 << " '" << fields[f].text << "' under '" << h.text
+                            << "'\n" << heading_line << "\n" << row;
+                    }
+                }
+            }
+            for (const ColumnSpan& h : headings) {
+                ColumnSpan group{std::string::npos, 0, h.text};
+                for (std::size_t f = 0; f < fields.size(); ++f) {
+                    if (c.headings[f] != h.text) continue;
+                    group.first = std::min(group.first, fields[f].first);
+                    group.last = std::max(group.last, fields[f].last);
+                }
+                EXPECT_TRUE(overlap(group, h)) << c.what << ": nothing under '" << h.text << "'\n"
+                                               << heading_line << "\n" << row;
+            }
+        }
+        EXPECT_GE(rows, 2) << c.what;
+    }
+}
+
 TEST(RotationSearch, ExtraTranslationsNeverDisplaceAModelsRow) {
     // RFSA 3 T: the three best translations of each model enter the table; those of model 1 must
     // not take the row of model 2 (read later), nor the other way round.
