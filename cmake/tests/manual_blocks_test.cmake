@@ -106,6 +106,22 @@ foreach(case IN ITEMS "21|manual_quotes_fixture.md:25: quoted from terminal, not
   endif()
 endforeach()
 
+# A quote above every example block, and a quoted-block mark that is not just before its fence,
+# are errors of the page.
+run_example(manual_quotes_misplaced.md 3 ${cat_program} 0 result)
+if(result EQUAL 0 OR NOT run_output MATCHES "misplaced.md:1:[ \n]+a[ \n]+quote[ \n]+with[ \n]+no[ \n]+example")
+  set(failures "${failures}\n  a quote above every example block passed: ${run_output}")
+endif()
+file(READ ${here}/manual_quotes_misplaced.md page)
+string(REPLACE "A figure quoted above every example: <!-- quoted from terminal: 1.00 -->" "" page "${page}")
+file(WRITE ${WORK}-misplaced.md "${page}")
+execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${cat_program} -DPAGE=${WORK}-misplaced.md -DLINE=3
+    -DSTATUS=0 -DDATA=${WORK}-data -DWORK=${WORK}-run -P ${here}/../run_manual_example.cmake
+  RESULT_VARIABLE result OUTPUT_VARIABLE run_output ERROR_VARIABLE run_output)
+if(result EQUAL 0 OR NOT run_output MATCHES "misplaced.md:8:[ \n]+the[ \n]+line[ \n]+after")
+  set(failures "${failures}\n  a quoted-block mark apart from its fence passed: ${run_output}")
+endif()
+
 # The run folders of the failed runs are kept for inspection; this test removes its own.
 file(GLOB leftovers ${WORK}-*)
 file(REMOVE_RECURSE ${leftovers})

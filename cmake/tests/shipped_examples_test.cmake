@@ -1,6 +1,8 @@
-# Tests the shipped example jobs: every line fits the 80 columns the programs read, and the
-# tutorial shows each job that run-example runs exactly (without its comment lines), so that its
-# tested blocks are the shipped jobs. Invoked with -DSOURCE (the project folder).
+# Tests the shipped example jobs: every line fits the 80 columns the programs read, the tutorial
+# shows each job that run-example runs exactly (without its comment lines), so that its tested
+# blocks are the shipped jobs, and the README's peak table is the tutorial's quoted table of the
+# cross-rotation job, line for line, so that the tutorial's test checks the README's figures too.
+# Invoked with -DSOURCE (the project folder).
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../manual_blocks.cmake)
 
@@ -38,6 +40,48 @@ foreach(job IN LISTS jobs)
     list(APPEND failures "${name}: the tutorial has no kova block with exactly its commands")
   endif()
 endforeach()
+
+# The tutorial's quote of cross.prt: its one quoted block of more than one line.
+manual_page_quotes(${tutorial} quotes)
+set(quoted_groups "")
+set(tutorial_table "")
+foreach(quote IN LISTS quotes)
+  if(quote MATCHES "^[0-9]+:([0-9]+):[0-9]+:cross\\.prt:(.*)$")
+    list(APPEND quoted_groups ${CMAKE_MATCH_1})
+    list(APPEND tutorial_table "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES quoted_groups)
+list(LENGTH quoted_groups group_count)
+list(LENGTH tutorial_table table_length)
+if(NOT group_count EQUAL 1 OR table_length LESS 2)
+  list(APPEND failures "tutorial.md: no single quoted block of cross.prt (the peak table)")
+endif()
+
+# The README's table: its indented block that starts with the heading "No. ... Height".
+manual_read_lines(${SOURCE}/README.md readme_lines)
+set(readme_table "")
+set(inside FALSE)
+foreach(line IN LISTS readme_lines)
+  string(STRIP "${line}" stripped)
+  if(NOT inside AND line MATCHES "^    " AND stripped MATCHES "^No\\. .*Height")
+    set(inside TRUE)
+  elseif(inside AND NOT stripped STREQUAL "" AND NOT line MATCHES "^    ")
+    break()
+  endif()
+  if(inside AND NOT stripped STREQUAL "")
+    list(APPEND readme_table "${stripped}")
+  endif()
+endforeach()
+if(NOT readme_table STREQUAL tutorial_table)
+  string(REPLACE ";" "\n    " readme_shown "${readme_table}")
+  string(REPLACE ";" "\n    " tutorial_shown "${tutorial_table}")
+  foreach(shown readme_shown tutorial_shown)
+    manual_decode_line("${${shown}}" ${shown})
+  endforeach()
+  list(APPEND failures "README.md: the peak table is not the one tutorial.md quotes from cross.prt\n"
+                       "  README.md:\n    ${readme_shown}\n  tutorial.md:\n    ${tutorial_shown}")
+endif()
 
 if(failures)
   string(REPLACE ";" "\n  " report "${failures}")
