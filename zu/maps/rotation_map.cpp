@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,19 @@ real angle_at(const State& state, std::size_t axis, int index) {
 /// A map whose crystal B is not this run's crystal (crystals A and B swapped in the cross search,
 /// or another crystal's map): a warning with both cells, and the run goes on.
 void check_crystal_b_cell(const State& state, const std::string& file_name, const std::string& record) {
-    static const Format cell_record("(8x,6f9.3)");
-    std::vector<foundations::FormatField> values;
-    if (!cell_record.try_read_record(record, 6, values).is_read()) {
-        foundations::map_file_reading_error(file_name, "a number does not read in the record \"" + record + "\"",
-                                            "RFSTAT");
-    }
+    // The six numbers are words after the label: F fields, or E fields for a value too wide.
+    static const Format number("(f40.0)");
+    std::istringstream words(record.substr(7));
     foundations::CellValues map_cell{};
-    for (std::size_t k = 0; k < 6; ++k) map_cell[k] = foundations::field_real(values[k]);
+    std::vector<foundations::FormatField> value;
+    for (real& v : map_cell) {
+        std::string word;
+        if (!(words >> word) || word.size() > 40 || !number.try_read_record(word, 1, value).is_read()) {
+            foundations::map_file_reading_error(file_name, "a number does not read in the record \"" + record + "\"",
+                                                "RFSTAT");
+        }
+        v = foundations::field_real(value[0]);
+    }
     const auto& cell = state.celdim.cell;
     if (foundations::cells_match(map_cell, cell)) return;
     static const Format differs(

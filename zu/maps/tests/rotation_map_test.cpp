@@ -127,6 +127,7 @@ TEST(Rfstat, CrystalBOfTheMapIsComparedWithTheCell) {
         {nullptr, false},
         {"   60.000   70.000   80.000   90.000   90.000   90.000", false},
         {"   60.004   70.000   80.000   90.000   90.000   90.005", false},  // within 1e-4 and 0.01 degree
+        {"  0.6000000E+02   70.000   80.000   90.000   90.000   90.000", false},  // an E field reads too
         {"   80.000   80.000   80.000   90.000   90.000   90.000", true},   // the model's box
         {"   60.000   70.000   80.000   90.000   90.000   90.020", true},
         {"   70.000   60.000   80.000   90.000   90.000   90.000", true},
@@ -151,17 +152,19 @@ TEST(Rfstat, CrystalBOfTheMapIsComparedWithTheCell) {
     }
 }
 
-// A Bcell record whose numbers do not read is the map file's reading error.
+// A Bcell record whose six numbers do not read is the map file's reading error.
 TEST(Rfstat, ACrystalBCellThatDoesNotReadIsARefusedFile) {
     Session run;
     run.commands({"CELL 60 70 80"});
     CraftedMap crafted;
-    crafted.extra_records = " Bcell     60.000   7x.000   80.000   90.000   90.000   90.000\n";
-    std::string message;
-    for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); })) message += line + "\n";
-    EXPECT_NE(message.find(" RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read"),
-              std::string::npos)
-        << message;
+    for (const char* values : {"   60.000   7x.000   80.000   90.000   90.000   90.000", "   60.000   70.000"}) {
+        crafted.extra_records = std::string(" Bcell  ") + values + "\n";
+        std::string message;
+        for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); })) message += line + "\n";
+        EXPECT_NE(message.find(" RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read"),
+                  std::string::npos)
+            << message;
+    }
 }
 
 TEST(Rfstat, ThirtyOneAcrossTakeOneLineAndThirtyTwoTwo) {
