@@ -197,6 +197,15 @@ std::string run_row(const Crystal& crystal, const Row& row, const fs::path& fold
         } else if (run.status != expected) {
             problem = "exit status " + std::to_string(run.status) + ", expected " + std::to_string(expected);
         }
+        if (problem.empty() && (log.find("CHEKIN> *Warning* The cell of crystal") != std::string::npos ||
+                                log.find("SPGSYM> *Warning* The crystal cell") != std::string::npos)) {
+            // Every crystal of the table has a cell of its own system's form.
+            problem = "the cell is said not to fit the space group";
+        }
+        if (problem.empty() && log.find("RFSTAT> *Warning* Crystal B of RF map") != std::string::npos) {
+            // kova's map is of this very crystal.
+            problem = "kova's map is said to be of another crystal";
+        }
         if (!problem.empty()) {
             return name + ": " + problem + "\n--- " + name + ".job\n" + job + "--- standard output (end)\n" +
                    log.substr(log.size() > 2000 ? log.size() - 2000 : 0) + "--- standard error\n" + errors;

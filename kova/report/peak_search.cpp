@@ -170,6 +170,9 @@ void pksear(State& state, real avg, real sd) {
     if (!scanned || peaks.npeak == 0) {
         static const Format none("(/, 10x, 'No peaks found in the search function map')");
         none.write(state.print);
+        // The map is still the task's product; the terminal says that it holds no peak.
+        static const Format none_terminal("(' PKSEAR> No peaks found in the search function map')");
+        none_terminal.write(state.terminal);
         return;
     }
     // Exchange sort, highest first; ties keep the order the exchanges leave.

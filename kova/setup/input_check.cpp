@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundations/crystal/cell.hpp"
+#include "foundations/crystal/cell_fit.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/crystal/p1_expansion.hpp"
@@ -33,9 +34,28 @@ Matrix3& orthogonalisation_matrix(State& state, int crystal) {
     return state.ccryst.deorth;
 }
 
+/// A cell that its group's rotations do not keep (an orthorhombic cell for a tetragonal group):
+/// a warning naming both, and the run goes on.
+void warn_cell_misfit(const State& state, int crystal) {
+    const auto c = static_cast<std::size_t>(crystal - 1);
+    const foundations::spgcym& symmetry = state.spgcym;
+    const foundations::CellValues& cell = state.celdim.cell[c];
+    if (foundations::cell_fits_operators(cell, symmetry.nsym[c], symmetry.irot[c])) return;
+    static constexpr const char* letters[] = {"A", "B", "C"};
+    static const Format misfit(
+        "(' CHEKIN> *Warning* ', 'The cell of crystal ', a, 3f9.3, 3f8.2, ' does not fit ', a, /, ' CHEKIN> ', a)");
+    const int number = foundations::table_group_number(state.symspg, symmetry.sgname[c], symmetry.sgnum[c]);
+    misfit.write(state.terminal,
+                 {letters[c], cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
+                  foundations::group_description(state.symspg, symmetry.sgname[c], symmetry.sgnum[c]),
+                  std::string(foundations::crystal_system_needs(number))});
+}
+
 /// Stage 1, step 1: cell, (de-)orthogonalisation and operators of one crystal.
 void complete_crystal(State& state, int crystal) {
     const auto c = static_cast<std::size_t>(crystal - 1);
+    // Crystal A's load value a = 1 means that no cell was given: there is nothing to check.
+    const bool cell_given = state.celdim.cell[c][0] != 1.0f;
     foundations::gtcell(crystal, state.celdim, state.print, state.lunits.title);
     foundations::gtomdm(crystal, state.celdim, state.angtyp.orthcd, orthogonalisation_matrix(state, crystal),
                         state.print, state.terminal);
@@ -48,6 +68,7 @@ void complete_crystal(State& state, int crystal) {
         symmetry.itrn[c][0] = {0, 0, 0};
     }
     foundations::spgsym(crystal, state.symspg, symmetry, state.print, state.terminal);
+    if (cell_given) warn_cell_misfit(state, crystal);
 }
 
 /// Stage 1, step 3: a setting of crystal B or C left at zero or blank takes crystal A's.

@@ -4,9 +4,11 @@
 #include "zu/crystal/symmetry.hpp"
 
 #include <ostream>
+#include <string>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/crystal/cell_fit.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "zu/crystal/cells.hpp"
 #include "zu/state/print_file.hpp"
@@ -96,6 +98,17 @@ void spgsym(State& state) {
         static const Format inserted(
             "(' SPGSYM> ','No identity SYMMETRY card found ',' -- one will be inserted')");
         inserted.write(state.terminal);
+    }
+    // A crystal cell that the group's rotations do not keep: a warning naming both, and the run
+    // goes on.
+    const auto& cell = state.celdim.cell;
+    if (!foundations::cell_fits_operators(cell, symmetry.nsym, symmetry.irot)) {
+        static const Format misfit(
+            "(' SPGSYM> *Warning* ','The crystal cell',3f9.3,3f8.2,' does not fit ',a,/,' SPGSYM> ',a)");
+        const int number = foundations::table_group_number(state.symspg, symmetry.sgname, symmetry.sgnum);
+        misfit.write(state.terminal, {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
+                                      foundations::group_description(state.symspg, symmetry.sgname, symmetry.sgnum),
+                                      std::string(foundations::crystal_system_needs(number))});
     }
 
     nupage(state);

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "foundations/crystal/cell_fit.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
@@ -36,6 +40,32 @@ real as_real(double value) { return static_cast<real>(value); }
 real angle_at(const State& state, std::size_t axis, int index) {
     const auto& limits = state.slimtz.rotation_limits[axis];
     return limits[0] + limits[2] * static_cast<real>(index - 1);
+}
+
+/// A map whose crystal B is not this run's crystal (crystals A and B swapped in the cross search,
+/// or another crystal's map): a warning with both cells, and the run goes on.
+void check_crystal_b_cell(const State& state, const std::string& file_name, const std::string& record) {
+    // The six numbers are words after the label: F fields, or E fields for a value too wide.
+    static const Format number("(f40.0)");
+    std::istringstream words(record.substr(7));
+    foundations::CellValues map_cell{};
+    std::vector<foundations::FormatField> value;
+    for (real& v : map_cell) {
+        std::string word;
+        if (!(words >> word) || word.size() > 40 || !number.try_read_record(word, 1, value).is_read()) {
+            foundations::map_file_reading_error(file_name, "a number does not read in the record \"" + record + "\"",
+                                                "RFSTAT");
+        }
+        v = foundations::field_real(value[0]);
+    }
+    const auto& cell = state.celdim.cell;
+    if (foundations::cells_match(map_cell, cell)) return;
+    static const Format differs(
+        "(' RFSTAT> *Warning* ','Crystal B of RF map ',a,' has the cell',/,' RFSTAT> ',3f9.3,3f8.2,/,"
+        "' RFSTAT> ','which is not the crystal cell',/,' RFSTAT> ',3f9.3,3f8.2,/,"
+        "' RFSTAT> ','Its orientations are those of another crystal (crystals A and B swapped?)')");
+    differs.write(state.terminal, {file_name, map_cell[0], map_cell[1], map_cell[2], map_cell[3], map_cell[4],
+                                   map_cell[5], cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]});
 }
 
 /// The header records of the map up to the first section's rows: the run takes the angle type,
@@ -72,7 +102,11 @@ Sectioning read_header(State& state, MapFileReader& reader) {
     }
     reader.next();
     reader.next();
-    while (reader.text(4) != "Stop") {
+    // The command records up to "Stop"; crystal B's cell is the crystal the orientations place the
+    // model in, and should be this run's crystal.
+    for (std::string record = reader.next(); record.substr(std::min<std::size_t>(record.size(), 1), 4) != "Stop";
+         record = reader.next()) {
+        if (record.compare(0, 7, " Bcell ") == 0) check_crystal_b_cell(state, reader.name(), record);
     }
     reader.next();
     reader.next();

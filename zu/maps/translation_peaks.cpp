@@ -167,6 +167,9 @@ void pksear(State& state, const ReportedMap& map, real mean, real sd, const std:
     if (peaks.npeak == 0) {
         static const Format none("(//,10x,'No peaks found in the function map')");
         none.write(print);
+        // The map is still the task's product; the terminal says that it holds no peak.
+        static const Format none_terminal("(' PKSEAR> ','No peaks found in the function map')");
+        none_terminal.write(state.terminal);
         return;
     }
     sort_best_first(map, peaks.peaks);

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,15 +54,12 @@ using namespace rotation_search_parts;
 
 namespace {
 
-/// The row's key, or the value that never wins for an empty row.
-real key_of(const SolutionRow& row, int sort_key) { return solution_key(row, sort_key); }
-
 /// Inserts `row` into rows [first, end) before the first row whose key is strictly smaller; the
 /// last row drops out. Nothing when no such row exists.
 void insert_by_key(std::vector<SolutionRow>& rows, std::size_t first, const SolutionRow& row, int sort_key) {
-    const real key = key_of(row, sort_key);
+    const real key = solution_key(row, sort_key);
     for (std::size_t i = first; i < rows.size(); ++i) {
-        if (key_of(rows[i], sort_key) < key) {
+        if (solution_key(rows[i], sort_key) < key) {
             for (std::size_t j = rows.size() - 1; j > i; --j) rows[j] = rows[j - 1];
             rows[i] = row;
             return;
@@ -392,7 +388,7 @@ void merge_orientation(const State& state, RotationSearch& search, int o, const 
     const int key = settings.sort_key;
     const SolutionRow best_row = row_of(static_cast<std::size_t>(best));
     if (search.source == OrientationSource::map) {
-        if (key_of(best_row, key) >= key_of(search.rows.back(), key)) insert_by_key(search.rows, 0, best_row, key);
+        if (solution_key(best_row, key) >= solution_key(search.rows.back(), key)) insert_by_key(search.rows, 0, best_row, key);
     } else {
         search.rows[static_cast<std::size_t>(o - 1)] = best_row;
     }
@@ -401,13 +397,13 @@ void merge_orientation(const State& state, RotationSearch& search, int o, const 
         if (static_cast<int>(p) == best || peaks[p].cc < -1.0e10f) continue;
         const SolutionRow row = row_of(p);
         if (search.source == OrientationSource::map) {
-            if (key_of(row, key) >= key_of(search.rows.back(), key)) insert_by_key(search.rows, 0, row, key);
+            if (solution_key(row, key) >= solution_key(search.rows.back(), key)) insert_by_key(search.rows, 0, row, key);
         } else {
             // Extra rows never displace an orientation's own row: they wait in a list of their
             // own and follow the orientations' rows at the end.
             std::vector<SolutionRow>& extra = search.extra;
             const auto at = std::find_if(extra.begin(), extra.end(),
-                                         [&](const SolutionRow& e) { return key_of(e, key) < key_of(row, key); });
+                                         [&](const SolutionRow& e) { return solution_key(e, key) < solution_key(row, key); });
             extra.insert(at, row);
             if (extra.size() > static_cast<std::size_t>(max_solutions)) extra.pop_back();
         }

@@ -161,6 +161,8 @@ TEST(PeakSearch, NoPeakAboveTheThreshold) {
               "\n\n     Search Function Map Peak Search --\n\n"
               "          Peaks are selected above  2.50 sigma level, or on absolute scale    2.25\n\n"
               "          No peaks found in the search function map\n");
+    // The map is still the run's product: the terminal says that it holds no peak.
+    EXPECT_EQ(run.log(), " PKSEAR> No peaks found in the search function map\n");
 }
 
 TEST(PeakSearch, RotationListingGivesBothAngleSets) {

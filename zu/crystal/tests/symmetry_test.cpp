@@ -265,6 +265,9 @@ TEST(SpaceGroups, CardsAndLatticeOfTheSixtyFiveGroupsGiveTheirOperatorsCentringA
         words >> number >> centring;
         std::vector<std::string> lines{"LATT " + centring};
         for (std::string card; words >> card;) lines.push_back("SYMM " + card);
+        // A cell of the group's own crystal system (last, so that line k stays card k): the
+        // default 90 A cube does not fit the trigonal and hexagonal groups.
+        if (number >= 143 && number <= 194) lines.push_back("CELL 90 90 90 90 90 120");
         const std::string label = "group " + std::to_string(number);
         ASSERT_EQ(number, reference[g].number);
         Session run;

@@ -46,7 +46,8 @@ TEST(Output, AGridMapsStatisticsCountContributedPackingAndCutOffPoints) {
     EXPECT_FLOAT_EQ(run.state.slimtz.map_mean[2], 20.0f);
     EXPECT_FLOAT_EQ(run.state.slimtz.map_sd[2], 10.0f);
     EXPECT_FLOAT_EQ(run.state.slimtz.map_scale, 1.0f);
-    EXPECT_TRUE(run.log().empty());
+    // No value passes the peak threshold (mean - 2 sd = 0): the peak search says so.
+    EXPECT_EQ(run.log(), " PKSEAR> No peaks found in the function map\n");
 }
 
 TEST(Output, ConstantAndRampMaps) {

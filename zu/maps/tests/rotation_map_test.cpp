@@ -116,6 +116,57 @@ TEST(Rfstat, KovasOwnCrossRotationMapFile) {
     EXPECT_NE(listing.find("          The search angle is Eulerian, with convention ZYZ\n"), std::string::npos);
 }
 
+// Crystal B of the map is the crystal the orientations place the model in: a map whose crystal B
+// is not this run's CELL (crystals A and B swapped in kova) is pointed out, and the run goes on.
+TEST(Rfstat, CrystalBOfTheMapIsComparedWithTheCell) {
+    struct Case {
+        const char* b_cell;  // the Bcell record's six values, none without the record
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {"   60.000   70.000   80.000   90.000   90.000   90.000", false},
+        {"   60.004   70.000   80.000   90.000   90.000   90.005", false},  // within 1e-4 and 0.01 degree
+        {"  0.6000000E+02   70.000   80.000   90.000   90.000   90.000", false},  // an E field reads too
+        {"   80.000   80.000   80.000   90.000   90.000   90.000", true},   // the model's box
+        {"   60.000   70.000   80.000   90.000   90.000   90.020", true},
+        {"   70.000   60.000   80.000   90.000   90.000   90.000", true},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        run.commands({"CELL 60 70 80", "FUNC RFMA 0.5 1.0 3"});
+        CraftedMap crafted;
+        crafted.extra_records = " Acell     80.000   80.000   80.000   90.000   90.000   90.000\n";
+        if (c.b_cell) crafted.extra_records += std::string(" Bcell  ") + c.b_cell + "\n";
+        const RotationFunctionMap map = read_map(run, crafted.text());
+        EXPECT_EQ(map.statistics.total, 27);  // the map is read whole either way
+        const bool warned = run.log().find(" RFSTAT> *Warning* Crystal B of RF map crafted.map has the cell\n") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, c.warned) << (c.b_cell ? c.b_cell : "no Bcell") << "\n" << run.log();
+        if (c.warned) {
+            EXPECT_NE(run.log().find(" RFSTAT> which is not the crystal cell\n"
+                                     " RFSTAT>    60.000   70.000   80.000   90.00   90.00   90.00\n"),
+                      std::string::npos)
+                << run.log();
+        }
+    }
+}
+
+// A Bcell record whose six numbers do not read is the map file's reading error.
+TEST(Rfstat, ACrystalBCellThatDoesNotReadIsARefusedFile) {
+    Session run;
+    run.commands({"CELL 60 70 80"});
+    CraftedMap crafted;
+    for (const char* values : {"   60.000   7x.000   80.000   90.000   90.000   90.000", "   60.000   70.000"}) {
+        crafted.extra_records = std::string(" Bcell  ") + values + "\n";
+        std::string message;
+        for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); })) message += line + "\n";
+        EXPECT_NE(message.find(" RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read"),
+                  std::string::npos)
+            << message;
+    }
+}
+
 TEST(Rfstat, ThirtyOneAcrossTakeOneLineAndThirtyTwoTwo) {
     for (const int across : {31, 32, 62}) {
         CraftedMap crafted;

@@ -168,6 +168,8 @@ TEST(PeakSearch, FlatMapListsZeroSigmasAndNoPeaksMapSaysSo) {
     ReportedMap low = one_dimensional(1, {1, 2, 1, 2, 1});
     pksear(none.run.state, low, 1.5f, 0.5f, "F1F1", nullptr);
     EXPECT_NE(none.run.print_file().find("\n\n          No peaks found in the function map\n"), std::string::npos);
+    EXPECT_NE(none.run.log().find(" PKSEAR> No peaks found in the function map\n"), std::string::npos)
+        << none.run.log();
     EXPECT_EQ(none.run.state.atmdat.molecules[0].molflg, 'R');
 }
 

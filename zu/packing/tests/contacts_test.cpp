@@ -214,7 +214,7 @@ TEST(Contacts, CountWithoutListingWritesNothing) {
     set_molecule(run.state, 1, 'T', {calpha("1", {0.05f, 0.5f, 0.5f})});
     set_molecule(run.state, 2, 'T', {calpha("2", {0.1f, 0.5f, 0.5f})});
     const std::string before = run.print_file();
-    contct(run.state);
+    EXPECT_TRUE(contct(run.state));
     EXPECT_EQ(run.state.svpeak.ncontact, 1);
     EXPECT_EQ(run.log(), "");
     EXPECT_EQ(run.print_file(), before);
@@ -227,7 +227,7 @@ TEST(Contacts, NoAtomsWarnsOnlyForTheListing) {
     contct(run.state);
     EXPECT_EQ(run.log(), "");
     run.state.cntrol.cont = 1;
-    contct(run.state);
+    EXPECT_FALSE(contct(run.state));  // nothing counted: the task produced nothing
     EXPECT_EQ(run.log(), " CONTCT> *Warning* No Ca atoms with T flags found\n");
     EXPECT_EQ(run.state.svpeak.ncontact, 0);
 }

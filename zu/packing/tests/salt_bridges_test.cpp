@@ -110,13 +110,16 @@ TEST(SaltBridges, InP1NoImagesNoMarksNoLegendAndTheDefaultCutOff) {
     EXPECT_EQ(print.find("A * represents"), std::string::npos);
 }
 
-TEST(SaltBridges, EmptyMoleculeDoesNothing) {
+TEST(SaltBridges, EmptyMoleculeListsNothingAndSaysSo) {
     Session run;
     crystal(run, "20 20 20", "1", {});
     const std::string before = run.print_file();
-    sltbrg(run.state);
+    EXPECT_FALSE(sltbrg(run.state));
     EXPECT_EQ(run.print_file(), before);
     EXPECT_FLOAT_EQ(run.state.corman.sbcut, 0.0f);
+    EXPECT_NE(run.log().find(" SLTBRG> *Warning* No atoms to test in molecule 1: no salt bridges listed\n"),
+              std::string::npos)
+        << run.log();
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ TEST(ZuContourPages, AFourierMapLabelsItsSectionsByTheirPlace) {
     std::vector<real> map(24 * 24 * 24);
     for (std::size_t p = 0; p < map.size(); ++p) map[p] = static_cast<real>(p % 24 + 1);
     ASSERT_TRUE(output(run.state, 7, map));
-    EXPECT_EQ(run.log(), " CONTUR> Contouring ECEC section number   7\n");
+    EXPECT_EQ(run.log(), " PKSEAR> No peaks found in the function map\n CONTUR> Contouring ECEC section number   7\n");
     const std::string plot = run.plot();
     EXPECT_NE(plot.find("(z = 0.250) show"), std::string::npos);
     EXPECT_NE(plot.find("(Search Function : ECEC) show"), std::string::npos);
@@ -395,7 +395,8 @@ TEST(ZuContourPages, OneRowOrColumnGivesAMessageAndNoPages) {
     run.name_plot();
     run.state.contor.region = {0.3f, -999.0f, 0.3f, -999.0f};  // one column
     ASSERT_TRUE(output(run.state, 1, run.grid_map(1, [](double x, double, double) { return static_cast<real>(x); })));
-    EXPECT_EQ(run.log(), " CONTUR> NROW and/or NCOL is 1. Contouring will not be carried out\n");
+    EXPECT_EQ(run.log(), " PKSEAR> No peaks found in the function map\n"
+                         " CONTUR> NROW and/or NCOL is 1. Contouring will not be carried out\n");
     const std::string plot = run.plot();
     EXPECT_EQ(testing::occurrences(plot, "showpage"), 0);
     EXPECT_NE(plot.find("%%Creator:Program ZU  -  V4.2  -  11/03\n"), std::string::npos);
@@ -413,7 +414,8 @@ TEST(ZuContourPages, AOnePointAxisInTheSectionPlaneWithFractionsIsItsPoint) {
     run.name_plot();
     run.state.contor.region = {0.2f, 0.1f, 0.6f, 0.9f};
     ASSERT_TRUE(output(run.state, 1, run.grid_map(1, [](double x, double, double) { return static_cast<real>(x); })));
-    EXPECT_EQ(run.log(), " CONTUR> NROW and/or NCOL is 1. Contouring will not be carried out\n");
+    EXPECT_EQ(run.log(), " PKSEAR> No peaks found in the function map\n"
+                         " CONTUR> NROW and/or NCOL is 1. Contouring will not be carried out\n");
     EXPECT_NE(run.print_file().find("          Down   :   1 to   1 out of    1 (  0.500 to   0.500 fractional)\n"),
               std::string::npos)
         << run.print_file();

@@ -85,7 +85,9 @@ TEST(ZuOneDimensionalPlot, APageForEachRequestedFunctionInOrder) {
     EXPECT_NE(plot.find("    0.00000  -10.00000 rmoveto (\n  0.5000\n ) cshow stroke\n"), std::string::npos);
     EXPECT_EQ(run.state.slimtz.section, 2);
     EXPECT_EQ(run.log(),
+              " PKSEAR> No peaks found in the function map\n"
               " PLOT2D> One-dimensional search. A 2D plot will be created.\n"
+              " PKSEAR> No peaks found in the function map\n"
               " PLOT2D> One-dimensional search. A 2D plot will be created.\n");
     testing::expect_renders(run.plot_name);
 }
