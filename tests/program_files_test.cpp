@@ -1,9 +1,9 @@
 // The built programs with files that fail them: every output pointed at a file that refuses every
 // write (/dev/full, named on the command that names the output, or a link of the output's fixed
-// name to it) ends with its message and status 1, or with the map writer's warning and the run
-// going on; never with a silent "Program finished successfully.". Every input named as a folder or
-// as a path through a regular file ends with its reader's open failure, never read as empty; so
-// does standard input that cannot be read.
+// name to it) ends with its message and status 1 (a map file with the map writer's warning, the
+// run going on to its listings); never with a silent "Program finished successfully.". Every input
+// named as a folder or as a path through a regular file ends with its reader's open failure, never
+// read as empty; so does standard input that cannot be read.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -56,6 +56,7 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string error;
+    std::string print;  // the print file, kova's or zu's default one
 };
 
 struct Job {
@@ -80,6 +81,10 @@ Outcome run(const Job& job, const fs::path& folder, bool log_lost, Prepare prepa
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = file_text(folder / "out.txt");
     result.error = file_text(folder / "error.txt");
+    // A print file linked to /dev/full is no file to read.
+    for (const char* name : {"kova.prt", "zu.prt"}) {
+        if (fs::is_regular_file(folder / name)) result.print += file_text(folder / name);
+    }
     return result;
 }
 
@@ -91,6 +96,7 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         std::string message;            // a line, or the start of one, the run writes
         int status;
         bool log_lost = false;          // the terminal log itself goes to /dev/full
+        std::string listing = {};       // a text the print file still holds after a warning
     };
     const std::string kova = KOVA_PROGRAM, zu = ZU_PROGRAM;
     const std::string p1pc = [] {
@@ -107,8 +113,12 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " KOVA  > *Fatal* Error writing print file /dev/full", 1},
         {"kova default print file", {kova, kova_cross, kova_cross_data}, {"kova.prt"},
          " KOVA  > *Fatal* Error writing print file kova.prt", 1},
+        // A map file lost: the warning and the listings, then status 1 (later jobs read the map).
         {"kova map file", {kova, kova_cross + "MAPF /dev/full\n", kova_cross_data}, {},
-         " MAPOUT> *Warning* Error Writing map file : /dev/full", 0},
+         " MAPOUT> *Warning* Error Writing map file : /dev/full", 1, false, "Search Function Map Peak Search --"},
+        {"kova map file in no folder", {kova, kova_cross + "MAPF no_such_folder/cross.map\n", kova_cross_data}, {},
+         " MAPOUT> *Warning* Error Opening map file : no_such_folder/cross.map", 1, false,
+         "Search Function Map Peak Search --"},
         {"kova contour plot", {kova, kova_cross + "CNTF /dev/full\nCNTL 1 5 1\n", kova_cross_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"kova terminal log", {kova, kova_cross, kova_cross_data}, {},
@@ -144,7 +154,9 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         {"zu POPC coefficients", {zu, zu_crystal + "FUNC POPC\n", zu_crystal_data}, {"popc.dat"},
          " ZUMAIN> *Fatal* The coefficient file popc.dat", 1},
         {"zu map file", {zu, zu_crystal + zu_grid + "MAPF /dev/full\n", zu_crystal_data}, {},
-         " MAPOUT> *Warning* Error Writing file : /dev/full", 0},
+         " MAPOUT> *Warning* Error Writing file : /dev/full", 1, false, "Listing of the top"},
+        {"zu map file in no folder", {zu, zu_crystal + zu_grid + "MAPF no_such_folder/grid.map\n", zu_crystal_data},
+         {}, " MAPOUT> *Warning* Error Opening file : no_such_folder/grid.map", 1, false, "Listing of the top"},
         {"zu contour plot", {zu, zu_crystal + zu_grid + "CNTF /dev/full\n", zu_crystal_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"zu terminal log", {zu, zu_crystal + zu_grid, zu_crystal_data}, {},
@@ -161,8 +173,11 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out;
         const std::string& log = c.log_lost ? r.error : r.out;
         EXPECT_NE(("\n" + log).find("\n" + c.message), std::string::npos) << c.label << "\n" << log;
-        // A warning lets the run go on to its end; a failed write never passes for success.
-        EXPECT_EQ(r.out.find(finished) != std::string::npos, c.status == 0) << c.label << "\n" << r.out;
+        // A failed write never passes for success; after a warning the listings stand.
+        EXPECT_EQ(r.out.find(finished), std::string::npos) << c.label << "\n" << r.out;
+        if (!c.listing.empty()) {
+            EXPECT_NE(r.print.find(c.listing), std::string::npos) << c.label << "\n" << r.print;
+        }
     }
 }
 

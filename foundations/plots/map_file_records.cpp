@@ -95,10 +95,18 @@ void map_file_reading_error(const std::string& name, std::string_view what, std:
     raise_fatal(FatalKind::terminate, split_lines(message.render({routine, name, std::string(what)})));
 }
 
-const std::string& MapFileReader::read_record() {
+const std::string& MapFileReader::read_record(bool last_may_be_unended) {
     if (!std::getline(in_, record_)) map_file_reading_error(name_, "the file ends too early", routine_);
+    // getline meets the end of the file only when the record has no line end.
+    if (in_.eof() && !last_may_be_unended) map_file_reading_error(name_, "the file ends too early", routine_);
     if (!record_.empty() && record_.back() == '\r') record_.pop_back();
     return record_;
+}
+
+void MapFileReader::refuse_record(const std::string& what) {
+    if (in_.eof() || in_.peek() == std::char_traits<char>::eof())
+        map_file_reading_error(name_, "the file ends too early", routine_);
+    map_file_reading_error(name_, what, routine_);
 }
 
 std::string MapFileReader::next() { return read_record(); }
@@ -123,6 +131,18 @@ void MapFileReader::fields(const Format& format, std::size_t count, std::vector<
     if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
 }
 
+void MapFileReader::row_values(std::size_t count, std::vector<FormatField>& values) {
+    static const Format line("(6x, 31i4)");
+    constexpr std::size_t row_label_columns = 6;
+    constexpr std::size_t value_columns = 4;
+    const std::string& record = read_record(true);
+    if (record.size() < row_label_columns + value_columns * count)
+        refuse_record("a record is too short: \"" + record + "\"");
+    const FormatReadStatus status = line.try_read_record(record, count, values);
+    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
+    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
+}
+
 int MapFileReader::count() {
     const std::string record = next();
     const auto start = record.find_first_not_of(' ');
@@ -142,13 +162,12 @@ real field_real(const FormatField& field) { return static_cast<real>(std::get<do
 
 void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
                        const std::function<void(int, int, int, int)>& store) {
-    static const Format line("(6x, 31i4)");
     std::vector<FormatField> values;
     for (int s = 1; s <= sizes.sections; ++s) {
         for (int r = 1; r <= sizes.down; ++r) {
             for (int first = 1; first <= sizes.across; first += map_values_per_line) {
                 const int count = std::min(map_values_per_line, sizes.across - first + 1);
-                reader.fields(line, static_cast<std::size_t>(count), values);
+                reader.row_values(static_cast<std::size_t>(count), values);
                 for (int c = first; c < first + count; ++c)
                     store(c, r, s, field_integer(values[static_cast<std::size_t>(c - first)]));
             }

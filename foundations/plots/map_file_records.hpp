@@ -38,7 +38,10 @@ void write_count_record(std::ostream& out, int count, const std::string& label);
                                          std::string_view routine = "MAPINP");
 
 /// The records of a map file, with the file name for the messages. Every read that finds no
-/// record, or a number that does not read, is the map file's reading error.
+/// record, or a number that does not read, is the map file's reading error. A file whose writing
+/// stopped (a full disk) ends inside a record: every record but the last row's ends with its line
+/// end, so a header record the end of the file has cut is "the file ends too early", never a
+/// record used in part.
 class MapFileReader {
   public:
     /// `routine` names the reader in its messages.
@@ -56,11 +59,20 @@ class MapFileReader {
     void fields(const Format& format, std::size_t count, std::vector<FormatField>& values);
     /// A count record: the first word of the next record as an integer.
     int count();
+    /// A line of `count` values of a map row read by "(6x, 31i4)" into `values`. Every field must
+    /// be there: a line shorter than its fields at the end of the file is a cut file (a cut "246"
+    /// is not 24), and elsewhere a record too short. Only the file's last line may lack its line
+    /// end.
+    void row_values(std::size_t count, std::vector<FormatField>& values);
     const std::string& name() const { return name_; }
 
   private:
-    /// Reads the next record into record_.
-    const std::string& read_record();
+    /// Reads the next record into record_; a record the end of the file cut before its line end
+    /// is the reading error unless `last_may_be_unended`.
+    const std::string& read_record(bool last_may_be_unended = false);
+    /// The reading error of a record that does not hold what it must: a cut file when nothing
+    /// follows it, else `what`.
+    [[noreturn]] void refuse_record(const std::string& what);
 
     std::istream& in_;
     std::string name_;

@@ -172,9 +172,12 @@ int written_value(real value) {
     return static_cast<int>(std::clamp(rounded, -999.0, 9999.0));
 }
 
-void warn_map_file(std::ostream& terminal, const char* what, const std::string& name) {
+/// The warning of a map file that could not be opened or written; the map is lost, which the
+/// run's end status reports.
+void warn_map_file(State& state, const char* what, const std::string& name) {
     static const Format warning("(' MAPOUT> *Warning* ', 'Error ', a, ' map file : ', a)");
-    warning.write(terminal, {what, name});
+    warning.write(state.terminal, {what, name});
+    state.map_file_lost = true;
 }
 
 // ---- reading
@@ -310,13 +313,13 @@ void mapout(State& state) {
     const std::string name = trimmed(state.lunits.mapfil);
     std::ofstream out(name, std::ios::out | std::ios::trunc);
     if (!out) {
-        warn_map_file(state.terminal, "Opening", name);
+        warn_map_file(state, "Opening", name);
         return;
     }
     write_header(state, out);
     write_commands(state, out);
     if (!out) {
-        warn_map_file(state.terminal, "Writing", name);
+        warn_map_file(state, "Writing", name);
         return;
     }
 
@@ -351,11 +354,11 @@ void mapout(State& state) {
         }
         out << text;
         if (!out) {
-            warn_map_file(state.terminal, "Writing", name);
+            warn_map_file(state, "Writing", name);
             return;
         }
     }
-    if (!foundations::close_written(out)) warn_map_file(state.terminal, "Writing", name);
+    if (!foundations::close_written(out)) warn_map_file(state, "Writing", name);
 }
 
 void mapinp(State& state) {

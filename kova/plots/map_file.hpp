@@ -11,7 +11,9 @@ namespace kova {
 /// Most grid points across a section that the map file holds.
 inline constexpr int max_map_file_across = 200;
 
-/// mapout: writes the reported map and the run's settings to the map file named by mapfil.
+/// mapout: writes the reported map and the run's settings to the map file named by mapfil. A file
+/// that does not open or take every record gives a warning and marks the map lost (the run goes on
+/// and ends with status 1).
 void mapout(State& state);
 
 /// mapinp: reads the map file named by mapfil back into the records and the map.

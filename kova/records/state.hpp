@@ -27,6 +27,9 @@ struct State : foundations::ProgramRun {
 
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
+    /// Set when the map file could not be written whole (MAPOUT's warning said so): the listings
+    /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
+    bool map_file_lost = false;
 
     kova::lunits lunits;
     kova::cntrol cntrol;

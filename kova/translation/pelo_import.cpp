@@ -138,6 +138,13 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
                                  foundations::split_lines(outside.render({number, name})));
     }
     if (input.bad()) raise_file_error("reading", name);
+    if (result.records == 0) {
+        // An empty file would leave the start values of the search for the largest and smallest
+        // value standing as the map's.
+        static const Format empty(
+            "(/, ' PELOIN> *Fatal* ', 'PELO file ', a, ' holds no values', /, ' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(empty.render({trimmed(name)})));
+    }
     return result;
 }
 

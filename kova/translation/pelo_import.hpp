@@ -36,7 +36,8 @@ struct PeloRecords {
 /// the value, and stores the value at its grid point of `map` (element packed index - 1),
 /// marking the point in `placed`; a later record of the same point wins. An all-blank record is
 /// skipped. Fatal: a record that does not read ("reading" the file `name`), a packed index of 0 or
-/// less (pakind), a point outside the grid (the record number named).
+/// less (pakind), a point outside the grid (the record number named), a file without a value
+/// (empty or all blank).
 PeloRecords read_pelo_records(std::istream& input, const std::string& name, const ImportGrid& grid,
                               std::span<real> map, std::vector<char>& placed);
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "foundations/crystal/packed_indices.hpp"
@@ -54,22 +53,22 @@ int nearest(double value) {
     return static_cast<int>(std::clamp(std::round(value), -997.0, 9999.0));
 }
 
-void warn_writing(State& state, const std::string& name) {
+/// The warning of a map file that could not be opened or written; the map is lost, which the
+/// run's end status reports.
+void warn_map_file(State& state, const char* what, const std::string& name) {
     static const Format warning("(' MAPOUT> *Warning* ','Error ',a,' file : ',a)");
-    warning.write(state.terminal, {"Writing", name});
+    warning.write(state.terminal, {what, name});
+    state.map_file_lost = true;
 }
 
-/// Opens the map unit on the map-file name unless it is open already; fatal when it cannot be.
-std::ofstream& open_map_unit(State& state, const std::string& name) {
-    if (!state.map_unit.is_open()) {
-        state.map_unit.open(name, std::ios::out | std::ios::trunc);
-        if (!state.map_unit) {
-            static const Format failure("(' MAPOUT> *Fatal* ','Error ',a,' file : ',a,/,' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(failure.render({"Opening", name})));
-        }
-    }
-    return state.map_unit;
+/// Opens the map unit on the map-file name unless it is open already; false (after the warning)
+/// when it cannot be.
+bool open_map_unit(State& state, const std::string& name) {
+    if (state.map_unit.is_open()) return true;
+    state.map_unit.open(name, std::ios::out | std::ios::trunc);
+    if (state.map_unit) return true;
+    warn_map_file(state, "Opening", name);
+    return false;
 }
 
 void write_records(const State& state, int ifun, std::ostream& out) {
@@ -114,31 +113,14 @@ int function_number(const std::string& name) {
     return 0;
 }
 
-/// Ends the reading when the record just read was cut short by the end of the file: a header
-/// record, above all a command record, must not be used in part.
-void check_record_complete(const std::istream& in, const std::string& name) {
-    if (in.eof()) foundations::map_file_reading_error(name, "the file ends too early");
-}
-
-/// The next header record read by `format` into `count` values, once the end of the file is known
-/// not to have cut it.
-std::vector<foundations::FormatField> header_fields(MapFileReader& reader, const std::istream& in, const Format& format,
-                                                    std::size_t count) {
-    std::istringstream record(reader.next() + "\n");
-    check_record_complete(in, reader.name());
-    MapFileReader whole(record, reader.name());
-    return whole.fields(format, count);
-}
-
 /// The command records up to "Stop", each applied as the command it stands for.
-void replay_commands(State& state, MapFileReader& reader, const std::istream& in) {
+void replay_commands(State& state, MapFileReader& reader) {
     const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal,
                                              &state.echo};
     const int columns = foundations::map_command_record_columns;
     int n = columns;
     while (n >= 0) {
         std::string line = reader.text(static_cast<std::size_t>(columns));
-        check_record_complete(in, reader.name());
         const std::string copy = line;
         foundations::parser(line, copy, columns, state.parsin, options);
         intprt(state, line, copy, n, CommandSource::map_file);
@@ -194,10 +176,11 @@ void mapout(State& state, int ifun, std::span<const real> result) {
         return;
     }
     const std::string name = trimmed(state.angtip.mapfil);
-    std::ofstream& out = open_map_unit(state, name);
+    if (!open_map_unit(state, name)) return;
+    std::ofstream& out = state.map_unit;
     write_records(state, ifun, out);
     if (!out) {
-        warn_writing(state, name);
+        warn_map_file(state, "Writing", name);
         return;
     }
 
@@ -220,11 +203,11 @@ void mapout(State& state, int ifun, std::span<const real> result) {
             foundations::write_map_row(out, r, row);
         }
         if (!out) {
-            warn_writing(state, name);
+            warn_map_file(state, "Writing", name);
             return;
         }
     }
-    if (!foundations::is_written(out)) warn_writing(state, name);
+    if (!foundations::is_written(out)) warn_map_file(state, "Writing", name);
 }
 
 std::optional<MapFileContents> mapinp(State& state) {
@@ -238,16 +221,10 @@ std::optional<MapFileContents> mapinp(State& state) {
     cntrol& flags = state.cntrol;
     flags.f1f1 = flags.f2f2 = flags.fofc = flags.ioic = flags.popc = flags.eoec = flags.ecec = 0;
 
-    std::string title;
-    if (!std::getline(in, title)) foundations::map_file_reading_error(name, "the file ends too early");
-    check_record_complete(in, name);
-    if (!title.empty() && title.back() == '\r') title.pop_back();
-    title = title.size() > 1 ? title.substr(1) : std::string();
-    state.lunits.title = fixed_text(title, 131) + " ";
-
+    // A header record the end of the file has cut is the reading error, never a record used in part.
     MapFileReader reader(in, name);
+    state.lunits.title = reader.text(131) + " ";
     const std::string function_name = reader.text(4);
-    check_record_complete(in, name);
     MapFileContents contents;
     contents.function = function_number(function_name);
     if (contents.function == 0) {
@@ -256,11 +233,10 @@ std::optional<MapFileContents> mapinp(State& state) {
     int* const flag[] = {&flags.f1f1, &flags.f2f2, &flags.fofc, &flags.ioic, &flags.popc, &flags.eoec, &flags.ecec};
     *flag[contents.function - 1] = 1;
     state.angtip.orthcd = reader.text(5);
-    check_record_complete(in, name);
 
     static const Format limit("(5x,3f11.5,i6)");
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        const auto values = header_fields(reader, in, limit, 4);
+        const auto values = reader.fields(limit, 4);
         auto& s = state.slimtz.slim[axis];
         for (std::size_t m = 0; m < 3; ++m) s[m] = foundations::field_real(values[m]);
         const int count = foundations::field_integer(values[3]);
@@ -268,8 +244,7 @@ std::optional<MapFileContents> mapinp(State& state) {
         s[2] = count > 1 ? (s[1] - s[0]) / static_cast<real>(count - 1) : 0.0f;
     }
     state.obsdat.nrefin = reader.count();
-    check_record_complete(in, name);
-    replay_commands(state, reader, in);
+    replay_commands(state, reader);
 
     reader.next();
     reader.next();

@@ -24,8 +24,9 @@ int map_file_value(int ifun, real value, real scale);
 
 /// mapout: writes the map of function ifun (grid functions: slot ifun of four values per point;
 /// Fourier functions: one value per point) with the run's settings on the map unit. The file is
-/// created on the first map written (fatal when it cannot be); a map more than 400 points across
-/// is not written (a warning).
+/// created on the first map written; a map more than 400 points across is not written (a
+/// warning). A file that does not open or take every record gives a warning and marks the map
+/// lost (the run goes on and ends with status 1).
 void mapout(State& state, int ifun, std::span<const real> result);
 
 /// A map read back from a map file: its function and the values in the layout `output` takes.

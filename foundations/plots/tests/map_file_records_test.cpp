@@ -113,6 +113,64 @@ TEST(MapFileReader, ErrorsNameTheFileAndTheReader) {
     }
 }
 
+/// The second line of the reading error that `read` ends with, or a failure.
+template <class Read>
+std::string reading_error(const std::string& text, Read read) {
+    std::istringstream in(text);
+    MapFileReader reader(in, "cut.map");
+    try {
+        read(reader);
+    } catch (const FatalError& error) {
+        return error.lines().size() == 3 ? error.lines()[1] : "";
+    }
+    return "no error";
+}
+
+TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
+    // Regression: a row cut by the end of the file read its missing values as 0 and a cut "246"
+    // as 24. Every prefix of two sections of rows two lines long fails, but the one that lacks
+    // only the last line end.
+    std::ostringstream out;
+    std::vector<int> values(33, 5);
+    values.back() = 246;
+    write_map_row(out, 1, values);
+    out << "\n\n  Section header\n\n";
+    write_map_row(out, 1, values);
+    const std::string text = out.str();
+    ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
+    const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early";
+    const auto read_all = [](MapFileReader& reader) {
+        read_map_sections(reader, {33, 1, 2}, [](int, int, int, int) {});
+    };
+    for (std::size_t length = 0; length + 1 < text.size(); ++length)
+        EXPECT_EQ(reading_error(text.substr(0, length), read_all), cut) << "cut after " << length << " characters";
+    std::istringstream in(text.substr(0, text.size() - 1));
+    MapFileReader reader(in, "whole.map");
+    std::vector<int> read;
+    read_map_sections(reader, {33, 1, 2}, [&](int, int, int, int value) { read.push_back(value); });
+    ASSERT_EQ(read.size(), 66u);
+    EXPECT_EQ(read.back(), 246);
+
+    // A line shorter than its fields inside the file, not at its end, is a record too short.
+    EXPECT_EQ(reading_error("     1   1  2\n     2   3   4\n",
+                            [](MapFileReader& r) { read_map_sections(r, {2, 2, 1}, [](int, int, int, int) {}); }),
+              " MAPINP> *Fatal* Error reading map file cut.map: a record is too short: \"     1   1  2\"");
+}
+
+TEST(MapFileReader, AHeaderRecordWithoutItsLineEndIsACutFile) {
+    // Every header record has more records after it: one the end of the file cut is never used in
+    // part, whatever it holds.
+    const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early";
+    static const Format limit("(10x, 3f9.4, i6)");
+    EXPECT_EQ(reading_error(" Acell     50.0", [](MapFileReader& r) { r.next(); }), cut);
+    EXPECT_EQ(reading_error(" Bsymmetry 1/2-", [](MapFileReader& r) { r.text(70); }), cut);
+    EXPECT_EQ(reading_error(" Angle 1     0.0000 180.0000  10.0000    1",
+                            [](MapFileReader& r) { r.fields(limit, 4); }),
+              cut);
+    EXPECT_EQ(reading_error("   1140  A crystal", [](MapFileReader& r) { r.count(); }), cut);
+    EXPECT_EQ(reading_error(" Acell     50.0\n", [](MapFileReader& r) { r.next(); }), "no error");
+}
+
 TEST(MapFileReader, CountsAreTheFirstWordWhateverTheirWidth) {
     std::istringstream in("   1234   reflections\n 12345678  A crystal reflections\n many\n");
     MapFileReader reader(in, "c.map");

@@ -17,6 +17,7 @@ namespace {
 
 using test_support::fatal_lines_of;
 using test_support::file_lines;
+using test_support::file_text;
 using test_support::MapSession;
 using test_support::temporary_file;
 
@@ -497,6 +498,7 @@ TEST(MapFile, OpenFailures) {
     const std::string missing = temporary_file("none/folder.map");
     write_map(run, missing);
     EXPECT_EQ(run.log(), " MAPOUT> *Warning* Error Opening map file : " + missing + "\n");
+    EXPECT_TRUE(run.state.map_file_lost);  // the run ends with status 1
     MapSession back;
     EXPECT_EQ(fatal_lines_of([&] { read_map(back, missing); }),
               (std::vector<std::string>{"", " MAPINP> *Fatal* Error opening map file " + missing,
@@ -602,6 +604,43 @@ TEST(MapFile, ShortOrMalformedFileEndsTheRun) {
                   std::string::npos)
             << message[1];
     }
+}
+
+TEST(MapFile, AFileCutAnywhereIsTheReadingErrorNamingIt) {
+    // Regression: a file cut inside a header record (Acell, a Bsymmetry card) applied the cut
+    // record and ended with an interpreter or symmetry message naming no file; one cut inside the
+    // last row was read without a word, the missing values as 0 and a cut "246" as 24. Every
+    // prefix of a whole file is refused, but the one that lacks only the last line end.
+    const std::string path = temporary_file("whole.map");
+    MapSession run;
+    run.commands({"TITL A cut map", "ACEL 50 60 70 90 100 90", "ASYM X,Y,Z", "ASYM -X,1/2+Y,-Z",
+                  "BCEL 60 70 80 90 90 90", "BSYM X,Y,Z", "BSYM 1/2-X,-Y,1/2+Z", "AOBS a.hkl", "BOBS b.hkl",
+                  "RCUT -50 7"});
+    make_cross(run.state);
+    run.grid(33, 2, 2, 5);
+    run.at(33, 2, 2) = 246;
+    run.at(1, 2, 2) = -999;
+    write_map(run, path);
+    const std::string text = file_text(path);
+    ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
+    for (const char* inside : {" Acell     50.0", " Bsymmetry 1/2-", " Stop", "  Section (in Angle 3) =    2"})
+        ASSERT_NE(text.find(inside), std::string::npos) << inside;
+
+    const std::string cut = temporary_file("cut.map");
+    const std::vector<std::string> error{"", " MAPINP> *Fatal* Error reading map file " + cut + ": the file ends too early",
+                                         " PROGRAM ABORT"};
+    for (std::size_t length = 0; length + 1 < text.size(); ++length) {
+        std::ofstream(cut, std::ios::trunc) << text.substr(0, length);
+        MapSession back;
+        EXPECT_EQ(fatal_lines_of([&] { read_map(back, cut); }), error) << "cut after " << length << " characters";
+    }
+    // Only the last line end missing: the whole map.
+    std::ofstream(cut, std::ios::trunc) << text.substr(0, text.size() - 1);
+    MapSession back;
+    read_map(back, cut);
+    EXPECT_EQ(back.at(33, 2, 2), 246.0f);
+    EXPECT_EQ(back.at(32, 2, 2), 5.0f);
+    EXPECT_EQ(back.at(1, 2, 2), foundations::skipped_by_cutoff);
 }
 
 TEST(MapFile, TranslationMapRecordsItsTypeAndReadsBackAsOne) {

@@ -137,6 +137,12 @@ TEST(PeloRecords, RecordsOutsideTheGridOrUnreadableEndTheRun) {
         {"letters in a field",
          {"      abcd"},
          {"", " PELOIN> *Fatal* Error reading PELO file TEST.PEL", " PROGRAM ABORT"}},
+        // Regression: an empty file gave the start values -99999 and 99999 as the map's maximum and
+        // minimum, and a shift from 999 to 999.
+        {"an empty file", {}, {"", " PELOIN> *Fatal* PELO file TEST.PEL holds no values", " PROGRAM ABORT"}},
+        {"blank records only",
+         {"", "   ", "\t"},
+         {"", " PELOIN> *Fatal* PELO file TEST.PEL holds no values", " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fatal_lines_of([&] { place(c.lines, grid_of(8)); }), c.message) << c.what;
@@ -329,6 +335,7 @@ TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
         {"an unreadable record",
          {record(0, 0, 0, 1), "      12x4"},
          {"", " PELOIN> *Fatal* Error reading PELO file BAD.PEL ", " PROGRAM ABORT"}},
+        {"a file of blank records", {""}, {"", " PELOIN> *Fatal* PELO file BAD.PEL holds no values", " PROGRAM ABORT"}},
     };
     for (const Case& c : cases) {
         PeloRun run;

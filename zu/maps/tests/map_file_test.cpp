@@ -261,12 +261,32 @@ TEST(MapFile, AGridTheMapDoesNotHoldWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(run.folder / "short.map"));
 }
 
-TEST(MapFile, AFileThatCannotBeCreatedIsFatalNamingIt) {
+TEST(MapFile, AFileThatCannotBeCreatedIsWarnedAboutAndMarkedLost) {
+    // The run goes on to its listings, as after a failed write, and ends with status 1 (the
+    // driver reads the mark); each map the run writes says it is lost.
     Session run;
     set_up_writer(run, {2, 1, 1}, "no/such/folder/x.map");
     const std::string name = (run.folder / "no/such/folder/x.map").string();
-    EXPECT_EQ(fatal_lines([&] { mapout(run.state, 1, std::vector<real>(8, 0.5f)); }),
-              (std::vector<std::string>{" MAPOUT> *Fatal* Error Opening file : " + name, " PROGRAM ABORT"}));
+    run.terminal.str("");
+    mapout(run.state, 1, std::vector<real>(8, 0.5f));
+    EXPECT_TRUE(run.state.map_file_lost);
+    mapout(run.state, 2, std::vector<real>(8, 0.5f));
+    EXPECT_EQ(run.log(), " MAPOUT> *Warning* Error Opening file : " + name + "\n MAPOUT> *Warning* Error Opening file : " +
+                             name + "\n");
+}
+
+TEST(MapFile, AFileThatRefusesItsRecordsIsWarnedAboutAndMarkedLost) {
+    Session run;
+    set_up_writer(run, {2, 1, 1}, "x.map");
+    run.commands({"MAPF /dev/full"});
+    run.terminal.str("");
+    mapout(run.state, 1, std::vector<real>(8, 0.5f));
+    EXPECT_TRUE(run.state.map_file_lost);
+    EXPECT_EQ(run.log(), " MAPOUT> *Warning* Error Writing file : /dev/full\n");
+    Session whole;
+    set_up_writer(whole, {2, 1, 1}, "x.map");
+    mapout(whole.state, 1, std::vector<real>(8, 0.5f));
+    EXPECT_FALSE(whole.state.map_file_lost);
 }
 
 /// A small F1F1 map file written by the writer, its text, for crafting.
@@ -362,6 +382,31 @@ TEST(MapFile, AHeaderCutByTheEndOfTheFileIsAReadingError) {
             << reader.log();
         EXPECT_EQ(reader.log().find("SYMTNS>"), std::string::npos) << reader.log();
     }
+}
+
+TEST(MapFile, AFileCutInsideItsValuesIsAReadingError) {
+    // Regression: a file cut inside its last row was read without a word, the missing values as 0
+    // and a cut "246" as 24. Every cut inside the sections is the reading error, but the one that
+    // leaves out only the last line end.
+    Session writer;
+    set_up_writer(writer, {3, 3, 2}, "small.map");
+    mapout(writer.state, 1, std::vector<real>(72, 24.6f));
+    writer.state.map_unit.close();
+    const std::string text = file_text(writer.folder / "small.map");
+    ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
+    const std::filesystem::path path = writer.folder / "cut.map";
+    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early";
+    for (std::size_t length = text.find(" Stop\n") + 6; length + 1 < text.size(); ++length) {
+        write_text(path, text.substr(0, length));
+        Session reader;
+        EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }), (std::vector<std::string>{"", error, " PROGRAM ABORT"}))
+            << "cut after " << length << " characters";
+    }
+    write_text(path, text.substr(0, text.size() - 1));
+    Session reader;
+    const auto contents = read_back(reader, path);
+    ASSERT_TRUE(contents);
+    EXPECT_FLOAT_EQ(contents->result[4 * 17], 24.6f);
 }
 
 TEST(MapFile, TheSizeRecordOfAGridSearchIsTheSizeAsGiven) {

@@ -427,5 +427,27 @@ TEST(Rfstat, AShortFileIsAReadingError) {
     EXPECT_EQ(lines[1], " RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early");
 }
 
+TEST(Rfstat, AFileCutAnywhereIsAReadingError) {
+    // Regression: kova's map cut inside its last row was taken for RFMA and RFPE without a word,
+    // the missing values as 0 and a cut "246" as 24. Every prefix fails, but the one that lacks
+    // only the last line end.
+    CraftedMap crafted;
+    crafted.value = [](int, int, int) { return 246; };
+    const std::string text = crafted.text();
+    ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
+    for (std::size_t length = 0; length + 1 < text.size(); ++length) {
+        Session run;
+        const auto lines = fatal_lines([&] { read_map(run, text.substr(0, length)); });
+        ASSERT_GE(lines.size(), 2u) << length;
+        EXPECT_EQ(lines[1], " RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early")
+            << "cut after " << length << " characters";
+    }
+    Session run;
+    run.commands({"FUNC RFMA 0.5 1.0 0"});
+    const RotationFunctionMap whole = read_map(run, text.substr(0, text.size() - 1));
+    EXPECT_EQ(whole.statistics.total, 27);
+    EXPECT_EQ(whole.statistics.maximum, 246.0);
+}
+
 }  // namespace
 }  // namespace zu
