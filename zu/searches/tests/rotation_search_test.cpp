@@ -664,7 +664,9 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     std::vector<std::string> job = peak_file_job();
     job[job.size() - 2] = "FUNC RFFI missing.rf";
     EXPECT_EQ(run_job(run, job), 1);
-    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n Program Abort\n"),
+    // The file is named, and the run ends as every fatal end does.
+    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information missing.rf\n"
+                             " PROGRAM ABORT\n"),
               std::string::npos)
         << run.log();
 
