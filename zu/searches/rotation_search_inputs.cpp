@@ -140,8 +140,8 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         }
     }
     if (!stopped) {
-        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file',/,' Program Abort')");
-        fatal(message);
+        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {trimmed(state.tfrftf.rf_file)});
     }
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

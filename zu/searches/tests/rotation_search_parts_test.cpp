@@ -295,7 +295,7 @@ TEST(PeakFile, ErrorsAndLimits) {
         Session run;
         std::istringstream file("EULE ZYZ\n10 20 30\n");
         EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
-                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file", " Program Abort"}));
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", " PROGRAM ABORT"}));
     }
     {
         Session run;

@@ -674,7 +674,7 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     job = peak_file_job();
     std::ofstream("peaks.rf") << "EULER ZYZ\n20 50 110\n";
     EXPECT_EQ(run_job(unfinished, job), 1);
-    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file\n Program Abort\n"),
+    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file peaks.rf\n PROGRAM ABORT\n"),
               std::string::npos)
         << unfinished.log();
 
