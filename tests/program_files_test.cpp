@@ -213,7 +213,7 @@ TEST(ProgramFiles, InputsThatCannotBeRead) {
          " ATMINP> *Fatal* Cannot open coordinate file NAME", 1},
         {"zu map file", {zu, "PEAK 2 20 NAME\n", {}}, " MAPINP> *Warning* Error opening map file NAME", 1},
         {"zu rotation-function file", {zu, with(zu_rf, "peaks.rf", "NAME"), zu_crystal_data},
-         " RFTFUN> *Fatal* Error opening file containing RF information", 1},
+         " RFTFUN> *Fatal* Error opening file containing RF information NAME", 1},
         {"zu difference coefficients", {zu, zu_rf + "FUNC DIFF NAME\n", zu_crystal_data},
          " DIFINP> *Fatal* Error opening difference coefficient file NAME", 1},
         {"zu calculated terms",

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <variant>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
 
 namespace foundations {
@@ -22,6 +24,15 @@ std::string kind_of(const FormatField& field) {
     if (std::holds_alternative<long long>(field)) return "an integer";
     if (std::holds_alternative<double>(field)) return "a real number";
     return "a text";
+}
+
+/// What is wrong with the value read for field `field` (0-based: 3 F, 4 sig, 5 phi), or nothing:
+/// a value beyond single precision, or an amplitude or sigma whose square is, since both are
+/// squared into intensities and summed.
+const char* value_problem(std::size_t field, double value) {
+    if (!(std::fabs(value) <= std::numeric_limits<real>::max())) return "the value is beyond single precision";
+    if (field < 5 && !has_single_precision_square(value)) return "its square is beyond single precision";
+    return nullptr;
 }
 
 }  // namespace
@@ -125,8 +136,8 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
             for (std::size_t i = 0; i < 3; ++i) reflection.hkl[i] = static_cast<int>(numbers[i]);
             std::array<real, 3> values{};
             for (std::size_t i = 3; i < count; ++i) {
+                if (const char* why = value_problem(i, numbers[i])) return fail(first, i + 1, why);
                 values[i - 3] = static_cast<real>(numbers[i]);
-                if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
             }
             reflection.f = values[0];
             reflection.sigma = values[1];
@@ -162,8 +173,8 @@ ReflectionFile::Status ReflectionFile::take_fields(std::size_t first, std::size_
         const auto* value = std::get_if<double>(&fields_[i]);
         if (value == nullptr)
             return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
+        if (const char* why = value_problem(i, *value)) return fail(first, i + 1, why);
         values[i - 3] = static_cast<real>(*value);
-        if (!std::isfinite(values[i - 3])) return fail(first, i + 1, "the value is beyond single precision");
     }
     reflection.f = values[0];
     reflection.sigma = values[1];

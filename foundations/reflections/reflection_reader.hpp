@@ -33,8 +33,9 @@ struct Reflection {
 
 /// A reflection file read through its run-time record format. A format that does not parse, a
 /// field that does not read, a field of the wrong kind (a real where h, k or l stands, an
-/// integer where F, sigma or the phase stands) and a file that ends within a reflection are all
-/// the reading error; problem() then says which record and field, in words.
+/// integer where F, sigma or the phase stands), a value beyond single precision, an F or sigma
+/// whose square is, and a file that ends within a reflection are all the reading error; problem()
+/// then says which record and field, in words.
 class ReflectionFile {
   public:
     /// `name` and `format_text` may carry trailing blanks; `intensities`: three header records

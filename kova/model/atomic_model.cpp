@@ -12,6 +12,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
 #include "kova/grids/search_angles.hpp"
 
@@ -146,7 +147,9 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     std::vector<FormatField> fields;
     std::array<double, 3> sums{};
     std::string line;
+    std::size_t record = 0;
     while (std::getline(file, line)) {
+        ++record;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() < 80) line.resize(80, ' ');
         const std::string kind = upper_case(line.substr(0, 4));
@@ -157,6 +160,15 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         }
         const std::string& raw_name = text_of(fields[2]);
         if (raw_name[0] == 'H' || (raw_name[0] == ' ' && raw_name[1] == 'H')) continue;
+        const std::array<double, 3> xyz{real_of(fields[8]), real_of(fields[9]), real_of(fields[10])};
+        // The model's density is placed on grids indexed from these: one no crystal holds ends
+        // the run.
+        if (const auto problem = foundations::find_coordinate_problem(xyz, record)) {
+            static const Format beyond(
+                "(' ATMINP> *Fatal* Error reading input atomic coordinate file ', a, /, ' ATMINP> ', a, /, "
+                "' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, foundations::split_lines(beyond.render({path, *problem})));
+        }
         if (model.natom >= max_model_atoms) {
             static const Format too_many(
                 "(/, ' ATMINP> *Fatal* Number of atoms exceeded the maximum of', i6, /, ' PROGRAM ABORT')");
@@ -167,7 +179,6 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         if (text_of(fields[3])[0] != ' ') atom_name[3] = text_of(fields[3])[0];
         const std::array<std::string, 3> names{atom_name, left_justified(text_of(fields[4])),
                                                left_justified(text_of(fields[6]))};
-        const std::array<double, 3> xyz{real_of(fields[8]), real_of(fields[9]), real_of(fields[10])};
         real b = model.bover > 0 ? model.bover : static_cast<real>(real_of(fields[12]));
         if (b <= 2.0f) b = model.bzero;
         if (model.natom <= listed_atoms)

@@ -13,6 +13,7 @@
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
 #include "zu/data/asymmetric_unit.hpp"
 #include "zu/crystal/cells.hpp"
@@ -314,7 +315,9 @@ void difinp(State& state) {
         const auto* k = std::get_if<long long>(&fields[1]);
         const auto* l = std::get_if<long long>(&fields[2]);
         const auto* value = std::get_if<double>(&fields[3]);
-        if (!h || !k || !l || !value) continue;
+        // A coefficient whose square is beyond single precision does not read: the maps square
+        // and sum the coefficients.
+        if (!h || !k || !l || !value || !foundations::has_single_precision_square(*value)) continue;
         Hkl hkl{static_cast<int>(*h), static_cast<int>(*k), static_cast<int>(*l)};
         const real s2 = gtresl(state.celdim, hkl);
         if (!(s2 >= smin && s2 <= smax)) continue;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
 #include "zu/crystal/cells.hpp"
 #include "zu/state/print_file.hpp"
@@ -163,6 +165,14 @@ std::string folded_number(const Atom& atom) {
 
 }  // namespace
 
+void check_coordinates(const std::array<double, 3>& xyz, const std::string& file_name, std::size_t record,
+                       const char* routine) {
+    const std::optional<std::string> problem = foundations::find_coordinate_problem(xyz, record);
+    if (!problem) return;
+    static const Format message("(1x,a,'> *Fatal* ','Error reading coordinate file ',a,/,1x,a,'> ',a,/,' PROGRAM ABORT')");
+    fatal(message, {routine, file_name, routine, *problem});
+}
+
 std::string iwrite(int n, int zeros, int value) {
     std::string out(static_cast<std::size_t>(n), zeros ? '0' : ' ');
     const bool negative = value < 0;
@@ -219,8 +229,10 @@ void atminp(State& state) {
     format_line.write(print, {layout.name, layout.format});
     const std::string code = state.corman.crdfmt;
     std::string record;
+    std::size_t records = 0;  // records taken from the file
     if (code == "DIA") {
-        for (int k = 0; k < 3; ++k) std::getline(file, record);
+        for (int k = 0; k < 3; ++k)
+            if (std::getline(file, record)) ++records;
     }
     const bool permute = permutation_on(state, "ATMINP");
 
@@ -255,8 +267,9 @@ void atminp(State& state) {
     static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
     static constexpr std::array<std::size_t, 3> four_texts{4, 4, 4};
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
-    const foundations::RecordViewSource next = [&file, &record]() -> std::optional<std::string_view> {
+    const foundations::RecordViewSource next = [&file, &record, &records]() -> std::optional<std::string_view> {
         if (!std::getline(file, record)) return std::nullopt;
+        ++records;
         if (!record.empty() && record.back() == '\r') record.pop_back();
         return record;
     };
@@ -264,8 +277,9 @@ void atminp(State& state) {
     int added = 0;
     while (true) {
         Atom atom;
-        std::array<real, 3> c{};
+        std::array<double, 3> read{};  // the coordinates as the file holds them
         real b = 0.0f;
+        const std::size_t first = records + 1;  // the record this atom starts in
         if (pdb) {
             const auto line = next();
             if (!line) break;
@@ -284,11 +298,11 @@ void atminp(State& state) {
             atom.chain = text(fields[5]).empty() ? ' ' : text(fields[5])[0];
             atom.number = upper_left(text(fields[6]), 4);
             atom.icode = text(fields[7]).empty() ? ' ' : text(fields[7])[0];
-            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(8 + k)]));
+            for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[8 + k]);
             b = static_cast<real>(number(fields[12]));
         } else if (code == "DIA") {
             if (!format.try_read_views(next, 7, fields, diamond_texts).is_read()) break;
-            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[static_cast<std::size_t>(k)]));
+            for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[k]);
             b = static_cast<real>(number(fields[3]));
             atom.residue = upper_left(text(fields[4]), 4);
             atom.number = upper_left(text(fields[5]), 4);
@@ -307,9 +321,12 @@ void atminp(State& state) {
                 atom.residue = upper_left(text(fields[1]), 4);
                 atom.number = upper_left(text(fields[2]), 4);
             }
-            for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = static_cast<real>(number(fields[first_number + static_cast<std::size_t>(k)]));
+            for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[first_number + k]);
             b = static_cast<real>(number(fields[6]));
         }
+        check_coordinates(read, file_name, first, "ATMINP");
+        std::array<real, 3> c{};
+        for (std::size_t k = 0; k < 3; ++k) c[k] = static_cast<real>(read[k]);
         if (permute) c = permuted(state.corman.iperm, c);
         if (molecule.natom + 1 > MAXATM) {
             static const Format message(
@@ -331,8 +348,8 @@ void atminp(State& state) {
         molecule.natom = static_cast<int>(molecule.atoms.size());
     }
     if (added == 0) {
-        static const Format warning("(' ATMINP> *Warning* ','No new atoms were read in from ','the file')");
-        warning.write(state.terminal);
+        static const Format warning("(' ATMINP> *Warning* ','No new atoms were read in from ','the file ',a)");
+        warning.write(state.terminal, {file_name});
         if (molecule.natom == 0) molecule.molcen[0] = molecule.molcen[1] = molecule.molcen[2] = -9999.0f;
         return;
     }

@@ -2,6 +2,8 @@
 // layouts and the three coordinate types, residue numbers as text, and scattering types.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "zu/state/state.hpp"
@@ -10,6 +12,11 @@ namespace zu {
 
 /// atminp: reads the file named in molecule 1's crdfil and appends its atoms to molecule 1.
 void atminp(State& state);
+
+/// Ends the run with routine's reading error of coordinate file `file_name` when one of the
+/// coordinates read from its record `record` is one no crystal can hold.
+void check_coordinates(const std::array<double, 3>& xyz, const std::string& file_name, std::size_t record,
+                       const char* routine);
 
 /// atmout: writes molecule 1 to the file named in corman's outfil (nothing when it is empty).
 void atmout(State& state);

@@ -410,8 +410,8 @@ bool rftfun(State& state) {
     std::ifstream file;
     if (!foundations::open_readable(file, file_name)) {
         static const Format message(
-            "(' RFTFUN> *Fatal* ','Error opening file containing RF ','information',/,' Program Abort')");
-        fatal(message);
+            "(' RFTFUN> *Fatal* ','Error opening file containing RF ','information ',a,/,' PROGRAM ABORT')");
+        fatal(message, {file_name});
     }
     const auto& molecules = state.atmdat.molecules;
     search.r = -1;

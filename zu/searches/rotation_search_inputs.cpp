@@ -140,8 +140,8 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         }
     }
     if (!stopped) {
-        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file',/,' Program Abort')");
-        fatal(message);
+        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' PROGRAM ABORT')");
+        fatal(message, {trimmed(state.tfrftf.rf_file)});
     }
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -197,6 +197,7 @@ RefinedModelReader::RefinedModelReader(const State& state, std::istream& file)
 bool RefinedModelReader::next(RefinedModelText& text) {
     text.records.clear();
     text.count = 0;
+    text.numbers.clear();
     if (finished_) return false;
     // Room for a model as long as the longest so far, at once.
     text.records.reserve(longest_model_);
@@ -210,17 +211,19 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     const auto keep_atoms_only = [&]() {
         std::string kept;
         std::size_t count = 0;
-        for (std::size_t at = 0; at < text.records.size();) {
+        for (std::size_t at = 0, held = 0; at < text.records.size(); ++held) {
             const std::size_t end = text.records.find('\n', at);
             const std::string_view line(text.records.data() + at, end - at);
             if (reads_model_atom(format_, line, fields)) {
                 kept.append(line).push_back('\n');
+                text.numbers[count] = text.numbers[held];
                 ++count;
             }
             at = end + 1;
         }
         text.records = std::move(kept);
         text.count = count;
+        text.numbers.resize(count);
         return count <= static_cast<std::size_t>(max_model_atoms);
     };
     // The end of a model: true when it is to be searched.
@@ -236,6 +239,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     };
     std::string line;
     while (std::getline(file_, line)) {
+        ++records_;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const bool ter = line.size() == 3 ? opens_with(line, "TER") : opens_with(line, "TER ");
         if (ter || (holds_atom && opens_with(line, "REMA"))) {
@@ -250,6 +254,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
             return false;
         }
         text.records.append(line).push_back('\n');
+        text.numbers.push_back(records_);
         ++text.count;
         holds_atom = true;
         if (!each_read && text.count > static_cast<std::size_t>(max_model_atoms)) {
@@ -286,11 +291,14 @@ void refined_model_atoms(const State& state, const Format& format, const Refined
         if (const auto* v = std::get_if<double>(&fields[i])) return *v;
         return 0.0;
     };
-    for (std::size_t at = 0; at < text.records.size();) {
+    const std::string file_name = trimmed(state.tfrftf.rf_file);
+    for (std::size_t at = 0, held = 0; at < text.records.size(); ++held) {
         const std::size_t end = text.records.find('\n', at);
         const std::string_view line(text.records.data() + at, end - at);
         at = end + 1;
         if (!reads_model_atom(format, line, fields)) continue;
+        check_coordinates({field_number(8), field_number(9), field_number(10)}, file_name,
+                          held < text.numbers.size() ? text.numbers[held] : 0, "RFPCTF");
         Atom& atom = model.atoms.emplace_back();
         atom.name = upper_left(field_text(2), 4);
         const std::string alternate = field_text(3);

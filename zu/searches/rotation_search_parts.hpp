@@ -98,7 +98,8 @@ void search_orientations_side_by_side(State& state, RotationSearch& search, int 
 /// by a newline), read into atoms where the model is searched.
 struct RefinedModelText {
     std::string records;
-    std::size_t count = 0;  ///< records held
+    std::size_t count = 0;             ///< records held
+    std::vector<std::size_t> numbers;  ///< each record's number in the file, in the same order
 };
 
 /// Reads a file of refined models model by model (ATOM and HETATM records; TER, a REMARK after
@@ -126,6 +127,7 @@ private:
     RefinedModelsRead read_;
     bool finished_ = false;
     std::size_t longest_model_ = 0;  ///< the longest text of a model read so far
+    std::size_t records_ = 0;        ///< records taken from the file
 };
 
 /// The atoms of a model's records (fractions, scattering types, B values as the run's settings

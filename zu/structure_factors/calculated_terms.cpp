@@ -7,13 +7,18 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
+#include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
 #include "zu/data/asymmetric_unit.hpp"
 #include "zu/crystal/cells.hpp"
@@ -50,10 +55,40 @@ bool in_lower_half(const Hkl& h) {
     return h[2] < 0 || (h[2] == 0 && h[1] < 0) || (h[2] == 0 && h[1] == 0 && h[0] < 0);
 }
 
-[[noreturn]] void file_error(const char* what, int m, const std::string& name) {
+/// The fatal end of sfread; `problem` says which record did not read and why.
+[[noreturn]] void file_error(const char* what, int m, const std::string& name, const std::string& problem = {}) {
     static const Format message(
         "(' SFREAD> *Fatal* ','Error ',a,' molecule #',i2,' reflection file > ',a,/,' PROGRAM ABORT')");
-    fatal(message, {what, m, name});
+    static const Format problem_line("(' SFREAD> ',a)");
+    foundations::raise_fatal(foundations::FatalKind::terminate,
+                             foundations::with_problem(message.render({what, m, name}), problem_line, problem));
+}
+
+/// The names of the fields of a calculated-term record, in read order.
+constexpr std::array<std::string_view, 5> term_field_names{"h", "k", "l", "F", "phi"};
+
+/// What is wrong with the numbers of a record read as h, k, l, F and phi: an index beyond the
+/// integer range (a format may read it through an F or E field), an F whose square or a phase
+/// beyond single precision. Nothing when they can be taken; else the field (1..5) and why.
+std::optional<std::pair<std::size_t, std::string>> term_problem(const std::vector<FormatField>& fields) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        const double value = number(fields[i]);
+        if (i < 3 && !foundations::is_within_integer_range(value))
+            return std::pair{i + 1, std::string("the index is beyond the integer range")};
+        if (i >= 3 && !(std::fabs(value) <= std::numeric_limits<real>::max()))
+            return std::pair{i + 1, std::string("the value is beyond single precision")};
+        if (i == 3 && !foundations::has_single_precision_square(value))
+            return std::pair{i + 1, std::string("its square is beyond single precision")};
+    }
+    return std::nullopt;
+}
+
+/// "Record 7, field 1 (h) of format (3F8.0, 2F8.2): why", as the reflection reader says it.
+std::string record_problem(std::size_t record, std::size_t field, const std::string& format, const std::string& why) {
+    std::string problem = "Record " + std::to_string(record);
+    if (field >= 1 && field <= term_field_names.size())
+        problem += ", field " + std::to_string(field) + " (" + std::string(term_field_names[field - 1]) + ")";
+    return problem + " of format " + format + ": " + why;
 }
 
 }  // namespace
@@ -78,9 +113,11 @@ void sfread(State& state, int m, int isT, int isR) {
     } catch (const foundations::FormatError&) {
         file_error("reading", m, name);
     }
-    const foundations::RecordSource next = [&file]() -> std::optional<std::string> {
+    std::size_t records = 0;  // records taken from the file
+    const foundations::RecordSource next = [&file, &records]() -> std::optional<std::string> {
         std::string line;
         if (!std::getline(file, line)) return std::nullopt;
+        ++records;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return line;
     };
@@ -91,9 +128,15 @@ void sfread(State& state, int m, int isT, int isR) {
     std::vector<FormatField> fields;
     long long read = 0, rejected = 0;
     for (;;) {
+        const std::size_t first = records + 1;  // the record this term starts in
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
         if (status.is_end_of_input()) break;
-        if (status.is_error() || fields.size() < 5) file_error("reading", m, name);
+        if (status.is_error())
+            file_error("reading", m, name,
+                       record_problem(first + status.record - 1, status.field, format_text, status.detail));
+        if (fields.size() < 5) file_error("reading", m, name);
+        if (const auto problem = term_problem(fields))
+            file_error("reading", m, name, record_problem(first, problem->first, format_text, problem->second));
         ++read;
         Hkl h{static_cast<int>(number(fields[0])), static_cast<int>(number(fields[1])),
                        static_cast<int>(number(fields[2]))};

@@ -126,8 +126,8 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
         }
         if (c.task == "RF") {
             EXPECT_EQ(status, 1) << label;
-            EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n"
-                                     " Program Abort\n"),
+            EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information rf.map\n"
+                                     " PROGRAM ABORT\n"),
                       std::string::npos)
                 << run.log();
             continue;

@@ -305,6 +305,64 @@ TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
     }
 }
 
+// An amplitude or sigma is squared into an intensity in single precision: one whose square is
+// beyond it (1.0E+30 fits an F8.2 field) is the reading error, through the field-by-field path
+// and through the format's own (a second record for F and sig); the phase is only kept finite.
+TEST(ReflectionReader, AmplitudesAndSigmasWhoseSquareIsBeyondSinglePrecisionAreRefused) {
+    struct Case {
+        std::array<const char*, 3> values;  // F, sig and phi, each right-justified in an F8.2 field
+        const char* problem;                // the end of the problem; empty: the reflection reads
+        real f;
+    };
+    const Case cases[] = {
+        {{"1.0E+30", "1.00", "10.00"}, "field 4 (F) of format {}: its square is beyond single precision", 0},
+        {{"-1.0E+30", "1.00", "10.00"}, "field 4 (F) of format {}: its square is beyond single precision", 0},
+        {{"10.00", "1.0E+30", "10.00"}, "field 5 (sig) of format {}: its square is beyond single precision", 0},
+        {{"1.90E+19", "1.00", "10.00"}, "field 4 (F) of format {}: its square is beyond single precision", 0},
+        {{"1.0E+39", "1.00", "10.00"}, "field 4 (F) of format {}: the value is beyond single precision", 0},
+        {{"1.80E+19", "1.00", "10.00"}, "", 1.80e19f},  // 3.24E+38, below the largest float 3.40E+38
+        {{"10.00", "1.00", "1.0E+30"}, "", 10.0f},      // a phase is not squared
+        {{"10.00", "1.00", "1.0E+39"}, "field 6 (phi) of format {}: the value is beyond single precision", 0},
+    };
+    const auto fields_of = [](const std::array<const char*, 3>& values) {
+        std::string text;
+        for (const char* value : values) text += std::string(8 - std::string(value).size(), ' ') + value;
+        return text;
+    };
+    struct Layout {
+        const char* format;
+        bool split;  // indices and values on records of their own
+    };
+    const Layout layouts[] = {{"(3I4, 3F8.2)", false}, {"(3I4, /, 3F8.2)", true}};
+    ScratchFolder folder;
+    for (const Layout& layout : layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout.format) + " " + fields_of(c.values));
+            std::vector<std::string> lines{"   1   2   3"};
+            if (!layout.split) lines.back() += "   10.00    1.00   10.00";
+            if (layout.split) lines.push_back("   10.00    1.00   10.00");
+            const std::string record = std::string(layout.split ? "" : "   4   5   6") + fields_of(c.values);
+            if (layout.split) lines.push_back("   4   5   6");
+            lines.push_back(record);
+            ReflectionFile file(folder.write("large.hkl", lines), layout.format, false);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.start_pass());
+            Reflection r;
+            ASSERT_EQ(file.next(true, r), ReflectionFile::Status::reflection);
+            const std::string problem = c.problem;
+            if (problem.empty()) {
+                ASSERT_EQ(file.next(true, r), ReflectionFile::Status::reflection) << file.problem();
+                EXPECT_EQ(r.f, c.f);
+                continue;
+            }
+            ASSERT_EQ(file.next(true, r), ReflectionFile::Status::unreadable);
+            std::string expected = std::string("Record ") + (layout.split ? "3, " : "2, ") + problem;
+            expected.replace(expected.find("{}"), 2, layout.format);
+            EXPECT_EQ(file.problem(), expected);
+        }
+    }
+}
+
 // A reflection over two lines (a '/' in the format) across the reader's blocks, and a file that
 // ends within one.
 TEST(ReflectionReader, ReflectionsOverTwoLinesAndAFileEndingWithinOne) {

@@ -116,6 +116,43 @@ TEST(AtomicModelReading, ShortLinesReadAsBlankAndUnreadableNumbersAreCountedInOn
     EXPECT_EQ(r.terminal.str(), " ATMINP> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped\n");
 }
 
+// A coordinate no crystal holds (1.0E+308 fits an F8.3 field) once overflowed the integer grid
+// indices of the model's density in P1PC and GLTF: the reading ends naming the file and record.
+TEST(AtomicModelReading, CoordinatesBeyondAnyCrystalEndTheReading) {
+    struct Case {
+        std::size_t column;  // first column (from 0) of the 8-column field replaced
+        const char* field;
+        const char* problem;  // empty: the atom reads
+    };
+    const Case cases[] = {
+        {30, "1.0E+308", "Record 3: the x coordinate lies beyond any crystal (larger than 100000)"},
+        {38, "-1.00E+6", "Record 3: the y coordinate lies beyond any crystal (larger than 100000)"},
+        {46, "100000.1", "Record 3: the z coordinate lies beyond any crystal (larger than 100000)"},
+        {46, "-100000.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string far = atom_line("ATOM", 2, " CB ", ' ', "ALA", 'A', 1, 1, 2, 3, 20);
+        far.replace(c.column, 8, c.field);
+        const std::vector<std::string> lines{"REMARK", atom_line("ATOM", 1, " CA ", ' ', "ALA", 'A', 1, 1, 2, 3, 20),
+                                             far};
+        Reading r;
+        if (std::string(c.problem).empty()) {
+            read_model(r, lines);
+            EXPECT_EQ(r.model.natom, 2);
+            continue;
+        }
+        try {
+            read_model(r, lines);
+            FAIL() << "a coordinate beyond any crystal was read";
+        } catch (const foundations::FatalError& e) {
+            EXPECT_EQ(e.lines(), (std::vector<std::string>{
+                                     " ATMINP> *Fatal* Error reading input atomic coordinate file model.pdb",
+                                     std::string(" ATMINP> ") + c.problem, " PROGRAM ABORT"}));
+        }
+    }
+}
+
 TEST(AtomicModelReading, OverallAndSmallestBValues) {
     struct Case {
         real bover, bzero, read, expected;

@@ -188,6 +188,69 @@ TEST(CoordinateFiles, FatalEnds) {
     EXPECT_EQ(lines.back(), " PROGRAM ABORT");
 }
 
+// A coordinate no crystal holds (an F8.3 field takes 1.0E+308) once gave NaN structure factors
+// and a normal end: every layout refuses it naming the file and the record; 100000 itself reads.
+TEST(CoordinateFiles, CoordinatesBeyondAnyCrystalAreAReadingError) {
+    struct Case {
+        const char* layout;  // COOR FO words
+        std::string text;
+        const char* problem;  // the second line; empty: the file reads
+    };
+    const std::string good_pdb = pdb_line("ATOM  ", " CA ", ' ', "ALA", ' ', "   1", ' ', 1, 2, 3, 20);
+    const std::string far_pdb = "ATOM      2  CB  ALA     1    1.0E+308   2.000   3.000  1.00 20.00\n";
+    const Case cases[] = {
+        {"PDB", good_pdb + far_pdb, "Record 2: the x coordinate lies beyond any crystal (larger than 100000)"},
+        {"PDB", "REMARK\n" + good_pdb + "ATOM      2  CB  ALA     1       1.000-1.0E+06   3.000  1.00 20.00\n",
+         "Record 3: the y coordinate lies beyond any crystal (larger than 100000)"},
+        {"PDB", "ATOM      2  CB  ALA     1       1.000   2.000100000.0  1.00 20.00\n", ""},
+        {"PDB", "ATOM      2  CB  ALA     1       1.000   2.000100000.1  1.00 20.00\n",
+         "Record 1: the z coordinate lies beyond any crystal (larger than 100000)"},
+        // A hydrogen is passed over whatever it holds.
+        {"PDB", good_pdb + "ATOM      2  HB  ALA     1    1.0E+308   2.000   3.000  1.00 20.00\n", ""},
+        {"WH",
+         "ALA    1CA      1.00000   2.00000   3.00000  20.00000\n"
+         "ALA    1CB     1.0E+308   2.00000   3.00000  20.00000\n",
+         "Record 2: the x coordinate lies beyond any crystal (larger than 100000)"},
+        {"DIA",
+         "  50.000  60.000  70.000  90.000  90.000  90.000\ntitle\nheaders\n"
+         "     1.000     2.000  1.0E+200    20.000                         ALA   1   CA\n",
+         "Record 4: the z coordinate lies beyond any crystal (larger than 100000)"},
+        {"USE", "CA  ALA    1  1.0E+10     2.000     3.000    20.000\n",
+         "Record 1: the x coordinate lies beyond any crystal (larger than 100000)"},
+        // A user format over two records: the atom's first record is named.
+        {"USE (3A4/4F10.3)",
+         "CA  ALA    1\n     1.000     2.000     3.000    20.000\n"
+         "CB  ALA    1\n     1.000 -1.0E+99     3.000    20.000\n",
+         "Record 3: the y coordinate lies beyond any crystal (larger than 100000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + "\n" + c.text);
+        Session run;
+        const std::string name = (run.folder / "far.dat").string();
+        write_file(name, c.text);
+        const std::vector<std::string> lines{"CELL 50 60 70", std::string("COOR FO ") + c.layout, "COOR IN " + name};
+        if (std::string(c.problem).empty()) {
+            run.commands(lines);
+            EXPECT_EQ(run.state.atmdat.molecules[0].natom, 1);
+            continue;
+        }
+        EXPECT_EQ(testing::fatal_lines([&] { run.commands(lines); }),
+                  (std::vector<std::string>{" ATMINP> *Fatal* Error reading coordinate file " + name,
+                                            std::string(" ATMINP> ") + c.problem, " PROGRAM ABORT"}));
+    }
+}
+
+// A file without an atom is named in the warning.
+TEST(CoordinateFiles, AFileWithoutAtomsIsNamed) {
+    Session run;
+    const std::string name = (run.folder / "empty.pdb").string();
+    write_file(name, "");
+    run.commands({"CELL 50 60 70", "COOR FO PDB", "COOR IN " + name});
+    EXPECT_NE(run.log().find(" ATMINP> *Warning* No new atoms were read in from the file " + name + "\n"),
+              std::string::npos)
+        << run.log();
+}
+
 TEST(CoordinateFiles, MoreThanTheMostAtomsIsFatal) {
     Session run;
     std::string text;

@@ -295,7 +295,7 @@ TEST(PeakFile, ErrorsAndLimits) {
         Session run;
         std::istringstream file("EULE ZYZ\n10 20 30\n");
         EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
-                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file", " Program Abort"}));
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", " PROGRAM ABORT"}));
     }
     {
         Session run;
@@ -414,6 +414,38 @@ TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
         } else {
             EXPECT_EQ(fatal_lines([&] { report_refined_models_end(run.state, read); }), c.fatal) << c.name;
         }
+    }
+}
+
+// A refined model's coordinate that no crystal holds ends the reading naming the file and its
+// record, counted in the whole file, also when the model's records were sifted for the atom limit.
+TEST(RefinedModels, CoordinatesBeyondAnyCrystalEndTheReading) {
+    struct Case {
+        std::string name;
+        int others;  // unreadable records between the far atom and the first of its model (more
+                     // than the atom limit: the model's records are sifted at once)
+    };
+    const Case cases[] = {{"a short model", 2}, {"a model sifted for the atom limit", max_model_atoms + 2}};
+    for (const Case& c : cases) {
+        Session run;
+        ready_for_pdb_models(run);
+        run.commands({"FUNC RFFI refined.pdb"});
+        std::string text = "REMARK models\n" + atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
+        text += atom_record("ATOM", " CA ", 1.0) + "\n";
+        for (int r = 0; r < c.others; ++r) text += "ATOM      1  CA  ALA A   1       1.x00\n";
+        std::string far = atom_record("ATOM", " CB ", 2.0);
+        far.replace(30, 8, "1.0E+308");
+        text += far + "\nTER\n";
+        const std::string record = std::to_string(3 + c.others + 2);
+        std::istringstream file(text);
+        int searched = 0;
+        EXPECT_EQ(fatal_lines([&] { read_refined_models(run.state, file, [&](RefinedModel&) { ++searched; }); }),
+                  (std::vector<std::string>{" RFPCTF> *Fatal* Error reading coordinate file refined.pdb",
+                                            " RFPCTF> Record " + record +
+                                                ": the x coordinate lies beyond any crystal (larger than 100000)",
+                                            " PROGRAM ABORT"}))
+            << c.name;
+        EXPECT_EQ(searched, 1) << c.name;
     }
 }
 

@@ -760,7 +760,9 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     std::vector<std::string> job = peak_file_job();
     job[job.size() - 2] = "FUNC RFFI missing.rf";
     EXPECT_EQ(run_job(run, job), 1);
-    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information\n Program Abort\n"),
+    // The file is named, and the run ends as every fatal end does.
+    EXPECT_NE(run.log().find(" RFTFUN> *Fatal* Error opening file containing RF information missing.rf\n"
+                             " PROGRAM ABORT\n"),
               std::string::npos)
         << run.log();
 
@@ -768,7 +770,7 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     job = peak_file_job();
     std::ofstream("peaks.rf") << "EULER ZYZ\n20 50 110\n";
     EXPECT_EQ(run_job(unfinished, job), 1);
-    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file\n Program Abort\n"),
+    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file peaks.rf\n PROGRAM ABORT\n"),
               std::string::npos)
         << unfinished.log();
 

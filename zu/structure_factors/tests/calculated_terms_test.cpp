@@ -127,29 +127,46 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
 
 TEST(Sfread, FilesThatCannotServeEndTheRun) {
     struct Case {
-        std::string text;  // empty: no file
+        std::string text;    // empty: no file
+        std::string format;  // empty: the default (3I4, 2F8.2)
         std::string first_line;
+        std::string problem;  // the start of the line naming the record; empty: no such line
     };
+    const std::string reading = " SFREAD> *Fatal* Error reading molecule # 1 reflection file > ";
     const Case cases[] = {
-        {"", " SFREAD> *Fatal* Error opening molecule # 1 reflection file > "},
-        {"   1   2   3   abcde   30.00\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},
-        {"   0   0   1   10.00   30.00\n", " SFREAD> *Fatal* No reflections found in file > "},
-        {"(3I4, 2F8.2\n", " SFREAD> *Fatal* Error reading molecule # 1 reflection file > "},  // format
+        {"", "", " SFREAD> *Fatal* Error opening molecule # 1 reflection file > ", ""},
+        {"   1   2   3   abcde   30.00\n", "", reading, " SFREAD> Record 1, field 4 (F) of format (3I4, 2F8.2): "},
+        {"   0   0   1   10.00   30.00\n", "", " SFREAD> *Fatal* No reflections found in file > ", ""},
+        {"   1   0   1   10.00   30.00\n", "(3I4, 2F8.2", reading, ""},  // a format that does not parse
+        // An index read through an F or E field is converted to an integer only within its range
+        // (3E+22 once was converted regardless).
+        {"  3.0E22     2.0     3.0   10.00   30.00\n", "(3F8.0, 2F8.2)", reading,
+         " SFREAD> Record 1, field 1 (h) of format (3F8.0, 2F8.2): the index is beyond the integer range"},
+        {"     1.0     0.0     1.0   10.00   30.00\n     1.0     0.0-2.15E+9   10.00   30.00\n", "(3F8.0, 2F8.2)",
+         reading, " SFREAD> Record 2, field 3 (l) of format (3F8.0, 2F8.2): the index is beyond the integer range"},
+        {"   1   0   1\n1.0E+20      1.0\n", "(3I4/2E8.1)", reading,
+         " SFREAD> Record 1, field 4 (F) of format (3I4/2E8.1): its square is beyond single precision"},
+        // An F whose square, or a phase, beyond single precision.
+        {"   1   0   1 1.0E+30   30.00\n", "", reading,
+         " SFREAD> Record 1, field 4 (F) of format (3I4, 2F8.2): its square is beyond single precision"},
+        {"   1   0   1   10.00 1.0E+39\n", "", reading,
+         " SFREAD> Record 1, field 5 (phi) of format (3I4, 2F8.2): the value is beyond single precision"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.format + "\n" + c.text);
         Session run;
         set_up(run, "19", "30 40 50");
         const std::filesystem::path path = run.folder / "bad.fc";
-        const bool bad_format = c.text.rfind("(", 0) == 0;
-        if (!c.text.empty()) write_file(path, bad_format ? "   1   0   1   10.00   30.00\n" : c.text);
+        if (!c.text.empty()) write_file(path, c.text);
         Molecule& molecule = run.state.atmdat.molecules[0];
         molecule.molflg = 'R';
         molecule.fcfile = fixed_text(path.string(), file_name_length);
-        if (bad_format) molecule.fcform = fixed_text(c.text.substr(0, c.text.size() - 1), format_length);
+        if (!c.format.empty()) molecule.fcform = fixed_text(c.format, format_length);
         const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
-        ASSERT_EQ(lines.size(), 2u) << c.first_line;
-        EXPECT_EQ(lines[0], c.first_line + path.string()) << c.text;
-        EXPECT_EQ(lines[1], " PROGRAM ABORT");
+        ASSERT_EQ(lines.size(), c.problem.empty() ? 2u : 3u);
+        EXPECT_EQ(lines[0], c.first_line + path.string());
+        if (!c.problem.empty()) EXPECT_EQ(lines[1].rfind(c.problem, 0), 0u) << lines[1];
+        EXPECT_EQ(lines.back(), " PROGRAM ABORT");
     }
 }
 

@@ -1,0 +1,36 @@
+// The ranges a number read from an outside file must keep to before a program works with it: an
+// amplitude whose square stays finite in single precision, an index within the integer range, a
+// coordinate no farther from the origin than any crystal reaches.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace foundations {
+
+/// The largest size of a coordinate read from a coordinate file, in Angstrom or in fractions of
+/// a cell: a thousand times the edge of the largest cell ever solved, yet small enough that grid
+/// positions, density boxes and phases computed from it stay within their integer and floating
+/// ranges.
+inline constexpr double largest_coordinate = 1.0e5;
+
+/// Whether `value` and its square are finite in single precision (|value| below about 1.8E19):
+/// amplitudes and their sigmas are squared into intensities and summed.
+bool has_single_precision_square(double value);
+
+/// Whether `value`, truncated towards zero, lies within the range of an int, kept symmetric
+/// (|value| < 2**31) so that the index and its negative both fit.
+bool is_within_integer_range(double value);
+
+/// Whether `value` is a coordinate a crystal can hold: finite and of size at most
+/// largest_coordinate.
+bool is_within_coordinate_range(double value);
+
+/// What makes the coordinates read from record `record` of a coordinate file ones no crystal can
+/// hold ("Record 12: the x coordinate lies beyond any crystal (larger than 100000)"); nothing when
+/// all three are within range.
+std::optional<std::string> find_coordinate_problem(const std::array<double, 3>& xyz, std::size_t record);
+
+}  // namespace foundations
