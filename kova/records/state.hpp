@@ -27,6 +27,9 @@ struct State : foundations::ProgramRun {
 
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
+    /// Set by the input check when a cross function lacks one crystal's data, 'A' or 'B': it
+    /// switches the other crystal's data off too, and the task's fatal message names this one.
+    char cross_data_missing = 0;
 
     kova::lunits lunits;
     kova::cntrol cntrol;
