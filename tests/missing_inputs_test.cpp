@@ -5,6 +5,10 @@
 // run must end by a message that names what is missing, with status 1: never by a signal, never
 // with status 0. The few inputs that a task documents as optional are rows of their own, ending
 // with status 0 the way their manual page says.
+// missing_inputs/PELOMAP, the map the PELO job imports (any smooth values do), was made by
+//   python3 -c "import math; f = open('PELOMAP', 'w'); r = range(0, 41, 10);
+//     [f.write('%10.2f%10.2f%10.2f%20.4f\n' % (a, b, c, 100 + 50 * math.cos(math.radians(a + 2 * b - c))))
+//      for a in r for b in r for c in r]"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,12 +36,12 @@ enum class Change {
 };
 
 struct Case {
-    std::string_view job;      // NAME of crystal_systems/jobs/NAME.com or missing_inputs/NAME.com
-    std::string_view line;     // the start of the command line that names the input
+    std::string_view job;   // NAME of crystal_systems/jobs/NAME.com or missing_inputs/NAME.com
+    std::string_view line;  // the start of the command line that names the input
     Change change;
     std::string_view message;  // a line the terminal log holds (its start)
     int status = 1;
-    int occurrence = 1;        // which line starting with `line`
+    int occurrence = 1;  // which line starting with `line`
 };
 
 // One crystal of the crystal-system table; the model is copied under a name that is not kova's
@@ -77,14 +81,17 @@ const std::vector<Case> cases = {
     {"kova_fast_self", "AOBS", twice, no_a},
     {"kova_fast_cross", "AOBS", drop, no_a},
     {"kova_fast_cross", "BOBS", drop, " FRFSUM> *Fatal* No reflection file has been specified for Crystal B"},
-    {"kova_fast_cross", "BOBS", twice, " FRFSUM> *Fatal* No reflection file has been specified for Crystal B"},
+    {"kova_fast_cross", "BOBS", twice,
+     " FRFSUM> *Fatal* No reflection file has been specified for Crystal B"},
     {"kova_fast_locked", "AOBS", drop, no_a},
     {"kova_loci", "AOBS", drop, no_a},
     {"kova_real_space", "AOBS", drop, " REALRF> *Fatal* No reflection file has been specified for Crystal A"},
     {"kova_real_space", "BOBS", drop, " REALRF> *Fatal* No reflection file has been specified for Crystal B"},
-    {"kova_real_space", "BOBS", twice, " REALRF> *Fatal* No reflection file has been specified for Crystal B"},
+    {"kova_real_space", "BOBS", twice,
+     " REALRF> *Fatal* No reflection file has been specified for Crystal B"},
     {"kova_crystal_c", "BOBS", drop, no_b},
-    {"kova_crystal_c", "CXTA FOBS", drop, " SEARCH> *Fatal* No reflection file has been specified for Crystal C"},
+    {"kova_crystal_c", "CXTA FOBS", drop,
+     " SEARCH> *Fatal* No reflection file has been specified for Crystal C"},
     // kova: a map read back or imported; without its name the run is a self search without data.
     {"kova_peak_map", "PEAK", no_name, no_a},
     {"kova_pelo", "PELO", no_name, no_a},
@@ -143,7 +150,7 @@ const std::vector<Case> cases = {
     // The packing search of a molecule without atoms tests its sphere alone.
     {"zu_pack", "COOR IN", drop, " GTCART> *Warning* No atoms found in molecule with R flag", 0},
     {"zu_cont", "COOR IN", drop, " CONTCT> *Warning* No Ca atoms with T flags found"},
-    {"zu_salt", "COOR IN", drop, ""},
+    {"zu_salt", "COOR IN", drop, " SLTBRG> *Warning* No atoms in molecule # 1: no salt bridges to test"},
     // A run that asks for no task at all ends without a word.
     {"zu_peak_map", "PEAK", no_name, "", 0},
 };
@@ -154,14 +161,15 @@ struct ExpectedFailure {
     std::string_view row;
     std::string_view fault;
 };
-const std::vector<ExpectedFailure> expected_failures = {
-    {"zu_cont/COOR IN", "the contact listing without any atom ends with status 0"},
-    {"zu_salt/COOR IN", "the salt-bridge listing without any molecule ends silently with status 0"},
-};
+const std::vector<ExpectedFailure> expected_failures = {};
 
-std::string row_name(const Case& c) { return std::string(c.job) + "/" + std::string(c.line); }
+std::string row_name(const Case& c) {
+    return std::string(c.job) + "/" + std::string(c.line);
+}
 
-void PrintTo(const Case& c, std::ostream* out) { *out << row_name(c); }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << row_name(c);
+}
 
 /// The job text with the one change of the case made, or an empty text when its line is not found.
 std::string changed_job(std::string job, const Case& c) {
@@ -220,8 +228,8 @@ std::string run_case(const Case& c, const fs::path& folder) {
     std::ofstream(folder / "job.com") << job;
 
     const bool kova = name.rfind("kova_", 0) == 0;
-    const auto run = run_program(kova ? KOVA_PROGRAM : ZU_PROGRAM, folder, folder / "job.com", folder / "job.log",
-                                 folder / "job.err");
+    const auto run = run_program(kova ? KOVA_PROGRAM : ZU_PROGRAM, folder, folder / "job.com",
+                                 folder / "job.log", folder / "job.err");
     const std::string log = file_text(folder / "job.log");
     const std::string errors = file_text(folder / "job.err");
     std::string problem;

@@ -127,16 +127,17 @@ void run_calculating_task(State& state) {
 bool run_model_task(State& state) {
     const cntrol& flags = state.cntrol;
     if (flags.peak_map) return false;
+    // A listing without any atom to test has produced nothing: its warning, then status 1.
     if (flags.cont) {
-        contct(state);
+        if (!contct(state)) state.task_produced_nothing = true;
     } else if (flags.pack) {
         if (!paking(state)) foundations::raise_fatal(FatalKind::terminate, {});
     } else if (flags.salt_bridges) {
-        sltbrg(state);
+        if (!sltbrg(state)) state.task_produced_nothing = true;
     } else {
         return false;
     }
-    finish_successfully(state);
+    if (!state.task_produced_nothing) finish_successfully(state);
     return true;
 }
 

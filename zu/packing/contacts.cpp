@@ -68,7 +68,7 @@ void consrt(svpeak& peaks, real c1, real c2, real d2, int op) {
     *place = Contact{c1, c2, d2, op};
 }
 
-void contct(State& state) {
+bool contct(State& state) {
     svpeak& peaks = state.svpeak;
     peaks.ncontact = 0;
     const bool listing = state.cntrol.cont != 0;
@@ -79,7 +79,7 @@ void contct(State& state) {
             static const Format none("(' CONTCT> *Warning* ','No Ca atoms with T flags found')");
             none.write(state.terminal);
         }
-        return;
+        return false;
     }
     const int k = state.slimtz.calpha_step;
     if (listing) {
@@ -155,7 +155,7 @@ void contct(State& state) {
         }
     }
     peaks.ncontact = contacts;
-    if (!listing) return;
+    if (!listing) return true;
 
     std::sort(found.begin(), found.end(), [](const FoundContact& a, const FoundContact& b) { return a.key < b.key; });
     for (const FoundContact& c : found) {
@@ -190,7 +190,7 @@ void contct(State& state) {
     metric.write(print, {dmet[0], dmet[1], dmet[2], dmet[3], dmet[4], dmet[5]});
     static const Format cutoff("(/,10x,'Distance cutoff is ',f6.2,//,10x,'Number of atom pairs found ',i6)");
     cutoff.write(print, {distance, contacts});
-    if (contacts == 0) return;
+    if (contacts == 0) return true;
 
     const int listed = std::min(contacts, max_listed_contacts);
     static const Format header(
@@ -210,6 +210,7 @@ void contct(State& state) {
         line.write(print, {n + 1, a1.name, a1.residue, a1.number, c.op / 10, c.op % 10, a2.name, a2.residue,
                            a2.number, std::sqrt(c.d2)});
     }
+    return true;
 }
 
 }  // namespace zu

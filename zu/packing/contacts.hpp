@@ -31,7 +31,7 @@ void consrt(svpeak& peaks, real c1, real c2, real d2, int op);
 
 /// contct: counts the contacts of the molecules flagged T into svpeak's contact count; with the
 /// CONT flag also keeps the 50 closest and lists them. A pair of atoms of different molecules is
-/// counted once, at its nearest lattice image.
-void contct(State& state);
+/// counted once, at its nearest lattice image. False when the molecules hold no such atom.
+bool contct(State& state);
 
 }  // namespace zu

@@ -54,9 +54,14 @@ int side_chain_kind(std::string_view residue, std::string_view atom) {
     return 0;
 }
 
-void sltbrg(State& state) {
+bool sltbrg(State& state) {
     const Molecule& molecule = state.atmdat.molecules[0];
-    if (molecule.atoms.empty()) return;
+    if (molecule.atoms.empty()) {
+        static const Format none(
+            "(' SLTBRG> *Warning* ','No atoms in molecule # 1: no salt bridges to test')");
+        none.write(state.terminal);
+        return false;
+    }
     nupage(state);
     std::ostream& print = print_unit(state);
     real& cutoff = state.corman.sbcut;
@@ -132,6 +137,7 @@ void sltbrg(State& state) {
         static const Format legend("(/,10x,'A * represents a residue from a symmetry-','related molecule')");
         legend.write(print);
     }
+    return true;
 }
 
 }  // namespace zu

@@ -13,7 +13,7 @@ namespace zu {
 /// GLN CD, TYR OH, HIS ND1 or NE2).
 int side_chain_kind(std::string_view residue, std::string_view atom);
 
-/// sltbrg: lists the salt bridges of molecule 1 (nothing when it has no atoms).
-void sltbrg(State& state);
+/// sltbrg: lists the salt bridges of molecule 1; false, after a warning, when it has no atoms.
+bool sltbrg(State& state);
 
 }  // namespace zu

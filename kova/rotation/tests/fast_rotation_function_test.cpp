@@ -202,9 +202,8 @@ TEST(FastRotationFunction, MissingReflectionFileEndsNamingTheCrystal) {
         state.cntrol.iaobs = c.aobs;
         state.cntrol.ibobs = c.bobs;
         state.cross_data_missing = c.switched_off_for;
-        const std::vector<std::string> expected{
-            "", std::string(" FRFSUM> *Fatal* No reflection file has been specified for Crystal ") + c.crystal,
-            " PROGRAM ABORT"};
+        const std::string message = " FRFSUM> *Fatal* No reflection file has been specified for Crystal ";
+        const std::vector<std::string> expected{"", message + c.crystal, " PROGRAM ABORT"};
         EXPECT_EQ(kova::testing::fatal_lines([&] { frfsum(state); }), expected) << c.crystal;
     }
 }

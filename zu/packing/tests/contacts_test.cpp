@@ -224,10 +224,10 @@ TEST(Contacts, NoAtomsWarnsOnlyForTheListing) {
     Session run;
     crystal(run, "10 10 10", "1");
     set_molecule(run.state, 1, 'R', {calpha("1", {0.05f, 0.5f, 0.5f})});
-    contct(run.state);
+    EXPECT_FALSE(contct(run.state));
     EXPECT_EQ(run.log(), "");
     run.state.cntrol.cont = 1;
-    contct(run.state);
+    EXPECT_FALSE(contct(run.state));  // nothing listed: the run ends with status 1
     EXPECT_EQ(run.log(), " CONTCT> *Warning* No Ca atoms with T flags found\n");
     EXPECT_EQ(run.state.svpeak.ncontact, 0);
 }

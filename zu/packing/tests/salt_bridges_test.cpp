@@ -110,12 +110,13 @@ TEST(SaltBridges, InP1NoImagesNoMarksNoLegendAndTheDefaultCutOff) {
     EXPECT_EQ(print.find("A * represents"), std::string::npos);
 }
 
-TEST(SaltBridges, EmptyMoleculeDoesNothing) {
+TEST(SaltBridges, EmptyMoleculeListsNothingAfterAWarning) {
     Session run;
     crystal(run, "20 20 20", "1", {});
     const std::string before = run.print_file();
-    sltbrg(run.state);
+    EXPECT_FALSE(sltbrg(run.state));  // nothing listed: the run ends with status 1
     EXPECT_EQ(run.print_file(), before);
+    EXPECT_EQ(run.terminal.str(), " SLTBRG> *Warning* No atoms in molecule # 1: no salt bridges to test\n");
     EXPECT_FLOAT_EQ(run.state.corman.sbcut, 0.0f);
 }
 
