@@ -115,9 +115,12 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
                                     " is not yet available in this version\n"
                                     " PROGRAM ABORT\n";
         if (const auto mark = model_task_marks.find(c.task); mark != model_task_marks.end()) {
-            EXPECT_EQ(status, 0) << label;
+            // No molecule is flagged T: the contact listing has nothing to list and fails.
+            const bool listed = c.task != "CONT";
+            EXPECT_EQ(status, listed ? 0 : 1) << label;
             EXPECT_NE((run.log() + run.print_file()).find(mark->second), std::string::npos) << label << run.log();
-            EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << label;
+            EXPECT_EQ(run.log().find(" ZUMAIN> Program finished successfully.\n") != std::string::npos, listed)
+                << label;
             EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
             continue;
         }
