@@ -97,7 +97,7 @@ void fill_section(const RunningOrder& order, const std::vector<real>& clmm, cons
 }
 
 void frfsum(State& state) {
-    // Without either crystal's coefficients there is nothing to combine.
+    // Each crystal's coefficients come from its reflection file: without one there is nothing to combine.
     const std::string missing = find_missing_crystal(state);
     if (!missing.empty()) {
         static const Format no_file(
