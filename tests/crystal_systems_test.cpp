@@ -6,9 +6,7 @@
 // others with 0; and no listing, terminal log or written file may hold a value that is not a
 // number.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -20,9 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "program_runs.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using program_runs::file_text;
+using program_runs::replace_all;
+using program_runs::run_program;
+using program_runs::Run;
 
 // Rows that fail today, "crystal_row" with what goes wrong. Such a row passes while it fails in
 // any way and fails once it runs clean: then take it off this list.
@@ -108,16 +112,6 @@ const std::vector<Row> rows = {
 void PrintTo(const Crystal& crystal, std::ostream* out) { *out << crystal.name; }
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void replace_all(std::string& text, std::string_view what, std::string_view by) {
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
-        text.replace(at, what.size(), by);
-}
-
 /// The first word "nan" or "inf" (any case, standing alone) in the text, or nothing.
 std::string find_not_a_number(const std::string& text) {
     auto letter = [&](std::size_t i) { return std::isalpha(static_cast<unsigned char>(text[i])) != 0; };
@@ -132,39 +126,6 @@ std::string find_not_a_number(const std::string& text) {
         }
     }
     return {};
-}
-
-struct Run {
-    bool signalled = false;
-    int signal = 0;
-    int status = -1;
-};
-
-/// Runs `program` in `folder` with standard input from `input`, output and errors to files.
-Run run_program(const char* program, const fs::path& folder, const fs::path& input, const fs::path& output,
-                const fs::path& errors) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Run result;
-    int raw = 0;
-    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return result;
-    if (WIFSIGNALED(raw)) {
-        result.signalled = true;
-        result.signal = WTERMSIG(raw);
-    } else if (WIFEXITED(raw)) {
-        result.status = WEXITSTATUS(raw);
-    }
-    return result;
 }
 
 /// Runs the row's jobs on the crystal in `folder`; what went wrong, or an empty text.

@@ -10,6 +10,14 @@ bool has_b_source(const State& state) {
     return state.cntrol.ibobs || state.fitfit.bfit;
 }
 
+std::string find_missing_crystal(const State& state) {
+    if (!has_a_source(state)) {
+        return std::string(1, state.cross_data_missing != 0 ? state.cross_data_missing : 'A');
+    }
+    if (state.cntrol.icros && !has_b_source(state)) return "B";
+    return {};
+}
+
 foundations::LargeTermSettings large_term_settings(const State& state) {
     foundations::LargeTermSettings settings;
     settings.bigcut = state.slimtz.bigcut;

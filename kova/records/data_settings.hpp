@@ -2,6 +2,8 @@
 // settings that the reflection readers and the large-term selection follow.
 #pragma once
 
+#include <string>
+
 #include "foundations/reflections/resolution_shells.hpp"
 #include "kova/records/state.hpp"
 
@@ -13,5 +15,9 @@ foundations::LargeTermSettings large_term_settings(const State& state);
 /// Whether crystal A's data are present (AOBS or AFIT), and crystal B's (BOBS or BFIT).
 bool has_a_source(const State& state);
 bool has_b_source(const State& state);
+
+/// The crystal, "A" or "B", whose data the rotation function of the run lacks (a cross function
+/// needs both), or an empty text when nothing is missing.
+std::string find_missing_crystal(const State& state);
 
 }  // namespace kova

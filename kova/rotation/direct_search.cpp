@@ -26,6 +26,7 @@
 #include "kova/rotation/interference_function.hpp"
 #include "kova/rotation/rotation_kernels.hpp"
 #include "kova/rotation/locked_interpolation.hpp"
+#include "kova/records/data_settings.hpp"
 
 namespace kova {
 
@@ -228,11 +229,12 @@ void search(State& state, const GridSetUp& set_up_grid) {
     static const Format no_file(
         "(/, ' SEARCH> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, ' PROGRAM ABORT')");
     const cntrol& flags = state.cntrol;
-    if (flags.iaobs == 0 && state.fitfit.afit == 0)
-        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"A"})));
-    if (flags.icros != 0 && flags.ibobs == 0 && state.fitfit.bfit == 0) {
-        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"B"})));
-    }
+    const std::string missing = find_missing_crystal(state);
+    if (!missing.empty()) raise_fatal(FatalKind::terminate, split_lines(no_file.render({missing})));
+    // B-to-C relationships multiply the A-B value by crystal C's: without C's data they would be
+    // dropped without a word.
+    if (state.ccryst.nbtoc > 0 && flags.icobs == 0)
+        raise_fatal(FatalKind::terminate, split_lines(no_file.render({"C"})));
     if (is_locked_source_grid(state)) {
         state.slimtz.ngrid = locked_source_grid;
     } else {

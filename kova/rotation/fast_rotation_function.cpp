@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "kova/rotation/bessel_expansion.hpp"
 #include "kova/rotation/locked_interpolation.hpp"
 #include "kova/grids/search_region.hpp"
+#include "kova/records/data_settings.hpp"
 
 namespace kova {
 
@@ -94,6 +97,15 @@ void fill_section(const RunningOrder& order, const std::vector<real>& clmm, cons
 }
 
 void frfsum(State& state) {
+    // Each crystal's coefficients come from its reflection file: without one there is nothing to combine.
+    const std::string missing = find_missing_crystal(state);
+    if (!missing.empty()) {
+        static const Format no_file(
+            "(/, ' FRFSUM> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, "
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(foundations::FatalKind::terminate,
+                                 foundations::split_lines(no_file.render({missing})));
+    }
     const bool direct = state.loksym.nloc < 2 && state.angtyp.srchty == "E" && state.angtyp.eulcon == "ZYZ";
     int sections = fast_full_sections;
     std::vector<real> theta2;

@@ -242,8 +242,8 @@ void realrf(State& state) {
     if (kind < 1 || kind > 3) return;
     static const Format no_file(
         "(/, ' REALRF> *Fatal* No reflection file has been specified for Crystal ', a, /, ' PROGRAM ABORT')");
-    if (!has_a_source(state)) raise_realrf(no_file, {"A"});
-    if (state.cntrol.icros && !has_b_source(state)) raise_realrf(no_file, {"B"});
+    const std::string missing = find_missing_crystal(state);
+    if (!missing.empty()) raise_realrf(no_file, {missing});
 
     const Matrix3 k0 = kernel_matrix(misc.bdeorth, search_angle_rotation(state.angtyp, misc.rsrfv[0]), misc.aorth);
     const Triple ca0 = misc.rsrfv[1];

@@ -272,6 +272,7 @@ void choose_search_kind(State& state) {
     if (c.icros) {
         c.iself = c.iloca = c.ilocf = 0;
         if (!has_a_source(state) || !has_b_source(state)) {
+            state.cross_data_missing = has_a_source(state) ? 'B' : 'A';
             switch_off_a_sources(state);
             if (!c.ixcor) switch_off_b_sources(state);
             c.icobs = 0;

@@ -23,6 +23,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/grids/fourier_grids.hpp"
 #include "kova/grids/search_region.hpp"
+#include "kova/records/data_settings.hpp"
 #include "kova/report/report.hpp"
 #include "kova/rotation/interference_function.hpp"
 #include "kova/rotation/rotation_kernels.hpp"
@@ -438,6 +439,13 @@ bool tserch(State& state) {
             "(' TSERCH> *Warning* ', 'TFUN type ', i4, ' is not 1, 2 or 3: no search')");
         no_type.write(state.terminal, {type});
         return false;
+    }
+    const std::string missing = find_missing_crystal(state);
+    if (!missing.empty()) {
+        static const Format no_file(
+            "(/, ' TSERCH> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, "
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(no_file.render({missing})));
     }
     const Matrix3 r = axis_rotation(state);
     const bool with_operators = state.loksym.nloc > 1;

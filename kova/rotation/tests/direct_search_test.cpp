@@ -276,6 +276,20 @@ TEST(Search, FatalEnds) {
         {"cross without B data",
          [](SmallSearch& r) { r.state.cntrol.icros = 1; },
          {"", " SEARCH> *Fatal* No reflection file has been specified for Crystal B", " PROGRAM ABORT"}},
+        {"cross data switched off by the input check for want of B",
+         [](SmallSearch& r) {
+             r.state.cntrol.icros = 1;
+             r.state.cntrol.iaobs = 0;
+             r.state.cross_data_missing = 'B';
+         },
+         {"", " SEARCH> *Fatal* No reflection file has been specified for Crystal B", " PROGRAM ABORT"}},
+        {"B-to-C relationships without C data",
+         [](SmallSearch& r) {
+             r.state.cntrol.icros = 1;
+             r.state.cntrol.ibobs = 1;
+             r.state.ccryst.nbtoc = 1;
+         },
+         {"", " SEARCH> *Fatal* No reflection file has been specified for Crystal C", " PROGRAM ABORT"}},
         {"angle type",
          [](SmallSearch& r) { r.state.angtyp.srchty = "Q"; },
          {"", " SEARCH> *Fatal* Unknown search angle Q", " PROGRAM ABORT"}},

@@ -19,6 +19,7 @@
 #include "foundations/numerics/rotation.hpp"
 #include "kova/rotation/bessel_expansion.hpp"
 #include "kova/driver.hpp"
+#include "kova/tests/rotation_function_fixtures.hpp"
 
 namespace kova {
 namespace {
@@ -105,6 +106,9 @@ struct RotatedPair {
         state.cntrol.ifast = 1;
         state.cntrol.iself = self ? 1 : 0;
         state.cntrol.icros = self ? 0 : 1;
+        // The reflection files of the crystals whose coefficients are set below.
+        state.cntrol.iaobs = 1;
+        state.cntrol.ibobs = self ? 0 : 1;
         state.spgcym.nsym = {1, 1, 1};
         for (auto& rotation : state.spgcym.irot) rotation[0] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         state.miscel.aorth = {40, 0, 0, 0, 40, 0, 0, 0, 40};
@@ -178,6 +182,30 @@ TEST(FastRotationFunction, SectionAtZeroDependsOnlyOnTheSumOfThetaOneAndThree) {
     // A self function peaks at theta1 + theta3 = 0 on that section.
     real peak = run.map(1, 1, 1);
     for (int i = 2; i <= 128; ++i) EXPECT_GT(peak, run.map(i, 1, 1)) << i;
+}
+
+// A cross function without crystal B's file (or A's) once ended by a signal in the sums over
+// coefficients never computed: it ends by a fatal message naming the crystal.
+TEST(FastRotationFunction, MissingReflectionFileEndsNamingTheCrystal) {
+    const struct {
+        int aobs;
+        int bobs;
+        char switched_off_for;  // the crystal the input check found without data
+        const char* crystal;
+    } cases[] = {{1, 0, 0, "B"}, {0, 0, 'B', "B"}, {0, 1, 0, "A"}, {0, 0, 'A', "A"}};
+    for (const auto& c : cases) {
+        std::ostringstream terminal;
+        State state(terminal);
+        state.cntrol.ifast = 1;
+        state.cntrol.iself = 0;
+        state.cntrol.icros = 1;
+        state.cntrol.iaobs = c.aobs;
+        state.cntrol.ibobs = c.bobs;
+        state.cross_data_missing = c.switched_off_for;
+        const std::string message = " FRFSUM> *Fatal* No reflection file has been specified for Crystal ";
+        const std::vector<std::string> expected{"", message + c.crystal, " PROGRAM ABORT"};
+        EXPECT_EQ(kova::testing::fatal_lines([&] { frfsum(state); }), expected) << c.crystal;
+    }
 }
 
 TEST(FastRotationFunction, SameMapAndLinesForOneAndThreeThreads) {

@@ -117,6 +117,29 @@ TEST(InputCheckStageOne, OrderedRulesGiveOnePlan) {
     }
 }
 
+// Step 14 switches both crystals' data off when one is missing; the task's fatal message must still
+// name the missing one.
+TEST(InputCheckStageOne, CrossSearchRemembersWhichCrystalLacksData) {
+    const struct {
+        std::vector<std::string> commands;
+        char missing;
+    } cases[] = {
+        {{"AOBS a.hkl", "CROS T"}, 'B'},
+        {{"AOBS a.hkl", "BOBS b.hkl", "BOBS", "CROS T"}, 'B'},
+        {{"BOBS b.hkl", "CROS T"}, 'A'},
+        {{"CROS T"}, 'A'},
+        {{"AOBS a.hkl", "BOBS b.hkl", "CROS T"}, 0},
+    };
+    for (const auto& c : cases) {
+        Session run;
+        std::vector<std::string> lines{"BCEL 40 50 60 90 90 90"};
+        lines.insert(lines.end(), c.commands.begin(), c.commands.end());
+        run.commands(lines);
+        chekin(run.state, 1);
+        EXPECT_EQ(run.state.cross_data_missing, c.missing) << c.commands.front() << " " << c.commands.size();
+    }
+}
+
 TEST(InputCheckStageOne, CrystalCDataWithoutRelationshipIsWarnedAbout) {
     Session run;
     run.commands({"AOBS a.hkl", "CXTA FOBS c.hkl"});
