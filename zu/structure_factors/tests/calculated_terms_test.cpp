@@ -165,7 +165,9 @@ TEST(Sfread, FilesThatCannotServeEndTheRun) {
         const auto lines = fatal_lines([&] { sfcalc(run.state, 0, 1); });
         ASSERT_EQ(lines.size(), c.problem.empty() ? 2u : 3u);
         EXPECT_EQ(lines[0], c.first_line + path.string());
-        if (!c.problem.empty()) EXPECT_EQ(lines[1].rfind(c.problem, 0), 0u) << lines[1];
+        if (!c.problem.empty()) {
+            EXPECT_EQ(lines[1].rfind(c.problem, 0), 0u) << lines[1];
+        }
         EXPECT_EQ(lines.back(), " PROGRAM ABORT");
     }
 }
