@@ -1,5 +1,6 @@
 // Whole runs that draw maps: a self-rotation map written with MAPF and contoured from that file,
-// and a known field contoured and compared with an independent contouring.
+// the two-fold section of a real crystal over the whole disc, and a known field contoured and
+// compared with an independent contouring.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,6 +120,47 @@ TEST(PlotRuns, SelfRotationMapReplottedFromItsFileEnclosesTheNcsAxis) {
     }
     ASSERT_GT(points, 10);
     EXPECT_GT(inked, points * 8 / 10) << inked << " of " << points;
+}
+
+TEST(PlotRuns, TwoFoldSectionOverTheWholeDiscDrawsEachCrystalTwoFoldWhereItsAxisLies) {
+    // 1CBS (P212121): the two-folds lie along a, b and c. Over phi 0..180 and psi 0..180 the page is
+    // the whole unit disc, scale min(7 / 2, 6.4 / 2) = 3.2 inches about (4.25, 6.2): c at the top
+    // (psi 0) and the bottom (psi 180), a at both ends of the diameter (phi 0 and 180), b (phi 90,
+    // psi 90, the direction of projection) in the centre.
+    auto run = std::make_unique<test_support::WholeRun>();
+    run->copy_in(test_support::foundations_test_data() / "1cbs_fobs.hkl", "1cbs.hkl");
+    const std::vector<std::string> job = {
+        "ACEL 45.65 47.56 77.61 90 90 90", "ASYM P212121", "AOBS @1cbs.hkl", "AFOR (3I4, 2F8.2)",
+        "RESO 8 3.5", "RADI 25", "SANG P", "SLIM 1 0 180 5", "SLIM 2 0 180 5", "SLIM 3 180 180 5",
+        "PEAK 3 10", "CNTF @disc.ps", "CNTL 2 4 1", "CNTL 5 9 2 3", "STOP"};
+    ASSERT_EQ(run->run(job), 0) << run->terminal.str();
+    const auto lines = lines_of_file(run->path("disc.ps"));
+    ASSERT_EQ(test_support::page_count(lines), 1);
+    const auto pages = contour_lines_by_page(lines);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::array<std::array<double, 2>, 5> two_folds = {
+        {{4.25, 9.4}, {4.25, 3.0}, {7.45, 6.2}, {1.05, 6.2}, {4.25, 6.2}}};
+    std::array<int, 5> lines_at{};
+    for (const PageLine& line : pages[0]) {
+        ASSERT_FALSE(line.empty());
+        // Each line keeps to one two-fold: within half an inch of it all along.
+        std::size_t nearest = 0;
+        double best = 1e9;
+        for (std::size_t k = 0; k < two_folds.size(); ++k) {
+            const double d = std::hypot(line[0][0] - two_folds[k][0], line[0][1] - two_folds[k][1]);
+            if (d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+        for (const auto& p : line)
+            EXPECT_LT(std::hypot(p[0] - two_folds[nearest][0], p[1] - two_folds[nearest][1]), 0.5)
+                << "a line near two-fold " << nearest << " strays to " << p[0] << ", " << p[1];
+        ++lines_at[nearest];
+    }
+    for (std::size_t k = 0; k < two_folds.size(); ++k) EXPECT_GT(lines_at[k], 0) << "no line at two-fold " << k;
+    // b, inside the section, is ringed by closed lines.
+    EXPECT_TRUE(enclosed_by_a_line(pages[0], two_folds[4]));
 }
 
 /// The whole-number values of a stored map, in file order (the row numbers left out).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +181,115 @@ TEST(SectionFrame, PolarSelfMapsCarryCrystalAxisLabels) {
         EXPECT_EQ(ticks, row.edge_one_ticks) << row.psi_start;
         EXPECT_EQ(count_lines(lines, " j"), row.edge_one_named ? 2 : 1) << row.psi_start;
         EXPECT_EQ(count_lines(lines, " /Times-BoldItalic findfont 14 scalefont setfont"), row.self ? 1 : 0);
+    }
+}
+
+// The inverse of the stereographic projection: the unit axis (horizontal, vertical, depth) whose
+// image is (u, v), the depth being the component along the direction of projection, never negative.
+std::array<double, 3> axis_of_position(const std::array<real, 2>& uv) {
+    const double u = uv[0];
+    const double v = uv[1];
+    const double r2 = u * u + v * v;
+    return {2 * u / (1 + r2), 2 * v / (1 + r2), (1 - r2) / (1 + r2)};
+}
+
+TEST(SectionPage, EachAxisHasItsOwnPlaceOnlyForPhiUpTo180) {
+    // Axis l = (sin psi cos phi, sin psi sin phi, cos psi) in XZK and (sin psi cos phi, cos psi,
+    // -sin psi sin phi) in XYK: the page shows the x component across, the polar one up, and projects
+    // along y (XZK) or -z (XYK), whose component is sin psi sin phi in both. Inverting the page
+    // position gives the axis back for phi 0..180; for phi above 180 it gives the axis mirrored in the
+    // plane of the drawing, which is also the axis at 360 - phi.
+    constexpr double degree = 3.14159265358979323846 / 180;
+    for (const char* convention : {"XZK", "XYK"}) {
+        SectionGrid grid;
+        grid.polar = true;
+        grid.polar_convention = convention;
+        for (int phi = 0; phi < 360; phi += 5) {
+            for (int psi = 0; psi <= 180; psi += 5) {
+                SCOPED_TRACE(testing::Message() << convention << " (" << phi << ", " << psi << ")");
+                const double depth = std::sin(psi * degree) * std::sin(phi * degree);
+                // Up to phi 180 the axis itself, beyond it its mirror image (depth negated).
+                const std::array<double, 3> expected = {std::sin(psi * degree) * std::cos(phi * degree),
+                                                        std::cos(psi * degree), phi <= 180 ? depth : -depth};
+                const auto found =
+                    axis_of_position(plot_coordinates(grid, static_cast<real>(phi), static_cast<real>(psi)));
+                for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(found[k], expected[k], 2e-6);
+            }
+        }
+    }
+}
+
+// The page positions of each edge of a frame, edge by edge (the " stroke" after each edge ends it).
+std::vector<std::vector<std::array<double, 2>>> edge_points(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::array<double, 2>>> edges(1);
+    for (const auto& line : lines) {
+        if (line == " stroke") {
+            edges.emplace_back();
+            continue;
+        }
+        if (line.find(" inch ") == std::string::npos) continue;
+        std::istringstream words(line);
+        double x = 0, y = 0;
+        std::string inch;
+        words >> x >> inch >> y;
+        edges.back().push_back({x, y});
+    }
+    edges.pop_back();
+    return edges;
+}
+
+TEST(SectionFrame, PhiBeyond180FoldsTheFrameOntoTheHalfDisc) {
+    // The section of phi 0 to `last` in 5-degree steps and psi 0 to 90, placed as the contour driver
+    // places it (scale 3.2 about the data centre (0, 0.5)).
+    struct Case {
+        real last;
+        real fourth_edge_at;  // the phi whose meridian the edge phi = last is drawn on
+        std::vector<std::string> labels;
+    };
+    const Case table[] = {
+        {180, 180, {" (c*) cshow", " (a) cshow", " (b) cshow"}},
+        {355, 5, {" (c*) cshow", " (a) cshow"}},
+        {360, 0, {" (c*) cshow", " (a) cshow"}},
+    };
+    PagePlacement page;
+    page.scale = 3.2f;
+    page.data_centre_y = 0.5f;
+    for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message() << "phi 0 to " << row.last);
+        SectionGrid grid;
+        grid.polar = true;
+        grid.start = {0, 0, 180};
+        grid.end = {row.last, 90, 180};
+        grid.step = {5, 5, 5};
+        const int columns = static_cast<int>(row.last / 5) + 1;
+        grid.ngrid = {columns, 19, 1};
+        std::ostringstream out;
+        border(out, grid, page, 5, AxisLabelSetting{true, 4, "AXABZ"});
+        const auto lines = lines_of(out.str());
+        const auto edges = edge_points(lines);
+        ASSERT_EQ(edges.size(), 4u);
+        ASSERT_EQ(edges[1].size(), static_cast<std::size_t>(columns));
+        ASSERT_EQ(edges[3].size(), 19u);
+        // Edge 4 (phi = last) lies on the meridian of `fourth_edge_at`.
+        for (int k = 0; k < 19; ++k) {
+            const auto at =
+                page_position(page, plot_coordinates(grid, row.fourth_edge_at, static_cast<real>(5 * k)));
+            EXPECT_NEAR(edges[3][static_cast<std::size_t>(k)][0], at[0], 1e-4) << k;
+            EXPECT_NEAR(edges[3][static_cast<std::size_t>(k)][1], at[1], 1e-4) << k;
+        }
+        // Along edge 2 (psi = 90, the diameter) phi and 360 - phi share one place.
+        for (int k = 37; k < columns; ++k) {
+            const auto& p = edges[1][static_cast<std::size_t>(k)];
+            const auto& mirror = edges[1][static_cast<std::size_t>(72 - k)];
+            EXPECT_NEAR(p[0], mirror[0], 1e-4) << 5 * k;
+            EXPECT_NEAR(p[1], mirror[1], 1e-4) << 5 * k;
+        }
+        // The label at phi 90 needs 90 between the ends of the range reduced into (-180, 180]:
+        // 355 reduces to -5 and 360 to 0.
+        std::vector<std::string> labels;
+        for (const auto& line : lines)
+            if (line.ends_with(") cshow")) labels.push_back(line);
+        EXPECT_EQ(labels, row.labels);
     }
 }
 
