@@ -1,7 +1,7 @@
 # Tests the harness that runs the manual's examples: which blocks become tests, with which
 # program and expected status, the exact text handed to the program, the failures of a block
 # that is not closed, of a line longer than 80 columns and of an unexpected exit status, and the
-# check of what a page quotes of a run.
+# check of what a page quotes of a run (in order, as whole fields of the written lines).
 # Invoked with -DWORK (a folder prefix of its own).
 cmake_minimum_required(VERSION 3.20)
 set(here ${CMAKE_CURRENT_LIST_DIR})
