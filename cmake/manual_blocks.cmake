@@ -189,7 +189,17 @@ endfunction()
 # scope) from offset `start`, which is the start of a line. The quote must occur inside one line;
 # "..." in it stands for any text. Sets `out` to the offset of the line after the first line that
 # holds it, or to -1 when no line does.
-function(manual_find_quoted start quoted out)
+#
+# A quote holds whole fields of the written line, never a part of one: "8.7" is not found in a line
+# that says "8.77", nor "0.417" in "0.4177". A field boundary lies where a blank meets a non-blank
+# or at either end of the line. So each piece of the quote (its text between the "..."
+# elisions, or all of it) must start where the written line starts or after a blank of it, unless
+# the piece itself starts with a blank, and must end where the written line ends or before a blank
+# of it, unless the piece itself ends with a blank. An elision thus stands for whole fields only:
+# "1000.00 ... 8.77" may leave out the columns between two figures, never the digits of one. A
+# piece found cut inside a field is looked for again further along the line. With BOUNDARIES
+# FALSE, a piece may lie anywhere (the looser search tells "cut inside a field" from "not there").
+function(manual_find_quoted start quoted boundaries out)
   string(REPLACE "..." ";" pieces "${quoted}")
   set(anchor "")
   foreach(piece IN LISTS pieces)
@@ -217,19 +227,40 @@ function(manual_find_quoted start quoted out)
     endif()
     string(LENGTH "${line}" line_length)
     math(EXPR next "${position} + ${line_start} + ${line_length} + 1")
-    # The pieces in order, each at its first place after the one before.
+    # The pieces in order, each at its first place after the one before (the first place on field
+    # boundaries: the earliest end leaves the most room for the pieces after it).
     set(cursor 0)
     set(matched TRUE)
     foreach(piece IN LISTS pieces)
+      if(piece STREQUAL "")
+        continue()
+      endif()
       manual_decode_line("${piece}" piece)
-      string(SUBSTRING "${line}" ${cursor} -1 tail)
-      string(FIND "${tail}" "${piece}" at)
-      if(at EQUAL -1)
+      string(LENGTH "${piece}" piece_length)
+      set(placed FALSE)
+      while(NOT placed)
+        string(SUBSTRING "${line}" ${cursor} -1 tail)
+        string(FIND "${tail}" "${piece}" at)
+        if(at EQUAL -1)
+          break()
+        endif()
+        math(EXPR piece_start "${cursor} + ${at}")
+        math(EXPR piece_end "${piece_start} + ${piece_length}")
+        set(placed TRUE)
+        if(boundaries)
+          manual_is_field_boundary("${line}" ${piece_start} "${piece}" placed)
+        endif()
+        if(placed)
+          set(cursor ${piece_end})
+        else()
+          # Cut inside a field: look again from the next character.
+          math(EXPR cursor "${piece_start} + 1")
+        endif()
+      endwhile()
+      if(NOT placed)
         set(matched FALSE)
         break()
       endif()
-      string(LENGTH "${piece}" piece_length)
-      math(EXPR cursor "${cursor} + ${at} + ${piece_length}")
     endforeach()
     if(matched)
       set(${out} ${next} PARENT_SCOPE)
@@ -238,4 +269,30 @@ function(manual_find_quoted start quoted out)
     set(position ${next})
   endwhile()
   set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to TRUE when PIECE, found in LINE at offset AT, starts and ends on field boundaries of
+# the line (see manual_find_quoted).
+function(manual_is_field_boundary line at piece out)
+  string(LENGTH "${line}" line_length)
+  string(LENGTH "${piece}" piece_length)
+  math(EXPR last "${piece_length} - 1")
+  string(SUBSTRING "${piece}" 0 1 first_character)
+  string(SUBSTRING "${piece}" ${last} 1 last_character)
+  set(${out} FALSE PARENT_SCOPE)
+  if(at GREATER 0 AND NOT first_character STREQUAL " ")
+    math(EXPR before "${at} - 1")
+    string(SUBSTRING "${line}" ${before} 1 character)
+    if(NOT character STREQUAL " ")
+      return()
+    endif()
+  endif()
+  math(EXPR after "${at} + ${piece_length}")
+  if(after LESS line_length AND NOT last_character STREQUAL " ")
+    string(SUBSTRING "${line}" ${after} 1 character)
+    if(NOT character STREQUAL " ")
+      return()
+    endif()
+  endif()
+  set(${out} TRUE PARENT_SCOPE)
 endfunction()

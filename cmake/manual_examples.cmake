@@ -5,7 +5,8 @@
 # written as "<!-- expect status N -->" on the line just before the block. A block marked
 # "<!-- after PROGRAM JOB -->" runs in a folder where the shipped job JOB has run first. What the
 # page quotes of a run ("<!-- quoted from NAME -->" before a text block, "<!-- quoted from NAME:
-# TEXT -->" in the prose; see manual_page_quotes) must be found in that run's output.
+# TEXT -->" in the prose; see manual_page_quotes) must be found in that run's output, as whole
+# fields of the written lines (see manual_find_quoted).
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
 
 function(add_manual_example_tests docs)

@@ -58,8 +58,9 @@ if(NOT "${status}" STREQUAL "${STATUS}")
                       "(run folder kept: ${folder})")
 endif()
 
-# What the page quotes of this run: each quoted line must occur in the file it names, the lines of
-# one quoted block in order.
+# What the page quotes of this run: each quoted line must occur in the file it names, its ends (and
+# those of the text around each "...") on field boundaries of the written line (see
+# manual_find_quoted), the lines of one quoted block in order.
 manual_page_quotes(${PAGE} quotes)
 set(failures "")
 set(group "")
@@ -95,13 +96,20 @@ foreach(quote IN LISTS quotes)
   if(position EQUAL -1)
     continue()
   endif()
-  manual_find_quoted(${position} "${quoted}" found)
+  manual_find_quoted(${position} "${quoted}" TRUE found)
   if(found EQUAL -1)
     set(where "")
     if(position GREATER 0)
       set(where " after the quoted line before it")
     endif()
-    string(APPEND failures "  ${PAGE}:${quote_line}: quoted from ${name}, not found${where}: ${shown}\n")
+    # Found only when its ends may fall inside a field: a figure cut short, or an elision that
+    # leaves out part of a field.
+    manual_find_quoted(${position} "${quoted}" FALSE loosely)
+    set(cut "")
+    if(NOT loosely EQUAL -1)
+      set(cut " with its ends on field boundaries (it is there only cut inside a field)")
+    endif()
+    string(APPEND failures "  ${PAGE}:${quote_line}: quoted from ${name}, not found${where}${cut}: ${shown}\n")
   endif()
   set(position ${found})
 endforeach()

@@ -1,7 +1,7 @@
 # Tests the harness that runs the manual's examples: which blocks become tests, with which
 # program and expected status, the exact text handed to the program, the failures of a block
 # that is not closed, of a line longer than 80 columns and of an unexpected exit status, and the
-# check of what a page quotes of a run.
+# check of what a page quotes of a run (in order, as whole fields of the written lines).
 # Invoked with -DWORK (a folder prefix of its own).
 cmake_minimum_required(VERSION 3.20)
 set(here ${CMAKE_CURRENT_LIST_DIR})
@@ -103,6 +103,30 @@ foreach(case IN ITEMS "21|manual_quotes_fixture.md:25: quoted from terminal, not
     set(failures "${failures}\n  the quotes of the block on line ${line} gave: ${run_output}")
   elseif(NOT IS_DIRECTORY "${CMAKE_MATCH_1}")
     set(failures "${failures}\n  the block on line ${line} did not keep its run folder")
+  endif()
+endforeach()
+
+# A quote holds whole fields: quotes that start and end on field boundaries (and elisions of whole
+# fields) pass; a figure cut short, a quote starting inside a word and an elision inside a field
+# fail, each named, with the field boundaries given as the reason where the text is there cut.
+run_example(manual_quotes_fields.md 3 ${cat_program} 0 result)
+expect_equal("quotes on field boundaries" "${result}" "0")
+if(NOT result EQUAL 0)
+  set(failures "${failures}\n  ${run_output}")
+endif()
+run_example(manual_quotes_fields.md 14 ${cat_program} 0 result)
+string(REGEX REPLACE "\n *" " " flat "${run_output}")
+if(result EQUAL 0)
+  set(failures "${failures}\n  quotes cut inside fields passed: ${run_output}")
+endif()
+foreach(expected IN ITEMS
+        "manual_quotes_fields.md:18: quoted from terminal, not found with its ends on field boundaries (it is there only cut inside a field): PEAK   3   0.417"
+        "manual_quotes_fields.md:19: quoted from terminal, not found with its ends on field boundaries (it is there only cut inside a field): EAK   3"
+        "manual_quotes_fields.md:20: quoted from terminal, not found with its ends on field boundaries (it is there only cut inside a field): PEAK ...177   12.50"
+        "manual_quotes_fields.md:21: quoted from terminal, not found with its ends on field boundaries (it is there only cut inside a field): TITL ... 12.5")
+  string(FIND "${flat}" "${expected}" at)
+  if(at EQUAL -1)
+    set(failures "${failures}\n  no failure [${expected}] in: ${run_output}")
   endif()
 endforeach()
 
