@@ -1,7 +1,8 @@
 // The missing-input table: the tasks of kova and zu, as the crystal-system table runs them
 // (crystal_systems/jobs, and missing_inputs/ for crystal C and an imported PELO map), each run with
 // one of its input files left out: its command line dropped, its file name left off (PEAK, PELO),
-// or, for the toggles AOBS and BOBS, the command given twice, which switches it off again. Such a
+// for the toggles AOBS and BOBS the command given twice, which switches it off again, or AFIT and
+// BFIT given in place of AOBS and BOBS (they name the data but read none). Such a
 // run must end by a message that names what is missing, with status 1: never by a signal, never
 // with status 0. The few inputs that a task documents as optional are rows of their own, ending
 // with status 0 the way their manual page says.
@@ -33,6 +34,7 @@ enum class Change {
     drop_line,    // the command line left out
     repeat_line,  // the command given twice (a toggle switched off again)
     drop_name,    // the command kept without its last word, the file name
+    fit,          // AOBS or BOBS replaced by AFIT or BFIT alone
 };
 
 struct Case {
@@ -61,7 +63,8 @@ constexpr std::string_view zu_no_rf = " RFTFUN> *Fatal* Error opening file conta
 constexpr std::string_view finished = "Program finished successfully.";
 constexpr std::string_view kova_finished = " KOVA  > Program finished successfully.";
 
-const Change drop = Change::drop_line, twice = Change::repeat_line, no_name = Change::drop_name;
+const Change drop = Change::drop_line, twice = Change::repeat_line, no_name = Change::drop_name,
+             fit = Change::fit;
 
 const std::vector<Case> cases = {
     // kova: rotation functions
@@ -120,6 +123,46 @@ const std::vector<Case> cases = {
     {"kova_gltf", "COOR IN", drop, no_model},
     {"kova_contour", "AOBS", drop, no_a},
     {"kova_graph", "AOBS", drop, no_a},
+    // kova: AFIT and BFIT in place of the reflection files. They count the crystal's data as present
+    // but give none: each task that computes from the data names the crystal whose file is missing,
+    // the fast function as well. XCOR of an ANGL list reads crystal B's file itself and needs none.
+    {"kova_self", "AOBS", fit, no_a},
+    {"kova_self_polar", "AOBS", fit, no_a},
+    {"kova_cross", "AOBS", fit, no_a},
+    {"kova_cross", "BOBS", fit, no_b},
+    {"kova_locked", "AOBS", fit, no_a},
+    {"kova_locked_cross", "AOBS", fit, no_a},
+    {"kova_locked_cross", "BOBS", fit, no_b},
+    {"kova_locked_cross_coarse", "AOBS", fit, no_a},
+    {"kova_locked_cross_coarse", "BOBS", fit, no_b},
+    {"kova_fast_self", "AOBS", fit, " FRFSUM> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_fast_cross", "AOBS", fit, " FRFSUM> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_fast_cross", "BOBS", fit, " FRFSUM> *Fatal* No reflection file has been specified for Crystal B"},
+    {"kova_fast_locked", "AOBS", fit, " FRFSUM> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_loci", "AOBS", fit, no_a},
+    {"kova_real_space", "AOBS", fit, " REALRF> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_real_space", "BOBS", fit, " REALRF> *Fatal* No reflection file has been specified for Crystal B"},
+    {"kova_crystal_c", "AOBS", fit, no_a},
+    {"kova_crystal_c", "BOBS", fit, no_b},
+    {"kova_map_write", "AOBS", fit, no_a},
+    {"kova_map_write", "BOBS", fit, no_b},
+    {"kova_pkfi", "AOBS", fit, no_a},
+    {"kova_pkfi", "BOBS", fit, no_b},
+    {"kova_locf", "AOBS", fit, " LOCFIT> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_matr", "AOBS", fit, " SHOWIT> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_matr", "BOBS", fit, " SHOWIT> *Fatal* No reflection file has been specified for Crystal B"},
+    {"kova_locr", "AOBS", fit, " SHOWIT> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_xcor", "AOBS", fit, kova_finished, 0},
+    {"kova_xcor", "BOBS", fit, kova_finished, 0},
+    {"kova_tfun1", "AOBS", fit, " TSERCH> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_tfun2", "AOBS", fit, " TSERCH> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_tfun3", "AOBS", fit, " TSERCH> *Fatal* No reflection file has been specified for Crystal A"},
+    {"kova_p1pc", "AOBS", fit, no_a},
+    {"kova_p1pc", "BOBS", fit, no_b},
+    {"kova_gltf", "AOBS", fit, no_a},
+    {"kova_gltf", "BOBS", fit, no_b},
+    {"kova_contour", "AOBS", fit, no_a},
+    {"kova_graph", "AOBS", fit, no_a},
     // zu: grid and Fourier translation functions
     {"zu_f1f1", "FOBS", drop, zu_no_fobs},
     {"zu_f1f1", "COOR IN", drop, zu_no_model},
@@ -193,6 +236,9 @@ std::string changed_job(std::string job, const Case& c) {
         case Change::drop_name:
             job.replace(start, end - start, line.substr(0, line.find_last_of(' ')) + "\n");
             break;
+        case Change::fit:
+            job.replace(start, end - start, line.substr(0, 1) + "FIT\n");
+            break;
     }
     return job;
 }
@@ -204,6 +250,23 @@ bool has_line(const std::string& log, std::string_view start) {
         if (log.find('\n', at) == std::string::npos) break;
     }
     return false;
+}
+
+/// The first Infinity, Inf or NaN that stands as a word of `text` (a value the format engine could
+/// not write as a number), or an empty text.
+std::string find_non_finite(const std::string& text) {
+    const auto is_letter = [&text](std::size_t at) {
+        return at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]));
+    };
+    for (const std::string_view word : {"Infinity", "Inf", "NaN"}) {
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            if ((at == 0 || !is_letter(at - 1)) && !is_letter(at + word.size())) {
+                const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+                return text.substr(start, text.find('\n', at) - start);
+            }
+        }
+    }
+    return {};
 }
 
 /// Runs the case in `folder`; what went wrong, or an empty text.
@@ -243,6 +306,13 @@ std::string run_case(const Case& c, const fs::path& folder) {
     } else if (c.status != 0 && log.find(finished) != std::string::npos) {
         problem = "a failed run that says: ";
         problem += finished;
+    } else {
+        // The listings, on the terminal and in the print file, show no value that is not a number.
+        for (const std::string listing : {"job.log", kova ? "kova.prt" : "zu.prt"}) {
+            if (!fs::exists(folder / listing)) continue;
+            const std::string line = find_non_finite(file_text(folder / listing));
+            if (!line.empty()) problem = listing + " holds a value that is not a number: " + line;
+        }
     }
     if (problem.empty()) return {};
     return problem + "\n--- job.com\n" + job + "--- standard output (end)\n" +
@@ -272,7 +342,7 @@ TEST_P(MissingInputs, EndNamesWhatIsMissing) {
 
 std::string test_name(const testing::TestParamInfo<Case>& info) {
     std::string name = row_name(info.param);
-    const char* changes[] = {"_dropped", "_twice", "_unnamed"};
+    const char* changes[] = {"_dropped", "_twice", "_unnamed", "_fit"};
     name += changes[static_cast<int>(info.param.change)];
     if (info.param.occurrence > 1) name += std::to_string(info.param.occurrence);
     for (char& ch : name)

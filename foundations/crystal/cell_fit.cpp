@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace foundations {
 
@@ -35,6 +36,14 @@ double dot(const Metric& g, const std::array<double, 3>& u, const std::array<dou
     return sum;
 }
 
+/// The edge (0, 1, 2) that a lattice vector is, or the opposite of; nothing for another vector.
+std::optional<std::size_t> find_edge(const std::array<double, 3>& vector) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::fabs(vector[i]) == 1.0 && vector[(i + 1) % 3] == 0 && vector[(i + 2) % 3] == 0) return i;
+    }
+    return std::nullopt;
+}
+
 double angle_degrees(double cosine) { return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi; }
 
 bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
@@ -50,24 +59,34 @@ bool cell_fits_operators(const CellValues& cell, int count,
                          const std::array<IntegerMatrix3, max_symmetry_operators>& rotations) {
     const Metric g = metric_of(cell);
     const int n = std::clamp(count, 0, max_symmetry_operators);
+    if (n == 0) return true;
+    // The group's average of the metric, (1/n) sum of R^T G R over its rotations R, which every
+    // rotation keeps: its angles are the values the group fixes (90 or 120 degrees) and the cell's
+    // own where the group leaves them free. Each of the cell's angles is measured against it, so
+    // that an angle 0.006 degree off is 0.006 off, not the 0.012 between it and its mirror image.
+    Metric kept{};
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
         // Column j of the rotation is the image of edge j.
         std::array<std::array<double, 3>, 3> image{};
         for (int j = 1; j <= 3; ++j) {
             for (int i = 1; i <= 3; ++i) image[j - 1][i - 1] = at(rotations[k], i, j);
         }
-        std::array<double, 3> length{};
         for (std::size_t j = 0; j < 3; ++j) {
-            length[j] = std::sqrt(std::max(dot(g, image[j], image[j]), 0.0));
-            const double edge = std::sqrt(g[j][j]);
-            if (std::fabs(length[j] - edge) > cell_edge_tolerance * edge) return false;
-        }
-        for (std::size_t i = 0; i < 3; ++i) {
-            for (std::size_t j = i + 1; j < 3; ++j) {
-                const double given = angle_degrees(g[i][j] / std::sqrt(g[i][i] * g[j][j]));
-                const double mapped = angle_degrees(dot(g, image[i], image[j]) / (length[i] * length[j]));
-                if (std::fabs(mapped - given) > cell_angle_tolerance) return false;
+            // An edge mapped onto another edge (or its opposite) must have its length.
+            if (const auto i = find_edge(image[j])) {
+                const double edge = std::sqrt(g[j][j]);
+                if (std::fabs(std::sqrt(g[*i][*i]) - edge) > cell_edge_tolerance * edge) return false;
             }
+            for (std::size_t i = 0; i < 3; ++i) kept[i][j] += dot(g, image[i], image[j]) / n;
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double edge = std::sqrt(g[i][i]);
+        if (std::fabs(std::sqrt(std::max(kept[i][i], 0.0)) - edge) > cell_edge_tolerance * edge) return false;
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            const double given = angle_degrees(g[i][j] / std::sqrt(g[i][i] * g[j][j]));
+            const double fixed = angle_degrees(kept[i][j] / std::sqrt(kept[i][i] * kept[j][j]));
+            if (std::fabs(fixed - given) > cell_angle_tolerance) return false;
         }
     }
     return true;

@@ -12,18 +12,22 @@
 namespace foundations {
 
 /// How far a cell may depart from the exact form its group needs and still fit it: the relative
-/// difference between an edge and the lattice vector a rotation maps it onto, and the difference
-/// in degrees between an angle of the cell and that of the mapped edges. A cell refined under its
-/// group's constraints has its equal edges and its 90 and 120 degree angles exact; these leave
-/// room for single-precision storage (1e-7), for a cell converted by hand from another setting
-/// and rounded to 0.01 degree (0.005), and still catch the smallest slip a typed cell shows (two
-/// tetragonal edges 45.65 and 45.56 differ by 2e-3; a right angle typed 90.1 is 0.1 degree off).
+/// difference between two edges a rotation maps onto each other, and the difference in degrees
+/// between an angle of the cell and the value the group fixes for it (90 or 120). A cell refined
+/// under its group's constraints has its equal edges and its 90 and 120 degree angles exact;
+/// these leave room for single-precision storage (1e-7), for a cell converted by hand from
+/// another setting and rounded to 0.01 degree (0.005), and still catch the smallest slip a typed
+/// cell shows (two tetragonal edges 45.65 and 45.56 differ by 2e-3; a right angle typed 90.1 is
+/// 0.1 degree off).
 inline constexpr double cell_edge_tolerance = 1.0e-4;
 inline constexpr double cell_angle_tolerance = 0.01;
 
-/// Whether every rotation of a group (integer matrices on fractional coordinates, column by
-/// column) maps the cell's edges a, b, c onto lattice vectors of the same lengths meeting at the
-/// same angles, within the tolerances above. The cell: a, b, c in Angstrom, angles in degrees.
+/// Whether the cell has the form a group's rotations (integer matrices on fractional coordinates,
+/// column by column) keep, within the tolerances above: edges that a rotation maps onto each other
+/// are equal, and each angle (and each edge) is that of the group's average of the cell's metric
+/// tensor (the mean of R^T G R over the rotations R), a form every rotation keeps: there the
+/// angles the group fixes are exactly 90 or 120 degrees, the others the cell's own. The cell: a,
+/// b, c in Angstrom, angles in degrees.
 bool cell_fits_operators(const CellValues& cell, int count,
                          const std::array<IntegerMatrix3, max_symmetry_operators>& rotations);
 

@@ -10,11 +10,18 @@ bool has_b_source(const State& state) {
     return state.cntrol.ibobs || state.fitfit.bfit;
 }
 
+bool has_a_file(const State& state) {
+    return state.cntrol.iaobs != 0;
+}
+bool has_b_file(const State& state) {
+    return state.cntrol.ibobs != 0;
+}
+
 std::string find_missing_crystal(const State& state) {
-    if (!has_a_source(state)) {
+    if (!has_a_file(state)) {
         return std::string(1, state.cross_data_missing != 0 ? state.cross_data_missing : 'A');
     }
-    if (state.cntrol.icros && !has_b_source(state)) return "B";
+    if (state.cntrol.icros && !has_b_file(state)) return "B";
     return {};
 }
 

@@ -67,8 +67,8 @@ void locfit(State& state) {
             "(' LOCFIT> *Warning* No local-symmetry operator besides the identity: no fit map to show')");
         return nothing_to_show(state, none);
     }
-    if (!has_a_source(state)) {
-        // Without data every map point would be 0.
+    if (!has_a_file(state)) {
+        // Without data (AFIT gives none) every map point would be 0.
         static const Format no_file(
             "(/, ' LOCFIT> *Fatal* ', 'No reflection file has been specified for Crystal A', /, ' PROGRAM ABORT')");
         foundations::raise_fatal(foundations::FatalKind::terminate,

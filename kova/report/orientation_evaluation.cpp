@@ -294,6 +294,15 @@ real rotfn2(State& state, const Matrix3& k) {
 }
 
 void showit(State& state) {
+    // With crystal A's data counted as present the listing gives each value: AFIT and BFIT give no
+    // data to compute them from.
+    const std::string missing = has_a_source(state) ? find_missing_crystal(state) : std::string();
+    if (!missing.empty()) {
+        static const Format no_file(
+            "(/, ' SHOWIT> *Fatal* ', 'No reflection file has been specified for Crystal ', a, /, "
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(no_file.render({missing})));
+    }
     if (state.shouit.nmatr > 0) list_matr(state);
     if (state.shouit.nlocr > 0) {
         if (state.loksym.nloc <= 1) {

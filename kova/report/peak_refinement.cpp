@@ -169,7 +169,7 @@ void read_data_again(State& state) {
                             settings, title, state.print, state.terminal);
     } else {
         // gtself selects crystal B's terms itself when crystal A's data are switched on.
-        const bool selected = second_stage_skipped && has_a_source(state);
+        const bool selected = second_stage_skipped && has_a_file(state);
         if (second_stage_skipped) gtself(state);
         if (!selected) {
             kova::gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, settings,

@@ -387,7 +387,9 @@ void stage_two(State& state) {
     } else if (state.celdim.cell[1][0] <= 1.0f) {
         raise_missing_cell(missing_b_cell());
     }
-    if (!has_a_source(state)) return;
+    // Nothing to expand or scale without the reflection files of the function: AFIT and BFIT give
+    // no data, and the task that would use them ends naming the missing crystal.
+    if (!find_missing_crystal(state).empty()) return;
 
     slimtz& limits = state.slimtz;
     const bool locked = state.loksym.nloc > 1;
@@ -445,7 +447,7 @@ void gtself(State& state) {
         symmetry.itrn[1][k] = symmetry.itrn[0][k];
     }
 
-    if (has_a_source(state) && !state.cntrol.ifast) {
+    if (has_a_file(state) && !state.cntrol.ifast) {
         gtnbig(2, state.acryst, state.bcryst, state.memory, state.dshell, state.celdim, large_term_settings(state),
                state.print, state.terminal);
     }

@@ -165,12 +165,17 @@ void peloin(State& state) {
 
     cklmts(state, 1);
 
-    // The name as typed first (a lower-case name opens as such), then the upper-cased one.
+    // The name as typed first (a lower-case name opens as such), then the upper-cased one. The
+    // messages name the file that was opened, or every name tried.
     const std::string as_typed = trimmed(state.fitfit.import_file_as_typed);
     const std::string upper = trimmed(name);
     std::ifstream file;
-    if (!foundations::open_readable(file, as_typed) && (upper == as_typed || !foundations::open_readable(file, upper)))
-        raise_file_error("opening", name);
+    std::string opened = as_typed;
+    if (!foundations::open_readable(file, as_typed)) {
+        opened = upper;
+        if (upper == as_typed || !foundations::open_readable(file, upper))
+            raise_file_error("opening", upper == as_typed ? upper : as_typed + " or " + upper);
+    }
 
     ImportGrid grid;
     for (std::size_t m = 0; m < 3; ++m) {
@@ -180,7 +185,7 @@ void peloin(State& state) {
     grid.ngrid = state.slimtz.ngrid;
     const std::span<real> map = reported_map(state);
     std::vector<char> placed;
-    read_pelo_records(file, name, grid, map, placed);
+    read_pelo_records(file, opened, grid, map, placed);
     file.close();
 
     // The maximum of the values the map holds (a later record of a point replaced the earlier).

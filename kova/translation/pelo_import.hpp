@@ -60,7 +60,8 @@ void rescale_imported_map(std::span<real> map, const std::vector<char>& placed, 
                           const foundations::ParallelLoop& loop);
 
 /// peloin: the PELO task: conventions of the imported map, the listing, the search grid (cklmts),
-/// the file opened (as typed, then under its upper-cased 8-character name), read and placed,
+/// the file opened (as typed, then under its upper-cased 8-character name; the messages name the
+/// file opened, or both names when neither opens), read and placed,
 /// points without a record skipped, the map rescaled to 999.0 (a map whose maximum is negative is
 /// shifted to run from 0 to 999.0) and the report stage.
 void peloin(State& state);

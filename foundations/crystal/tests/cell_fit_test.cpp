@@ -74,6 +74,17 @@ const Case cases[] = {
     {"P41212", {40, 40.01f, 56, 90, 90, 90}, false},         // 2.5e-4 apart
     {"P43212", {45.65f, 47.56f, 77.61f, 90, 90, 90}, false},  // the orthorhombic 1CBS cell
     {"P41", {40, 40, 56, 90, 90, 120}, false},
+    // An angle the group fixes at 90 may be 0.01 degree off, each way. Regression: 90.006 was
+    // refused, measured against its image 89.994 under the two-fold along b.
+    {"P43212", {62, 62, 130, 90.006f, 90, 90}, true},
+    {"P43212", {62, 62, 130, 90.009f, 90, 90}, true},
+    {"P43212", {62, 62, 130, 90.011f, 90, 90}, false},
+    {"P43212", {62, 62, 130, 90, 89.991f, 90}, true},
+    {"P43212", {62, 62, 130, 90, 89.989f, 90}, false},
+    {"P212121", {36, 40, 44, 90, 90, 90.009f}, true},
+    {"P212121", {36, 40, 44, 90, 90, 90.011f}, false},
+    {"P213", {52, 52, 52, 90.009f, 90, 90}, true},
+    {"P213", {52, 52, 52, 90.011f, 90, 90}, false},
     // Trigonal and hexagonal on hexagonal axes: a = b, alpha = beta = 90, gamma = 120.
     {"P3121", {42, 42, 50, 90, 90, 120}, true},
     {"P61", {40, 40, 60, 90, 90, 120}, true},
@@ -82,6 +93,14 @@ const Case cases[] = {
     {"P6122", {45.65f, 47.56f, 77.61f, 90, 90, 90}, false},  // the orthorhombic 1CBS cell
     {"P3121", {42, 42, 50, 90, 90, 90}, false},
     {"P61", {40, 41, 60, 90, 90, 120}, false},
+    // gamma fixed at 120 may be 0.01 degree off, each way (the six-fold maps a onto a + b, whose
+    // length follows gamma: 0.009 degree changes it by 1.4e-4, and is not an edge misfit).
+    {"P3121", {42, 42, 50, 90, 90, 120.009f}, true},
+    {"P3121", {42, 42, 50, 90, 90, 120.011f}, false},
+    {"P61", {40, 40, 60, 90, 90, 119.991f}, true},
+    {"P61", {40, 40, 60, 90, 90, 119.989f}, false},
+    {"P61", {40, 40, 60, 90.009f, 90, 120}, true},
+    {"P61", {40, 40, 60, 90.011f, 90, 120}, false},
     {"R32", {50, 50, 50, 80, 80, 80}, false},  // the table's R groups are on hexagonal axes
     // Rhombohedral axes, from cards: a = b = c, alpha = beta = gamma.
     {"X,Y,Z;Z,X,Y;Y,Z,X", {50, 50, 50, 80, 80, 80}, true},

@@ -194,6 +194,7 @@ TEST(Showit, LocalOperatorsOfSelfAndCrossSearchesMatchMatricesComputedHere) {
         two_operators(c.state);
         c.state.cntrol.iself = kase.cross ? 0 : 1;
         c.state.cntrol.icros = kase.cross ? 1 : 0;
+        c.state.cntrol.ibobs = kase.cross ? 1 : 0;  // a cross listing has crystal B's file too
         c.state.shouit.nlocr = 1;
         c.state.shouit.cdlocr[0] = "EZYZ";
         c.state.shouit.anlocr[0] = {30, 60, 0};

@@ -269,24 +269,28 @@ TEST(InputCheckStageTwo, CutOffDefaultsFollowTheKindOfSearch) {
         std::vector<std::string> commands;
         int nloc;
         real rcutlo;
+        real rcuthi = 20.0f;
     };
     const CutCase cut_cases[] = {
-        {{"AFIT a"}, 0, 25.0f},
-        {{"AFIT a"}, 2, -100.0f},
-        {{"AFIT a", "BFIT b", "CROS T", "BCEL 40 50 60 90 90 90"}, 0, 500.0f},
-        {{"AFIT a", "BFIT b", "CROS T", "BCEL 40 50 60 90 90 90"}, 3, 0.0f},
-        {{"AFIT a", "RCUT 7 12"}, 0, 7.0f},
+        {{"AOBS a"}, 0, 25.0f},
+        {{"AOBS a"}, 2, -100.0f},
+        {{"AOBS a", "BOBS b", "CROS T", "BCEL 40 50 60 90 90 90"}, 0, 500.0f},
+        {{"AOBS a", "BOBS b", "CROS T", "BCEL 40 50 60 90 90 90"}, 3, 0.0f},
+        {{"AOBS a", "RCUT 7 12"}, 0, 7.0f, 12.0f},
+        // AFIT and BFIT give no data: nothing is set up for a function that cannot be computed.
+        {{"AFIT a"}, 0, 0.0f, 0.0f},
+        {{"AOBS a", "BFIT b", "CROS T", "BCEL 40 50 60 90 90 90"}, 0, 0.0f, 0.0f},
     };
     for (const auto& c : cut_cases) {
         Session run;
         std::vector<std::string> lines = c.commands;
-        lines.push_back("FAST T");  // stops stage 2 after the cut-offs
+        lines.push_back("FAST T");  // stops stage 2 after the cut-offs (no file is read here)
         run.commands(lines);
         chekin(run.state, 1);
         run.state.loksym.nloc = c.nloc;
         chekin(run.state, 2);
         EXPECT_FLOAT_EQ(run.state.slimtz.rcutlo, c.rcutlo) << lines.front() << " nloc " << c.nloc;
-        EXPECT_FLOAT_EQ(run.state.slimtz.rcuthi, c.rcutlo == 7.0f ? 12.0f : 20.0f);
+        EXPECT_FLOAT_EQ(run.state.slimtz.rcuthi, c.rcuthi) << lines.front() << " nloc " << c.nloc;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -318,14 +319,27 @@ TEST(Peloin, AHugeNegativeValueStaysAValueAndIsNotTakenForASkippedPoint) {
         << run.listing();
 }
 
+// The messages name the file that was opened, as typed or upper-cased, and both names tried when
+// neither opens. Regression: they named the stored 8-character upper-case name ("BAD.PEL ") even
+// when the file opened was "bad.pel".
 TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;  // empty: no file
         std::vector<std::string> message;
+        const char* typed = "bad.pel";
+        const char* on_disc = "bad.pel";
     };
     const Case cases[] = {
-        {"a missing file", {}, {"", " PELOIN> *Fatal* Error opening PELO file BAD.PEL ", " PROGRAM ABORT"}},
+        {"a missing file", {}, {"", " PELOIN> *Fatal* Error opening PELO file bad.pel or BAD.PEL", " PROGRAM ABORT"}},
+        {"a missing file typed in upper case",
+         {},
+         {"", " PELOIN> *Fatal* Error opening PELO file BAD.PEL", " PROGRAM ABORT"},
+         "BAD.PEL"},
+        {"a missing file with a long name",
+         {},
+         {"", " PELOIN> *Fatal* Error opening PELO file rotation.map or ROTATION", " PROGRAM ABORT"},
+         "rotation.map"},
         {"a largest value of 0.0004",
          {record(0, 0, 0, 0.0004), record(5, 5, 5, -3)},
          {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"}},
@@ -334,14 +348,31 @@ TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
          {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"}},
         {"an unreadable record",
          {record(0, 0, 0, 1), "      12x4"},
-         {"", " PELOIN> *Fatal* Error reading PELO file BAD.PEL ", " PROGRAM ABORT"}},
-        {"a file of blank records", {""}, {"", " PELOIN> *Fatal* PELO file BAD.PEL holds no values", " PROGRAM ABORT"}},
+         {"", " PELOIN> *Fatal* Error reading PELO file bad.pel", " PROGRAM ABORT"}},
+        {"an unreadable record in the upper-cased file",
+         {record(0, 0, 0, 1), "      12x4"},
+         {"", " PELOIN> *Fatal* Error reading PELO file BAD.PEL", " PROGRAM ABORT"},
+         "bad.pel",
+         "BAD.PEL"},
+        {"a file of blank records", {""}, {"", " PELOIN> *Fatal* PELO file bad.pel holds no values", " PROGRAM ABORT"}},
+        {"an empty file opened under its upper-cased name",
+         {""},
+         {"", " PELOIN> *Fatal* PELO file BAD.PEL holds no values", " PROGRAM ABORT"},
+         "bad.pel",
+         "BAD.PEL"},
+        {"a record outside the grid",
+         {record(0, 0, 45, 1)},
+         {"", " PELOIN> *Fatal* Record         1 of PELO file rotation.map lies outside the search grid",
+          " PROGRAM ABORT"},
+         "rotation.map",
+         "rotation.map"},
     };
     for (const Case& c : cases) {
         PeloRun run;
-        if (!c.lines.empty()) run.file("bad.pel", c.lines);
-        run.set_up("bad.pel");
+        if (!c.lines.empty()) run.file(c.on_disc, c.lines);
+        run.set_up(c.typed);
         EXPECT_EQ(fatal_lines_of([&] { peloin(run.state); }), c.message) << c.what;
+        std::filesystem::remove(c.on_disc);
     }
 }
 
