@@ -374,8 +374,8 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     const Distance alone =
         nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, first[2], centre), top.origin);
     EXPECT_EQ(alone.copy, 1);
-    EXPECT_LT(alone.degrees, 5.0);
-    EXPECT_LT(alone.angstrom, 1.0);
+    EXPECT_NEAR(alone.degrees, 3.4, 0.05);
+    EXPECT_NEAR(alone.angstrom, 0.40, 0.005);
 
     // second.com fixes the copy of row 1 as it stands there, and searches the map again.
     const fs::path second = EXAMPLES "/p3121_two_copies/second.com";
@@ -396,7 +396,7 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     EXPECT_GT(rows[0][7], first[2][7] + 30.0);
     EXPECT_GT(rows[0][7], rows[1][7] + 30.0);
     const Distance runner_up = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, rows[1], centre));
-    EXPECT_GT(runner_up.degrees, 20.0);
+    EXPECT_NEAR(runner_up.degrees, 59.3, 0.05);
 }
 
 TEST_F(PlacementAdvice, SmallTestCrystalIsPlacedAwayFromTheTruth) {
