@@ -1,10 +1,16 @@
-// The figures of the manual's placement advice, checked against the truth: the 1CBS search model
-// placed by the shipped jobs lies at a known r.m.s. distance from the deposited model. The chain
+// The figures of the manual's placement advice, checked against the truth. The 1CBS search model
+// placed by the shipped jobs lies at a known r.m.s. distance from the deposited model: the chain
 // kova cross.com -> zu place.com places it with the best grid orientation, the chain kova
 // refine.com (P1PC) -> zu RFPC with the refined model; the page quotes 0.74 and 0.43 Angstrom.
+// Each copy the jobs of examples/p3121_two_copies place is measured against the crystal's
+// construction (make_p3121_two_copies.py): the angle of the rotation between the placed and the
+// true orientation and the distance between the centroids, up to the group's operators, the
+// lattice and the origins the group allows. The small test crystal of examples/p3121 is measured
+// the same way: there the chain places the model away from the truth.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -12,9 +18,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,7 +124,8 @@ std::vector<std::vector<double>> solution_rows(const fs::path& listing) {
     return rows;
 }
 
-class PlacementRoute : public ::testing::Test {
+/// A folder of its own holding a copy of every file of examples/data, where the jobs run.
+class ExampleFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         std::random_device random;
@@ -137,13 +146,15 @@ class PlacementRoute : public ::testing::Test {
     fs::path folder_;
 };
 
+class PlacementRoute : public ExampleFolder {};
+
 TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientation) {
     const std::vector<Vector> model = read_atoms(folder_ / "1cbs_search_model.pdb");
     ASSERT_EQ(model.size(), 1091u);
 
     // The grid: every orientation zu placed from the cross-rotation map; the nearest to the truth.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLE_JOBS "/cross.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLE_JOBS "/place.com"), 0);
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/1cbs/place.com"), 0);
     const auto grid_rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(grid_rows.size(), 8u);
     double grid = std::numeric_limits<double>::max();
@@ -161,7 +172,7 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
     }
 
     // P1PC's refined model, moved by the translation RFPC found for it.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLE_JOBS "/refine.com"), 0);
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/refine.com"), 0);
     std::ofstream(folder_ / "rfpc.com") << "PRIN rfpc.prt\nCELL 45.65 47.56 77.61\nSYMM P212121\nRESO 8 4\n"
                                            "FOBS 1cbs_fobs.hkl\nCOOR FO PDB\nCOOR IN 1cbs_search_model.pdb\n"
                                            "COOR FL R\nFUNC RFPC\nFUNC RFFI rigid.pdb\nSTOP\n";
@@ -177,6 +188,256 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
 
     EXPECT_NEAR(grid, 0.74, 0.005);
     EXPECT_NEAR(refined, 0.43, 0.005);
+}
+
+/// A placement or a true copy: the orientation (orthogonal, x' = R x) and the fractional centroid.
+struct Copy {
+    Matrix rotation;
+    Vector centroid;
+};
+
+/// A crystal in the orthogonalisation a along X, c* along Z: its cell, its group's operators
+/// (fractional rotation and translation) and the origin shifts the group allows.
+struct Crystal {
+    Vector edges, angles;  // Angstrom, degrees
+    std::vector<std::pair<Matrix, Vector>> operators;
+    std::vector<Vector> origins;
+
+    Matrix orthogonalisation() const {
+        const double to_radians = std::acos(-1.0) / 180.0;
+        const double ca = std::cos(angles[0] * to_radians), cb = std::cos(angles[1] * to_radians);
+        const double cg = std::cos(angles[2] * to_radians), sg = std::sin(angles[2] * to_radians);
+        const double volume = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+        return {{{edges[0], edges[1] * cg, edges[2] * cb},
+                 {0, edges[1] * sg, edges[2] * (ca - cb * cg) / sg},
+                 {0, 0, edges[2] * volume / sg}}};
+    }
+};
+
+Matrix transposed(const Matrix& m) {
+    Matrix t{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
+    return t;
+}
+
+Matrix inverse(const Matrix& m) {
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Matrix r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            r[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
+        }
+    return r;
+}
+
+/// P3121, fractional: x,y,z; -y,x-y,z+1/3; -x+y,-x,z+2/3; y,x,-z; x-y,-y,-z+2/3; -x,-x+y,-z+1/3.
+/// Its allowed origins differ by (0, 0, 1/2).
+Crystal p3121(double a, double c) {
+    Crystal crystal{{a, a, c}, {90, 90, 120}, {}, {{0, 0, 0}, {0, 0, 0.5}}};
+    crystal.operators = {{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+                         {{{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {0, 0, 1.0 / 3}},
+                         {{{{-1, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 0, 2.0 / 3}},
+                         {{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {0, 0, 0}},
+                         {{{{1, -1, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 2.0 / 3}},
+                         {{{{-1, 0, 0}, {-1, 1, 0}, {0, 0, -1}}}, {0, 0, 1.0 / 3}}};
+    return crystal;
+}
+
+/// How far a placed copy lies from a true one: the copy (1-based), the rotation angle between the
+/// orientations (degrees), the distance between the centroids (Angstrom), the origin used.
+struct Distance {
+    int copy = 0;
+    double degrees = 0, angstrom = 0;
+    std::size_t origin = 0;
+};
+
+/// The true copy nearest to a placement, over the group's operators, the lattice and the allowed
+/// origins (or only the origin given): the nearest centroid among the images whose orientation is
+/// within `within_degrees`, else the nearest orientation.
+Distance nearest_true_copy(const Crystal& crystal, const std::vector<Copy>& truth, const Copy& placed,
+                           std::optional<std::size_t> origin_in_use = std::nullopt, double within_degrees = 20.0) {
+    const Matrix orth = crystal.orthogonalisation(), fractionalise = inverse(orth);
+    const double to_degrees = 180.0 / std::acos(-1.0);
+    Distance best;
+    bool best_aligned = false;
+    for (std::size_t n = 0; n < truth.size(); ++n)
+        for (const auto& [rotation, translation] : crystal.operators) {
+            const Matrix turned = product(product(product(orth, rotation), fractionalise), truth[n].rotation);
+            const Matrix relative = product(transposed(placed.rotation), turned);
+            const double cosine = (relative[0][0] + relative[1][1] + relative[2][2] - 1) / 2;
+            const double degrees = std::acos(std::clamp(cosine, -1.0, 1.0)) * to_degrees;
+            const Vector image = times(rotation, truth[n].centroid);
+            for (std::size_t o = 0; o < crystal.origins.size(); ++o) {
+                if (origin_in_use && *origin_in_use != o) continue;
+                Vector d{};
+                for (int i = 0; i < 3; ++i) {
+                    d[i] = placed.centroid[i] - image[i] - translation[i] - crystal.origins[o][i];
+                    d[i] -= std::round(d[i]);
+                }
+                // The nearest lattice image: the reduced difference and its neighbours.
+                double angstrom = std::numeric_limits<double>::max();
+                for (int shift = 0; shift < 27; ++shift) {
+                    const Vector s{d[0] + shift % 3 - 1, d[1] + shift / 3 % 3 - 1, d[2] + shift / 9 - 1};
+                    const Vector v = times(orth, s);
+                    angstrom = std::min(angstrom, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+                }
+                const bool aligned = degrees <= within_degrees;
+                const bool better = best.copy == 0 || (aligned && !best_aligned) ||
+                                    (aligned == best_aligned && (aligned ? angstrom < best.angstrom
+                                                                         : degrees < best.degrees));
+                if (better) {
+                    best = {static_cast<int>(n + 1), degrees, angstrom, o};
+                    best_aligned = aligned;
+                }
+            }
+        }
+    return best;
+}
+
+/// The centroid of a model file, in orthogonal Angstrom.
+Vector centroid_of(const std::vector<Vector>& atoms) {
+    Vector sum{};
+    for (const Vector& x : atoms)
+        for (int i = 0; i < 3; ++i) sum[i] += x[i] / static_cast<double>(atoms.size());
+    return sum;
+}
+
+/// A copy placed by a row of a zu RFMA table (No., three ZYZ angles, three fractions, ...): zu
+/// turns the model about its centroid c and moves it by the translation, so the placed centroid
+/// is c + t.
+Copy placed_by(const Crystal& crystal, const std::vector<double>& row, const Vector& model_centroid) {
+    const Vector c = times(inverse(crystal.orthogonalisation()), model_centroid);
+    return {euler_zyz(row[1], row[2], row[3]), {c[0] + row[4], c[1] + row[5], c[2] + row[6]}};
+}
+
+/// The true copy of a crystal made as x_crystal = R x_model + T with T the orthogonal image of
+/// the fractional centroid `at` (the model's centroid at the origin of its file).
+Copy made_at(const Crystal& crystal, const Matrix& rotation, const Vector& at, const Vector& model_centroid) {
+    const Vector turned = times(inverse(crystal.orthogonalisation()), times(rotation, model_centroid));
+    return {rotation, {at[0] + turned[0], at[1] + turned[1], at[2] + turned[2]}};
+}
+
+/// The numbers of the first line of a job that starts with `command` (after the command words).
+std::vector<double> job_numbers(const fs::path& job, const std::string& command) {
+    std::ifstream in(job);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(command, 0) == 0) {
+            std::istringstream words(line.substr(command.size()));
+            std::vector<double> numbers;
+            for (double x; words >> x;) numbers.push_back(x);
+            return numbers;
+        }
+    return {};
+}
+
+class PlacementAdvice : public ExampleFolder {};
+
+// The two-copy crystal: the copies as make_p3121_two_copies.py put them.
+const Crystal two_copy_crystal = p3121(78, 132);
+const Matrix copy_1 = euler_zyz(42, 63, 152), copy_2 = euler_zyz(117, 37, 258);
+
+TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
+    const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
+    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, {0.22, 0.89, 0.05}, centre),
+                                  made_at(two_copy_crystal, copy_2, {0.16, 0.66, 0.53}, centre)};
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    const auto rows = solution_rows(folder_ / "place.prt");
+    ASSERT_EQ(rows.size(), 5u);
+    for (const auto& row : rows) {
+        const Distance d = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, row, centre));
+        EXPECT_EQ(d.copy, 2) << "orientation " << row[1] << " " << row[2] << " " << row[3];
+        EXPECT_LT(d.degrees, 5.0);
+        EXPECT_LT(d.angstrom, 1.0);
+        EXPECT_EQ(row[7], rows[0][7]);  // one correlation coefficient: one placement, five times
+    }
+}
+
+TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
+    const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
+    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, {0.22, 0.89, 0.05}, centre),
+                                  made_at(two_copy_crystal, copy_2, {0.16, 0.66, 0.53}, centre)};
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross_symr.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    const auto first = solution_rows(folder_ / "place.prt");
+    ASSERT_EQ(first.size(), 3u);
+    // Row 1 and row 2: copy 2 at two neighbouring grid orientations; row 3: copy 1, weaker.
+    const Distance top = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, first[0], centre));
+    EXPECT_EQ(top.copy, 2);
+    EXPECT_NEAR(top.degrees, 2.7, 0.05);
+    EXPECT_NEAR(top.angstrom, 0.18, 0.005);
+    EXPECT_EQ(nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, first[1], centre)).copy, 2);
+    const Distance alone =
+        nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, first[2], centre), top.origin);
+    EXPECT_EQ(alone.copy, 1);
+    EXPECT_NEAR(alone.degrees, 3.4, 0.05);
+    EXPECT_NEAR(alone.angstrom, 0.40, 0.005);
+
+    // second.com fixes the copy of row 1 as it stands there, and searches the map again.
+    const fs::path second = EXAMPLES "/p3121_two_copies/second.com";
+    const std::vector<double> fixed_angles = job_numbers(second, "COOR RO"),
+                              fixed_shift = job_numbers(second, "COOR TR");
+    ASSERT_EQ(fixed_angles, (std::vector<double>{first[0][1], first[0][2], first[0][3]}));
+    ASSERT_EQ(fixed_shift, (std::vector<double>{first[0][4], first[0][5], first[0][6]}));
+    ASSERT_EQ(run(ZU_PROGRAM, second), 0);
+    const auto rows = solution_rows(folder_ / "second.prt");
+    ASSERT_GE(rows.size(), 2u);
+    // The second copy, placed with the origin of the first: the pair is the crystal.
+    const Distance next =
+        nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, rows[0], centre), top.origin);
+    EXPECT_EQ(next.copy, 1);
+    EXPECT_NEAR(next.degrees, 3.4, 0.05);
+    EXPECT_NEAR(next.angstrom, 0.40, 0.005);
+    // With copy 2 fixed, copy 1 scores far above its own first score and above the next orientation.
+    EXPECT_GT(rows[0][7], first[2][7] + 30.0);
+    EXPECT_GT(rows[0][7], rows[1][7] + 30.0);
+    const Distance runner_up = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, rows[1], centre));
+    EXPECT_NEAR(runner_up.degrees, 59.3, 0.05);
+}
+
+TEST_F(PlacementAdvice, SmallTestCrystalIsPlacedAwayFromTheTruth) {
+    // tests/crystal_systems/data/make_crystal_systems.py: ZYZ (20, 50, 110), centroid (0.13, 0.21,
+    // 0.32) of a model centred at the origin of its file.
+    const Crystal small = p3121(42, 50);
+    const Vector centre = centroid_of(read_atoms(folder_ / "test_model.pdb"));
+    const std::vector<Copy> truth{made_at(small, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32}, centre)};
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_symr.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place.com"), 0);
+    const auto rows = solution_rows(folder_ / "rfma.prt");
+    ASSERT_EQ(rows.size(), 5u);
+    const Distance top = nearest_true_copy(small, truth, placed_by(small, rows[0], centre));
+    EXPECT_NEAR(top.degrees, 10.0, 0.05);
+    EXPECT_NEAR(top.angstrom, 23.8, 0.05);
+    // Nor is its centroid where any copy of the crystal has its centroid.
+    EXPECT_NEAR(nearest_true_copy(small, truth, placed_by(small, rows[0], centre), std::nullopt, 180.0).angstrom, 13.7,
+                0.05);
+    for (const auto& row : rows) {
+        const Distance d = nearest_true_copy(small, truth, placed_by(small, row, centre));
+        EXPECT_TRUE(d.degrees > 5.0 || d.angstrom > 2.0) << "orientation " << row[1] << " " << row[2] << " " << row[3];
+    }
+}
+
+TEST(PlacementAdviceModel, SearchModelExtent) {
+    // The box advice: the 1CBS search model reaches 27.5 Angstrom from its centroid, and its two
+    // farthest atoms are 48.9 Angstrom apart.
+    const std::vector<Vector> atoms = read_atoms(fs::path(EXAMPLE_DATA) / "1cbs_search_model.pdb");
+    ASSERT_EQ(atoms.size(), 1091u);
+    const Vector c = centroid_of(atoms);
+    double reach = 0, extent = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Vector& x = atoms[i];
+        reach = std::max(reach, std::hypot(x[0] - c[0], x[1] - c[1], x[2] - c[2]));
+        for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+            const Vector& y = atoms[j];
+            extent = std::max(extent, std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
+        }
+    }
+    EXPECT_NEAR(reach, 27.5, 0.05);
+    EXPECT_NEAR(extent, 48.9, 0.05);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # Tests the shipped example jobs: every line fits the 80 columns the programs read, the tutorial
 # shows each job that run-example runs exactly (without its comment lines), so that its tested
-# blocks are the shipped jobs, and the README's peak table is the tutorial's quoted table of the
+# blocks are the shipped jobs, the placement advice likewise shows the zu jobs whose placements
+# its test measures, and the README's peak table is the tutorial's quoted table of the
 # cross-rotation job, line for line, so that the tutorial's test checks the README's figures too.
 # Invoked with -DSOURCE (the project folder).
 cmake_minimum_required(VERSION 3.20)
@@ -22,14 +23,20 @@ foreach(block IN LISTS blocks)
   list(APPEND block_lines ${line})
 endforeach()
 
+file(GLOB every_job ${SOURCE}/examples/*/*.com)
+foreach(job IN LISTS every_job)
+  file(RELATIVE_PATH name ${SOURCE}/examples ${job})
+  file(READ ${job} text)
+  if(text MATCHES "${longer_than_80}[^\n]*")
+    list(APPEND failures "${name}: a line longer than 80 columns: ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
+
 file(GLOB jobs ${SOURCE}/examples/1cbs/*.com)
 file(READ ${SOURCE}/examples/run-example runner)
 foreach(job IN LISTS jobs)
   get_filename_component(name ${job} NAME)
   file(READ ${job} text)
-  if(text MATCHES "${longer_than_80}[^\n]*")
-    list(APPEND failures "${name}: a line longer than 80 columns: ${CMAKE_MATCH_0}")
-  endif()
   if(NOT runner MATCHES "1cbs/${name}")
     continue()
   endif()
@@ -42,6 +49,27 @@ foreach(job IN LISTS jobs)
     list(APPEND failures "${name}: the tutorial has no kova block with exactly its commands")
   elseif(name STREQUAL "cross.com")
     list(GET block_lines ${found} cross_block)
+  endif()
+endforeach()
+
+# The placement advice's zu blocks: each shipped zu job whose placements its test measures.
+set(advice ${SOURCE}/docs/placement-advice.md)
+manual_example_blocks(${advice} blocks)
+set(advice_digests "")
+foreach(block IN LISTS blocks)
+  string(REPLACE ":" ";" fields "${block}")
+  list(GET fields 0 line)
+  manual_example_text(${advice} ${line} text)
+  string(MD5 digest "${text}")
+  list(APPEND advice_digests ${digest})
+endforeach()
+foreach(name IN ITEMS p3121_two_copies/place.com p3121_two_copies/second.com p3121/place.com)
+  file(READ ${SOURCE}/examples/${name} text)
+  string(REGEX REPLACE "(^|\n)![^\n]*" "" commands "${text}")
+  string(REGEX REPLACE "^\n+" "" commands "${commands}")
+  string(MD5 digest "${commands}")
+  if(NOT digest IN_LIST advice_digests)
+    list(APPEND failures "${name}: placement-advice.md has no block with exactly its commands")
   endif()
 endforeach()
 
