@@ -614,7 +614,8 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     crowded += "TER\n";
     std::string bad_record = small_model_records(4);
     bad_record.insert(bad_record.find("ATOM      4"),
-                      "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\nATOM  short\n");
+                      "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\n"
+                      "ATOM  short CA  ALA A   9       2.000   3.000   4.000  1.00 20.00           C\n");
     std::string hydrogens;
     for (int a = 0; a < 6; ++a) {
         char line[100];
