@@ -40,6 +40,10 @@ const std::string user_atoms =
     "N   ALA    1     1.000     2.000     3.000    20.000\n"
     "CA  ALA    1     2.000     3.000     4.000    20.000\n"
     "C   ALA    1     3.000     4.000     5.000    20.000\n";
+const std::string user_two_records =
+    "N   ALA    1\n     1.000     2.000     3.000    20.000\n"
+    "CA  ALA    1\n     2.000     3.000     4.000    20.000\n"
+    "C   ALA    1\n     3.000     4.000     5.000    20.000\n";
 
 // The jobs: each reads its file named FILE.
 const std::string kova_reflections =
@@ -164,6 +168,13 @@ const std::vector<Case> cases = {
     {"zu_user_after_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 42, "", 0, three_read},
     {"zu_user_blank_lines_and_end", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, whole, "\nend\n\n", 0,
      three_read},
+    // A user layout of two records an atom: the file ends after the names of the last atom.
+    {"zu_user_two_records_names_only", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 1,
+     whole, "\n", 1, " ATMINP> Record 5: the file ends within the atom that begins there"},
+    {"zu_user_two_records_inside_y", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, 15,
+     "", 1, " ATMINP> Record 6: the record ends after column 15, before the end of its coordinates in column 30"},
+    {"zu_user_two_records_whole", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, whole,
+     "\n\n", 0, three_read},
     // zu's file of refined models (FUNC RFPC): the last atom record of the model, cut.
     {"zu_refined_models_inside_y", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 42, "", 1,
      " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},

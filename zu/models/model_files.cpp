@@ -187,7 +187,6 @@ void check_coordinates(const std::array<double, 3>& xyz, const std::string& file
     if (problem) coordinate_reading_error(file_name, *problem, routine);
 }
 
-
 std::string iwrite(int n, int zeros, int value) {
     std::string out(static_cast<std::size_t>(n), zeros ? '0' : ' ');
     const bool negative = value < 0;
@@ -304,10 +303,22 @@ void atminp(State& state) {
             return record;
         }
     };
-    const auto check_whole = [&]() {
-        if (!places) return;
-        if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
-            coordinate_reading_error(file_name, *problem, "ATMINP");
+    // Whether the read of an atom gave it: a record that does not read ends the input, and so does
+    // the end of the file between atoms; within an atom (a layout of several records) the file was
+    // cut short.
+    const auto read_whole = [&](const foundations::FormatReadStatus& status) {
+        if (status.is_end_of_input() && !taken.lengths.empty()) {
+            coordinate_reading_error(file_name,
+                                     "Record " + std::to_string(taken.first) +
+                                         ": the file ends within the atom that begins there",
+                                     "ATMINP");
+        }
+        if (!status.is_read()) return false;
+        if (places) {
+            if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
+                coordinate_reading_error(file_name, *problem, "ATMINP");
+        }
+        return true;
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
     int added = 0;
@@ -316,12 +327,16 @@ void atminp(State& state) {
         std::array<double, 3> read{};  // the coordinates as the file holds them
         real b = 0.0f;
         atom_start = true;
+        taken.start(records + 1);
         if (pdb) {
             const auto line = next();
             if (!line) break;
             const std::string kind = upper_left(std::string(line->substr(0, 4)), 4);
             if (kind != "ATOM" && kind != "HETA") continue;
-            check_whole();
+            if (places) {
+                if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
+                    coordinate_reading_error(file_name, *problem, "ATMINP");
+            }
             if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
             const std::string raw = text(fields[2]);
             // Hydrogens: a name beginning with H, or with a blank and H.
@@ -338,8 +353,7 @@ void atminp(State& state) {
             for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[8 + k]);
             b = static_cast<real>(number(fields[12]));
         } else if (code == "DIA") {
-            if (!format.try_read_views(next, 7, fields, diamond_texts).is_read()) break;
-            check_whole();
+            if (!read_whole(format.try_read_views(next, 7, fields, diamond_texts))) break;
             for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[k]);
             b = static_cast<real>(number(fields[3]));
             atom.residue = upper_left(text(fields[4]), 4);
@@ -349,8 +363,7 @@ void atminp(State& state) {
         } else {
             const bool wh = code == "WH ";
             std::size_t first_number = 3;
-            if (!format.try_read_views(next, 7, fields, four_texts).is_read()) break;
-            check_whole();
+            if (!read_whole(format.try_read_views(next, 7, fields, four_texts))) break;
             if (wh) {
                 atom.residue = upper_left(text(fields[0]), 4);
                 atom.number = upper_left(text(fields[1]), 4);
