@@ -37,24 +37,27 @@ std::string field_columns(const ReadPlace& field) {
 }  // namespace
 
 std::string describe_cut(const ReadPlace& field, std::size_t length) {
-    return "the file ends after column " + std::to_string(length) + ", inside field " + std::to_string(field.field) +
-           " (" + field_columns(field) + ")";
+    return "the file ends after column " + std::to_string(length) + ", inside field " +
+           std::to_string(field.field) + " (" + field_columns(field) + ")";
 }
 
 std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
-    return field_columns(field) + ": the file ends after column " + std::to_string(length) + ", inside the field";
+    return field_columns(field) + ": the file ends after column " + std::to_string(length) +
+           ", inside the field";
 }
 
-std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places, const ReadRecords& records) {
+std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
+                                                const ReadRecords& records) {
     if (!records.last_unended || records.lengths.empty()) return std::nullopt;
     const std::size_t last = records.lengths.size();
     const ReadPlace* cut = find_cut_field(places, last, records.lengths.back());
     if (cut == nullptr) return std::nullopt;
-    return "Record " + std::to_string(records.first + last - 1) + ": " + describe_cut(*cut, records.lengths.back());
+    return "Record " + std::to_string(records.first + last - 1) + ": " +
+           describe_cut(*cut, records.lengths.back());
 }
 
-std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places, std::size_t last_coordinate,
-                                                const ReadRecords& records) {
+std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
+                                                std::size_t last_coordinate, const ReadRecords& records) {
     if (last_coordinate < places.size()) {
         const ReadPlace& z = places[last_coordinate];
         const std::size_t end = z.place.position + z.place.width;

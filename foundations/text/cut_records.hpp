@@ -54,13 +54,14 @@ struct ReadRecords {
 /// What a reading error says of a read whose last record is the file's last line without its
 /// line end, stopping inside a number of `places` ("Record 232: the file ends after column 17,
 /// inside field 4 (F8.2, columns 13-20)"); nothing when the read holds no such record.
-std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places, const ReadRecords& records);
+std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
+                                                const ReadRecords& records);
 
 /// What a reading error says of an atom record cut short: the record holding the last coordinate
 /// (item `last_coordinate` of `places`, 0-based) ends before that field does, with or without its
 /// line end ("Record 21: the record ends after column 5, before the end of its coordinates in
 /// column 54"), or the read is cut as find_cut_last_record says. Nothing for a whole record.
-std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places, std::size_t last_coordinate,
-                                                const ReadRecords& records);
+std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
+                                                std::size_t last_coordinate, const ReadRecords& records);
 
 }  // namespace foundations

@@ -119,7 +119,8 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
             if (const auto cut = foundations::find_cut_last_record(places, taken)) {
                 static const Format message(
                     "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
-                foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({trimmed(name), *cut})));
+                foundations::raise_fatal(FatalKind::terminate,
+                                         foundations::split_lines(message.render({trimmed(name), *cut})));
             }
         }
         std::array<double, 4> values{};

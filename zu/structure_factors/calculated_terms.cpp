@@ -147,7 +147,8 @@ void sfread(State& state, int m, int isT, int isR) {
             const std::size_t length = taken.lengths.back();
             if (const auto* cut = foundations::find_cut_field(*places, taken.lengths.size(), length))
                 file_error("reading", m, name,
-                           record_problem(records, cut->field, format_text, foundations::describe_cut_of_field(*cut, length)));
+                           record_problem(records, cut->field, format_text,
+                                          foundations::describe_cut_of_field(*cut, length)));
         }
         if (status.is_error())
             file_error("reading", m, name,

@@ -95,7 +95,9 @@ TEST(ReadPlaces, AgreeWithTheNumbersTheReadTakes) {
 
 TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
     const auto reflection = Format("(3I4, 3F8.2)").find_read_places(5).value();
-    const auto atom = Format("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)").find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1}).value();
+    const auto atom = Format("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)")
+                          .find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1})
+                          .value();
     struct Case {
         const std::vector<ReadPlace>* places;
         std::size_t length;
@@ -129,7 +131,8 @@ TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
     // A later record of the read is not the first.
     EXPECT_EQ(find_cut_field(reflection, 2, 17), nullptr);
     EXPECT_EQ(describe_cut(reflection[3], 17), "the file ends after column 17, inside field 4 (F8.2, columns 13-20)");
-    EXPECT_EQ(describe_cut_of_field(reflection[3], 17), "F8.2, columns 13-20: the file ends after column 17, inside the field");
+    EXPECT_EQ(describe_cut_of_field(reflection[3], 17),
+              "F8.2, columns 13-20: the file ends after column 17, inside the field");
 }
 
 TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
@@ -144,10 +147,12 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
     };
     const Case cases[] = {
         // "ATOM     20  CB  PHE A   3      11." with or without its line end.
-        {{37}, false, "Record 21: the record ends after column 37, before the end of its coordinates in column 54", nullptr},
+        {{37}, false, "Record 21: the record ends after column 37, before the end of its coordinates in column 54",
+         nullptr},
         {{37}, true, "Record 21: the record ends after column 37, before the end of its coordinates in column 54",
          "Record 21: the file ends after column 37, inside field 9 (F8.3, columns 31-38)"},
-        {{5}, true, "Record 21: the record ends after column 5, before the end of its coordinates in column 54", nullptr},
+        {{5}, true, "Record 21: the record ends after column 5, before the end of its coordinates in column 54",
+         nullptr},
         {{0}, false, "Record 21: the record is empty: its coordinates end in column 54", nullptr},
         {{54}, true, nullptr, nullptr},
         {{58}, false, nullptr, nullptr},

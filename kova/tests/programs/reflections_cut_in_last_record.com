@@ -1,5 +1,5 @@
 ! examples/data/test_p3121.hkl as a full disk leaves it: the file ends after
-! "   2   1   9  136" of its last record, "   2   1   9  136.67    7.83   47.22".
+! "   2   1   9  136" of its last record (whole, the record holds F 136.67).
 ! Read with the blanks of a short line, F was 1.36; the run ends naming the
 ! file, the record and the field.
 TITL A reflection file cut inside its last record
