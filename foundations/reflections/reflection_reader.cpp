@@ -9,6 +9,7 @@
 #include <ostream>
 #include <variant>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/read_limits.hpp"
 #include "foundations/text/run_files.hpp"
@@ -65,7 +66,7 @@ bool ReflectionFile::start_pass() {
 }
 
 /// The next line of the file without its newline; false at the end of the file. The view lasts
-/// until the next call.
+/// until the next call. line_ended_ says whether a line end closed it.
 bool ReflectionFile::take_line(std::string_view& line) {
     constexpr std::size_t block_size = 1 << 16;
     for (;;) {
@@ -75,12 +76,15 @@ bool ReflectionFile::take_line(std::string_view& line) {
             const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
             line = {start, length};
             line_start_ += length + 1;
+            line_ended_ = true;
             return true;
         }
         if (read_to_end_) {
             if (left == 0) return false;
             line = {start, left};
             line_start_ = block_end_;
+            // A carriage return at the end is the first half of a line end.
+            line_ended_ = line.back() == '\r';
             return true;
         }
         // The start of a line goes to the front of the block, which grows when it cannot hold it.
@@ -126,6 +130,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         if (!take_line(line)) return std::nullopt;
         ++records_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line_length_ = line.size();
         return line;
     };
     if (const auto& places = places_of(count)) {
@@ -142,21 +147,33 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
             reflection.f = values[0];
             reflection.sigma = values[1];
             reflection.phase = with_phase ? values[2] : 0.0f;
-            return Status::reflection;
+            return line_ended_ ? Status::reflection : check_last_line(first, count);
         }
         // The record reads through the format itself, which says what does not read.
         const FormatReadStatus status = format_->try_read_record(*line, count, fields_);
         if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
-        return take_fields(first, count, with_phase, reflection);
+    } else {
+        const FormatReadStatus status = format_->try_read_views(next_record, count, fields_);
+        if (status.is_end_of_input()) {
+            // The end of the file between reflections ends the pass; within one it is an error.
+            if (fields_.empty()) return Status::end;
+            return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
+        }
+        if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
     }
-    const FormatReadStatus status = format_->try_read_views(next_record, count, fields_);
-    if (status.is_end_of_input()) {
-        // The end of the file between reflections ends the pass; within one it is an error.
-        if (fields_.empty()) return Status::end;
-        return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
-    }
-    if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
-    return take_fields(first, count, with_phase, reflection);
+    const Status taken = take_fields(first, count, with_phase, reflection);
+    if (taken != Status::reflection || line_ended_) return taken;
+    return check_last_line(first, count);
+}
+
+/// A reflection read up to the file's last line, which has no line end: the reading error when
+/// that line stops inside a number of the reflection (the file was cut short there).
+ReflectionFile::Status ReflectionFile::check_last_line(std::size_t first, std::size_t count) {
+    const std::vector<ReadPlace> places = format_->find_read_places(count).value_or(std::vector<ReadPlace>{});
+    const std::size_t record = records_ - first + 1;  // of this read
+    if (const ReadPlace* cut = find_cut_field(places, record, line_length_))
+        return fail(records_, cut->field, describe_cut_of_field(*cut, line_length_));
+    return Status::reflection;
 }
 
 /// The reflection of the fields the format has read into fields_, or what is wrong with them.

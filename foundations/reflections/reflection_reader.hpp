@@ -34,8 +34,9 @@ struct Reflection {
 /// A reflection file read through its run-time record format. A format that does not parse, a
 /// field that does not read, a field of the wrong kind (a real where h, k or l stands, an
 /// integer where F, sigma or the phase stands), a value beyond single precision, an F or sigma
-/// whose square is, and a file that ends within a reflection are all the reading error; problem()
-/// then says which record and field, in words.
+/// whose square is, a file that ends within a reflection, and a last line without its line end
+/// that stops inside a number (a file cut short) are all the reading error; problem() then says
+/// which record and field, in words.
 class ReflectionFile {
   public:
     /// `name` and `format_text` may carry trailing blanks; `intensities`: three header records
@@ -62,6 +63,7 @@ class ReflectionFile {
     std::size_t missing_field(std::size_t count);
     const std::optional<std::vector<FieldPlace>>& places_of(std::size_t count);
     bool take_line(std::string_view& line);
+    Status check_last_line(std::size_t first, std::size_t count);
     Status take_fields(std::size_t first, std::size_t count, bool with_phase, Reflection& reflection);
 
     std::string name_;
@@ -74,6 +76,8 @@ class ReflectionFile {
     std::size_t line_start_ = 0;  // the next line's first character in block_
     std::size_t block_end_ = 0;   // the end of what block_ holds
     bool read_to_end_ = false;    // nothing more to take from the stream
+    bool line_ended_ = true;      // the last line taken had its line end
+    std::size_t line_length_ = 0; // the length of the last line taken, without its line end
     std::size_t records_ = 0;  // records taken in this pass, header included
     bool format_ready_ = false;
     std::optional<Format> format_;

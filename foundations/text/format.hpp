@@ -121,6 +121,16 @@ struct FieldPlace {
     bool blank_zero = false;   ///< BZ in force
 };
 
+/// Where an item of a read list is taken from: the record of the read holding it and its columns
+/// there, as the format places it whatever the records hold.
+struct ReadPlace {
+    std::size_t field = 0;   ///< place in the read list, 1-based
+    std::size_t record = 1;  ///< the record of the read (1 for the first record the read takes)
+    FieldPlace place;        ///< its columns and, for a number, its edit
+    bool is_number = false;  ///< I, F or E (else A)
+    std::string descriptor;  ///< the edit descriptor as the format gives it: "F8.2", "I4", "A"
+};
+
 /// Reads the fields at `places` of `record` into `values` (as many), each exactly as the
 /// format's reads read it (columns past the end of the record are blanks; an I field's value,
 /// within 32 bits, is exact as a double); false at the first field that does not read.
@@ -208,6 +218,13 @@ public:
     /// them; nothing otherwise. Reading a record field by field through these places gives what
     /// try_read_record gives for it; where a field does not read, try_read_record says why.
     std::optional<std::vector<FieldPlace>> find_field_places(std::size_t count) const;
+
+    /// The places of the first `count` items of a read (`text_lengths` as for read), whatever
+    /// the format: in which record of the read each stands and in which columns. Nothing when no
+    /// read of them can succeed (a character constant, an A without width or length, no data
+    /// descriptor).
+    std::optional<std::vector<ReadPlace>> find_read_places(std::size_t count,
+                                                           std::span<const std::size_t> text_lengths = {}) const;
 
 private:
     std::string text_;

@@ -306,15 +306,21 @@ std::string describe_columns(std::size_t position, std::size_t width) {
     return "columns " + std::to_string(position + 1) + "-" + std::to_string(position + width);
 }
 
+// The reads' observer of the fields they take: none.
+struct IgnoreFields {
+    void operator()(const Instruction&, std::size_t, std::size_t, std::size_t, bool) const {}
+};
+
 // Runs the program over input records. `next_record(view)` makes `view` the next record and
 // returns false at the end of the input. True when the list was read; else `on_failure` has been
 // given the status that says why (the end of the input or an error), and `fields` holds the fields
 // read before it. (The throwing reads pass a sink that throws, so a read that succeeds builds no
-// status.)
-template <class NextRecord, class OnFailure>
+// status.) `on_field(descriptor, position, width, record, blank_zero)` sees each field before it
+// is read.
+template <class NextRecord, class OnFailure, class OnField = IgnoreFields>
 bool run_input(const FormatProgram& program, const std::string& text, std::string_view record,
                NextRecord&& next_record, std::size_t count, std::span<const std::size_t> text_lengths,
-               std::vector<FormatField>& fields, OnFailure&& on_failure) {
+               std::vector<FormatField>& fields, OnFailure&& on_failure, OnField&& on_field = {}) {
     fields.clear();
     GroupCounters groups;
     std::size_t position = 0;
@@ -378,6 +384,7 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
                             if (!has_length) return unreadable(in, 0, "has no width and no text length");
                             width = length;
                         }
+                        on_field(in, position, width, record_number, blank_zero);
                         const FieldText field = field_at(record, position, width);
                         std::string value;
                         if (width >= length) {
@@ -391,11 +398,13 @@ bool run_input(const FormatProgram& program, const std::string& text, std::strin
                         fields.emplace_back(std::move(value));
                         ++texts;
                     } else if (in.op == Op::integer) {
+                        on_field(in, position, width, record_number, blank_zero);
                         long long value = 0;
                         if (!parse_integer(field_at(record, position, width), blank_zero, value))
                             return unreadable(in, width, "does not read as an integer");
                         fields.emplace_back(value);
                     } else {
+                        on_field(in, position, width, record_number, blank_zero);
                         double value = 0;
                         if (!parse_real(field_at(record, position, width), in.digits, blank_zero, value))
                             return unreadable(in, width, "does not read as a real number");
@@ -513,6 +522,29 @@ void Format::read_record(std::string_view record, std::size_t count, std::vector
 
 std::optional<std::vector<FieldPlace>> Format::find_field_places(std::size_t count) const {
     return find_places(*program_, count);
+}
+
+std::optional<std::vector<ReadPlace>> Format::find_read_places(std::size_t count,
+                                                               std::span<const std::size_t> text_lengths) const {
+    // The read itself, over blank records: blanks read as every field, and where the format takes
+    // its fields does not depend on what the records hold.
+    std::vector<ReadPlace> places;
+    const auto note = [&places](const Instruction& in, std::size_t position, std::size_t width, std::size_t record,
+                                bool blank_zero) {
+        const bool number = in.op != Op::text;
+        places.push_back({places.size() + 1, record,
+                          FieldPlace{in.op == Op::integer, position, width, number ? in.digits : 0, blank_zero}, number,
+                          describe_descriptor(in)});
+    };
+    std::vector<FormatField> fields;
+    FormatReadStatus status;
+    const auto blank = [](std::string_view& record) {
+        record = {};
+        return true;
+    };
+    if (!run_input(*program_, text_, std::string_view(), blank, count, text_lengths, fields, KeepStatus{status}, note))
+        return std::nullopt;
+    return places;
 }
 
 bool read_numbers_at(std::string_view record, std::span<const FieldPlace> places, std::span<double> values) {

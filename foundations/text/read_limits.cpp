@@ -16,6 +16,8 @@ bool is_within_integer_range(double value) { return std::fabs(value) < 214748364
 
 bool is_within_coordinate_range(double value) { return std::fabs(value) <= largest_coordinate; }
 
+bool is_within_phase_range(double value) { return std::fabs(value) <= largest_phase; }
+
 std::optional<std::string> find_coordinate_problem(const std::array<double, 3>& xyz, std::size_t record) {
     static constexpr std::array<const char*, 3> axes{"x", "y", "z"};
     for (std::size_t k = 0; k < 3; ++k) {

@@ -1,6 +1,6 @@
 // The ranges a number read from an outside file must keep to before a program works with it: an
 // amplitude whose square stays finite in single precision, an index within the integer range, a
-// coordinate no farther from the origin than any crystal reaches.
+// coordinate no farther from the origin than any crystal reaches, a phase within a sensible angle.
 #pragma once
 
 #include <array>
@@ -16,6 +16,11 @@ namespace foundations {
 /// ranges.
 inline constexpr double largest_coordinate = 1.0e5;
 
+/// The largest size of a phase read from a file, in degrees: files hold phases within a turn or
+/// two of zero, and up to this size a single-precision angle still keeps a hundredth of a degree
+/// when it is brought into one turn.
+inline constexpr double largest_phase = 1.0e5;
+
 /// Whether `value` and its square are finite in single precision (|value| below about 1.8E19):
 /// amplitudes and their sigmas are squared into intensities and summed.
 bool has_single_precision_square(double value);
@@ -27,6 +32,9 @@ bool is_within_integer_range(double value);
 /// Whether `value` is a coordinate a crystal can hold: finite and of size at most
 /// largest_coordinate.
 bool is_within_coordinate_range(double value);
+
+/// Whether `value` is a phase a file can hold: finite and of size at most largest_phase degrees.
+bool is_within_phase_range(double value);
 
 /// What makes the coordinates read from record `record` of a coordinate file ones no crystal can
 /// hold ("Record 12: the x coordinate lies beyond any crystal (larger than 100000)"); nothing when

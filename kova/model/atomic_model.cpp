@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
@@ -146,14 +147,25 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     static constexpr std::array<std::size_t, 7> text_lengths{4, 4, 1, 4, 1, 4, 1};
     std::vector<FormatField> fields;
     std::array<double, 3> sums{};
+    static const std::vector<foundations::ReadPlace> places = layout.find_read_places(13, text_lengths).value();
+    static const Format reading_error(
+        "(' ATMINP> *Fatal* Error reading input atomic coordinate file ', a, /, ' ATMINP> ', a, /, "
+        "' PROGRAM ABORT')");
     std::string line;
     std::size_t record = 0;
-    while (std::getline(file, line)) {
+    bool ended = true;
+    foundations::ReadRecords taken;
+    while (foundations::read_line(file, line, ended)) {
         ++record;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        taken.start(record);
+        taken.take(line.size(), ended);
         if (line.size() < 80) line.resize(80, ' ');
         const std::string kind = upper_case(line.substr(0, 4));
         if (kind != "ATOM" && kind != "HETA") continue;
+        // An atom record without its whole coordinates, or cut by the end of the file inside a
+        // number, is no atom: the file was cut short.
+        if (const auto problem = foundations::find_cut_atom_record(places, 10, taken))
+            raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
         if (!layout.try_read_record(line, 13, fields, text_lengths).is_read()) {
             ++reading.unreadable_lines;
             continue;
@@ -163,12 +175,8 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         const std::array<double, 3> xyz{real_of(fields[8]), real_of(fields[9]), real_of(fields[10])};
         // The model's density is placed on grids indexed from these: one no crystal holds ends
         // the run.
-        if (const auto problem = foundations::find_coordinate_problem(xyz, record)) {
-            static const Format beyond(
-                "(' ATMINP> *Fatal* Error reading input atomic coordinate file ', a, /, ' ATMINP> ', a, /, "
-                "' PROGRAM ABORT')");
-            raise_fatal(FatalKind::terminate, foundations::split_lines(beyond.render({path, *problem})));
-        }
+        if (const auto problem = foundations::find_coordinate_problem(xyz, record))
+            raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
         if (model.natom >= max_model_atoms) {
             static const Format too_many(
                 "(/, ' ATMINP> *Fatal* Number of atoms exceeded the maximum of', i6, /, ' PROGRAM ABORT')");

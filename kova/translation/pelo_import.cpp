@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/numerics/search_map.hpp"
@@ -104,10 +105,24 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     std::vector<foundations::FormatField> fields;
     std::string line;
     long long number = 0;
-    while (std::getline(input, line)) {
+    bool ended = true;
+    while (foundations::read_line(input, line, ended)) {
         number += 1;
         if (is_blank(line)) continue;
         if (!record.try_read_record(line, 4, fields).is_read()) raise_file_error("reading", name);
+        if (!ended) {
+            // The last line has no line end: a number it stops inside was cut short.
+            static const std::vector<foundations::ReadPlace> places = record.find_read_places(4).value();
+            foundations::ReadRecords taken;
+            taken.start(static_cast<std::size_t>(number));
+            taken.take(line.size(), ended);
+            if (const auto cut = foundations::find_cut_last_record(places, taken)) {
+                static const Format message(
+                    "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
+                foundations::raise_fatal(FatalKind::terminate,
+                                         foundations::split_lines(message.render({trimmed(name), *cut})));
+            }
+        }
         std::array<double, 4> values{};
         for (std::size_t f = 0; f < 4; ++f) {
             const double* value = std::get_if<double>(&fields[f]);

@@ -8,9 +8,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "foundations/numerics/constants.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/read_limits.hpp"
@@ -292,10 +294,18 @@ void difinp(State& state) {
         // A format that does not parse reads no record: every record is passed over.
     }
     std::string line;
-    const foundations::RecordViewSource next = [&file, &line]() -> std::optional<std::string_view> {
-        if (!std::getline(file, line)) return std::nullopt;
+    std::size_t records = 0;  // records taken from the file
+    bool ended = true;
+    foundations::ReadRecords taken;
+    const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
+        if (!foundations::read_line(file, line, ended)) return std::nullopt;
+        ++records;
+        taken.take(line.size(), ended);
         return line;
     };
+    // Where h, k, l and the coefficient stand, for a last line cut short.
+    std::optional<std::vector<foundations::ReadPlace>> places;
+    if (format) places = format->find_read_places(4);
     const real smin = 1.0f / (data.dmax * data.dmax);
     const real smax = 1.0f / (data.dmin * data.dmin);
     const real gamma = state.celdim.cell[5];
@@ -308,8 +318,19 @@ void difinp(State& state) {
             if (!next()) break;
             continue;
         }
+        taken.start(records + 1);
         const auto status = format->try_read_views(next, 4, fields);
         if (status.is_end_of_input()) break;
+        if (places) {
+            // A record the end of the file cut inside a number is no coefficient: the file was
+            // cut short.
+            if (const auto cut = foundations::find_cut_last_record(*places, taken)) {
+                static const Format message(
+                    "(' DIFINP> *Fatal* ','Error reading difference coefficient file ',a,/,' DIFINP> ',a,/,"
+                    "' PROGRAM ABORT')");
+                fatal(message, {foundations::without_trailing_blanks(search.diff_file), *cut});
+            }
+        }
         if (status.is_error()) continue;
         const auto* h = std::get_if<long long>(&fields[0]);
         const auto* k = std::get_if<long long>(&fields[1]);

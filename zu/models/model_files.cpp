@@ -7,8 +7,11 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/read_limits.hpp"
@@ -163,14 +166,25 @@ std::string folded_number(const Atom& atom) {
     return n;
 }
 
+/// Whether a record of a coordinate file is blank or an END record: no atom in any layout.
+bool is_end_or_blank_record(std::string_view record) {
+    const auto first = record.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return true;
+    const auto last = record.find_last_not_of(" \t");
+    return last - first == 2 && upper_left(std::string(record.substr(first, 3)), 3) == "END";
+}
+
 }  // namespace
+
+void coordinate_reading_error(const std::string& file_name, const std::string& problem, const char* routine) {
+    static const Format message("(1x,a,'> *Fatal* ','Error reading coordinate file ',a,/,1x,a,'> ',a,/,' PROGRAM ABORT')");
+    fatal(message, {routine, file_name, routine, problem});
+}
 
 void check_coordinates(const std::array<double, 3>& xyz, const std::string& file_name, std::size_t record,
                        const char* routine) {
     const std::optional<std::string> problem = foundations::find_coordinate_problem(xyz, record);
-    if (!problem) return;
-    static const Format message("(1x,a,'> *Fatal* ','Error reading coordinate file ',a,/,1x,a,'> ',a,/,' PROGRAM ABORT')");
-    fatal(message, {routine, file_name, routine, *problem});
+    if (problem) coordinate_reading_error(file_name, *problem, routine);
 }
 
 std::string iwrite(int n, int zeros, int value) {
@@ -230,9 +244,10 @@ void atminp(State& state) {
     const std::string code = state.corman.crdfmt;
     std::string record;
     std::size_t records = 0;  // records taken from the file
+    bool ended = true;
     if (code == "DIA") {
         for (int k = 0; k < 3; ++k)
-            if (std::getline(file, record)) ++records;
+            if (foundations::read_line(file, record, ended)) ++records;
     }
     const bool permute = permutation_on(state, "ATMINP");
 
@@ -267,11 +282,43 @@ void atminp(State& state) {
     static constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
     static constexpr std::array<std::size_t, 3> four_texts{4, 4, 4};
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
-    const foundations::RecordViewSource next = [&file, &record, &records]() -> std::optional<std::string_view> {
-        if (!std::getline(file, record)) return std::nullopt;
-        ++records;
-        if (!record.empty() && record.back() == '\r') record.pop_back();
-        return record;
+    // The items of an atom as the layout places them: a record that ends before its last
+    // coordinate (z, item 11 of a PDB record, 6 of the others) or a last line cut inside a number
+    // is refused. Blank lines and END records between the atoms of the other layouts are passed over.
+    const std::span<const std::size_t> lengths =
+        pdb ? std::span<const std::size_t>(pdb_texts)
+            : code == "DIA" ? std::span<const std::size_t>(diamond_texts) : std::span<const std::size_t>(four_texts);
+    const std::optional<std::vector<foundations::ReadPlace>> places = format.find_read_places(pdb ? 13 : 7, lengths);
+    const std::size_t last_coordinate = pdb ? 10 : code == "DIA" ? 2 : 5;
+    foundations::ReadRecords taken;
+    bool atom_start = true;  // the next record begins an atom
+    const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
+        for (;;) {
+            if (!foundations::read_line(file, record, ended)) return std::nullopt;
+            ++records;
+            if (!pdb && atom_start && is_end_or_blank_record(record)) continue;
+            if (atom_start) taken.start(records);
+            atom_start = false;
+            taken.take(record.size(), ended);
+            return record;
+        }
+    };
+    // Whether the read of an atom gave it: a record that does not read ends the input, and so does
+    // the end of the file between atoms; within an atom (a layout of several records) the file was
+    // cut short.
+    const auto read_whole = [&](const foundations::FormatReadStatus& status) {
+        if (status.is_end_of_input() && !taken.lengths.empty()) {
+            coordinate_reading_error(file_name,
+                                     "Record " + std::to_string(taken.first) +
+                                         ": the file ends within the atom that begins there",
+                                     "ATMINP");
+        }
+        if (!status.is_read()) return false;
+        if (places) {
+            if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
+                coordinate_reading_error(file_name, *problem, "ATMINP");
+        }
+        return true;
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
     int added = 0;
@@ -279,13 +326,18 @@ void atminp(State& state) {
         Atom atom;
         std::array<double, 3> read{};  // the coordinates as the file holds them
         real b = 0.0f;
-        const std::size_t first = records + 1;  // the record this atom starts in
+        atom_start = true;
+        taken.start(records + 1);
         if (pdb) {
             const auto line = next();
             if (!line) break;
-            if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
-            const std::string kind = upper_left(text(fields[0]), 4);
+            const std::string kind = upper_left(std::string(line->substr(0, 4)), 4);
             if (kind != "ATOM" && kind != "HETA") continue;
+            if (places) {
+                if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
+                    coordinate_reading_error(file_name, *problem, "ATMINP");
+            }
+            if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
             const std::string raw = text(fields[2]);
             // Hydrogens: a name beginning with H, or with a blank and H.
             std::string raw_upper = raw;
@@ -301,7 +353,7 @@ void atminp(State& state) {
             for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[8 + k]);
             b = static_cast<real>(number(fields[12]));
         } else if (code == "DIA") {
-            if (!format.try_read_views(next, 7, fields, diamond_texts).is_read()) break;
+            if (!read_whole(format.try_read_views(next, 7, fields, diamond_texts))) break;
             for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[k]);
             b = static_cast<real>(number(fields[3]));
             atom.residue = upper_left(text(fields[4]), 4);
@@ -311,7 +363,7 @@ void atminp(State& state) {
         } else {
             const bool wh = code == "WH ";
             std::size_t first_number = 3;
-            if (!format.try_read_views(next, 7, fields, four_texts).is_read()) break;
+            if (!read_whole(format.try_read_views(next, 7, fields, four_texts))) break;
             if (wh) {
                 atom.residue = upper_left(text(fields[0]), 4);
                 atom.number = upper_left(text(fields[1]), 4);
@@ -324,7 +376,7 @@ void atminp(State& state) {
             for (std::size_t k = 0; k < 3; ++k) read[k] = number(fields[first_number + k]);
             b = static_cast<real>(number(fields[6]));
         }
-        check_coordinates(read, file_name, first, "ATMINP");
+        check_coordinates(read, file_name, taken.first, "ATMINP");
         std::array<real, 3> c{};
         for (std::size_t k = 0; k < 3; ++k) c[k] = static_cast<real>(read[k]);
         if (permute) c = permuted(state.corman.iperm, c);

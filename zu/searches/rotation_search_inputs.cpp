@@ -21,6 +21,7 @@
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/run_files.hpp"
@@ -192,7 +193,10 @@ bool reads_model_atom(const Format& format, std::string_view line, std::vector<f
 namespace rotation_search_parts {
 
 RefinedModelReader::RefinedModelReader(const State& state, std::istream& file)
-    : file_(file), format_(trimmed(state.corman.pdbfmt)) {}
+    : file_(file),
+      format_(trimmed(state.corman.pdbfmt)),
+      file_name_(trimmed(state.tfrftf.rf_file)),
+      places_(format_.find_read_places(13, pdb_texts)) {}
 
 bool RefinedModelReader::next(RefinedModelText& text) {
     text.records.clear();
@@ -238,15 +242,25 @@ bool RefinedModelReader::next(RefinedModelText& text) {
         return true;
     };
     std::string line;
-    while (std::getline(file_, line)) {
+    bool ended = true;
+    foundations::ReadRecords taken;
+    while (foundations::read_line(file_, line, ended)) {
         ++records_;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         const bool ter = line.size() == 3 ? opens_with(line, "TER") : opens_with(line, "TER ");
         if (ter || (holds_atom && opens_with(line, "REMA"))) {
             if (holds_atom) return close_model();
             continue;
         }
         if (!opens_with(line, "ATOM") && !opens_with(line, "HETA")) continue;
+        taken.start(records_);
+        taken.take(line.size(), ended);
+        if (places_) {
+            // The z coordinate is item 11 of the record.
+            if (const auto problem = foundations::find_cut_atom_record(*places_, 10, taken)) {
+                finished_ = true;
+                coordinate_reading_error(file_name_, *problem, "RFPCTF");
+            }
+        }
         if ((!holds_atom || each_read) && !reads_model_atom(format_, line, fields)) continue;
         if (each_read && text.count >= static_cast<std::size_t>(max_model_atoms)) {
             read_.too_many_atoms = true;

@@ -105,7 +105,9 @@ struct RefinedModelText {
 /// Reads a file of refined models model by model (ATOM and HETATM records; TER, a REMARK after
 /// atoms or the end of the file closes a model; a model without atoms is no model), keeping each
 /// model's records as text. It stops after model 1000 or at a model with too many atoms, as
-/// read_refined_model_records does, and writes nothing.
+/// read_refined_model_records does, and writes nothing. An atom record cut short (one that ends
+/// before its coordinates do, or a last line without its line end that stops inside a number)
+/// ends the run with the coordinate file's reading error.
 class RefinedModelReader {
 public:
     RefinedModelReader(const State& state, std::istream& file);
@@ -124,6 +126,9 @@ public:
 private:
     std::istream& file_;
     foundations::Format format_;
+    std::string file_name_;
+    /// Where the items of an atom record stand, for the records cut short.
+    std::optional<std::vector<foundations::ReadPlace>> places_;
     RefinedModelsRead read_;
     bool finished_ = false;
     std::size_t longest_model_ = 0;  ///< the longest text of a model read so far

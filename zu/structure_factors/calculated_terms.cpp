@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/read_limits.hpp"
@@ -68,8 +69,9 @@ bool in_lower_half(const Hkl& h) {
 constexpr std::array<std::string_view, 5> term_field_names{"h", "k", "l", "F", "phi"};
 
 /// What is wrong with the numbers of a record read as h, k, l, F and phi: an index beyond the
-/// integer range (a format may read it through an F or E field), an F whose square or a phase
-/// beyond single precision. Nothing when they can be taken; else the field (1..5) and why.
+/// integer range (a format may read it through an F or E field), an F whose square is beyond
+/// single precision, a phase larger than any angle a file holds. Nothing when they can be taken;
+/// else the field (1..5) and why.
 std::optional<std::pair<std::size_t, std::string>> term_problem(const std::vector<FormatField>& fields) {
     for (std::size_t i = 0; i < 5; ++i) {
         const double value = number(fields[i]);
@@ -79,6 +81,10 @@ std::optional<std::pair<std::size_t, std::string>> term_problem(const std::vecto
             return std::pair{i + 1, std::string("the value is beyond single precision")};
         if (i == 3 && !foundations::has_single_precision_square(value))
             return std::pair{i + 1, std::string("its square is beyond single precision")};
+        if (i == 4 && !foundations::is_within_phase_range(value))
+            return std::pair{i + 1, "the phase is larger than any angle a file holds (larger than " +
+                                        std::to_string(static_cast<long long>(foundations::largest_phase)) +
+                                        " degrees)"};
     }
     return std::nullopt;
 }
@@ -114,13 +120,17 @@ void sfread(State& state, int m, int isT, int isR) {
         file_error("reading", m, name);
     }
     std::size_t records = 0;  // records taken from the file
-    const foundations::RecordSource next = [&file, &records]() -> std::optional<std::string> {
+    foundations::ReadRecords taken;
+    const foundations::RecordSource next = [&file, &records, &taken]() -> std::optional<std::string> {
         std::string line;
-        if (!std::getline(file, line)) return std::nullopt;
+        bool ended = true;
+        if (!foundations::read_line(file, line, ended)) return std::nullopt;
         ++records;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        taken.take(line.size(), ended);
         return line;
     };
+    // Where the five items stand, for a last line cut short.
+    const std::optional<std::vector<foundations::ReadPlace>> places = format->find_read_places(5);
     const obsdat& data = state.obsdat;
     const double s2_low = 1.0 / (static_cast<double>(data.dmax) * data.dmax);
     const double s2_high = 1.0 / (static_cast<double>(data.dmin) * data.dmin);
@@ -129,8 +139,17 @@ void sfread(State& state, int m, int isT, int isR) {
     long long read = 0, rejected = 0;
     for (;;) {
         const std::size_t first = records + 1;  // the record this term starts in
+        taken.start(first);
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
         if (status.is_end_of_input()) break;
+        if (places && taken.last_unended) {
+            // A term the end of the file cut inside a number: the file was cut short.
+            const std::size_t length = taken.lengths.back();
+            if (const auto* cut = foundations::find_cut_field(*places, taken.lengths.size(), length))
+                file_error("reading", m, name,
+                           record_problem(records, cut->field, format_text,
+                                          foundations::describe_cut_of_field(*cut, length)));
+        }
         if (status.is_error())
             file_error("reading", m, name,
                        record_problem(first + status.record - 1, status.field, format_text, status.detail));

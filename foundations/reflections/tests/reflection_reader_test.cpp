@@ -388,6 +388,50 @@ TEST(ReflectionReader, ReflectionsOverTwoLinesAndAFileEndingWithinOne) {
     EXPECT_EQ(file.problem(), "Record 18002, field 4 (F) of format (3I4, /, 2F8.2): the file ends before it");
 }
 
+// A file whose writing stopped inside its last line: a number the last line stops inside is the
+// reading error, whether the reflection is read field by field or through the format over two
+// records; a last line that stops at a field boundary, or has its line end, reads as before.
+TEST(ReflectionReader, ALastLineWithoutItsEndThatStopsInsideANumberIsRefused) {
+    struct Case {
+        const char* format;
+        const char* text;     // the whole file, as written
+        const char* problem;  // empty: the file reads
+    };
+    const Case cases[] = {
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136",
+         "Record 2, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 17, inside the "
+         "field"},
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136\n", ""},
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136\r", ""},
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67", ""},
+        {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67    7.83\n   2   1   9\n  136.67    7",
+         "Record 4, field 5 (sig) of format (3I4, /, 2F8.2): F8.2, columns 9-16: the file ends after column 13, inside "
+         "the field"},
+        {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67    7.83\n   2   1   9\n  136.67", ""},
+        // Skipped columns hold no number.
+        {"(3I4, F8.2, 4X, F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67  ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchFolder folder;
+        const std::string path = (folder.path() / "cut.hkl").string();
+        std::ofstream(path, std::ios::binary) << c.text;
+        ReflectionFile file(path, c.format, false);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.start_pass());
+        Reflection r;
+        ASSERT_EQ(file.next(false, r), ReflectionFile::Status::reflection) << file.problem();
+        const auto second = file.next(false, r);
+        if (std::string(c.problem).empty()) {
+            ASSERT_EQ(second, ReflectionFile::Status::reflection) << file.problem();
+            EXPECT_EQ(file.next(false, r), ReflectionFile::Status::end);
+        } else {
+            ASSERT_EQ(second, ReflectionFile::Status::unreadable);
+            EXPECT_EQ(file.problem(), c.problem);
+        }
+    }
+}
+
 TEST(ReflectionReader, IndexBoxWidensToEveryIndex) {
     std::array<std::array<int, 3>, 2> box{{{9999, 9999, 9999}, {-999, -999, -999}}};
     widen(box, {3, -2, 5});

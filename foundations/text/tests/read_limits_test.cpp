@@ -45,6 +45,12 @@ TEST(ReadLimits, EachRangeAtItsEdges) {
         {is_within_coordinate_range, -1.0e308, false},
         {is_within_coordinate_range, infinity, false},
         {is_within_coordinate_range, not_a_number, false},
+        {is_within_phase_range, 100000.0, true},
+        {is_within_phase_range, -100000.0, true},
+        {is_within_phase_range, 100000.01, false},
+        {is_within_phase_range, 1.0e30, false},
+        {is_within_phase_range, infinity, false},
+        {is_within_phase_range, not_a_number, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.test(c.value), c.within) << c.value;
 }

@@ -103,13 +103,14 @@ TEST(AtomicModelReading, StoresNamesUpperCasedAndLeftJustifiedAndCentresTheCoord
     EXPECT_NE(r.print.str().find("Molecular center at       1.0000      2.0000      3.0000"), std::string::npos);
 }
 
-TEST(AtomicModelReading, ShortLinesReadAsBlankAndUnreadableNumbersAreCountedInOneWarning) {
+TEST(AtomicModelReading, ALineEndingAfterItsCoordinatesReadsBlankBAndUnreadableNumbersAreCountedInOneWarning) {
     Reading r;
     std::string bad = atom_line("ATOM", 2, " CB ", ' ', "ALA", 'A', 1, 1, 2, 3, 20);
     bad.replace(32, 3, "1x.");
     std::string bad_b = atom_line("ATOM", 3, " CG ", ' ', "ALA", 'A', 1, 1, 2, 3, 20);
     bad_b.replace(62, 2, "zz");
-    read_model(r, {"ATOM      1  CA  ALA A   1", bad, bad_b, "REMARK 1x.0 not an atom"});
+    read_model(r, {atom_line("ATOM", 1, " CA ", ' ', "ALA", 'A', 1, 1, 2, 3, 20).substr(0, 54), bad, bad_b,
+                   "REMARK 1x.0 not an atom"});
     ASSERT_EQ(r.model.natom, 1);
     EXPECT_FLOAT_EQ(r.model.xyzb[0][3], 30.0f);  // blank B is at most 2, so BZ
     EXPECT_EQ(r.found.unreadable_lines, 2);

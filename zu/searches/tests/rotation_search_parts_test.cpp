@@ -432,7 +432,7 @@ TEST(RefinedModels, CoordinatesBeyondAnyCrystalEndTheReading) {
         run.commands({"FUNC RFFI refined.pdb"});
         std::string text = "REMARK models\n" + atom_record("ATOM", " CA ", 1.0) + "\nTER\n";
         text += atom_record("ATOM", " CA ", 1.0) + "\n";
-        for (int r = 0; r < c.others; ++r) text += "ATOM      1  CA  ALA A   1       1.x00\n";
+        for (int r = 0; r < c.others; ++r) text += "ATOM      1  CA  ALA A   1       1.x00   2.000   3.000\n";
         std::string far = atom_record("ATOM", " CB ", 2.0);
         far.replace(30, 8, "1.0E+308");
         text += far + "\nTER\n";
@@ -471,7 +471,9 @@ TEST(RefinedModels, TheAtomLimitCountsOnlyRecordsThatHoldAtoms) {
         std::string text;
         const auto add_others = [&](int count) {
             for (int r = 0; r < count; ++r)
-                text += (r % 2 == 0 ? atom_record("ATOM", " HA ", 1.0) : "ATOM      1  CA  ALA A   1       1.x00") + "\n";
+                text += (r % 2 == 0 ? atom_record("ATOM", " HA ", 1.0)
+                                    : "ATOM      1  CA  ALA A   1       1.x00   2.000   3.000") +
+                        "\n";
         };
         add_others(c.others / 2);
         for (int a = 0; a < c.atoms; ++a) text += atom_record("ATOM", " CA ", 1.0) + "\n";

@@ -614,7 +614,10 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     crowded += "TER\n";
     std::string bad_record = small_model_records(4);
     bad_record.insert(bad_record.find("ATOM      4"),
-                      "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\nATOM  short\n");
+                      "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\n"
+                      "ATOM  short CA  ALA A   9       2.000   3.000   4.000  1.00 20.00           C\n");
+    std::string cut_record = small_model_records(11);
+    cut_record.insert(cut_record.find("ATOM      4"), "ATOM      9  CA  ALA A   9       2.000   3.0\n");
     std::string hydrogens;
     for (int a = 0; a < 6; ++a) {
         char line[100];
@@ -652,6 +655,9 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
         {"too many atoms in model 5 of 8", models(1, 4) + crowded + models(6, 8), 1, 4, fatal},
         // Read by a worker after every worker has searched models of its own.
         {"too many atoms in model 11 of 14", models(1, 10) + crowded + models(12, 14), 1, 10, fatal},
+        // A record without its whole coordinates ends the run in its model's turn.
+        {"a record cut short in model 11 of 14", models(1, 10) + cut_record + "TER\n" + models(12, 14), 1, 10,
+         " RFPCTF> *Fatal* Error reading coordinate file "},
     };
     for (const Case& c : cases) {
         std::ofstream("models.pdb", std::ios::binary) << c.file << "END\n";

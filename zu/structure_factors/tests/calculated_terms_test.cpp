@@ -151,6 +151,17 @@ TEST(Sfread, FilesThatCannotServeEndTheRun) {
          " SFREAD> Record 1, field 4 (F) of format (3I4, 2F8.2): its square is beyond single precision"},
         {"   1   0   1   10.00 1.0E+39\n", "", reading,
          " SFREAD> Record 1, field 5 (phi) of format (3I4, 2F8.2): the value is beyond single precision"},
+        // A phase no file holds, though single precision does (1.0E+30 was once read).
+        {"   1   0   1   10.00 1.0E+30\n", "", reading,
+         " SFREAD> Record 1, field 5 (phi) of format (3I4, 2F8.2): the phase is larger than any angle a file holds "
+         "(larger than 100000 degrees)"},
+        {"   1   0   1   10.00   30.00\n   1   0   2   10.00-100001.\n", "", reading,
+         " SFREAD> Record 2, field 5 (phi) of format (3I4, 2F8.2): the phase is larger than any angle a file holds "
+         "(larger than 100000 degrees)"},
+        // The last term cut inside its phase: the file ends without its line end.
+        {"   1   0   1   10.00   30.00\n   1   0   2   10.00   3", "", reading,
+         " SFREAD> Record 2, field 5 (phi) of format (3I4, 2F8.2): F8.2, columns 21-28: the file ends after column 24, "
+         "inside the field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format + "\n" + c.text);

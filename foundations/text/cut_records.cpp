@@ -1,0 +1,76 @@
+// Records that the end of a file cut short.
+#include "foundations/text/cut_records.hpp"
+
+#include <istream>
+#include <string>
+
+namespace foundations {
+
+bool read_line(std::istream& in, std::string& line, bool& ended) {
+    if (!std::getline(in, line)) return false;
+    // getline meets the end of the file only when the line has no line end; a carriage return
+    // left at the end is the first half of one.
+    ended = !in.eof();
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        ended = true;
+    }
+    return true;
+}
+
+const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length) {
+    for (const ReadPlace& field : places) {
+        if (!field.is_number || field.record != record) continue;
+        if (field.place.position < length && length < field.place.position + field.place.width) return &field;
+    }
+    return nullptr;
+}
+
+namespace {
+
+/// "F8.2, columns 13-20".
+std::string field_columns(const ReadPlace& field) {
+    return field.descriptor + ", columns " + std::to_string(field.place.position + 1) + "-" +
+           std::to_string(field.place.position + field.place.width);
+}
+
+}  // namespace
+
+std::string describe_cut(const ReadPlace& field, std::size_t length) {
+    return "the file ends after column " + std::to_string(length) + ", inside field " +
+           std::to_string(field.field) + " (" + field_columns(field) + ")";
+}
+
+std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
+    return field_columns(field) + ": the file ends after column " + std::to_string(length) +
+           ", inside the field";
+}
+
+std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
+                                                const ReadRecords& records) {
+    if (!records.last_unended || records.lengths.empty()) return std::nullopt;
+    const std::size_t last = records.lengths.size();
+    const ReadPlace* cut = find_cut_field(places, last, records.lengths.back());
+    if (cut == nullptr) return std::nullopt;
+    return "Record " + std::to_string(records.first + last - 1) + ": " +
+           describe_cut(*cut, records.lengths.back());
+}
+
+std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
+                                                std::size_t last_coordinate, const ReadRecords& records) {
+    if (last_coordinate < places.size()) {
+        const ReadPlace& z = places[last_coordinate];
+        const std::size_t end = z.place.position + z.place.width;
+        if (z.record >= 1 && z.record <= records.lengths.size() && records.lengths[z.record - 1] < end) {
+            const std::size_t length = records.lengths[z.record - 1];
+            const std::string ends = length == 0 ? "the record is empty: its coordinates end"
+                                                 : "the record ends after column " + std::to_string(length) +
+                                                       ", before the end of its coordinates";
+            return "Record " + std::to_string(records.first + z.record - 1) + ": " + ends + " in column " +
+                   std::to_string(end);
+        }
+    }
+    return find_cut_last_record(places, records);
+}
+
+}  // namespace foundations

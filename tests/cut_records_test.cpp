@@ -1,0 +1,281 @@
+// The table of files cut short: each fixed-column reader of kova and zu, run as a whole program on
+// a small job whose input file ends inside its last record (a full disk, an interrupted copy), or
+// holds blank lines and END records between or after its atoms. A last line without its line end
+// that stops inside a number the reader takes is refused naming the file and record; one that
+// stops at a field boundary, or has its line end, reads as it always has. An atom record that ends
+// before its coordinates do is refused with or without its line end; blank lines and END records
+// are no atoms.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_runs::file_text;
+using program_runs::run_program;
+
+// Three atoms in each of zu's layouts besides PDB, as its writer lays them out.
+const std::string wh_atoms =
+    "   ALA    1N      1.00000   2.00000   3.00000  20.00000\n"
+    "   ALA    1CA     2.00000   3.00000   4.00000  20.00000\n"
+    "   ALA    1C      3.00000   4.00000   5.00000  20.00000\n";
+const std::string diamond_atoms =
+    "    36.000    40.000    44.000    90.000    90.000    90.000\n"
+    "Cut coordinates\n"
+    "Column Headers ... \n"
+    "     1.000     2.000     3.000    20.000                         ALA   1   N   \n"
+    "     2.000     3.000     4.000    20.000                         ALA   1   CA  \n"
+    "     3.000     4.000     5.000    20.000                         ALA   1   C   \n";
+const std::string user_atoms =
+    "N   ALA    1     1.000     2.000     3.000    20.000\n"
+    "CA  ALA    1     2.000     3.000     4.000    20.000\n"
+    "C   ALA    1     3.000     4.000     5.000    20.000\n";
+const std::string user_two_records =
+    "N   ALA    1\n     1.000     2.000     3.000    20.000\n"
+    "CA  ALA    1\n     2.000     3.000     4.000    20.000\n"
+    "C   ALA    1\n     3.000     4.000     5.000    20.000\n";
+
+// The jobs: each reads its file named FILE.
+const std::string kova_reflections =
+    "ACEL 36 40 44 90 90 90\nASYM P212121\nAOBS FILE\nRESO 10 5\nRADI 18\n"
+    "SLIM 1 0 40 10\nSLIM 2 0 40 10\nSLIM 3 0 40 10\nSTOP\n";
+const std::string kova_pelo = "SLIM 1 0 40 10\nSLIM 2 0 40 10\nSLIM 3 0 40 10\nPELO FILE\nPEAK 3 10\nSTOP\n";
+const std::string kova_model =
+    "CROS T\nACEL 60 60 60 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\nBCEL 36 40 44 90 90 90\n"
+    "BSYM P212121\nBOBS p212121.hkl\nBFOR (3I4, 2F8.2)\nRESO 10 5\nRADI 18\nSLIM 1 0 40 10\n"
+    "SLIM 2 30 70 10\nSLIM 3 90 130 10\nPEAK 3 5\nCOOR IN FILE\nP1PC 1 1\nSTOP\n";
+const std::string zu_reflections =
+    "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS FILE\nCOOR FO PDB\nCOOR IN model.pdb\n"
+    "COOR FL T\nFUNC SFCA\nSTOP\n";
+const std::string zu_terms =
+    "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FC FILE (3I4, F8.2, 8X, F8.2)\n"
+    "COOR FL T\nFUNC SFCA\nSTOP\n";
+const std::string zu_refined_models =
+    "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
+    "COOR FL R\nFUNC RFPC\nFUNC RFFI FILE\nSTOP\n";
+const std::string zu_differences =
+    "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
+    "COOR FL R\nFUNC RFPC\nFUNC RFFI model_turned.pdb\nFUNC DIFF FILE\nSTOP\n";
+std::string zu_coordinates(std::string_view layout) {
+    return "CELL 36 40 44 90 90 90\nCOOR FO " + std::string(layout) + "\nCOOR IN FILE\nSTOP\n";
+}
+
+constexpr std::size_t whole = std::string::npos;
+
+struct Case {
+    std::string name;
+    bool kova;
+    std::string job;
+    std::string file;    // its name in the job
+    std::string source;  // the file whole: a data file's name, or its text when it holds a line end
+    std::size_t from_end = 0;      // the line cut: the last (0), the one before it (1), ...
+    std::size_t columns = whole;   // the columns of that line kept; nothing after them
+    std::string_view ending = "";  // what follows them
+    int status = 0;
+    std::string_view expected;  // a line of the terminal log or the print file holds this
+};
+
+// What a read gives (in its print file), and what a refusal says (on the terminal).
+constexpr std::string_view kova_all_read = "      284 reflections total were read in";
+constexpr std::string_view zu_all_read = "      284 reflections total were read in";
+constexpr std::string_view pelo_read = "Maximum value of the map is";
+constexpr std::string_view model_read = "  248 atoms read in for model";
+constexpr std::string_view zu_model_read = "  248 atoms read in for molecule #1";
+constexpr std::string_view three_read = "    3 atoms read in for molecule #1";
+constexpr std::string_view terms_read = "283 calculated structure factors kept for molecule # 1";
+constexpr std::string_view models_searched = " ZUMAIN> Program finished successfully.";
+
+const std::vector<Case> cases = {
+    // kova's reflection reader (crystals A, B, C), "(3I4, 3F8.2)": the last record
+    // "   1   3   8  162.25    9.11  120.03" cut inside F, after it, after sigma, and with its line end.
+    {"kova_reflections_inside_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 17, "", 1,
+     " FOBSIN> Record 284, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 17, "
+     "inside the field"},
+    {"kova_reflections_after_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 0, kova_all_read},
+    {"kova_reflections_after_sigma", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 28, "", 0, kova_all_read},
+    {"kova_reflections_inside_phase", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 33, "", 0, kova_all_read},
+    {"kova_reflections_inside_F_with_line_end", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 17, "\n", 0,
+     kova_all_read},
+    {"kova_reflections_inside_h", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 3, "", 1,
+     " FOBSIN> Record 284, field 1 (h) of format (3I4, 3F8.2): I4, columns 1-4: the file ends after column 3, "
+     "inside the field"},
+    // zu's observed reflections, "(3i4, 2f8.2)".
+    {"zu_reflections_inside_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "", 1,
+     " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
+     "25, inside the field"},
+    {"zu_reflections_after_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 28, "", 0, zu_all_read},
+    {"zu_reflections_inside_sigma_with_line_end", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "\r\n", 0,
+     zu_all_read},
+    // kova's PELO maps, "(3f10.2, f20.4)": "     40.00     40.00     40.00            108.6824".
+    {"pelo_inside_second_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 18, "", 1,
+     " PELOIN> Record 125: the file ends after column 18, inside field 2 (F10.2, columns 11-20)"},
+    {"pelo_inside_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "", 1,
+     " PELOIN> Record 125: the file ends after column 45, inside field 4 (F20.4, columns 31-50)"},
+    {"pelo_after_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 50, "", 0, pelo_read},
+    {"pelo_inside_value_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "\n", 0, pelo_read},
+    // kova's model file (COOR IN of P1PC): the last atom record
+    // "ATOM    248  NZ  LYS A  30     -14.912   7.993   6.023  1.00 41.61           N".
+    {"kova_model_inside_x", true, kova_model, "search.pdb", "model.pdb", 1, 36, "", 1,
+     " ATMINP> Record 248: the record ends after column 36, before the end of its coordinates in column 54"},
+    {"kova_model_inside_x_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 36, "\nEND\n", 1,
+     " ATMINP> Record 248: the record ends after column 36, before the end of its coordinates in column 54"},
+    {"kova_model_after_record_name", true, kova_model, "search.pdb", "model.pdb", 1, 5, "", 1,
+     " ATMINP> Record 248: the record ends after column 5, before the end of its coordinates in column 54"},
+    {"kova_model_inside_B", true, kova_model, "search.pdb", "model.pdb", 1, 63, "", 1,
+     " ATMINP> Record 248: the file ends after column 63, inside field 13 (F6.2, columns 61-66)"},
+    {"kova_model_after_z", true, kova_model, "search.pdb", "model.pdb", 1, 54, "", 0, model_read},
+    {"kova_model_inside_B_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 63, "\n", 0, model_read},
+    // zu's coordinate files in each layout.
+    {"zu_pdb_inside_z", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 50, "", 1,
+     " ATMINP> Record 248: the record ends after column 50, before the end of its coordinates in column 54"},
+    {"zu_pdb_after_record_name_with_line_end", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 5, "\nEND\n",
+     1, " ATMINP> Record 248: the record ends after column 5, before the end of its coordinates in column 54"},
+    {"zu_pdb_inside_occupancy", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 57, "", 1,
+     " ATMINP> Record 248: the file ends after column 57, inside field 12 (F6.2, columns 55-60)"},
+    {"zu_pdb_after_B", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 66, "", 0, zu_model_read},
+    {"zu_pdb_blank_lines_and_end", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 0, whole, "\n\n   \nEND\n",
+     0, zu_model_read},
+    {"zu_wh_inside_y", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 30, "", 1,
+     " ATMINP> Record 3: the record ends after column 30, before the end of its coordinates in column 45"},
+    {"zu_wh_inside_y_with_line_end", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 30, "\n", 1,
+     " ATMINP> Record 3: the record ends after column 30, before the end of its coordinates in column 45"},
+    {"zu_wh_inside_names", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 6, "", 1,
+     " ATMINP> Record 3: the record ends after column 6, before the end of its coordinates in column 45"},
+    {"zu_wh_inside_B", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 50, "", 1,
+     " ATMINP> Record 3: the file ends after column 50, inside field 7 (F10.5, columns 46-55)"},
+    {"zu_wh_after_z", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "", 0, three_read},
+    {"zu_wh_blank_lines_and_end", false, zu_coordinates("WH"), "in.wh", "\n" + wh_atoms, 0, whole, "\n\nEND\n", 0,
+     three_read},
+    {"zu_diamond_inside_x", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 7, "", 1,
+     " ATMINP> Record 6: the record ends after column 7, before the end of its coordinates in column 30"},
+    {"zu_diamond_inside_B", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 35, "", 1,
+     " ATMINP> Record 6: the file ends after column 35, inside field 4 (F10.3, columns 31-40)"},
+    {"zu_diamond_inside_atom_name", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 77, "", 0, three_read},
+    {"zu_diamond_blank_lines", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, whole, "\n  \n", 0,
+     three_read},
+    {"zu_user_inside_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 40, "", 1,
+     " ATMINP> Record 3: the record ends after column 40, before the end of its coordinates in column 42"},
+    {"zu_user_after_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 42, "", 0, three_read},
+    {"zu_user_blank_lines_and_end", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, whole, "\nend\n\n", 0,
+     three_read},
+    // A user layout of two records an atom: the file ends after the names of the last atom.
+    {"zu_user_two_records_names_only", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 1,
+     whole, "\n", 1, " ATMINP> Record 5: the file ends within the atom that begins there"},
+    {"zu_user_two_records_inside_y", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, 15,
+     "", 1, " ATMINP> Record 6: the record ends after column 15, before the end of its coordinates in column 30"},
+    {"zu_user_two_records_whole", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, whole,
+     "\n\n", 0, three_read},
+    // zu's file of refined models (FUNC RFPC): the last atom record of the model, cut.
+    {"zu_refined_models_inside_y", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 42, "", 1,
+     " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},
+    {"zu_refined_models_inside_B", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 64, "", 1,
+     " RFPCTF> Record 248: the file ends after column 64, inside field 13 (F6.2, columns 61-66)"},
+    {"zu_refined_models_inside_B_with_line_end", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 64,
+     "\n", 0, models_searched},
+    // zu's difference coefficients (FUNC DIFF), "(3i4, 2f8.2)": h, k, l and the coefficient.
+    {"zu_differences_inside_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16, "", 1,
+     " DIFINP> Record 284: the file ends after column 16, inside field 4 (F8.2, columns 13-20)"},
+    {"zu_differences_after_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 20, "", 0,
+     models_searched},
+    {"zu_differences_inside_coefficient_with_line_end", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16,
+     "\n", 0, models_searched},
+    // zu's calculated structure factors (COOR FC), read here as "(3I4, F8.2, 8X, F8.2)": the phase
+    // stands in columns 29-36, after the skipped sigma.
+    {"zu_terms_inside_phase", false, zu_terms, "terms.fc", "p212121.hkl", 0, 31, "", 1,
+     " SFREAD> Record 284, field 5 (phi) of format (3I4, F8.2, 8X, F8.2): F8.2, columns 29-36: the file ends after "
+     "column 31, inside the field"},
+    {"zu_terms_inside_skipped_sigma", false, zu_terms, "terms.fc", "p212121.hkl", 0, 25, "", 0, terms_read},
+    {"zu_terms_inside_phase_with_line_end", false, zu_terms, "terms.fc", "p212121.hkl", 0, 31, "\n", 0, terms_read},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+/// The text of a case's file whole: a data file of the crystal table, the PELO map of the
+/// missing-input table, or the text given.
+std::string source_text(const std::string& source) {
+    if (source.find('\n') != std::string::npos) return source;
+    if (source == "PELOMAP") return file_text(fs::path(MISSING_INPUT_DATA) / source);
+    return file_text(fs::path(CRYSTAL_TABLE_DATA) / source);
+}
+
+/// The file of a case: its source with the chosen line cut and what follows it.
+std::string damaged_file(const Case& c) {
+    const std::string text = source_text(c.source);
+    // The line starts of the text (which ends with a line end).
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) starts.push_back(at);
+    const std::size_t start = starts[starts.size() - 1 - c.from_end];
+    const std::size_t end = text.find('\n', start);
+    return text.substr(0, start) + text.substr(start, std::min(end - start, c.columns)) + std::string(c.ending);
+}
+
+class CutRecords : public testing::TestWithParam<Case> {};
+
+TEST_P(CutRecords, AreRefusedOrReadAsBefore) {
+    const Case& c = GetParam();
+    std::string pattern = (fs::temp_directory_path() / "cut_records_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    for (const char* name : {"p212121.hkl", "box.hkl", "model.pdb", "model_turned.pdb"})
+        fs::copy_file(fs::path(CRYSTAL_TABLE_DATA) / name, folder / name);
+    std::ofstream(folder / c.file, std::ios::binary) << damaged_file(c);
+    std::string job = "PRIN job.prt\n" + c.job;
+    program_runs::replace_all(job, "FILE", c.file);
+    std::ofstream(folder / "job.com") << job;
+
+    const auto run = run_program(c.kova ? KOVA_PROGRAM : ZU_PROGRAM, folder, folder / "job.com", folder / "job.log",
+                                 folder / "job.err");
+    const std::string log = file_text(folder / "job.log");
+    const std::string listing = log + file_text(folder / "job.prt");
+    EXPECT_FALSE(run.signalled) << run.signal;
+    EXPECT_EQ(run.status, c.status) << log;
+    EXPECT_NE(listing.find(c.expected), std::string::npos) << "no " << c.expected << " in\n" << log;
+    if (c.status != 0) {
+        // The message names the file.
+        EXPECT_NE(log.find("> *Fatal* Error reading"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.file), std::string::npos) << log;
+        EXPECT_EQ(log.find("Program finished successfully."), std::string::npos) << log;
+    }
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+// The shipped P1PC job (examples/1cbs/refine.com) with its search model without the last 60 bytes,
+// which end inside the OXT record: that atom was read at the origin.
+TEST(CutRecords, TheShippedSearchModelCutShortEndsTheP1pcJob) {
+    std::string pattern = (fs::temp_directory_path() / "cut_records_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    for (const char* name : {"model_p1box.hkl", "1cbs_fobs.hkl"})
+        fs::copy_file(fs::path(EXAMPLE_DATA) / name, folder / name);
+    const std::string model = file_text(fs::path(EXAMPLE_DATA) / "1cbs_search_model.pdb");
+    ASSERT_EQ(model.substr(model.size() - 83), "ATOM   1091  OXT GLU A 137       9.903  17.424   4.665  1.00 22.23"
+                                               "           O\nEND\n");
+    std::ofstream(folder / "1cbs_search_model.pdb", std::ios::binary) << model.substr(0, model.size() - 60);
+    const auto run = run_program(KOVA_PROGRAM, folder, fs::path(EXAMPLE_JOBS) / "refine.com", folder / "job.log",
+                                 folder / "job.err");
+    const std::string log = file_text(folder / "job.log");
+    EXPECT_FALSE(run.signalled);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(log.find(" ATMINP> *Fatal* Error reading input atomic coordinate file 1cbs_search_model.pdb\n"
+                       " ATMINP> Record 1093: the record ends after column 23, before the end of its coordinates in "
+                       "column 54\n PROGRAM ABORT\n"),
+              std::string::npos)
+        << log;
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+std::string test_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, CutRecords, testing::ValuesIn(cases), test_name);
+
+}  // namespace
