@@ -48,7 +48,7 @@ int run_merido(State& state) {
                 }
                 continue;
             }
-            if (read == LineRead::read_error) foundations::raise_command_input_error(" MERIDO> ");
+            if (read == LineRead::read_error) foundations::raise_command_input_error(" MERIDO> ", true);
             static const Format bye("(' MERIDO> ','Bye! Hope to see you soon.')");
             bye.write(state.out);
             return 0;

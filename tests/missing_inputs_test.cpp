@@ -2,7 +2,8 @@
 // (crystal_systems/jobs, and missing_inputs/ for crystal C and an imported PELO map), each run with
 // one of its input files left out: its command line dropped, its file name left off (PEAK, PELO),
 // for the toggles AOBS and BOBS the command given twice, which switches it off again, or AFIT and
-// BFIT given in place of AOBS and BOBS (they name the data but read none). Such a
+// BFIT given in place of AOBS and BOBS (they name the data but read none); for zu, also a model's
+// flag left out, so that no molecule is the one the task needs. Such a
 // run must end by a message that names what is missing, with status 1: never by a signal, never
 // with status 0. The few inputs that a task documents as optional are rows of their own, ending
 // with status 0 the way their manual page says.
@@ -59,6 +60,9 @@ constexpr std::string_view no_b = " SEARCH> *Fatal* No reflection file has been 
 constexpr std::string_view no_model = " ATMINP> *Fatal* Error opening input atomic coordinate file model.pdb";
 constexpr std::string_view zu_no_fobs = " CHEKIN> *Fatal* No reflection file available for the search";
 constexpr std::string_view zu_no_model = " CHEKIN> *Warning* No information available for molecule # 1.";
+constexpr std::string_view zu_no_searched = " CHEKIN> *Warning* No molecule with R flags. Search will not be done.";
+constexpr std::string_view zu_nothing_to_pack =
+    " PAKING> *Warning* No atoms for the Ca contact test and the sphere test is off (SIZE): no packing search";
 constexpr std::string_view zu_no_rf = " RFTFUN> *Fatal* Error opening file containing RF information";
 constexpr std::string_view finished = "Program finished successfully.";
 constexpr std::string_view kova_finished = " KOVA  > Program finished successfully.";
@@ -166,15 +170,21 @@ const std::vector<Case> cases = {
     // zu: grid and Fourier translation functions
     {"zu_f1f1", "FOBS", drop, zu_no_fobs},
     {"zu_f1f1", "COOR IN", drop, zu_no_model},
+    {"zu_f1f1", "COOR FL", drop, zu_no_searched},
     {"zu_f2f2", "FOBS", drop, zu_no_fobs},
+    {"zu_f2f2", "COOR IN", drop, zu_no_model},
+    {"zu_fofc", "FOBS", drop, zu_no_fobs},
     {"zu_fofc", "COOR IN", drop, zu_no_model},
     {"zu_ioic", "FOBS", drop, zu_no_fobs},
+    {"zu_ioic", "COOR IN", drop, zu_no_model},
     {"zu_popc", "FOBS", drop, zu_no_fobs},
     {"zu_popc", "COOR IN", drop, zu_no_model},
+    {"zu_popc", "COOR FL", drop, zu_no_searched},
     {"zu_eoec", "FOBS", drop, zu_no_fobs},
     {"zu_eoec", "COOR IN", drop, zu_no_model},
     {"zu_ecec", "FOBS", drop, zu_no_fobs},
     {"zu_ecec", "COOR IN", drop, zu_no_model, 1, 2},
+    {"zu_ecec", "COOR FL", drop, zu_no_searched, 1, 2},
     // Optional: the fixed molecule of ECEC left out is retired with a warning naming it, and the
     // POPC function runs instead, as ECEC does without a fixed molecule.
     {"zu_ecec", "COOR IN", drop, " CHEKIN> *Warning* No information available for molecule # 2.", 0},
@@ -182,17 +192,29 @@ const std::vector<Case> cases = {
     {"zu_rfma", "FOBS", drop, zu_no_fobs},
     {"zu_rfma", "COOR IN", drop, zu_no_model},
     {"zu_rfma", "FUNC RFFI", drop, zu_no_rf},
+    {"zu_rfma", "COOR FL", drop, zu_no_searched},
+    {"zu_rfpe", "FOBS", drop, zu_no_fobs},
+    {"zu_rfpe", "COOR IN", drop, zu_no_model},
     {"zu_rfpe", "FUNC RFFI", drop, zu_no_rf},
+    {"zu_rfpc", "FOBS", drop, zu_no_fobs},
+    {"zu_rfpc", "COOR IN", drop, zu_no_model},
     {"zu_rfpc", "FUNC RFFI", drop, zu_no_rf},
     {"zu_rotf", "FOBS", drop, zu_no_fobs},
     {"zu_rotf", "COOR IN", drop, zu_no_model},
+    {"zu_rotf", "COOR FL", drop, zu_no_searched},
     // zu: structure factors (optional observations: the indices are generated), packing, contacts,
     // salt bridges, a map read back
     {"zu_sfca", "FOBS", drop, " CHEKIN> No reflection input for structure factor calculation.", 0},
     {"zu_sfca", "COOR IN", drop, " ZUMAIN> *Warning* No molecule with R or T flag carries information."},
-    // The packing search of a molecule without atoms tests its sphere alone.
+    {"zu_sfca", "COOR FL", drop, " ZUMAIN> *Warning* No molecule with R or T flag carries information."},
+    // The packing search of a molecule without atoms, or of none, tests its sphere alone and
+    // prints that map; with the sphere test off as well it has nothing to test.
     {"zu_pack", "COOR IN", drop, " GTCART> *Warning* No atoms found in molecule with R flag", 0},
+    {"zu_pack", "COOR FL", drop, " GTCART> *Warning* No atoms found in molecule with R flag", 0},
+    {"zu_pack_contacts", "COOR IN", drop, zu_nothing_to_pack},
+    {"zu_pack_contacts", "COOR FL", drop, zu_nothing_to_pack},
     {"zu_cont", "COOR IN", drop, " CONTCT> *Warning* No Ca atoms with T flags found"},
+    {"zu_cont", "COOR FL", drop, " CONTCT> *Warning* No Ca atoms with T flags found"},
     {"zu_salt", "COOR IN", drop, " SLTBRG> *Warning* No atoms to test in molecule 1: no salt bridges listed"},
     // A run that asks for no task at all ends without a word.
     {"zu_peak_map", "PEAK", no_name, "", 0},

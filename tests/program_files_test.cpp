@@ -245,16 +245,18 @@ TEST(ProgramFiles, InputsThatCannotBeRead) {
 
 // Standard input that cannot be read (a folder) is a read error, never an empty command file: a
 // fatal end with status 1 in every program. Regression: the programs ran on no commands, kova and
-// zu to their normal end, merido with its farewell and status 0.
+// zu to their normal end, merido with its farewell and status 0. The line before the message is
+// laid out as each program's fatal messages are: kova's empty line, none in zu (which wrote one),
+// and the end of merido's prompt.
 TEST(ProgramFiles, StandardInputThatCannotBeRead) {
     struct Case {
         std::string program;
-        std::string message;
+        std::string message;  // with the end of the line before
     };
     const Case cases[] = {
-        {KOVA_PROGRAM, " KOVA  > *Fatal* Error reading the commands from standard input"},
-        {ZU_PROGRAM, " ZUMAIN> *Fatal* Error reading the commands from standard input"},
-        {MERIDO_PROGRAM, " MERIDO> *Fatal* Error reading the commands from standard input"},
+        {KOVA_PROGRAM, " KOVA  > \n\n KOVA  > *Fatal* Error reading the commands from standard input"},
+        {ZU_PROGRAM, " ZUMAIN> \n ZUMAIN> *Fatal* Error reading the commands from standard input"},
+        {MERIDO_PROGRAM, " MERIDO> \n MERIDO> *Fatal* Error reading the commands from standard input"},
     };
     int n = 0;
     for (const Case& c : cases) {

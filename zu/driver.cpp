@@ -124,8 +124,8 @@ void run_calculating_task(State& state) {
 
 /// Tasks 2 to 4, which need only the models: the contact listing, the packing search or the salt
 /// bridges, whichever comes first. False when none of them is asked for (or a stored map's peaks
-/// come first). A packing search refused for a molecule larger than the cell ends as a failed run;
-/// a listing without atoms to look at has produced nothing.
+/// come first). A packing search refused (a molecule larger than the cell, or nothing to test) ends
+/// as a failed run; a listing without atoms to look at has produced nothing.
 bool run_model_task(State& state) {
     const cntrol& flags = state.cntrol;
     if (flags.peak_map) return false;

@@ -38,7 +38,7 @@ void read_run_commands(ProgramRun& run, std::istream& input, std::string_view pr
                        parsin& words, const CommandInterpreter& interpret) {
     const ParserOptions options{variant, &run.terminal, &run.echo};
     read_command_lines(input, run.terminal, prefix, options, words, interpret);
-    if (has_read_error(input)) raise_command_input_error(prefix);
+    if (has_read_error(input)) raise_command_input_error(prefix, variant != CommandVariant::translation);
 }
 
 }  // namespace foundations

@@ -47,7 +47,9 @@ int batch_program_main(int argc, char** argv, std::string_view usage, std::strin
 
 /// The command loop of a run: read_command_lines on the run's terminal, echoing into its command
 /// echo as the program's `variant`, with warnings under its message `prefix`. Input that stops at
-/// a read error (standard input a folder) ends the run with raise_command_input_error.
+/// a read error (standard input a folder) ends the run with raise_command_input_error, after an
+/// empty line in the rotation-function program only (the translation-function program's fatal
+/// messages have none).
 void read_run_commands(ProgramRun& run, std::istream& input, std::string_view prefix, CommandVariant variant,
                        parsin& words, const CommandInterpreter& interpret);
 

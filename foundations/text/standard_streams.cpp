@@ -18,10 +18,12 @@ bool has_read_error(const std::istream& input) {
     return input.rdbuf() == std::cin.rdbuf() && std::ferror(stdin) != 0;
 }
 
-void raise_command_input_error(std::string_view prefix) {
-    static const Format message(
+void raise_command_input_error(std::string_view prefix, bool line_end_first) {
+    static const Format after_line_end(
         "(/, a, '*Fatal* Error reading the commands from standard input', /, ' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines(message.render({std::string(prefix)})));
+    static const Format message("(a, '*Fatal* Error reading the commands from standard input', /, ' PROGRAM ABORT')");
+    const Format& chosen = line_end_first ? after_line_end : message;
+    raise_fatal(FatalKind::terminate, split_lines(chosen.render({std::string(prefix)})));
 }
 
 bool confirm_terminal_log(std::ostream& terminal, std::ostream& errors, std::string_view prefix) {

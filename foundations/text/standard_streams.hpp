@@ -12,9 +12,11 @@ namespace foundations {
 /// given as standard input reads as such an error, never as an empty command file.
 bool has_read_error(const std::istream& input);
 
-/// The fatal end of a run whose commands could not be read: "(/, a, '*Fatal* Error reading the
-/// commands from standard input', /, ' PROGRAM ABORT')" with the program's message prefix.
-[[noreturn]] void raise_command_input_error(std::string_view prefix);
+/// The fatal end of a run whose commands could not be read: "(a, '*Fatal* Error reading the
+/// commands from standard input', /, ' PROGRAM ABORT')" with the program's message prefix, after a
+/// line end of its own when `line_end_first`: kova's fatal messages begin with an empty line, and
+/// merido's prompt waits for the end of its line; zu's fatal messages have none.
+[[noreturn]] void raise_command_input_error(std::string_view prefix, bool line_end_first);
 
 /// True when `terminal` took every write (flushed here); otherwise "(a, '*Fatal* Error writing the
 /// terminal log on standard output')" with the program's message prefix goes to `errors`, and the

@@ -3,12 +3,14 @@
 // the model store at once.
 #include "zu/commands/coordinate_commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "zu/commands/command_words.hpp"
 #include "zu/models/model_files.hpp"
@@ -56,11 +58,28 @@ bool read_vector(const CommandWords& words, std::array<real, 3>& vector) {
     return true;
 }
 
+/// Whether the numbers of words `first` to `last` are ones a coordinate file could hold (angles
+/// and matrix elements too); otherwise the option is refused with a warning and its settings stay
+/// as they were.
+bool are_within_coordinate_range(State& state, const CommandWords& words, int first, int last,
+                                 std::string_view option) {
+    for (int k = first; k <= std::min(last, words.count()); ++k) {
+        if (foundations::is_within_coordinate_range(words.real_value(k))) continue;
+        static const Format warning("(' CORINT> *Warning* ','Values beyond ',i6,'  > COOR ',a,'   IGNORED')");
+        warning.write(state.terminal, {static_cast<int>(foundations::largest_coordinate), option});
+        return false;
+    }
+    return true;
+}
+
 void option_rotate(State& state, const CommandWords& words) {
     corman& settings = state.corman;
     if (words.count() < 5) return;
     const char type = words.count() >= 6 ? words.letter(6) : 'E';
     if (type == 'M' && words.count() >= 12) {
+        if (!are_within_coordinate_range(state, words, 3, 5, "RO") ||
+            !are_within_coordinate_range(state, words, 7, 12, "RO"))
+            return;
         // A rotation matrix row by row (words 3 to 5, then 7 to 12), kept as its Eulerian angles
         // in the Euler convention in force; the rotation centre stays as it was.
         static constexpr std::array<int, 9> word_of{3, 4, 5, 7, 8, 9, 10, 11, 12};
@@ -90,6 +109,9 @@ void option_rotate(State& state, const CommandWords& words) {
         atmrot(state);
         return;
     }
+    if (!are_within_coordinate_range(state, words, 3, 5, "RO") ||
+        (words.count() >= 9 && !are_within_coordinate_range(state, words, 7, 9, "RO")))
+        return;
     for (int k = 0; k < 3; ++k) settings.rotang[static_cast<std::size_t>(k)] = words.real_value(k + 3);
     settings.rottyp = std::string(1, type);
     settings.rotcen[0] = -10000.0f;
@@ -187,6 +209,7 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
         const real b = value();
         if (b > 0.0f && b < 50.0f) (option == "BO" ? settings.bover : settings.bzero) = b;
     } else if (option == "CE") {
+        if (words.count() >= 5 && !are_within_coordinate_range(state, words, 3, 5, "CE")) return;
         settings.cenpos = {0.0f, 0.0f, 0.0f};
         read_vector(words, settings.cenpos);
         store_vector_type(state, words);
@@ -236,6 +259,7 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     } else if (option == "TO") {
         // accepted; no effect
     } else if (option == "TR") {
+        if (!are_within_coordinate_range(state, words, 3, 5, "TR")) return;
         if (!read_vector(words, settings.trnvec)) return;
         store_vector_type(state, words);
         atmtrn(state);

@@ -15,6 +15,7 @@
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "zu/data/asymmetric_unit.hpp"
 #include "zu/crystal/cells.hpp"
 #include "zu/state/print_file.hpp"
@@ -393,6 +394,21 @@ void fobsin(State& state) {
         sum_i += io;
         sum_i2 += io * io;
         data.packed_index[i] = pakhkl(r.hkl, shell, 0);
+    }
+    // The squares of the intensities are summed for the statistics and the scores: a power (or a
+    // B correction) that takes them beyond single precision would fill the listings with
+    // Infinity and NaN, so the run ends here.
+    if (!foundations::has_single_precision_square(std::sqrt(sum_i2))) {
+        if (data.bcor > 10.0f) {
+            static const Format message(
+                "(' FOBSIN> *Fatal* ','Intensities beyond single precision with POWE [',f7.2,'] and BCOR [',f5.1,']',/,"
+                "' PROGRAM ABORT')");
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(message.render({data.power, data.bcor})));
+        }
+        static const Format message(
+            "(' FOBSIN> *Fatal* ','Intensities beyond single precision with POWE [',f7.2,']',/,' PROGRAM ABORT')");
+        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({data.power})));
     }
     if (sum_f < 1.0) sum_f = sum_i = sum_i2 = 0.0;
     for (std::size_t j = 0; j < MAXSHL; ++j) {

@@ -420,7 +420,13 @@ void atminp(State& state) {
 
 void atmout(State& state) {
     Molecule& molecule = state.atmdat.molecules[0];
-    if (molecule.natom == 0) return;
+    if (molecule.natom == 0) {
+        // Nothing to write: the file is neither made nor changed, and the terminal says so.
+        static const Format warning(
+            "(' ATMOUT> *Warning* ','Molecule #1 has no atoms: coordinate file ',a,' not written')");
+        warning.write(state.terminal, {trimmed(state.corman.outfil)});
+        return;
+    }
     nupage(state);
     std::ostream& print = print_unit(state);
     static const Format head("(/,5x,'Outputing molecule #1 coordinates --',/)");

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <vector>
 #include <ostream>
 
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "zu/crystal/cells.hpp"
 #include "zu/models/model_files.hpp"
 #include "zu/state/print_file.hpp"
@@ -74,6 +77,35 @@ void clear(Molecule& molecule) {
 
 bool slot_ok(int n, int first) { return n >= first && n <= MAXCOR; }
 
+/// A stored centre below this marks a molecule without a centre.
+constexpr real no_centre = -9000.0f;
+
+/// Whether the fractions of `x` stay within the range the coordinate readers accept.
+bool is_within_range(const Vector& x) {
+    return std::all_of(x.begin(), x.end(), [](real v) { return foundations::is_within_coordinate_range(v); });
+}
+
+/// Whether molecule 1's atoms, each moved by `move`, and its new centre (when it has one) stay
+/// within the range the coordinate readers accept; otherwise the terminal is told that COOR
+/// `option` is refused, and the molecule stays as it was.
+template <typename Move>
+bool moves_within_range(State& state, const Move& move, const std::optional<Vector>& centre, const char* routine,
+                        const char* option) {
+    const std::vector<Atom>& atoms = state.atmdat.molecules[0].atoms;
+    if (std::all_of(atoms.begin(), atoms.end(), [&](const Atom& atom) { return is_within_range(move(atom.xyz)); }) &&
+        (!centre || is_within_range(*centre)))
+        return true;
+    static const Format warning("(1x,a,'> *Warning* ','Coordinates beyond ',i6,'  > COOR ',a,'   IGNORED')");
+    warning.write(state.terminal, {routine, static_cast<int>(foundations::largest_coordinate), option});
+    return false;
+}
+
+/// The centre of molecule 1, or nothing when it has none.
+std::optional<Vector> centre_of(const Molecule& molecule) {
+    if (molecule.molcen[0] <= no_centre) return std::nullopt;
+    return Vector{molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]};
+}
+
 }  // namespace
 
 void atmtrn(State& state) {
@@ -86,6 +118,11 @@ void atmtrn(State& state) {
     const Vector typed = state.corman.trnvec;
     if (const char* text = angstrom_text(state)) vector_line.write(print, {typed[0], typed[1], typed[2], text});
     const Vector t = fractional_vector(state, typed, "ATMTRN");
+    const auto translated = [&t](const Vector& x) { return Vector{x[0] + t[0], x[1] + t[1], x[2] + t[2]}; };
+    const std::optional<Vector> old_centre = centre_of(molecule);
+    if (!moves_within_range(state, translated, old_centre ? std::optional(translated(*old_centre)) : std::nullopt,
+                            "ATMTRN", "TR"))
+        return;
     state.corman.trnvec = t;
     vector_line.write(print, {t[0], t[1], t[2], "fractional deorthogonalized"});
     for (std::size_t k = 0; k < 3; ++k) {
@@ -118,6 +155,12 @@ void atmcen(State& state) {
     const Vector typed = state.corman.cenpos;
     if (const char* text = angstrom_text(state)) position_line.write(print, {typed[0], typed[1], typed[2], text});
     const Vector p = fractional_vector(state, typed, "ATMCEN");
+    const std::optional<Vector> old_centre = centre_of(molecule);
+    const Vector shift = old_centre && molecule.natom > 0
+                             ? Vector{p[0] - (*old_centre)[0], p[1] - (*old_centre)[1], p[2] - (*old_centre)[2]}
+                             : Vector{};
+    const auto centred = [&shift](const Vector& x) { return Vector{x[0] + shift[0], x[1] + shift[1], x[2] + shift[2]}; };
+    if (!moves_within_range(state, centred, p, "ATMCEN", "CE")) return;
     position_line.write(print, {p[0], p[1], p[2], "fractional deorthogonalized"});
     if (molecule.natom == 0) {
         if (molecule.molcen[0] > -9000.0f)
@@ -231,6 +274,10 @@ void atmrot(State& state) {
         if (new_o) *new_o = n;
         return Vector{c[0] + f[0], c[1] + f[1], c[2] + f[2]};
     };
+    const auto moved = [&](const Vector& x) { return rotated(x, nullptr, nullptr); };
+    const std::optional<Vector> new_centre =
+        about_centre ? std::nullopt : std::optional(moved({molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]}));
+    if (!moves_within_range(state, moved, new_centre, "ATMROT", "RO")) return;
     static const Format listing(
         "(//,10x,'Listing of the first ',i2,' atoms ',//,10x,'No.',3x,'x',6x,'y',6x,'z',7x,'Xo',5x,'Yo',5x,'Zo',6x,"
         "'Xn',5x,'Yn',5x,'Zn',6x,'xn',5x,'yn',5x,'zn',6x,'B')");
@@ -245,8 +292,8 @@ void atmrot(State& state) {
             atom_line.write(print, {count, old[0], old[1], old[2], o[0], o[1], o[2], n[0], n[1], n[2], atom.xyz[0],
                                     atom.xyz[1], atom.xyz[2], atom.b, atom.name, atom.residue, atom.number});
     }
-    if (!about_centre) {
-        const Vector centre = rotated({molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]}, nullptr, nullptr);
+    if (new_centre) {
+        const Vector& centre = *new_centre;
         for (std::size_t k = 0; k < 3; ++k) molecule.molcen[k] = centre[k];
         static const Format line("(//,10x,'The molecular center after rotation : ',3f10.5)");
         line.write(print, {centre[0], centre[1], centre[2]});

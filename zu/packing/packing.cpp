@@ -338,6 +338,14 @@ bool paking(State& state) {
         static const Format centre("(/,15x,'Center of the R flagged molecule ',3f10.4)");
         centre.write(print, {cen[0], cen[1], cen[2]});
     }
+    if (list.ir1 == 0 && limits.size <= 0.0f) {
+        // Neither test can reject a point: a map of allowed points would say nothing.
+        static const Format nothing(
+            "(' PAKING> *Warning* ','No atoms for the Ca contact test and the sphere ','test is off (SIZE): ',"
+            "'no packing search')");
+        nothing.write(state.terminal);
+        return false;
+    }
     limits.contact_distance = limits.contact_distance * limits.contact_distance;
 
     if (limits.size > 0.0f) {

@@ -74,7 +74,8 @@ struct PackingMap {
 
 /// paking: the packing search FUNC PACK: classifies every point of the SLIM grid by the two
 /// tests, prints the statistics and the map. Returns false when the search was refused (the
-/// searched molecule larger than the cell: the warning, no map).
+/// searched molecule larger than the cell, or neither test able to reject a point: the warning,
+/// no map).
 bool paking(State& state);
 
 /// pakout: prints the packing map (nothing but the warning when the across axis holds more

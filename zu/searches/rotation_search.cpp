@@ -497,6 +497,13 @@ bool rftfun(State& state) {
             search.rows[next++] = row;
         }
     }
+    if (search.orientation_count == 0 && search.source != OrientationSource::map) {
+        // Nothing was searched: the file is named, not a search said to have found nothing.
+        static const Format empty("(' RFTFUN> *Warning* ','The file ',a,' holds no ',a,': no search, no solution')");
+        empty.write(state.terminal,
+                    {file_name, search.source == OrientationSource::refined_models ? "refined model" : "orientation"});
+        return false;
+    }
     if (search.source != OrientationSource::refined_models) rfmerg(state, search.rows);
     std::vector<SolutionRow> compact;
     for (const SolutionRow& row : search.rows)

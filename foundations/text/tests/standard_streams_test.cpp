@@ -41,14 +41,18 @@ TEST(StandardStreams, ReadErrorToldFromTheEndOfTheInput) {
 }
 
 TEST(StandardStreams, UnreadableCommandsAreFatal) {
-    try {
-        raise_command_input_error(" ZUMAIN> ");
-        FAIL() << "no fatal error";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.kind(), FatalKind::terminate);
-        EXPECT_EQ(error.lines(), (std::vector<std::string>{
-                                     "", " ZUMAIN> *Fatal* Error reading the commands from standard input",
-                                     " PROGRAM ABORT"}));
+    // With a line end first (kova's empty line, the end of merido's prompt) or without (zu).
+    for (const bool line_end_first : {true, false}) {
+        try {
+            raise_command_input_error(" ZUMAIN> ", line_end_first);
+            FAIL() << "no fatal error";
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.kind(), FatalKind::terminate);
+            std::vector<std::string> expected{" ZUMAIN> *Fatal* Error reading the commands from standard input",
+                                              " PROGRAM ABORT"};
+            if (line_end_first) expected.insert(expected.begin(), "");
+            EXPECT_EQ(error.lines(), expected);
+        }
     }
 }
 

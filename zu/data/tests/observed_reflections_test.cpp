@@ -381,6 +381,49 @@ TEST(Fobsin, PowerAndTemperatureFactorCorrectionFormTheIntensities) {
     }
 }
 
+TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
+    // The squares of the intensities are summed: their sum must stay below about 3.4E38. F = 1000:
+    // POWE 6 gives I = 1E18 (square 1E36), POWE 7 gives 1E21; POWE 6.4 gives 1.6E19, whose square
+    // 2.5E38 fits once but not twice. (20, 0, 0) in a 20 A cell has s2 = 1, and BCOR 150 multiplies
+    // its intensity by exp(75) = 3.7E32. F = 0.02 to the power -12 is 2.4E20. Regression: POWE 20
+    // filled the statistics with Infinity and NaN and the run ended with status 0.
+    struct Case {
+        std::vector<std::string> commands;
+        std::vector<std::array<double, 5>> records;
+        std::string fatal;  // empty: read
+    };
+    const std::array<double, 5> strong{1, 0, 0, 1000, 1};
+    const std::array<double, 5> other{0, 1, 0, 1000, 1};
+    const std::string power = " FOBSIN> *Fatal* Intensities beyond single precision with POWE [";
+    const Case cases[] = {
+        {{"POWE 6"}, {strong, other}, ""},
+        {{"POWE 7"}, {strong}, power + "   7.00]"},
+        {{"POWE 6.4"}, {strong}, ""},
+        {{"POWE 6.4"}, {strong, other}, power + "   6.40]"},
+        {{"POWE 2", "BCOR 150"}, {{20, 0, 0, 1000, 1}}, power + "   2.00] and BCOR [150.0]"},
+        {{"POWE 2", "BCOR 150"}, {strong}, ""},
+        {{"FREJ 0 0.01", "POWE -12"}, {{1, 0, 0, 0.02, 0}}, power + " -12.00]"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::vector<std::string> lines{"CELL 20 20 20", "SYMM 1", "RESO 30 0.9",
+                                       "FOBS " + write_records(run, c.records, "data.hkl")};
+        lines.insert(lines.end(), c.commands.begin(), c.commands.end());
+        run.commands(lines);
+        spgsym(run.state);
+        const std::string what = lines.back();
+        if (c.fatal.empty()) {
+            fobsin(run.state);
+            const std::string print = run.print_file();
+            EXPECT_EQ(print.find("Infinity"), std::string::npos) << what << "\n" << print;
+            EXPECT_EQ(print.find("NaN"), std::string::npos) << what << "\n" << print;
+        } else {
+            EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }), (std::vector<std::string>{c.fatal, " PROGRAM ABORT"}))
+                << what;
+        }
+    }
+}
+
 TEST(Fobsin, BadFilesEndTheRunWithTheirFatalMessages) {
     Session run;
     run.commands({"CELL 20 20 20", "SYMM 1", "RESO 10 2"});

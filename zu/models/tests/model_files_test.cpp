@@ -97,6 +97,24 @@ TEST(CoordinateFiles, PdbColumnsThirteenToTwentySevenComeBack) {
     EXPECT_EQ(written.substr(30, 24), line.substr(30, 24));  // x, y, z to three decimals
 }
 
+TEST(CoordinateFiles, AnEmptyMoleculeIsNotWrittenAndTheFileIsNamed) {
+    // Nothing to write: a warning names the molecule and the file, and a file already there is
+    // left as it was. Regression: COOR OU said nothing.
+    Session run;
+    const std::string out = (run.folder / "out.pdb").string();
+    write_file(out, "an older file\n");
+    write_file(run.folder / "one.pdb", pdb_line("ATOM  ", " CA ", ' ', "ALA", 'A', "  12", ' ', 1.0, 2.0, 3.0, 12.0));
+    run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR OU " + out, "COOR IN " + (run.folder / "one.pdb").string(),
+                  "COOR ST 2", "COOR OU " + out});
+    const std::string warning = " ATMOUT> *Warning* Molecule #1 has no atoms: coordinate file " + out + " not written\n";
+    const std::string log = run.log();
+    const auto first = log.find(warning);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(warning, first + 1), std::string::npos) << log;  // before the IN and after the ST
+    EXPECT_EQ(read_file(out), "an older file\n");
+    EXPECT_EQ(run.print_file().find("Outputing molecule #1"), std::string::npos);
+}
+
 TEST(CoordinateFiles, HydrogensAndUnreadableRecordsAreSkippedHetatmRead) {
     Session run;
     const std::string text = "REMARK a remark\n" +

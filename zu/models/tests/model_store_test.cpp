@@ -120,6 +120,56 @@ TEST(RigidMotions, CentreAndTranslationOfAMoleculeWithAndWithoutAtoms) {
     EXPECT_NEAR(m.molcen[2], 0.3, 1e-6);
 }
 
+TEST(RigidMotions, MovesBeyondTheCoordinateRangeAreRefused) {
+    // A number of the move beyond 100000, or a move that would take an atom or the centre beyond
+    // 100000 cell edges, is refused with a warning naming the option; the molecule, its centre and
+    // its accumulated translation stay as they were. Regression: COOR TR 1e30 0 0 was taken and
+    // left a molecule whose structure factors were all zero.
+    struct Case {
+        std::vector<std::string> moves;  // the last one is refused
+        std::string warning;
+    };
+    const std::string values = "Values beyond 100000  > COOR ";
+    const std::string coordinates = "Coordinates beyond 100000  > COOR ";
+    const Case cases[] = {
+        {{"COOR TR 1e30 0 0"}, " CORINT> *Warning* " + values + "TR   IGNORED\n"},
+        {{"COOR TR 0 -100001 0 DF"}, " CORINT> *Warning* " + values + "TR   IGNORED\n"},
+        {{"COOR CE 0 0 2e5 OA"}, " CORINT> *Warning* " + values + "CE   IGNORED\n"},
+        {{"COOR RO 1e30 0 0"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
+        {{"COOR RO 10 20 30 E 0 0 1e30"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
+        {{"COOR RO 1 0 0 M 0 1e6 0 0 0 1"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
+        // Within range one by one, beyond it together.
+        {{"COOR TR 60000 0 0 DF", "COOR TR 60000 0 0 DF"}, " ATMTRN> *Warning* " + coordinates + "TR   IGNORED\n"},
+        {{"COOR TR 0 0 99000 DF", "COOR CE 0 0 99999.99 DF"}, " ATMCEN> *Warning* " + coordinates + "CE   IGNORED\n"},
+        // A half turn about a point 90000 cell edges away along a takes the atoms to 180000.
+        {{"COOR RO 180 0 0 E 90000 0 0 DF"}, " ATMROT> *Warning* " + coordinates + "RO   IGNORED\n"},
+    };
+    for (const Case& c : cases) {
+        Loaded run;
+        run.commands({"COOR TY DF"});
+        run.commands(std::vector<std::string>(c.moves.begin(), c.moves.end() - 1));
+        const Molecule before = run.state.atmdat.molecules[0];
+        run.terminal.str("");
+        run.commands({c.moves.back()});
+        const std::string log = run.log();
+        EXPECT_NE(log.find(c.warning), std::string::npos) << c.moves.back() << "\n" << log;
+        const Molecule& after = run.state.atmdat.molecules[0];
+        ASSERT_EQ(after.atoms.size(), before.atoms.size());
+        for (std::size_t a = 0; a < after.atoms.size(); ++a)
+            EXPECT_EQ(after.atoms[a].xyz, before.atoms[a].xyz) << c.moves.back();
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(after.molcen[k], before.molcen[k]) << c.moves.back();
+            EXPECT_EQ(after.molsft[k], before.molsft[k]) << c.moves.back();
+        }
+    }
+    // The same moves just within range are taken.
+    Loaded run;
+    run.commands({"COOR TY DF", "COOR TR 0 -99000 0", "COOR TR 0 99000 0", "COOR RO 180 0 0 E 40000 0 0"});
+    EXPECT_EQ(run.log().find("IGNORED"), std::string::npos) << run.log();
+    // The half turn about z takes the centre, near the origin, to about 80000 along a.
+    EXPECT_NEAR(run.state.atmdat.molecules[0].molcen[0], 80000.0, 0.1);
+}
+
 TEST(ModelSlots, StoreRetrieveCopySwapAppend) {
     Loaded run;
     run.commands({"COOR SI 12", "COOR TR 0.1 0 0 DF", "COOR FL T"});

@@ -430,6 +430,38 @@ TEST(PackingSearch, WithoutSearchedMoleculeOnlyTheSphereTestRuns) {
         << print;
 }
 
+TEST(PackingSearch, NothingToTestWarnsAndFails) {
+    // The sphere test off and no atom for the contact test: no test could reject a point, so a map
+    // of allowed points would say nothing. Regression: the blank map ended with status 0.
+    struct Case {
+        const char* what;
+        std::vector<std::string> model;
+    };
+    const Case cases[] = {
+        {"no molecule flagged R", {}},
+        {"a searched molecule without C-alpha atoms",
+         {"COOR FO PDB", "COOR IN", "COOR FL R"}},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        const std::string model = (run.folder / "cb_only.pdb").string();
+        std::ofstream(model) << "ATOM      1  CB  ALA A   1       1.000   2.000   3.000  1.00 20.00\n";
+        std::vector<std::string> job{"CELL 40 40 40", "SYMM 4", "SIZE -1"};
+        for (const std::string& line : c.model) job.push_back(line == "COOR IN" ? "COOR IN " + model : line);
+        job.insert(job.end(), {"FUNC PACK", "SLIM 1 0 0.5 0.25", "STOP"});
+        EXPECT_EQ(run_lines(run, job), 1) << c.what;
+        EXPECT_NE(run.log().find(" GTCART> *Warning* No atoms found in molecule with R flag\n"
+                                 " PAKING> *Warning* No atoms for the Ca contact test and the sphere test is off "
+                                 "(SIZE): no packing search\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << run.log();
+        EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << c.what;
+        EXPECT_EQ(run.print_file().find("Search Results"), std::string::npos) << c.what;
+        EXPECT_EQ(run.print_file().find("Dumping the Packing Function Map"), std::string::npos) << c.what;
+    }
+}
+
 TEST(SearchGrid, LimitsPointsAndSectioning) {
     Session run;
     run.commands({"SLIM 1 1.0 0.0 0.1", "SLIM 2 0 1 0.3", "SLIM 3 0.2 0.9 0.00001"});

@@ -749,16 +749,32 @@ TEST(RotationSearch, DirectSummationStartsEachOrientationAfresh) {
     EXPECT_EQ(rows[0], rows[1]);
 }
 
-TEST(RotationSearch, NoSolutionIsAWarningAndAFailedRun) {
-    // A peak file without orientations leaves the table empty: the requested search produced
-    // nothing, so the run ends with status 1 and without the success message.
-    Session run;
-    std::vector<std::string> job = peak_file_job();
-    std::ofstream("peaks.rf") << "STOP\n";
-    ASSERT_EQ(run_job(run, job), 1) << run.log();
-    EXPECT_NE(run.log().find(" RFTFUN> *Warning* No TF peaks found\n"), std::string::npos) << run.log();
-    EXPECT_EQ(run.log().find("Program finished successfully"), std::string::npos) << run.log();
-    EXPECT_EQ(run.print_file().find("Translation search results"), std::string::npos);
+TEST(RotationSearch, FileWithNothingToSearchIsNamedAndAFailedRun) {
+    // A peak file without orientations, or a refined-model file without an atom that reads,
+    // leaves nothing to search: the file is named and the run ends with status 1, without the
+    // success message and without a report. Regression: only "No TF peaks found" was said.
+    struct Case {
+        const char* task;
+        const char* file_text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FUNC RFPE", "EULER ZYZ\nSTOP\n", " RFTFUN> *Warning* The file peaks.rf holds no orientation: no search, no solution\n"},
+        {"FUNC RFPC", "REMARK no model here\nATOM      1  HA  ALA A   1       1.000   2.000   3.000  1.00 20.00\n",
+         " RFTFUN> *Warning* The file peaks.rf holds no refined model: no search, no solution\n"},
+        {"FUNC RFPC", "", " RFTFUN> *Warning* The file peaks.rf holds no refined model: no search, no solution\n"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::vector<std::string> job = peak_file_job();
+        std::ofstream("peaks.rf") << c.file_text;
+        job[job.size() - 3] = c.task;
+        ASSERT_EQ(run_job(run, job), 1) << c.task << "\n" << run.log();
+        EXPECT_NE(run.log().find(c.message), std::string::npos) << run.log();
+        EXPECT_EQ(run.log().find("No TF peaks found"), std::string::npos) << run.log();
+        EXPECT_EQ(run.log().find("Program finished successfully"), std::string::npos) << run.log();
+        EXPECT_EQ(run.print_file().find("Translation search results"), std::string::npos);
+    }
 }
 
 TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {

@@ -1,0 +1,15 @@
+TITL Packing search by C-alpha contacts alone
+PRIN zu.prt
+CELL @CELL@
+SYMM @SYMBOL@
+COOR FO PDB
+COOR IN model.pdb
+COOR RO 20 50 110
+COOR FL R
+SIZE -1
+FUNC DCUT 3.0 4
+FUNC PACK
+SLIM 1 0 1 0.25
+SLIM 2 0 1 0.25
+SLIM 3 0 1 0.25
+STOP
