@@ -66,6 +66,10 @@ const std::string zu_refined_models =
 const std::string zu_differences =
     "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
     "COOR FL R\nFUNC RFPC\nFUNC RFFI model_turned.pdb\nFUNC DIFF FILE\nSTOP\n";
+const std::string zu_peaks =
+    "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
+    "COOR FL R\nFUNC RFPE\nFUNC RFFI FILE\nSTOP\n";
+const std::string peak_lines = "EULE ZYZ\nSTOP\n 10.00 20.00 30.00\n 40.00 50.00 60.00\n";
 std::string zu_coordinates(std::string_view layout) {
     return "CELL 36 40 44 90 90 90\nCOOR FO " + std::string(layout) + "\nCOOR IN FILE\nSTOP\n";
 }
@@ -94,6 +98,7 @@ constexpr std::string_view zu_model_read = "  248 atoms read in for molecule #1"
 constexpr std::string_view three_read = "    3 atoms read in for molecule #1";
 constexpr std::string_view terms_read = "283 calculated structure factors kept for molecule # 1";
 constexpr std::string_view models_searched = " ZUMAIN> Program finished successfully.";
+constexpr std::string_view peaks_read = " RFPKIN> Number of RF peaks for TF   2";
 
 const std::vector<Case> cases = {
     // kova's reflection reader (crystals A, B, C), "(3I4, 3F8.2)": the last record
@@ -182,6 +187,16 @@ const std::vector<Case> cases = {
      " RFPCTF> Record 248: the file ends after column 64, inside field 13 (F6.2, columns 61-66)"},
     {"zu_refined_models_inside_B_with_line_end", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 64,
      "\n", 0, models_searched},
+    // zu's RF peak file (FUNC RFPE), split into words: the last orientation line cut inside its
+    // third angle, or right after it (words have no columns: a whole angle there looks the same),
+    // followed by a blank, and with its line end.
+    {"zu_peaks_inside_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 15, "", 1,
+     " RFPKIN> Record 4: the file ends at column 15, in or right after the third angle, without a line end"},
+    {"zu_peaks_right_after_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, whole, "", 1,
+     " RFPKIN> Record 4: the file ends at column 18, in or right after the third angle, without a line end"},
+    {"zu_peaks_blank_after_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, whole, " ", 0, peaks_read},
+    {"zu_peaks_inside_third_angle_with_line_end", false, zu_peaks, "peaks.txt", peak_lines, 0, 15, "\n", 0,
+     peaks_read},
     // zu's difference coefficients (FUNC DIFF), "(3i4, 2f8.2)": h, k, l and the coefficient.
     {"zu_differences_inside_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16, "", 1,
      " DIFINP> Record 284: the file ends after column 16, inside field 4 (F8.2, columns 13-20)"},

@@ -118,8 +118,10 @@ PeakFile read_peak_file(State& state, std::istream& file) {
     std::string line;
     angtip& conventions = state.angtip;
     bool stopped = false;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t record = 0;
+    bool ended = true;
+    while (foundations::read_line(file, line, ended)) {
+        ++record;
         line = foundations::as_command_line(line);
         foundations::parser(line, line, -foundations::max_line_columns, words, options);
         if (words.nword < 1 || foundations::word_length(words, 1) < 4) continue;
@@ -144,12 +146,27 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' PROGRAM ABORT')");
         fatal(message, {trimmed(state.tfrftf.rf_file)});
     }
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (foundations::read_line(file, line, ended)) {
+        ++record;
+        const std::size_t length = line.size();
         line = foundations::as_command_line(line);
         foundations::parser(line, line, -foundations::max_line_columns, words, options);
         if (words.nword < 3) continue;
         if (foundations::word_text(line, words, 1).substr(0, 4) == "COMM") continue;
+        // A last line without its line end whose third angle runs to the end of its text may have
+        // lost the angle's last digits (a file cut short): "120.00  40.00 3" is not read as kappa 3.
+        // Words carry no columns, so a whole angle there cannot be told from a cut one: the line
+        // must end, or something (a blank, a fourth word) must follow the angle.
+        const int third_ends = words.wbound[2][1];
+        if (!ended && words.nword == 3 && length <= static_cast<std::size_t>(foundations::max_line_columns) &&
+            static_cast<std::size_t>(third_ends) == length) {
+            static const Format message(
+                "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,"
+                "' RFPKIN> ',a,/,' PROGRAM ABORT')");
+            fatal(message, {trimmed(state.tfrftf.rf_file),
+                            "Record " + std::to_string(record) + ": the file ends at column " + std::to_string(length) +
+                                ", in or right after the third angle, without a line end: the angle may be cut short"});
+        }
         if (static_cast<int>(result.orientations.size()) >= max_solutions) {
             static const Format warning("(' RFPKIN> *Warning* ','Too many RF peaks, skipping...')");
             warning.write(state.terminal);

@@ -314,6 +314,41 @@ TEST(PeakFile, ErrorsAndLimits) {
     }
 }
 
+// A file cut inside its last orientation line, without the line end, must not give an angle with
+// its last digits lost; a last line with its line end, or with a blank or a word after its third
+// angle, reads.
+TEST(PeakFile, LastLineCutInsideTheThirdAngle) {
+    struct Case {
+        std::string text;
+        std::size_t orientations;  // read when the file is taken
+        std::string cut;           // the fatal's record line, when refused
+    };
+    const Case cases[] = {
+        {"STOP\n120.00  40.00 300.00\n120.00  40.00 3", 0, " RFPKIN> Record 3: the file ends at column 15, in or right after the third angle, without a line end: the "
+         "angle may be cut short"},
+        {"STOP\n120.00  40.00 300.00", 0, " RFPKIN> Record 2: the file ends at column 20, in or right after the third "
+         "angle, without a line end: the angle may be cut short"},
+        {"STOP\n120.00  40.00 3\n", 1, ""},
+        {"STOP\n120.00  40.00 300.00 ", 1, ""},
+        {"STOP\n120.00  40.00 300.00 1000.0", 1, ""},
+        {"STOP\n120.00  40.00 300.00\r\n", 1, ""},
+        {"STOP\n120.00  40.0", 0, ""},  // two words: passed over, as with a line end
+        {"STOP\n120.00  40.00 300.00\nCOMMENT 1 2 3", 1, ""},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::istringstream file(c.text);
+        if (c.cut.empty()) {
+            EXPECT_EQ(read_peak_file(run.state, file).orientations.size(), c.orientations) << c.text;
+        } else {
+            EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
+                      (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", c.cut,
+                                                " PROGRAM ABORT"}))
+                << c.text;
+        }
+    }
+}
+
 std::string atom_record(const std::string& record, const std::string& name, double x) {
     char line[100];
     std::snprintf(line, sizeof line, "%-6s%5d %-4s ALA A   1    %8.3f%8.3f%8.3f  1.00 20.00           C", record.c_str(), 1,
