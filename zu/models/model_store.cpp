@@ -77,9 +77,6 @@ void clear(Molecule& molecule) {
 
 bool slot_ok(int n, int first) { return n >= first && n <= MAXCOR; }
 
-/// A stored centre below this marks a molecule without a centre.
-constexpr real no_centre = -9000.0f;
-
 /// Whether the fractions of `x` stay within the range the coordinate readers accept.
 bool is_within_range(const Vector& x) {
     return std::all_of(x.begin(), x.end(), [](real v) { return foundations::is_within_coordinate_range(v); });
@@ -102,7 +99,7 @@ bool moves_within_range(State& state, const Move& move, const std::optional<Vect
 
 /// The centre of molecule 1, or nothing when it has none.
 std::optional<Vector> centre_of(const Molecule& molecule) {
-    if (molecule.molcen[0] <= no_centre) return std::nullopt;
+    if (molecule.molcen[0] <= no_molecule_centre) return std::nullopt;
     return Vector{molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]};
 }
 
@@ -163,7 +160,7 @@ void atmcen(State& state) {
     if (!moves_within_range(state, centred, p, "ATMCEN", "CE")) return;
     position_line.write(print, {p[0], p[1], p[2], "fractional deorthogonalized"});
     if (molecule.natom == 0) {
-        if (molecule.molcen[0] > -9000.0f)
+        if (molecule.molcen[0] > no_molecule_centre)
             for (std::size_t k = 0; k < 3; ++k) molecule.molsft[k] += p[k] - molecule.molcen[k];
         for (std::size_t k = 0; k < 3; ++k) molecule.molcen[k] = p[k];
         return;

@@ -23,8 +23,6 @@ namespace {
 
 /// A packing map row holds at most this many columns.
 constexpr int most_map_columns = 100;
-/// A stored centre below this marks a molecule without atoms and without a centre.
-constexpr real no_centre = -9000.0f;
 
 /// x modulo 1 with the sign of x, raised by 1 when negative: 0 to 1.
 real into_unit_cell(real x) {
@@ -68,7 +66,7 @@ Fractional gtsize(State& state) {
             line.write(print, {m, flag, centre[0], centre[1], centre[2]});
         }
         if (molecule.molflg != 'T') continue;
-        if (centre[0] < no_centre) {
+        if (centre[0] < no_molecule_centre) {
             // Terms from a file and no centre given: its place is unknown, so it cannot take part.
             no_centre_warning.write(state.terminal, {m});
             continue;

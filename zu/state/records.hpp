@@ -166,6 +166,9 @@ struct Atom {
     int type = 0;  ///< scattering type 1..ntype given by atmfff; 0 = none
 };
 
+/// A stored molecule centre below this marks a molecule without a centre (the -9999 of molcen).
+inline constexpr real no_molecule_centre = -9000.0f;
+
 struct Molecule {
     int natom = 0;  ///< always atoms.size()
     std::vector<Atom> atoms;
