@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundations/text/command_input.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -27,22 +28,11 @@ void set_current_unit(lunits& units) {
 }  // namespace
 
 LineRead read_command_line(std::istream& input, std::string& line, bool* cut) {
-    line.clear();
-    if (cut != nullptr) *cut = false;
-    bool any = false;
-    char c = 0;
-    while (input.get(c)) {
-        any = true;
-        if (c == '\n') break;
-        if (static_cast<int>(line.size()) < foundations::max_line_columns) {
-            line.push_back(c);
-        } else if (cut != nullptr && c != ' ' && c != '\r') {
-            *cut = true;
-        }
-    }
+    bool cut_off = false;
+    const bool any = foundations::read_command_line(input, line, cut_off, foundations::max_line_columns);
+    if (cut != nullptr) *cut = cut_off;
     if (foundations::has_read_error(input) || (input.fail() && !input.eof())) return LineRead::read_error;
     if (!any) return LineRead::end_of_file;
-    line.resize(static_cast<std::size_t>(foundations::max_line_columns), ' ');
     return LineRead::line;
 }
 

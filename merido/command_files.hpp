@@ -17,9 +17,10 @@ enum class LineRead {
     read_error,   ///< the input cannot be read (a directory, a device error)
 };
 
-/// Reads one line of at most 80 columns from `input`; the rest of a longer line is read and
-/// dropped, so no line can grow without bound. `cut`, when given, tells whether a non-blank
-/// character was dropped.
+/// Reads one line of at most 80 columns from `input` as kova and zu do (foundations'
+/// read_command_line): a carriage return before the line end is removed, and the rest of a longer
+/// line is read and dropped, so no line can grow without bound. `cut`, when given, tells whether a
+/// non-blank character was dropped.
 LineRead read_command_line(std::istream& input, std::string& line, bool* cut = nullptr);
 
 /// The stream of the current level: standard input at level 1, else the open command file.
