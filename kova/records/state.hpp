@@ -27,8 +27,9 @@ struct State : foundations::ProgramRun {
 
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
-    /// Set when the map file could not be written whole (MAPOUT's warning said so): the listings
-    /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
+    /// Set when the map file could not be written whole, or not at all for a map too wide for it
+    /// (MAPOUT's warning said so): the listings stand, but a later job cannot read the map, so the
+    /// run ends with status 1, claiming no success.
     bool map_file_lost = false;
     /// Set by the input check when a cross function lacks one crystal's data, 'A' or 'B': it
     /// switches the other crystal's data off too, and the task's fatal message names this one.

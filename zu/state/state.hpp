@@ -59,8 +59,9 @@ struct State : foundations::ProgramRun {
     std::ofstream map_unit;
     /// A task ran but produced nothing (its warning said why): the run ends with status 1.
     bool task_produced_nothing = false;
-    /// The map file could not be opened or written whole (MAPOUT's warning said so): the listings
-    /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
+    /// The map file could not be opened or written whole, or a map was too wide for it (MAPOUT's
+    /// warning said so): the listings stand, but a later job cannot read the map, so the run ends
+    /// with status 1, claiming no success.
     bool map_file_lost = false;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
