@@ -15,6 +15,7 @@
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/large_pages.hpp"
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
@@ -63,6 +64,9 @@ struct State : foundations::ProgramRun {
     /// warning said so): the listings stand, but a later job cannot read the map, so the run ends
     /// with status 1, claiming no success.
     bool map_file_lost = false;
+    /// The command that last set the map-file name (MAPF or PEAK with a file), for the warning
+    /// when the other one replaces it.
+    foundations::MapFileCommand map_file_named_by = foundations::MapFileCommand::none;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 
