@@ -1,7 +1,8 @@
 // The built programs with files that fail them: every output pointed at a file that refuses every
 // write (/dev/full, named on the command that names the output, or a link of the output's fixed
 // name to it) ends with its message and status 1 (a map file with the map writer's warning, the
-// run going on to its listings); never with a silent "Program finished successfully.". Every input
+// run going on to its listings; so does a map too wide for the file); never with a silent
+// "Program finished successfully.". Every input
 // named as a folder or as a path through a regular file ends with its reader's open failure, never
 // read as empty; so does standard input that cannot be read.
 #include <gtest/gtest.h>
@@ -106,6 +107,16 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         job.replace(job.find("PEAK 3 10"), 9, "PEAK 1 10");
         return job + "COOR IN model.pdb\nP1PC 1\n";
     }();
+    // A grid of 201 phi values (one more than kova's map file holds across) and 401 x values
+    // (one more than zu's).
+    const std::string kova_wide = [] {
+        std::string job = kova_cross;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"SLIM 1 0 355 30", "SLIM 1 0 200 1"},
+                                       {"SLIM 2 0 180 30", "SLIM 2 0 30 30"}, {"SLIM 3 0 355 30", "SLIM 3 0 30 30"}})
+            job.replace(job.find(from), from.size(), to);
+        return job + "MAPF wide.map\n";
+    }();
+    const std::string zu_wide = "SIZE -1\nSLIM 1 0 1 0.0025\nSLIM 2 0 0 0.1\nSLIM 3 0 0 0.1\nFUNC F1F1\nMAPF wide.map\n";
     auto with_model = kova_cross_data;
     with_model.emplace_back(KOVA_TEST_DATA "/p212121_1mol_model.pdb", "model.pdb");
     const Case cases[] = {
@@ -118,6 +129,9 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " MAPOUT> *Warning* Error Writing map file : /dev/full", 1, false, "Search Function Map Peak Search --"},
         {"kova map file in no folder", {kova, kova_cross + "MAPF no_such_folder/cross.map\n", kova_cross_data}, {},
          " MAPOUT> *Warning* Error Opening map file : no_such_folder/cross.map", 1, false,
+         "Search Function Map Peak Search --"},
+        {"kova map too wide", {kova, kova_wide, kova_cross_data}, {},
+         " MAPOUT> *Warning* Too many points across the page [ 201]. Map will not be output", 1, false,
          "Search Function Map Peak Search --"},
         {"kova contour plot", {kova, kova_cross + "CNTF /dev/full\nCNTL 1 5 1\n", kova_cross_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
@@ -157,6 +171,9 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " MAPOUT> *Warning* Error Writing file : /dev/full", 1, false, "Listing of the top"},
         {"zu map file in no folder", {zu, zu_crystal + zu_grid + "MAPF no_such_folder/grid.map\n", zu_crystal_data},
          {}, " MAPOUT> *Warning* Error Opening file : no_such_folder/grid.map", 1, false, "Listing of the top"},
+        {"zu map too wide", {zu, zu_crystal + zu_wide, zu_crystal_data}, {},
+         " MAPOUT> *Warning* Too many points across the page [ 401]. Map will not be output", 1, false,
+         "Listing of the top"},
         {"zu contour plot", {zu, zu_crystal + zu_grid + "CNTF /dev/full\n", zu_crystal_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"zu terminal log", {zu, zu_crystal + zu_grid, zu_crystal_data}, {},

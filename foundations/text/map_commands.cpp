@@ -68,4 +68,20 @@ void read_contour_sections(const CommandWords& words, int& first, int& last) {
     if (to > 0) last = to;
 }
 
+void note_map_file_name(MapFileCommand command, std::string_view previous, std::string_view name,
+                        MapFileCommand& named_by, std::ostream& terminal) {
+    const MapFileCommand first = named_by;
+    named_by = command;
+    const auto without_blanks = [](std::string_view field) {
+        return field.substr(0, field.find_last_not_of(' ') + 1);
+    };
+    previous = without_blanks(previous);
+    name = without_blanks(name);
+    if (first == MapFileCommand::none || first == command || previous == name) return;
+    static const Format replaced(
+        "(' INTPRT> *Warning* The map file ',a,' replaces ',a,' named by ',a,': ',a,' is read, no map is written')");
+    replaced.write(terminal, {std::string(name), std::string(previous),
+                              first == MapFileCommand::peak ? "PEAK" : "MAPF", std::string(name)});
+}
+
 }  // namespace foundations

@@ -1,11 +1,13 @@
 // The map and contour commands both programs take alike: SECT (the section axes), CNTL (a set of
-// contour levels) and CNTS (the sections to contour). Each program gives its own messages.
+// contour levels), CNTS (the sections to contour) and the one map-file name of MAPF and PEAK. Each
+// program gives its own messages.
 #pragma once
 
 #include <array>
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "foundations/numerics/constants.hpp"
 #include "foundations/text/command_words.hpp"
@@ -50,5 +52,16 @@ void add_contour_level_set(const CommandWords& words, int& level_sets, std::span
 /// CNTS first last: the first and last sections to contour, each kept when positive; nothing
 /// with fewer than two values.
 void read_contour_sections(const CommandWords& words, int& first, int& last);
+
+/// The commands that set the one map-file name: MAPF (the map the run writes) and PEAK with a file
+/// name (the stored map the run reads instead of searching).
+enum class MapFileCommand { none, map_file, peak };
+
+/// `command` has just stored `name` as the map-file name in place of `previous`, which `named_by`
+/// had set (both as stored, blank-padded). When the other command had named another file, warns on
+/// `terminal` that the new name replaces it: the run reads the map from `name` (PEAK's file flag
+/// stands) and writes none. `named_by` becomes `command`.
+void note_map_file_name(MapFileCommand command, std::string_view previous, std::string_view name,
+                        MapFileCommand& named_by, std::ostream& terminal);
 
 }  // namespace foundations

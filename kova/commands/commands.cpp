@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "foundations/text/format.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "kova/commands/command_words.hpp"
 #include "kova/commands/data_commands.hpp"
 #include "kova/commands/model_commands.hpp"
@@ -65,10 +67,19 @@ void command_title(State& state, const CommandWords& words) {
     state.lunits.title = title;
 }
 
-/// PRIN and MAPF: the print file or the map file.
+/// PRIN: the print file.
 void command_file_name(State& state, std::string& field, const CommandWords& words,
                        std::string_view keyword) {
     if (words.count() >= 2) store_file_name(state, field, words, 2, keyword);
+}
+
+/// MAPF: the map file to write, in the one name PEAK with a file also sets.
+void command_map_file(State& state, const CommandWords& words, std::string_view keyword) {
+    if (words.count() < 2) return;
+    const std::string previous = state.lunits.mapfil;
+    store_file_name(state, state.lunits.mapfil, words, 2, keyword);
+    foundations::note_map_file_name(foundations::MapFileCommand::map_file, previous, state.lunits.mapfil,
+                                    state.map_file_named_by, state.terminal);
 }
 
 /// Command numbers, in the order of the keywords of `comand` (TITL is 1).
@@ -241,7 +252,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_peak(state, words);
             break;
         case Command::map_file:
-            command_file_name(state, state.lunits.mapfil, words, keyword);
+            command_map_file(state, words, keyword);
             break;
         case Command::output_angles:
             command_output_angles(state, words);

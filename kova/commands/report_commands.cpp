@@ -1,6 +1,7 @@
 // kova's commands of the report stage.
 #include "kova/commands/report_commands.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "foundations/text/format.hpp"
@@ -39,8 +40,11 @@ void command_peak(State& state, const CommandWords& words) {
         if (n >= 1 && n <= MAXPKS) limits.npklst = n;
     }
     if (words.count() >= 4) {
+        const std::string previous = state.lunits.mapfil;
         store_file_name(state, state.lunits.mapfil, words, 4, "PEAK");
         state.cntrol.imapin = 1;
+        foundations::note_map_file_name(foundations::MapFileCommand::peak, previous, state.lunits.mapfil,
+                                        state.map_file_named_by, state.terminal);
     }
 }
 

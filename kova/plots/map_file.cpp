@@ -306,6 +306,8 @@ void mapout(State& state) {
         static const Format too_wide(
             "(' MAPOUT> *Warning* ', 'Too many points across the ', 'page [', i4, ']. Map will not be output')");
         too_wide.write(state.terminal, {across});
+        // The map is lost as surely as on a full disk.
+        state.map_file_lost = true;
         return;
     }
     const std::span<const real> map = reported_map(state);

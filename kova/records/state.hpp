@@ -8,6 +8,7 @@
 
 #include "foundations/crystal/cell.hpp"
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
@@ -27,12 +28,16 @@ struct State : foundations::ProgramRun {
 
     /// Set by a task that had nothing to show: the run ends with status 1 after its warning.
     bool task_produced_nothing = false;
-    /// Set when the map file could not be written whole (MAPOUT's warning said so): the listings
-    /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
+    /// Set when the map file could not be written whole, or not at all for a map too wide for it
+    /// (MAPOUT's warning said so): the listings stand, but a later job cannot read the map, so the
+    /// run ends with status 1, claiming no success.
     bool map_file_lost = false;
     /// Set by the input check when a cross function lacks one crystal's data, 'A' or 'B': it
     /// switches the other crystal's data off too, and the task's fatal message names this one.
     char cross_data_missing = 0;
+    /// The command that last set the map-file name (MAPF or PEAK with a file), for the warning
+    /// when the other one replaces it.
+    foundations::MapFileCommand map_file_named_by = foundations::MapFileCommand::none;
 
     kova::lunits lunits;
     kova::cntrol cntrol;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
@@ -278,9 +279,21 @@ void command_peak(State& state, const CommandWords& words) {
         if (count >= 1 && count <= max_listed_peaks) state.slimtz.npklst = count;
     }
     if (words.count() >= 4) {
+        const std::string previous = state.angtip.mapfil;
         store_file_name(state, state.angtip.mapfil, words, 4);
         state.cntrol.peak_map = 1;
+        foundations::note_map_file_name(foundations::MapFileCommand::peak, previous, state.angtip.mapfil,
+                                        state.map_file_named_by, state.terminal);
     }
+}
+
+/// MAPF: the map file to write, in the one name PEAK with a file also sets.
+void command_map_file(State& state, const CommandWords& words) {
+    if (words.count() < 2) return;
+    const std::string previous = state.angtip.mapfil;
+    store_file_name(state, state.angtip.mapfil, words, 2);
+    foundations::note_map_file_name(foundations::MapFileCommand::map_file, previous, state.angtip.mapfil,
+                                    state.map_file_named_by, state.terminal);
 }
 
 /// zu's messages for the map commands.
@@ -643,7 +656,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_peak(state, words);
             break;
         case MAPF:
-            store_file_name(state, state.angtip.mapfil, words, 2);
+            command_map_file(state, words);
             break;
         case SECT:
             command_sections(state, words);

@@ -173,6 +173,8 @@ void mapout(State& state, int ifun, std::span<const real> result) {
         static const Format too_wide(
             "(' MAPOUT> *Warning* ','Too many points across the ','page [',i4,']. Map will not be output')");
         too_wide.write(state.terminal, {across});
+        // The map is lost as surely as on a full disk.
+        state.map_file_lost = true;
         return;
     }
     const std::string name = trimmed(state.angtip.mapfil);

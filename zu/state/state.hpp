@@ -15,6 +15,7 @@
 #include "foundations/numerics/fourier_grid.hpp"
 #include "foundations/numerics/large_pages.hpp"
 #include "foundations/text/command_line.hpp"
+#include "foundations/text/map_commands.hpp"
 #include "foundations/text/program_run.hpp"
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/crystal/space_groups.hpp"
@@ -59,9 +60,13 @@ struct State : foundations::ProgramRun {
     std::ofstream map_unit;
     /// A task ran but produced nothing (its warning said why): the run ends with status 1.
     bool task_produced_nothing = false;
-    /// The map file could not be opened or written whole (MAPOUT's warning said so): the listings
-    /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
+    /// The map file could not be opened or written whole, or a map was too wide for it (MAPOUT's
+    /// warning said so): the listings stand, but a later job cannot read the map, so the run ends
+    /// with status 1, claiming no success.
     bool map_file_lost = false;
+    /// The command that last set the map-file name (MAPF or PEAK with a file), for the warning
+    /// when the other one replaces it.
+    foundations::MapFileCommand map_file_named_by = foundations::MapFileCommand::none;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 

@@ -471,6 +471,8 @@ TEST(MapFile, TooManyPointsAcrossAreRefusedOnBothSides) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(wide.log(),
               " MAPOUT> *Warning* Too many points across the page [ 201]. Map will not be output\n");
+    // The map is lost: the run ends with status 1. Regression: it ended with status 0.
+    EXPECT_TRUE(wide.state.map_file_lost);
 
     MapSession run;
     make_cross(run.state);
@@ -479,6 +481,7 @@ TEST(MapFile, TooManyPointsAcrossAreRefusedOnBothSides) {
     run.state.miscel.down = 2;
     run.state.miscel.sectax = 3;
     write_map(run, path);
+    EXPECT_FALSE(run.state.map_file_lost);
     auto lines = file_lines(path);
     const std::size_t limit = line_starting(lines, " Angle 1");
     EXPECT_EQ(lines[limit].substr(37), "   200");

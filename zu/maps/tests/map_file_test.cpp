@@ -169,11 +169,14 @@ TEST(MapFile, FourHundredAndOneAcrossIsRefusedOnBothSides) {
     EXPECT_NE(writer.log().find(" MAPOUT> *Warning* Too many points across the page [ 401]. Map will not be output\n"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(writer.folder / "refused.map"));
+    // The map is lost: the run ends with status 1. Regression: it ended with status 0.
+    EXPECT_TRUE(writer.state.map_file_lost);
 
     // A 400-wide file whose grid count says 401.
     Session wide;
     set_up_writer(wide, {400, 1, 1}, "wide.map");
     mapout(wide.state, 1, std::vector<real>(4 * 400, 1.0f));
+    EXPECT_FALSE(wide.state.map_file_lost);
     wide.state.map_unit.close();
     std::string text = file_text(wide.folder / "wide.map");
     const auto count = text.find("   400\n");

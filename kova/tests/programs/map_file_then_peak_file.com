@@ -1,0 +1,6 @@
+! MAPF names a file to write, then PEAK the stored map: PEAK's name
+! replaces MAPF's, with a warning; the stored map is read and listed,
+! and no map file is written
+MAPF copy.map
+PEAK 3 10 cross.map
+STOP
