@@ -62,6 +62,9 @@ struct State : foundations::ProgramRun {
     /// The map file could not be opened or written whole (MAPOUT's warning said so): the listings
     /// stand, but a later job cannot read the map, so the run ends with status 1, claiming no success.
     bool map_file_lost = false;
+    /// A COOR OU file was not written (molecule 1 empty, or a number too wide for the layout; the
+    /// warning said so): the run goes on, but ends with status 1, claiming no success.
+    bool coordinate_file_lost = false;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 
