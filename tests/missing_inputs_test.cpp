@@ -216,6 +216,8 @@ const std::vector<Case> cases = {
     {"zu_cont", "COOR IN", drop, " CONTCT> *Warning* No Ca atoms with T flags found"},
     {"zu_cont", "COOR FL", drop, " CONTCT> *Warning* No Ca atoms with T flags found"},
     {"zu_salt", "COOR IN", drop, " SLTBRG> *Warning* No atoms to test in molecule 1: no salt bridges listed"},
+    // A conversion whose molecule is empty writes no file: the run has produced nothing.
+    {"zu_convert", "COOR IN", drop, " ATMOUT> *Warning* Molecule #1 has no atoms: coordinate file model.wh not written"},
     // A run that asks for no task at all ends without a word.
     {"zu_peak_map", "PEAK", no_name, "", 0},
 };

@@ -165,6 +165,15 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " NEWOBS> *Fatal* Error writing file fcalc.dat", 1},
         {"zu coordinate file", {zu, zu_crystal + "COOR OU /dev/full\nFUNC SFCA\n", zu_crystal_data}, {},
          " ATMOUT> *Fatal* Error writing coordinate file /dev/full", 1},
+        // A coordinate file not written: the warning and the listings, then status 1 (the file may be
+        // the job's only product). Regression: COOR OU wrote a file of asterisks, or none, with status 0.
+        {"zu coordinate file too wide for its layout",
+         {zu, zu_crystal + "COOR TR 20000 0 0\nCOOR OU far.pdb\nFUNC SFCA\n", zu_crystal_data}, {},
+         " ATMOUT> *Warning* Atom     1 (N PRO 1): its x coordinate does not fit format", 1, false,
+         "Distribution for the hkl EEE reflections"},
+        {"zu coordinate file of an empty molecule",
+         {zu, "COOR OU none.pdb\n" + zu_crystal + "FUNC SFCA\n", zu_crystal_data}, {},
+         " ATMOUT> *Warning* Molecule #1 has no atoms: coordinate file none.pdb not written", 1, false, "Distribution for the hkl EEE reflections"},
         {"zu POPC coefficients", {zu, zu_crystal + "FUNC POPC\n", zu_crystal_data}, {"popc.dat"},
          " ZUMAIN> *Fatal* The coefficient file popc.dat", 1},
         {"zu map file", {zu, zu_crystal + zu_grid + "MAPF /dev/full\n", zu_crystal_data}, {},

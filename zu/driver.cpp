@@ -43,10 +43,11 @@ using foundations::Format;
 namespace {
 
 void finish_successfully(State& state) {
-    // Success is claimed only for a listing the print file has taken and a map file written whole.
+    // Success is claimed only for a listing the print file has taken, a map file written whole and
+    // every coordinate file asked for written.
     check_print_written(state);
     if (state.map_unit.is_open()) state.map_unit.close();
-    if (state.map_file_lost) return;
+    if (state.map_file_lost || state.coordinate_file_lost) return;
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
 }
@@ -220,7 +221,7 @@ int run_zu(State& state, std::istream& input) {
             endgam(state);
         },
         [&] { endgam(state); });
-    return ran && !state.task_produced_nothing && !state.map_file_lost ? 0 : 1;
+    return ran && !state.task_produced_nothing && !state.map_file_lost && !state.coordinate_file_lost ? 0 : 1;
 }
 
 }  // namespace zu

@@ -28,12 +28,13 @@ std::string kind_of(const FormatField& field) {
 }
 
 /// What is wrong with the value read for field `field` (0-based: 3 F, 4 sig, 5 phi), or nothing:
-/// a value beyond single precision, or an amplitude or sigma whose square is, since both are
-/// squared into intensities and summed.
-const char* value_problem(std::size_t field, double value) {
+/// a value beyond single precision, an amplitude or sigma whose square is (both are squared into
+/// intensities and summed), or a phase larger than any angle a file holds.
+std::optional<std::string> find_value_problem(std::size_t field, double value) {
     if (!(std::fabs(value) <= std::numeric_limits<real>::max())) return "the value is beyond single precision";
     if (field < 5 && !has_single_precision_square(value)) return "its square is beyond single precision";
-    return nullptr;
+    if (field == 5 && !is_within_phase_range(value)) return phase_range_problem();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
             for (std::size_t i = 0; i < 3; ++i) reflection.hkl[i] = static_cast<int>(numbers[i]);
             std::array<real, 3> values{};
             for (std::size_t i = 3; i < count; ++i) {
-                if (const char* why = value_problem(i, numbers[i])) return fail(first, i + 1, why);
+                if (const auto why = find_value_problem(i, numbers[i])) return fail(first, i + 1, *why);
                 values[i - 3] = static_cast<real>(numbers[i]);
             }
             reflection.f = values[0];
@@ -190,7 +191,7 @@ ReflectionFile::Status ReflectionFile::take_fields(std::size_t first, std::size_
         const auto* value = std::get_if<double>(&fields_[i]);
         if (value == nullptr)
             return fail(first, i + 1, "a real number is needed, the format reads " + kind_of(fields_[i]));
-        if (const char* why = value_problem(i, *value)) return fail(first, i + 1, why);
+        if (const auto why = find_value_problem(i, *value)) return fail(first, i + 1, *why);
         values[i - 3] = static_cast<real>(*value);
     }
     reflection.f = values[0];

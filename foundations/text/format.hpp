@@ -180,6 +180,11 @@ public:
     std::string render(std::span<const FormatValue> values) const;
     std::string render(std::initializer_list<FormatValue> values = {}) const;
 
+    /// The place (0-based) in `values` of the first number that a write would find too wide for
+    /// its field and fill with asterisks; nothing when every number fits.
+    std::optional<std::size_t> find_unfit_value(std::span<const FormatValue> values) const;
+    std::optional<std::size_t> find_unfit_value(std::initializer_list<FormatValue> values) const;
+
     /// Writes the records of `values` to `out`.
     void write(std::ostream& out, std::span<const FormatValue> values) const;
     void write(std::ostream& out, std::initializer_list<FormatValue> values = {}) const;

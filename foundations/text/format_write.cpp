@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory_resource>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -184,8 +185,9 @@ class RecordWriter {
 }
 
 // Integers given to F or E are converted exactly; any other mismatch of value and descriptor
-// (a real or text for I, a number for A, a text for F or E) is a programming error.
-void write_value(RecordWriter& record, const Instruction& in, const FormatValue& value,
+// (a real or text for I, a number for A, a text for F or E) is a programming error. False when
+// the value is a number too wide for its field, which is then filled with asterisks.
+bool write_value(RecordWriter& record, const Instruction& in, const FormatValue& value,
                  const std::string& text, std::size_t item) {
     std::array<char, max_width> buffer;
     const std::span<char> field(buffer.data(), static_cast<std::size_t>(in.width));
@@ -217,20 +219,31 @@ void write_value(RecordWriter& record, const Instruction& in, const FormatValue&
             if (!s) wrong_value(text, in.op, item);
             const std::string_view str(*s);
             const std::size_t w = static_cast<std::size_t>(in.width);
-            if (w == 0) return record.put(str);
-            if (str.size() >= w) return record.put(str.substr(0, w));
+            if (w == 0) {
+                record.put(str);
+                return true;
+            }
+            if (str.size() >= w) {
+                record.put(str.substr(0, w));
+                return true;
+            }
             fill(field.first(w - str.size()), ' ');
             std::copy(str.begin(), str.end(), field.begin() + static_cast<std::ptrdiff_t>(w - str.size()));
-            break;
+            record.put({field.data(), field.size()});
+            return true;
         }
         default:
-            return;
+            return true;
     }
     record.put({field.data(), field.size()});
+    // A number's field holds at least one character other than '*' whenever the number fits.
+    return std::any_of(field.begin(), field.end(), [](char c) { return c != '*'; });
 }
 
+/// Writes `values` through `program` into `out`; `unfit`, when given, receives the place in
+/// `values` of the first number too wide for its field.
 void run_output(const FormatProgram& program, const std::string& text, std::span<const FormatValue> values,
-                std::pmr::string& out) {
+                std::pmr::string& out, std::optional<std::size_t>* unfit = nullptr) {
     RecordWriter record(out);
     GroupCounters groups;
     std::size_t next = 0;
@@ -256,7 +269,8 @@ void run_output(const FormatProgram& program, const std::string& text, std::span
             for (int r = 0; r < in.repeat && !finished; ++r) {
                 finished = next == values.size();
                 if (!finished) {
-                    write_value(record, in, values[next], text, next);
+                    if (!write_value(record, in, values[next], text, next) && unfit != nullptr && !*unfit)
+                        *unfit = next;
                     ++next;
                     written = true;
                 }
@@ -322,6 +336,17 @@ std::string Format::render(std::span<const FormatValue> values) const {
 
 std::string Format::render(std::initializer_list<FormatValue> values) const {
     return render(std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+std::optional<std::size_t> Format::find_unfit_value(std::span<const FormatValue> values) const {
+    RecordSpace space;
+    std::optional<std::size_t> unfit;
+    run_output(*program_, text_, values, space.text(), &unfit);
+    return unfit;
+}
+
+std::optional<std::size_t> Format::find_unfit_value(std::initializer_list<FormatValue> values) const {
+    return find_unfit_value(std::span<const FormatValue>(values.begin(), values.size()));
 }
 
 void Format::write(std::ostream& out, std::span<const FormatValue> values) const {

@@ -12,11 +12,20 @@ bool has_single_precision_square(double value) {
     return std::isfinite(single) && std::isfinite(single * single);
 }
 
+bool has_single_precision_sum_of_squares(double sum_of_squares) {
+    return sum_of_squares >= 0.0 && has_single_precision_square(std::sqrt(sum_of_squares));
+}
+
 bool is_within_integer_range(double value) { return std::fabs(value) < 2147483648.0; }
 
 bool is_within_coordinate_range(double value) { return std::fabs(value) <= largest_coordinate; }
 
 bool is_within_phase_range(double value) { return std::fabs(value) <= largest_phase; }
+
+std::string phase_range_problem() {
+    return "the phase is larger than any angle a file holds (larger than " +
+           std::to_string(static_cast<long long>(largest_phase)) + " degrees)";
+}
 
 std::optional<std::string> find_coordinate_problem(const std::array<double, 3>& xyz, std::size_t record) {
     static constexpr std::array<const char*, 3> axes{"x", "y", "z"};

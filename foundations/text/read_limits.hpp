@@ -25,6 +25,11 @@ inline constexpr double largest_phase = 1.0e5;
 /// amplitudes and their sigmas are squared into intensities and summed.
 bool has_single_precision_square(double value);
 
+/// Whether intensities whose squares sum to `sum_of_squares` (summed in double) can be worked
+/// with in single precision: the statistics and scores sum intensities, their squares and their
+/// products, which all stay finite while the sum of the squares does.
+bool has_single_precision_sum_of_squares(double sum_of_squares);
+
 /// Whether `value`, truncated towards zero, lies within the range of an int, kept symmetric
 /// (|value| < 2**31) so that the index and its negative both fit.
 bool is_within_integer_range(double value);
@@ -35,6 +40,10 @@ bool is_within_coordinate_range(double value);
 
 /// Whether `value` is a phase a file can hold: finite and of size at most largest_phase degrees.
 bool is_within_phase_range(double value);
+
+/// What a reading error says of a phase beyond is_within_phase_range: "the phase is larger than
+/// any angle a file holds (larger than 100000 degrees)".
+std::string phase_range_problem();
 
 /// What makes the coordinates read from record `record` of a coordinate file ones no crystal can
 /// hold ("Record 12: the x coordinate lies beyond any crystal (larger than 100000)"); nothing when

@@ -23,6 +23,7 @@
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
+#include "foundations/text/read_limits.hpp"
 #include "foundations/text/text_fields.hpp"
 #include "kova/records/storage_limits.hpp"
 
@@ -221,6 +222,13 @@ real power_of(real f, real p) {
     return std::pow(f, p);
 }
 
+/// The square of the intensity F**p, in double: a reading sums them to tell whether its
+/// intensities can be worked with in single precision.
+double squared_intensity(real f, real p) {
+    const double intensity = std::pow(static_cast<double>(f), static_cast<double>(p));
+    return intensity * intensity;
+}
+
 /// The resolution s = 1/d**2 of a reflection in crystal icr.
 real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
     return foundations::gtresl(hkl[0], hkl[1], hkl[2], icr, cells);
@@ -235,6 +243,16 @@ real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
     static const Format problem_line("(' FOBSIN> ', a)");
     raise_fatal(FatalKind::terminate,
                 foundations::with_problem(f.render({what, letter, file}), problem_line, problem));
+}
+
+/// The fatal end of a reading whose intensities F**p are beyond single precision: the shell means,
+/// the rotation function's sums of products and its scale would be Infinity or NaN. It comes
+/// after the counting pass, before anything is listed; `command` names the power (APOW or BPOW).
+[[noreturn]] void fobsin_power_error(const char* command, real power) {
+    static const Format f(
+        "(/, ' FOBSIN> *Fatal* ', 'Intensities beyond single precision with ', a, ' [', f7.2, ']', /, "
+        "' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines(f.render({command, power})));
 }
 
 /// The Format of fobsin's fatal end for more reflections than crystal A's list holds.
@@ -278,10 +296,12 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         kept.packed.reserve(room);
         kept.values.reserve(room);
     }
+    double squares = 0.0;
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
+        squares += squared_intensity(r.f, p);
         foundations::widen(a.hklmm, r.hkl);
         if (!read_once || !kept.is_complete) return;
         if (kept.packed.size() >= static_cast<std::size_t>(MAXREF) || !is_surely_packable(r.hkl)) {
@@ -293,6 +313,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         kept.values.push_back(power_of(r.f, p));
     });
     if (!first_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
+    if (!foundations::has_single_precision_sum_of_squares(squares)) fobsin_power_error(is_a ? "APOW" : "BPOW", p);
 
     foundations::nupage(print, title);
     static const Format heading("(5x, 'Reading Reflection Data for Crystal ', a, //)");
@@ -423,6 +444,18 @@ struct LargeTermPass {
                                                                 is_b ? problem_b : problem_c, problem));
 }
 
+/// The fatal end of a reading whose intensities F**p are beyond single precision (see
+/// fobsin_power_error), before anything is listed.
+[[noreturn]] void large_term_power_error(bool is_b, real power) {
+    static const Format fb(
+        "(/, ' BOBSIN> *Fatal* ', 'Intensities beyond single precision with BPOW [', f7.2, ']', /, "
+        "' PROGRAM ABORT')");
+    static const Format fc(
+        "(/, ' COBSIN> *Fatal* ', 'Intensities beyond single precision with CXTA POWE [', f7.2, ']', /, "
+        "' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({power})));
+}
+
 [[noreturn]] void large_term_count_error(bool is_b, int count) {
     static const Format fb(
         "(/, ' BOBSIN> *Fatal* ', 'NBIG [', i9, '] is zero or ', 'greater ', 'than MAXBIG [', i9, "
@@ -451,15 +484,19 @@ ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile
                                        const dshell& shells, const celdim& cells,
                                        std::vector<Reflection>* available) {
     ReflectionCounts counts;
+    double squares = 0.0;
     const bool read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         const Rejection why = pass.filter.test(s, r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
         sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
+        squares += squared_intensity(r.f, pass.working.power);
         if (available != nullptr) available->push_back(r);
     });
     if (!read) large_term_file_error(pass.reading.is_b, "reading", pass.reading.own.file, file.problem());
+    if (!foundations::has_single_precision_sum_of_squares(squares))
+        large_term_power_error(pass.reading.is_b, pass.working.power);
     return counts;
 }
 

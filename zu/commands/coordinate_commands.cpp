@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "foundations/text/fatal.hpp"
@@ -58,15 +59,28 @@ bool read_vector(const CommandWords& words, std::array<real, 3>& vector) {
     return true;
 }
 
-/// Whether the numbers of words `first` to `last` are ones a coordinate file could hold (angles
-/// and matrix elements too); otherwise the option is refused with a warning and its settings stay
-/// as they were.
+/// The largest size of a number of a move given in coordinate type `type`: fractions ("DF") within
+/// largest_move cell edges, Angstrom within what a coordinate file could hold.
+double largest_typed_value(std::string_view type) {
+    return type == "DF" ? static_cast<double>(largest_move) : foundations::largest_coordinate;
+}
+
+/// The coordinate type of a CE or TR vector: word 6 when it has two letters, else the TY type.
+std::string vector_type(const State& state, const CommandWords& words) {
+    if (words.count() >= 6 && words.length(6) >= 2) return std::string(words.word(6).substr(0, 2));
+    return state.corman.crdtyp;
+}
+
+/// Whether the numbers of words `first` to `last` are within `largest` (largest_coordinate for
+/// angles and matrix elements); otherwise the option is refused with a warning and its settings
+/// stay as they were.
 bool are_within_coordinate_range(State& state, const CommandWords& words, int first, int last,
-                                 std::string_view option) {
+                                 std::string_view option, double largest = foundations::largest_coordinate) {
     for (int k = first; k <= std::min(last, words.count()); ++k) {
-        if (foundations::is_within_coordinate_range(words.real_value(k))) continue;
+        const double value = words.real_value(k);
+        if (std::isfinite(value) && std::fabs(value) <= largest) continue;
         static const Format warning("(' CORINT> *Warning* ','Values beyond ',i6,'  > COOR ',a,'   IGNORED')");
-        warning.write(state.terminal, {static_cast<int>(foundations::largest_coordinate), option});
+        warning.write(state.terminal, {static_cast<int>(largest), option});
         return false;
     }
     return true;
@@ -110,7 +124,8 @@ void option_rotate(State& state, const CommandWords& words) {
         return;
     }
     if (!are_within_coordinate_range(state, words, 3, 5, "RO") ||
-        (words.count() >= 9 && !are_within_coordinate_range(state, words, 7, 9, "RO")))
+        (words.count() >= 9 &&
+         !are_within_coordinate_range(state, words, 7, 9, "RO", largest_typed_value(settings.crdtyp))))
         return;
     for (int k = 0; k < 3; ++k) settings.rotang[static_cast<std::size_t>(k)] = words.real_value(k + 3);
     settings.rottyp = std::string(1, type);
@@ -209,7 +224,9 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
         const real b = value();
         if (b > 0.0f && b < 50.0f) (option == "BO" ? settings.bover : settings.bzero) = b;
     } else if (option == "CE") {
-        if (words.count() >= 5 && !are_within_coordinate_range(state, words, 3, 5, "CE")) return;
+        if (words.count() >= 5 &&
+            !are_within_coordinate_range(state, words, 3, 5, "CE", largest_typed_value(vector_type(state, words))))
+            return;
         settings.cenpos = {0.0f, 0.0f, 0.0f};
         read_vector(words, settings.cenpos);
         store_vector_type(state, words);
@@ -259,7 +276,8 @@ void atmint(State& state, const std::string& line, const std::string& copy) {
     } else if (option == "TO") {
         // accepted; no effect
     } else if (option == "TR") {
-        if (!are_within_coordinate_range(state, words, 3, 5, "TR")) return;
+        if (!are_within_coordinate_range(state, words, 3, 5, "TR", largest_typed_value(vector_type(state, words))))
+            return;
         if (!read_vector(words, settings.trnvec)) return;
         store_vector_type(state, words);
         atmtrn(state);

@@ -398,7 +398,7 @@ void fobsin(State& state) {
     // The squares of the intensities are summed for the statistics and the scores: a power (or a
     // B correction) that takes them beyond single precision would fill the listings with
     // Infinity and NaN, so the run ends here.
-    if (!foundations::has_single_precision_square(std::sqrt(sum_i2))) {
+    if (!foundations::has_single_precision_sum_of_squares(sum_i2)) {
         if (data.bcor > 10.0f) {
             static const Format message(
                 "(' FOBSIN> *Fatal* ','Intensities beyond single precision with POWE [',f7.2,'] and BCOR [',f5.1,']',/,"

@@ -418,20 +418,125 @@ void atminp(State& state) {
     molecule.molcen[3] = 0.0f;
 }
 
+namespace {
+
+/// The matrix that takes stored coordinates into those a file of coordinate type `type` holds,
+/// and the Diamond cell line that goes with it; nothing for an unknown type.
+struct OutputMatrix {
+    Matrix3 m = foundations::identity_matrix;
+    std::array<real, 6> cell_line{1, 1, 1, 90, 90, 90};
+};
+
+std::optional<OutputMatrix> find_output_matrix(State& state, const std::string& type) {
+    const auto& cell = state.celdim.cell;
+    OutputMatrix out;
+    if (type == "OA") {
+        gtomdm(state, 1);
+        out.m = state.celdim.corth;
+    } else if (type == "DA") {
+        out.m = diagonal(cell[0], cell[1], cell[2]);
+        out.cell_line = {1, 1, 1, cell[3], cell[4], cell[5]};
+    } else if (type == "DF") {
+        out.cell_line = cell;
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
+/// The coordinates atom `atom` has in the file: the matrix applied, then the permutation.
+std::array<real, 3> file_coordinates(const State& state, const Matrix3& m, bool permute, const Atom& atom) {
+    const std::array<real, 3> c = transformed(m, atom.xyz);
+    return permute ? permuted(state.corman.iperm, c) : c;
+}
+
+/// The values of the record of atom number `serial` in the layout of format code `code`.
+std::vector<FormatValue> record_values(const std::string& code, int serial, const Atom& atom,
+                                       const std::array<real, 3>& c) {
+    if (code == "PDB")
+        return {"ATOM", std::min(serial, 99999), " ", atom.name, atom.residue, std::string(1, atom.chain),
+                right_justified(atom.number), std::string(1, atom.icode), c[0], c[1], c[2], 1.0f, atom.b};
+    if (code == "WH ") return {atom.residue, folded_number(atom), atom.name, c[0], c[1], c[2], atom.b};
+    if (code == "DIA") return {c[0], c[1], c[2], atom.b, atom.residue.substr(0, 3), folded_number(atom), atom.name};
+    return {atom.name, atom.residue, folded_number(atom), c[0], c[1], c[2], atom.b};
+}
+
+/// What value `item` of record_values is, for the layout of format code `code`.
+const char* record_value_name(const std::string& code, std::size_t item) {
+    static constexpr std::array<const char*, 4> numbers{"x coordinate", "y coordinate", "z coordinate", "B value"};
+    const std::size_t first = code == "PDB" ? 8 : code == "DIA" ? 0 : 3;
+    if (code == "PDB" && item == 11) return "occupancy";
+    if (code == "PDB" && item == 12) return "B value";
+    if (item >= first && item < first + numbers.size()) return numbers[item - first];
+    return "number";
+}
+
+/// A number of molecule 1 too wide for its field in the layout's format (which would write
+/// asterisks): the atom (1-based) and the value's place in its record.
+struct TooWide {
+    int serial;
+    std::size_t item;
+};
+
+/// The first number of molecule 1 that the layout cannot write; nothing when every record fits,
+/// and when the layout, its format or the coordinate type is unknown (atmout ends the run there).
+std::optional<TooWide> find_too_wide(State& state) {
+    const Layout layout = layout_of(state);
+    if (layout.name.empty()) return std::nullopt;
+    std::optional<Format> format;
+    try {
+        format.emplace(layout.format);
+    } catch (const foundations::FormatError&) {
+        return std::nullopt;
+    }
+    const std::optional<OutputMatrix> matrix = find_output_matrix(state, state.corman.crdtyp);
+    if (!matrix) return std::nullopt;
+    const bool permute = state.cntrol.permute != 0 && state.corman.crdtyp == "OA";
+    int serial = 0;
+    for (const Atom& atom : state.atmdat.molecules[0].atoms) {
+        ++serial;
+        const std::vector<FormatValue> values =
+            record_values(state.corman.crdfmt, serial, atom, file_coordinates(state, matrix->m, permute, atom));
+        try {
+            if (const auto item = format->find_unfit_value(values)) return TooWide{serial, *item};
+        } catch (const std::logic_error&) {
+            return std::nullopt;  // values that do not suit the format: atmout ends the run on them
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void atmout(State& state) {
     Molecule& molecule = state.atmdat.molecules[0];
+    const std::string file_name = trimmed(state.corman.outfil);
     if (molecule.natom == 0) {
-        // Nothing to write: the file is neither made nor changed, and the terminal says so.
+        // Nothing to write: the file is neither made nor changed, the terminal says so, and the
+        // run ends with status 1 (a job whose product is this file has produced nothing).
         static const Format warning(
             "(' ATMOUT> *Warning* ','Molecule #1 has no atoms: coordinate file ',a,' not written')");
-        warning.write(state.terminal, {trimmed(state.corman.outfil)});
+        warning.write(state.terminal, {file_name});
+        state.coordinate_file_lost = true;
+        return;
+    }
+    // A file of asterisks reads back as no atoms: a number the layout cannot hold leaves the file
+    // unmade (or unchanged), and the run ends with status 1.
+    if (const std::optional<TooWide> wide = find_too_wide(state)) {
+        const Atom& atom = molecule.atoms[static_cast<std::size_t>(wide->serial - 1)];
+        static const Format warning(
+            "(' ATMOUT> *Warning* ','Atom ',i5,' (',a,1x,a,1x,a,'): its ',a,' does not fit format ',a,/,"
+            "' ATMOUT> ','Coordinate file ',a,' not written')");
+        warning.write(state.terminal, {wide->serial, trimmed(atom.name), trimmed(atom.residue), trimmed(atom.number),
+                                       record_value_name(state.corman.crdfmt, wide->item), layout_of(state).format,
+                                       file_name});
+        state.coordinate_file_lost = true;
         return;
     }
     nupage(state);
     std::ostream& print = print_unit(state);
     static const Format head("(/,5x,'Outputing molecule #1 coordinates --',/)");
     head.write(print);
-    const std::string file_name = trimmed(state.corman.outfil);
     std::ofstream file(file_name, std::ios::trunc);
     if (!file) {
         static const Format message("(' ATMOUT> *Fatal* ','Cannot open coordinate file ',a,/,' PROGRAM ABORT')");
@@ -457,19 +562,10 @@ void atmout(State& state) {
     }
     static const Format type_line("(/,10x,'Output coordinate type        -- ',a)");
     type_line.write(print, {listing});
-    const auto& cell = state.celdim.cell;
-    Matrix3 m = foundations::identity_matrix;
-    std::array<real, 6> cell_line{1, 1, 1, 90, 90, 90};
-    if (type == "OA") {
-        gtomdm(state, 1);
-        m = state.celdim.corth;
-        print_gonalization(state, "ortho", m);
-    } else if (type == "DA") {
-        m = diagonal(cell[0], cell[1], cell[2]);
-        cell_line = {1, 1, 1, cell[3], cell[4], cell[5]};
-    } else {
-        cell_line = cell;
-    }
+    const OutputMatrix matrix = find_output_matrix(state, type).value_or(OutputMatrix{});
+    const Matrix3& m = matrix.m;
+    if (type == "OA") print_gonalization(state, "ortho", m);
+    const std::array<real, 6>& cell_line = matrix.cell_line;
     static const Format diamond_cell("(6f10.3)");
     if (code == "DIA") {
         diamond_cell.write(file, {cell_line[0], cell_line[1], cell_line[2], cell_line[3], cell_line[4], cell_line[5]});
@@ -491,8 +587,7 @@ void atmout(State& state) {
     int serial = 0;
     for (const Atom& atom : molecule.atoms) {
         ++serial;
-        std::array<real, 3> c = transformed(m, atom.xyz);
-        if (permute) c = permuted(state.corman.iperm, c);
+        const std::array<real, 3> c = file_coordinates(state, m, permute, atom);
         for (std::size_t k = 0; k < 3; ++k) {
             low[k] = std::min(low[k], c[k]);
             high[k] = std::max(high[k], c[k]);
@@ -502,16 +597,7 @@ void atmout(State& state) {
                                     atom.residue, atom.number});
         }
         try {
-            if (code == "PDB") {
-                format.write(file, {"ATOM", std::min(serial, 99999), " ", atom.name, atom.residue, std::string(1, atom.chain),
-                                    right_justified(atom.number), std::string(1, atom.icode), c[0], c[1], c[2], 1.0f, atom.b});
-            } else if (code == "WH ") {
-                format.write(file, {atom.residue, folded_number(atom), atom.name, c[0], c[1], c[2], atom.b});
-            } else if (code == "DIA") {
-                format.write(file, {c[0], c[1], c[2], atom.b, atom.residue.substr(0, 3), folded_number(atom), atom.name});
-            } else {
-                format.write(file, {atom.name, atom.residue, folded_number(atom), c[0], c[1], c[2], atom.b});
-            }
+            format.write(file, record_values(code, serial, atom, c));
         } catch (const std::logic_error& error) {
             static const Format message("(' ATMOUT> *Fatal* ','Bad coordinate file format ',a,/,' ATMOUT> ',a,/,' PROGRAM ABORT')");
             fatal(message, {layout.format, error.what()});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 #include <ostream>
@@ -77,23 +79,24 @@ void clear(Molecule& molecule) {
 
 bool slot_ok(int n, int first) { return n >= first && n <= MAXCOR; }
 
-/// Whether the fractions of `x` stay within the range the coordinate readers accept.
+/// Whether the fractions of `x` stay within largest_move.
 bool is_within_range(const Vector& x) {
-    return std::all_of(x.begin(), x.end(), [](real v) { return foundations::is_within_coordinate_range(v); });
+    return std::all_of(x.begin(), x.end(), is_within_move_range);
 }
 
-/// Whether molecule 1's atoms, each moved by `move`, and its new centre (when it has one) stay
-/// within the range the coordinate readers accept; otherwise the terminal is told that COOR
+/// Whether molecule 1's atoms, each moved by `move`, and its new centre and accumulated
+/// translation (`others`) stay within largest_move; otherwise the terminal is told that COOR
 /// `option` is refused, and the molecule stays as it was.
 template <typename Move>
-bool moves_within_range(State& state, const Move& move, const std::optional<Vector>& centre, const char* routine,
-                        const char* option) {
+bool moves_within_range(State& state, const Move& move, std::initializer_list<std::optional<Vector>> others,
+                        const char* routine, const char* option) {
     const std::vector<Atom>& atoms = state.atmdat.molecules[0].atoms;
     if (std::all_of(atoms.begin(), atoms.end(), [&](const Atom& atom) { return is_within_range(move(atom.xyz)); }) &&
-        (!centre || is_within_range(*centre)))
+        std::all_of(others.begin(), others.end(),
+                    [](const std::optional<Vector>& x) { return !x || is_within_range(*x); }))
         return true;
     static const Format warning("(1x,a,'> *Warning* ','Coordinates beyond ',i6,'  > COOR ',a,'   IGNORED')");
-    warning.write(state.terminal, {routine, static_cast<int>(foundations::largest_coordinate), option});
+    warning.write(state.terminal, {routine, static_cast<int>(largest_move), option});
     return false;
 }
 
@@ -104,6 +107,8 @@ std::optional<Vector> centre_of(const Molecule& molecule) {
 }
 
 }  // namespace
+
+bool is_within_move_range(real fraction) { return std::fabs(fraction) <= largest_move; }
 
 void atmtrn(State& state) {
     Molecule& molecule = state.atmdat.molecules[0];
@@ -117,14 +122,18 @@ void atmtrn(State& state) {
     const Vector t = fractional_vector(state, typed, "ATMTRN");
     const auto translated = [&t](const Vector& x) { return Vector{x[0] + t[0], x[1] + t[1], x[2] + t[2]}; };
     const std::optional<Vector> old_centre = centre_of(molecule);
-    if (!moves_within_range(state, translated, old_centre ? std::optional(translated(*old_centre)) : std::nullopt,
-                            "ATMTRN", "TR"))
+    const Vector shift = translated(molecule.molsft);
+    if (!moves_within_range(state, translated,
+                            {old_centre ? std::optional(translated(*old_centre)) : std::nullopt, shift}, "ATMTRN",
+                            "TR"))
         return;
     state.corman.trnvec = t;
     vector_line.write(print, {t[0], t[1], t[2], "fractional deorthogonalized"});
+    // A molecule without a centre (terms from a file, no CE) keeps the marker: moved, it would
+    // look like a centre to the packing test.
     for (std::size_t k = 0; k < 3; ++k) {
-        molecule.molcen[k] += t[k];
-        molecule.molsft[k] += t[k];
+        if (old_centre) molecule.molcen[k] += t[k];
+        molecule.molsft[k] = shift[k];
     }
     if (molecule.natom == 0) return;
     static const Format listing("(//,10x,'Listing of the first ',i2,' atoms ',/)");
@@ -157,7 +166,13 @@ void atmcen(State& state) {
                              ? Vector{p[0] - (*old_centre)[0], p[1] - (*old_centre)[1], p[2] - (*old_centre)[2]}
                              : Vector{};
     const auto centred = [&shift](const Vector& x) { return Vector{x[0] + shift[0], x[1] + shift[1], x[2] + shift[2]}; };
-    if (!moves_within_range(state, centred, p, "ATMCEN", "CE")) return;
+    // The accumulated translation grows by the move from an existing centre.
+    std::optional<Vector> new_shift;
+    if (old_centre) {
+        new_shift = molecule.molsft;
+        for (std::size_t k = 0; k < 3; ++k) (*new_shift)[k] += p[k] - (*old_centre)[k];
+    }
+    if (!moves_within_range(state, centred, {p, new_shift}, "ATMCEN", "CE")) return;
     position_line.write(print, {p[0], p[1], p[2], "fractional deorthogonalized"});
     if (molecule.natom == 0) {
         if (molecule.molcen[0] > no_molecule_centre)
@@ -274,7 +289,7 @@ void atmrot(State& state) {
     const auto moved = [&](const Vector& x) { return rotated(x, nullptr, nullptr); };
     const std::optional<Vector> new_centre =
         about_centre ? std::nullopt : std::optional(moved({molecule.molcen[0], molecule.molcen[1], molecule.molcen[2]}));
-    if (!moves_within_range(state, moved, new_centre, "ATMROT", "RO")) return;
+    if (!moves_within_range(state, moved, {new_centre}, "ATMROT", "RO")) return;
     static const Format listing(
         "(//,10x,'Listing of the first ',i2,' atoms ',//,10x,'No.',3x,'x',6x,'y',6x,'z',7x,'Xo',5x,'Yo',5x,'Zo',6x,"
         "'Xn',5x,'Yn',5x,'Zn',6x,'xn',5x,'yn',5x,'zn',6x,'B')");

@@ -67,6 +67,9 @@ struct State : foundations::ProgramRun {
     /// The command that last set the map-file name (MAPF or PEAK with a file), for the warning
     /// when the other one replaces it.
     foundations::MapFileCommand map_file_named_by = foundations::MapFileCommand::none;
+    /// A COOR OU file was not written (molecule 1 empty, or a number too wide for the layout; the
+    /// warning said so): the run goes on, but ends with status 1, claiming no success.
+    bool coordinate_file_lost = false;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 

@@ -82,9 +82,7 @@ std::optional<std::pair<std::size_t, std::string>> term_problem(const std::vecto
         if (i == 3 && !foundations::has_single_precision_square(value))
             return std::pair{i + 1, std::string("its square is beyond single precision")};
         if (i == 4 && !foundations::is_within_phase_range(value))
-            return std::pair{i + 1, "the phase is larger than any angle a file holds (larger than " +
-                                        std::to_string(static_cast<long long>(foundations::largest_phase)) +
-                                        " degrees)"};
+            return std::pair{i + 1, foundations::phase_range_problem()};
     }
     return std::nullopt;
 }

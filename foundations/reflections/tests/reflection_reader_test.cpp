@@ -239,6 +239,14 @@ TEST(ReflectionReader, AwkwardRecordsReadAsTheFormatReadsThem) {
                                               ": the value is beyond single precision");
                 continue;
             }
+            // A phase is an angle: 1.5D2 read with BZ is 1.5E+20 degrees.
+            if (reading.with_phase && !(std::fabs(values[2]) <= 100000.0f)) {
+                ASSERT_EQ(status_of_next, ReflectionFile::Status::unreadable);
+                EXPECT_EQ(file.problem(), "Record 2, field 6 (phi) of format " + std::string(reading.format) +
+                                              ": the phase is larger than any angle a file holds (larger than "
+                                              "100000 degrees)");
+                continue;
+            }
             ASSERT_EQ(status_of_next, ReflectionFile::Status::reflection) << file.problem();
             for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.hkl[i], std::get<long long>(fields[i]));
             EXPECT_EQ(r.f, values[0]);
@@ -307,7 +315,7 @@ TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
 
 // An amplitude or sigma is squared into an intensity in single precision: one whose square is
 // beyond it (1.0E+30 fits an F8.2 field) is the reading error, through the field-by-field path
-// and through the format's own (a second record for F and sig); the phase is only kept finite.
+// and through the format's own (a second record for F and sig); a phase must be an angle.
 TEST(ReflectionReader, AmplitudesAndSigmasWhoseSquareIsBeyondSinglePrecisionAreRefused) {
     struct Case {
         std::array<const char*, 3> values;  // F, sig and phi, each right-justified in an F8.2 field
@@ -321,7 +329,13 @@ TEST(ReflectionReader, AmplitudesAndSigmasWhoseSquareIsBeyondSinglePrecisionAreR
         {{"1.90E+19", "1.00", "10.00"}, "field 4 (F) of format {}: its square is beyond single precision", 0},
         {{"1.0E+39", "1.00", "10.00"}, "field 4 (F) of format {}: the value is beyond single precision", 0},
         {{"1.80E+19", "1.00", "10.00"}, "", 1.80e19f},  // 3.24E+38, below the largest float 3.40E+38
-        {{"10.00", "1.00", "1.0E+30"}, "", 10.0f},      // a phase is not squared
+        // A phase is not squared, but one beyond a turn or two of zero is no angle a file holds
+        // (1.0E+30 once read without a word): up to 100000 degrees it reads.
+        {{"10.00", "1.00", "1.0E+30"},
+         "field 6 (phi) of format {}: the phase is larger than any angle a file holds (larger than 100000 degrees)", 0},
+        {{"10.00", "1.00", "1.01E+05"},
+         "field 6 (phi) of format {}: the phase is larger than any angle a file holds (larger than 100000 degrees)", 0},
+        {{"10.00", "1.00", "-1.0E+05"}, "", 10.0f},
         {{"10.00", "1.00", "1.0E+39"}, "field 6 (phi) of format {}: the value is beyond single precision", 0},
     };
     const auto fields_of = [](const std::array<const char*, 3>& values) {

@@ -119,6 +119,33 @@ TEST(FormatOutput, IntegerGivenToRealDescriptorIsConvertedExactly) {
     EXPECT_EQ(Format("(f20.1)").render({9007199254740993LL}), "  9007199254740992.0\n");
 }
 
+// A writer that must not leave asterisks in a file asks first which number does not fit.
+TEST(FormatOutput, TheFirstNumberTooWideForItsFieldIsFound) {
+    struct Case {
+        const char* format;
+        std::vector<FormatValue> values;
+        std::optional<std::size_t> unfit;
+    };
+    const Case cases[] = {
+        {"(3f8.3)", {1.0f, -999.999f, 9999.999f}, std::nullopt},
+        {"(3f8.3)", {1.0f, 10000.0f, -10000.0f}, 1},   // "10000.000" needs 9 columns
+        {"(3f8.3)", {1.0f, 2.0f, -1000.0f}, 2},         // "-1000.000" too
+        {"(3f8.3)", {1.0f, 1.0e9f, 1.0e30f}, 1},         // the first of two
+        {"(f6.2)", {1000.0f}, 0},                        // a B of 1000 in the PDB field
+        {"(i5, f4.1)", {100000, 1.0}, 0},
+        {"(i5, f4.1)", {99999, -10.0}, 1},
+        {"(e8.2)", {1.0e30}, std::nullopt},
+        {"(f2.0)", {std::nan("")}, 0},                   // "NaN" needs 3 columns
+        {"(a2, f4.1)", {"****", 1.0}, std::nullopt},     // asterisks of a text are its own
+        {"(i3, /, 2f5.1)", {1, 2.0, 12345.0}, 2},        // on the record after a '/'
+        {"(f4.1)", {1.0, 2.0, 123.0}, 2},                // after reversion
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(Format(c.format).find_unfit_value(std::span<const FormatValue>(c.values)), c.unfit);
+    }
+}
+
 TEST(FormatOutput, MismatchedValueIsAProgrammingError) {
     struct Case {
         const char* format;

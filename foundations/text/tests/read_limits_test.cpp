@@ -31,6 +31,12 @@ TEST(ReadLimits, EachRangeAtItsEdges) {
         {has_single_precision_square, 1.0e-45, true},
         {has_single_precision_square, infinity, false},
         {has_single_precision_square, not_a_number, false},
+        // Intensities squared and summed: up to about 3.4E+38 (the largest float) they fit.
+        {has_single_precision_sum_of_squares, 3.0e38, true},
+        {has_single_precision_sum_of_squares, 3.5e38, false},
+        {has_single_precision_sum_of_squares, 0.0, true},
+        {has_single_precision_sum_of_squares, infinity, false},
+        {has_single_precision_sum_of_squares, not_a_number, false},
         // Truncated towards zero, the index and its negative fit an int.
         {is_within_integer_range, 2147483647.0, true},
         {is_within_integer_range, 2147483647.9, true},

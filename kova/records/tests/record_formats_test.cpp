@@ -105,6 +105,9 @@ TEST(RecordFormats, FormatsAndFieldsThatDoNotReadAreTheReadingError) {
          "F and sig"},
         {"(3I4, 3F8.2)", "   1   2   3  1.0E99    1.00   45.00", false,  // beyond single precision
          "Record 1, field 4 (F) of format (3I4, 3F8.2): the value is beyond single precision"},
+        {"(3I4, 3F8.2)", "   1   2   3  123.45    1.00 1.0E+30", true,  // a phase no file holds (RSRF, TFUN)
+         "Record 1, field 6 (phi) of format (3I4, 3F8.2): the phase is larger than any angle a file holds (larger "
+         "than 100000 degrees)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format + std::string(" | ") + c.record);

@@ -531,6 +531,72 @@ TEST(ReflectionReaders, FatalEndsNameTheFile) {
               " PAKHKL> *Fatal* Can not pack this index -   251    0    0");
 }
 
+// The intensities F**p are summed, squared and multiplied in single precision: the sum of their
+// squares must stay below about 3.4E38, or the run ends before the reading is listed. F = 1000:
+// p = 6 gives I = 1E18 (square 1E36), p = 7 gives 1E21; p = 6.4 gives 1.6E19, whose square 2.5E38
+// fits once but not twice. F = 0.02 to the power -12 is 2.4E20. Regression: APOW 14 listed
+// "Avg. Iobs Infinity" and ended on a NaN at the identity; APOW 20 blamed NBIG.
+TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListing) {
+    enum class Reader { fobsin_a, fobsin_b, bobsin, cobsin };
+    struct Case {
+        Reader reader;
+        real power;
+        std::vector<std::string> records;
+        bool phased;
+        std::string fatal;  // empty: read
+    };
+    const std::string strong = "   1   0   0 1000.00    1.00";
+    const std::string other = "   0   1   0 1000.00    1.00";
+    const std::string weak = "   1   0   0    0.02    0.00";
+    const Case cases[] = {
+        {Reader::fobsin_a, 6.0f, {strong, other}, false, ""},
+        {Reader::fobsin_a, 7.0f, {strong}, false, " FOBSIN> *Fatal* Intensities beyond single precision with APOW [   7.00]"},
+        {Reader::fobsin_a, 6.4f, {strong}, false, ""},
+        {Reader::fobsin_a, 6.4f, {strong, other}, false,
+         " FOBSIN> *Fatal* Intensities beyond single precision with APOW [   6.40]"},
+        // Phased, the values stored are F**(p/2), but the intensities are still F**p.
+        {Reader::fobsin_a, 14.0f, {strong}, true, " FOBSIN> *Fatal* Intensities beyond single precision with APOW [  14.00]"},
+        {Reader::fobsin_a, -12.0f, {weak}, false, " FOBSIN> *Fatal* Intensities beyond single precision with APOW [ -12.00]"},
+        {Reader::fobsin_b, 7.0f, {strong}, false, " FOBSIN> *Fatal* Intensities beyond single precision with BPOW [   7.00]"},
+        {Reader::bobsin, 6.0f, {strong, other}, false, ""},
+        {Reader::bobsin, 20.0f, {strong}, false, " BOBSIN> *Fatal* Intensities beyond single precision with BPOW [  20.00]"},
+        {Reader::bobsin, 14.0f, {strong}, true, " BOBSIN> *Fatal* Intensities beyond single precision with BPOW [  14.00]"},
+        {Reader::cobsin, 6.0f, {strong, other}, false, ""},
+        {Reader::cobsin, 7.0f, {strong}, false,
+         " COBSIN> *Fatal* Intensities beyond single precision with CXTA POWE [   7.00]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fatal.empty() ? c.records.front() : c.fatal);
+        ScratchFolder folder;
+        Reading run = accept_everything();
+        run.settings.phased = c.phased;
+        run.settings.bigcut = 0.5f;
+        run.shells.nshell = 1;
+        const std::string file = text_field(folder.write("f.hkl", c.records));
+        run.a.file = run.b.file = run.c.file = file;
+        run.a.power = run.b.power = run.c.power = c.power;
+        run.b.sigcut = run.c.sigcut = 0.0f;
+        run.b.fmin = run.c.fmin = -1.0e6f;
+        const auto read = [&] {
+            switch (c.reader) {
+                case Reader::fobsin_a: return run.fobsin(1);
+                case Reader::fobsin_b: return run.fobsin(2);
+                case Reader::bobsin: return run.bobsin();
+                case Reader::cobsin: return run.cobsin();
+            }
+        };
+        if (c.fatal.empty()) {
+            read();
+            EXPECT_EQ(run.print.str().find("Infinity"), std::string::npos) << run.print.str();
+            EXPECT_EQ(run.print.str().find("NaN"), std::string::npos) << run.print.str();
+        } else {
+            EXPECT_EQ(fatal_lines(read), (std::vector<std::string>{"", c.fatal, " PROGRAM ABORT"}));
+            EXPECT_EQ(run.print.str(), "");
+            EXPECT_EQ(run.terminal.str(), "");
+        }
+    }
+}
+
 // The record adapters keep what the library's list routines leave to the caller: the counts before
 // an expansion, the list areas and the merged count.
 TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCount) {

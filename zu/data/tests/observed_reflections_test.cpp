@@ -446,6 +446,17 @@ TEST(Fobsin, BadFilesEndTheRunWithTheirFatalMessages) {
     EXPECT_NE(run.log().find(" FOBSIN> Number of reflections        0\n"), std::string::npos);
     EXPECT_NE(run.print_file().find("reflections are available for calculation"), std::string::npos);
 
+    // A phase column (FUNC EOEC) holds angles: 1.0E+30 was once read without a word.
+    std::ofstream(run.folder / "phased.hkl") << "   1   0   0   30.00    1.00   45.00\n   2   0   0   30.00    1.00 1.0E+30\n";
+    run.state.obsdat.file = fixed_text((run.folder / "phased.hkl").string(), file_name_length);
+    run.state.obsdat.format = fixed_text("(3I4, 3F8.2)", format_length);
+    run.state.cntrol.eoec = 1;
+    const auto phased = fatal_lines([&] { fobsin(run.state); });
+    run.state.cntrol.eoec = 0;
+    ASSERT_EQ(phased.size(), 3u);
+    EXPECT_EQ(phased[1], " FOBSIN> Record 2, field 6 (phi) of format (3I4, 3F8.2): the phase is larger than any angle a "
+                         "file holds (larger than 100000 degrees)");
+
     // Regression: equal resolution limits once divided by zero in the shells and the completeness.
     run.state.obsdat.dmin = run.state.obsdat.dmax = 3.0f;
     EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }),

@@ -115,6 +115,59 @@ TEST(CoordinateFiles, AnEmptyMoleculeIsNotWrittenAndTheFileIsNamed) {
     EXPECT_EQ(run.print_file().find("Outputing molecule #1"), std::string::npos);
 }
 
+TEST(CoordinateFiles, NumbersTooWideForTheLayoutLeaveTheFileAsItWas) {
+    // A number the layout's field cannot hold would be written as asterisks, and the file would
+    // read back as no atoms: the warning names the atom, the number and the format, the file is
+    // neither made nor changed, and the run will end with status 1. Regression: COOR TR 20000 0 0
+    // then COOR OU wrote "********" for every coordinate, status 0.
+    struct Case {
+        std::vector<std::string> commands;  // after the model is read (PDB, OA, cell 40 50 60)
+        std::string problem;                // after "Atom     1 (N PRO 1): its "; empty: written
+    };
+    const std::string pdb = "(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)";
+    const Case cases[] = {
+        {{"COOR TR 20000 0 0"}, "x coordinate does not fit format " + pdb},
+        {{"COOR TR 9000 0 0"}, ""},  // 9018.202 fills the eight columns
+        {{"COOR TR 0 0 -9000"}, "z coordinate does not fit format " + pdb},  // -9003.581
+        {{"COOR TR 0 0 -996"}, ""},                                          // -999.581
+        {{"COOR TR 10000 0 0", "COOR FO WH"}, "x coordinate does not fit format (3x, a, a, a, 4f10.5)"},
+        {{"CELL 2000 2000 2000", "COOR TR 600 0 0 DF", "COOR FO DIA", "COOR TY DA"},
+         "x coordinate does not fit format (4f10.3, 25x, a, a, 3x, a)"},
+        {{"COOR TR 0 10000 0", "COOR FO USE (3a4, 3f6.1, f5.1)"}, "y coordinate does not fit format (3a4, 3f6.1, f5.1)"},
+        // A temperature factor of 1234.5 read from a WH file is too wide for the PDB field.
+        {{"COOR ST 2", "COOR FO WH", "COOR IN @WH@", "COOR FO PDB"}, "B value does not fit format " + pdb},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        write_file(run.folder / "one.pdb", pdb_line("ATOM  ", " N  ", ' ', "PRO", ' ', "   1", ' ', 18.202, 0.107, -3.581, 30.05));
+        write_file(run.folder / "one.wh", "   PRO 1   N     18.20200   0.10700  -3.58100 1234.50000\n");
+        const std::string out = (run.folder / "out.dat").string();
+        write_file(out, "an older file\n");
+        run.commands({"CELL 40 50 60", "COOR FO PDB", "COOR IN " + (run.folder / "one.pdb").string()});
+        for (std::string command : c.commands) {
+            if (const auto at = command.find("@WH@"); at != std::string::npos)
+                command.replace(at, 4, (run.folder / "one.wh").string());
+            run.commands({command});
+        }
+        run.terminal.str("");
+        run.commands({"COOR OU " + out});
+        const std::string log = run.log();
+        SCOPED_TRACE(c.commands.front() + "\n" + log);
+        if (c.problem.empty()) {
+            EXPECT_EQ(log.find("*Warning*"), std::string::npos);
+            EXPECT_EQ(read_file(out).find('*'), std::string::npos) << read_file(out);
+            EXPECT_NE(read_file(out), "an older file\n");
+            EXPECT_FALSE(run.state.coordinate_file_lost);
+            continue;
+        }
+        EXPECT_EQ(log, " PARSER> COOR OU " + out + "\n ATMOUT> *Warning* Atom     1 (N PRO 1): its " + c.problem +
+                           "\n ATMOUT> Coordinate file " + out + " not written\n");
+        EXPECT_EQ(read_file(out), "an older file\n");
+        EXPECT_TRUE(run.state.coordinate_file_lost);
+        EXPECT_EQ(run.print_file().find("Outputing molecule #1"), std::string::npos);
+    }
+}
+
 TEST(CoordinateFiles, HydrogensAndUnreadableRecordsAreSkippedHetatmRead) {
     Session run;
     const std::string text = "REMARK a remark\n" +

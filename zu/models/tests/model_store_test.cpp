@@ -118,31 +118,57 @@ TEST(RigidMotions, CentreAndTranslationOfAMoleculeWithAndWithoutAtoms) {
     EXPECT_NEAR(m.molcen[0], 0.6, 1e-6);
     EXPECT_NEAR(m.molsft[0], 0.5, 1e-6);  // the first CE found no centre to move from
     EXPECT_NEAR(m.molcen[2], 0.3, 1e-6);
+
+    // Without atoms and without a centre (terms from COOR FC) a translation moves the accumulated
+    // translation only: the centre keeps its marker. Regression: 1000 cells took -9999 to -8999,
+    // which the packing test then took for a centre.
+    Session terms;
+    terms.commands({"CELL 40 50 60", "COOR FC terms.dat", "COOR TR 1000 0.5 0 DF"});
+    const auto& t = terms.state.atmdat.molecules[0];
+    EXPECT_EQ(t.molcen[0], -9999.0f);
+    EXPECT_EQ(t.molcen[1], -9999.0f);
+    EXPECT_EQ(t.molsft[0], 1000.0f);
+    EXPECT_EQ(t.molsft[1], 0.5f);
+    // Its accumulated translation is held within 1000 cell edges like any coordinate.
+    terms.commands({"COOR TR 0.5 0 0 DF"});
+    EXPECT_EQ(t.molsft[0], 1000.0f);
+    EXPECT_NE(terms.log().find(" ATMTRN> *Warning* Coordinates beyond   1000  > COOR TR   IGNORED"),
+              std::string::npos);
 }
 
 TEST(RigidMotions, MovesBeyondTheCoordinateRangeAreRefused) {
-    // A number of the move beyond 100000, or a move that would take an atom or the centre beyond
-    // 100000 cell edges, is refused with a warning naming the option; the molecule, its centre and
-    // its accumulated translation stay as they were. Regression: COOR TR 1e30 0 0 was taken and
-    // left a molecule whose structure factors were all zero.
+    // A number of the move beyond what its type allows (1000 cell edges as fractions, 100000
+    // Angstrom, 100000 for angles and matrix elements), or a move that would take an atom, the
+    // centre or the accumulated translation beyond 1000 cell edges, is refused with a warning
+    // naming the option; the molecule, its centre and its accumulated translation stay as they
+    // were. Regressions: COOR TR 1e30 0 0 was taken and left a molecule whose structure factors
+    // were all zero; a move of 99999 cells changed the scores of the same crystal position.
     struct Case {
         std::vector<std::string> moves;  // the last one is refused
         std::string warning;
     };
+    const std::string cells = "Values beyond   1000  > COOR ";
     const std::string values = "Values beyond 100000  > COOR ";
-    const std::string coordinates = "Coordinates beyond 100000  > COOR ";
+    const std::string coordinates = "Coordinates beyond   1000  > COOR ";
     const Case cases[] = {
-        {{"COOR TR 1e30 0 0"}, " CORINT> *Warning* " + values + "TR   IGNORED\n"},
-        {{"COOR TR 0 -100001 0 DF"}, " CORINT> *Warning* " + values + "TR   IGNORED\n"},
+        {{"COOR TR 1e30 0 0"}, " CORINT> *Warning* " + cells + "TR   IGNORED\n"},
+        {{"COOR TR 0 -100001 0 DF"}, " CORINT> *Warning* " + cells + "TR   IGNORED\n"},
+        {{"COOR TR 99999 0 0 DF"}, " CORINT> *Warning* " + cells + "TR   IGNORED\n"},
+        {{"COOR TR 0 -1000.01 0 DF"}, " CORINT> *Warning* " + cells + "TR   IGNORED\n"},
+        {{"COOR TR 0 0 100001 OA"}, " CORINT> *Warning* " + values + "TR   IGNORED\n"},
         {{"COOR CE 0 0 2e5 OA"}, " CORINT> *Warning* " + values + "CE   IGNORED\n"},
+        {{"COOR CE 0 0 1001"}, " CORINT> *Warning* " + cells + "CE   IGNORED\n"},
         {{"COOR RO 1e30 0 0"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
-        {{"COOR RO 10 20 30 E 0 0 1e30"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
+        {{"COOR RO 10 20 30 E 0 0 1e30"}, " CORINT> *Warning* " + cells + "RO   IGNORED\n"},
+        {{"COOR RO 10 20 30 E 0 0 1001"}, " CORINT> *Warning* " + cells + "RO   IGNORED\n"},
         {{"COOR RO 1 0 0 M 0 1e6 0 0 0 1"}, " CORINT> *Warning* " + values + "RO   IGNORED\n"},
+        // 40000 Angstrom is 1000 edges of the 40 Angstrom cell: within range typed, not moved.
+        {{"COOR TR 40001 0 0 DA"}, " ATMTRN> *Warning* " + coordinates + "TR   IGNORED\n"},
         // Within range one by one, beyond it together.
-        {{"COOR TR 60000 0 0 DF", "COOR TR 60000 0 0 DF"}, " ATMTRN> *Warning* " + coordinates + "TR   IGNORED\n"},
-        {{"COOR TR 0 0 99000 DF", "COOR CE 0 0 99999.99 DF"}, " ATMCEN> *Warning* " + coordinates + "CE   IGNORED\n"},
-        // A half turn about a point 90000 cell edges away along a takes the atoms to 180000.
-        {{"COOR RO 180 0 0 E 90000 0 0 DF"}, " ATMROT> *Warning* " + coordinates + "RO   IGNORED\n"},
+        {{"COOR TR 600 0 0 DF", "COOR TR 600 0 0 DF"}, " ATMTRN> *Warning* " + coordinates + "TR   IGNORED\n"},
+        {{"COOR TR 0 0 990 DF", "COOR CE 0 0 999.99 DF"}, " ATMCEN> *Warning* " + coordinates + "CE   IGNORED\n"},
+        // A half turn about a point 900 cell edges away along a takes the atoms to 1800.
+        {{"COOR RO 180 0 0 E 900 0 0 DF"}, " ATMROT> *Warning* " + coordinates + "RO   IGNORED\n"},
     };
     for (const Case& c : cases) {
         Loaded run;
@@ -164,10 +190,12 @@ TEST(RigidMotions, MovesBeyondTheCoordinateRangeAreRefused) {
     }
     // The same moves just within range are taken.
     Loaded run;
-    run.commands({"COOR TY DF", "COOR TR 0 -99000 0", "COOR TR 0 99000 0", "COOR RO 180 0 0 E 40000 0 0"});
+    run.commands({"COOR TY DF", "COOR TR 0 -990 0", "COOR TR 0 990 0", "COOR RO 180 0 0 E 400 0 0",
+                  "COOR TR -39000 0 0 DA"});
     EXPECT_EQ(run.log().find("IGNORED"), std::string::npos) << run.log();
-    // The half turn about z takes the centre, near the origin, to about 80000 along a.
-    EXPECT_NEAR(run.state.atmdat.molecules[0].molcen[0], 80000.0, 0.1);
+    // The half turn about z takes the centre, near the origin, to about 800 along a; -39000
+    // Angstrom along a are 975 edges back.
+    EXPECT_NEAR(run.state.atmdat.molecules[0].molcen[0], 800.0 - 975.0, 0.01);
 }
 
 TEST(ModelSlots, StoreRetrieveCopySwapAppend) {
