@@ -294,7 +294,8 @@ void atminp(State& state) {
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
     // The items of an atom as the layout places them: a record that ends before its last
     // coordinate (z, item 11 of a PDB record, 6 of the others) or a last line cut inside a number
-    // is refused. Blank lines and END records between the atoms of the other layouts are passed over.
+    // is refused. Blank lines, END and TER records between the atoms of the other layouts are
+    // passed over.
     const std::span<const std::size_t> lengths =
         pdb ? std::span<const std::size_t>(pdb_texts)
             : code == "DIA" ? std::span<const std::size_t>(diamond_texts) : std::span<const std::size_t>(four_texts);
