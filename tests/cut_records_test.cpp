@@ -1,12 +1,15 @@
 // The table of files cut short: each fixed-column reader of kova and zu, run as a whole program on
 // a small job whose input file ends inside its last record (a full disk, an interrupted copy), or
-// holds blank lines and END records between or after its atoms. A last line without its line end
-// that stops inside a number the reader takes is refused naming the file and record; one that
-// stops at a field boundary, or has its line end, reads as it always has. An atom record that ends
-// before its coordinates do is refused with or without its line end; blank lines and END records
-// are no atoms.
+// holds blank lines, END and TER records between or after its atoms. A last line without its line
+// end that stops inside a number the reader takes, or at a field boundary short of a number every
+// record before it holds, is refused naming the file and record and saying to copy it again; one
+// that stops where the records before it stop too, or has its line end, reads as it always has.
+// An atom record that ends before its coordinates do is refused with or without its line end,
+// whether what it holds reads or not; blank lines, END and TER records are no atoms.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +43,29 @@ const std::string user_atoms =
     "N   ALA    1     1.000     2.000     3.000    20.000\n"
     "CA  ALA    1     2.000     3.000     4.000    20.000\n"
     "C   ALA    1     3.000     4.000     5.000    20.000\n";
+// The same atoms without B, the records ending after z.
+const std::string wh_atoms_without_b =
+    "   ALA    1N      1.00000   2.00000   3.00000\n"
+    "   ALA    1CA     2.00000   3.00000   4.00000\n"
+    "   ALA    1C      3.00000   4.00000   5.00000\n";
+const std::string user_atoms_without_b =
+    "N   ALA    1     1.000     2.000     3.000\n"
+    "CA  ALA    1     2.000     3.000     4.000\n"
+    "C   ALA    1     3.000     4.000     5.000\n";
+// Twenty atoms in the WH layout, and three in a user layout of E fields.
+const std::string wh_twenty_atoms = [] {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) {
+        char record[64];
+        std::snprintf(record, sizeof record, "   ALA%5dCA  %10.5f   2.00000  -0.93500  20.00000\n", i, 0.5 * i);
+        text += record;
+    }
+    return text;
+}();
+const std::string user_e_atoms =
+    "N   ALA    1  1.0000E+00  2.0000E+00  3.0000E+00    20.000\n"
+    "CA  ALA    1  2.0000E+00  3.0000E+00 -4.0000E+00    20.000\n"
+    "C   ALA    1  3.0000E+00  4.0000E+00  5.0000E+00    20.000\n";
 const std::string user_two_records =
     "N   ALA    1\n     1.000     2.000     3.000    20.000\n"
     "CA  ALA    1\n     2.000     3.000     4.000    20.000\n"
@@ -84,7 +110,7 @@ struct Case {
     std::string source;  // the file whole: a data file's name, or its text when it holds a line end
     std::size_t from_end = 0;      // the line cut: the last (0), the one before it (1), ...
     std::size_t columns = whole;   // the columns of that line kept; nothing after them
-    std::string_view ending = "";  // what follows them
+    std::string ending;            // what follows them
     int status = 0;
     std::string_view expected;  // a line of the terminal log or the print file holds this
 };
@@ -99,6 +125,7 @@ constexpr std::string_view three_read = "    3 atoms read in for molecule #1";
 constexpr std::string_view terms_read = "283 calculated structure factors kept for molecule # 1";
 constexpr std::string_view models_searched = " ZUMAIN> Program finished successfully.";
 constexpr std::string_view peaks_read = " RFPKIN> Number of RF peaks for TF   2";
+constexpr std::string_view first_peak_read = " RFPKIN> Number of RF peaks for TF   1";
 
 const std::vector<Case> cases = {
     // kova's reflection reader (crystals A, B, C), "(3I4, 3F8.2)": the last record
@@ -106,7 +133,15 @@ const std::vector<Case> cases = {
     {"kova_reflections_inside_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 17, "", 1,
      " FOBSIN> Record 284, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 17, "
      "inside the field"},
-    {"kova_reflections_after_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 0, kova_all_read},
+    // After F, where every record before holds a sigma: the sigma was cut off.
+    {"kova_reflections_after_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 1,
+     " FOBSIN> Record 284, field 5 (sig) of format (3I4, 3F8.2): F8.2, columns 21-28: the file ends after column 20, "
+     "before the field, which the records before it hold; the file looks cut short: copy it or write it again"},
+    {"kova_reflections_after_l", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 12, "", 1,
+     " FOBSIN> Record 284, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 12, "
+     "before the field"},
+    {"kova_reflections_after_F_with_line_end", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 20, "\n", 0,
+     kova_all_read},
     {"kova_reflections_after_sigma", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 28, "", 0, kova_all_read},
     {"kova_reflections_inside_phase", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 33, "", 0, kova_all_read},
     {"kova_reflections_inside_F_with_line_end", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 17, "\n", 0,
@@ -118,6 +153,9 @@ const std::vector<Case> cases = {
     {"zu_reflections_inside_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "", 1,
      " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
      "25, inside the field"},
+    {"zu_reflections_after_F", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 1,
+     " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
+     "20, before the field, which the records before it hold"},
     {"zu_reflections_after_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 28, "", 0, zu_all_read},
     {"zu_reflections_inside_sigma_with_line_end", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "\r\n", 0,
      zu_all_read},
@@ -126,6 +164,11 @@ const std::vector<Case> cases = {
      " PELOIN> Record 125: the file ends after column 18, inside field 2 (F10.2, columns 11-20)"},
     {"pelo_inside_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "", 1,
      " PELOIN> Record 125: the file ends after column 45, inside field 4 (F20.4, columns 31-50)"},
+    // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0.
+    {"pelo_after_third_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "", 1,
+     " PELOIN> Record 125: the file ends after column 30, before field 4 (F20.4, columns 31-50), which the records "
+     "before it hold; the file looks cut short: copy it or write it again"},
+    {"pelo_after_third_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "\n", 0, pelo_read},
     {"pelo_after_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 50, "", 0, pelo_read},
     {"pelo_inside_value_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "\n", 0, pelo_read},
     // kova's model file (COOR IN of P1PC): the last atom record
@@ -138,7 +181,12 @@ const std::vector<Case> cases = {
      " ATMINP> Record 248: the record ends after column 5, before the end of its coordinates in column 54"},
     {"kova_model_inside_B", true, kova_model, "search.pdb", "model.pdb", 1, 63, "", 1,
      " ATMINP> Record 248: the file ends after column 63, inside field 13 (F6.2, columns 61-66)"},
-    {"kova_model_after_z", true, kova_model, "search.pdb", "model.pdb", 1, 54, "", 0, model_read},
+    // After z, where every atom before holds an occupancy and a B.
+    {"kova_model_after_z", true, kova_model, "search.pdb", "model.pdb", 1, 54, "", 1,
+     " ATMINP> Record 248: the file ends after column 54, before field 12 (F6.2, columns 55-60), which the records "
+     "before it hold; the file looks cut short: copy it or write it again"},
+    {"kova_model_after_z_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 54, "\nEND\n", 0,
+     model_read},
     {"kova_model_inside_B_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 63, "\n", 0, model_read},
     // zu's coordinate files in each layout.
     {"zu_pdb_inside_z", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 50, "", 1,
@@ -147,6 +195,9 @@ const std::vector<Case> cases = {
      1, " ATMINP> Record 248: the record ends after column 5, before the end of its coordinates in column 54"},
     {"zu_pdb_inside_occupancy", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 57, "", 1,
      " ATMINP> Record 248: the file ends after column 57, inside field 12 (F6.2, columns 55-60)"},
+    {"zu_pdb_after_occupancy", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 60, "", 1,
+     " ATMINP> Record 248: the file ends after column 60, before field 13 (F6.2, columns 61-66), which the records "
+     "before it hold"},
     {"zu_pdb_after_B", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 66, "", 0, zu_model_read},
     {"zu_pdb_blank_lines_and_end", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 0, whole, "\n\n   \nEND\n",
      0, zu_model_read},
@@ -158,19 +209,64 @@ const std::vector<Case> cases = {
      " ATMINP> Record 3: the record ends after column 6, before the end of its coordinates in column 45"},
     {"zu_wh_inside_B", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 50, "", 1,
      " ATMINP> Record 3: the file ends after column 50, inside field 7 (F10.5, columns 46-55)"},
-    {"zu_wh_after_z", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "", 0, three_read},
+    {"zu_wh_after_z", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "", 1,
+     " ATMINP> Record 3: the file ends after column 45, before field 7 (F10.5, columns 46-55), which the records "
+     "before it hold; the file looks cut short: copy it or write it again"},
+    {"zu_wh_after_z_with_line_end", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "\n", 0, three_read},
+    // Every record ends after z: a whole file without B.
+    {"zu_wh_without_b", false, zu_coordinates("WH"), "in.wh", wh_atoms_without_b, 0, whole, "", 0, three_read},
     {"zu_wh_blank_lines_and_end", false, zu_coordinates("WH"), "in.wh", "\n" + wh_atoms, 0, whole, "\n\nEND\n", 0,
      three_read},
+    // A record cut right after the sign of its z, in the middle of the file or at its end, with or
+    // without its line end: it does not read, and did end the file there, dropping it and every atom
+    // after it.
+    {"zu_wh_after_sign_of_z_in_record_5_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 15, 38,
+     "\n" + wh_twenty_atoms.substr(5 * 56), 1,
+     " ATMINP> Record 5: the record ends after column 38, before the end of its coordinates in column 45; the record "
+     "looks cut short: mend it or write the file again"},
+    {"zu_wh_after_sign_of_z", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, 38, "", 1,
+     " ATMINP> Record 20: the record ends after column 38, before the end of its coordinates in column 45; the file "
+     "looks cut short: copy it or write it again"},
+    {"zu_wh_after_sign_of_z_with_line_end", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, 38, "\n", 1,
+     " ATMINP> Record 20: the record ends after column 38, before the end of its coordinates in column 45"},
+    // TER records (the end of a chain) are no atoms either; MODEL and ENDMDL are named.
+    {"zu_wh_ter_records", false, zu_coordinates("WH"), "in.wh",
+     wh_atoms.substr(0, 56) + "TER\n" + wh_atoms.substr(56), 0, whole, "\nTER      4      ALA A   1\nEND\n", 0,
+     three_read},
+    {"zu_wh_endmdl", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, whole, "\nENDMDL\n", 1,
+     " ATMINP> Record 4: an ENDMDL record, the end of a model: this layout holds the atoms of one model only; keep "
+     "one, without its MODEL and ENDMDL records"},
+    {"zu_user_model", false, zu_coordinates("USE"), "in.xyz", "MODEL        1\n" + user_atoms, 0, whole, "", 1,
+     " ATMINP> Record 1: a MODEL record, the start of a model: this layout holds the atoms of one model only; keep "
+     "one, without its MODEL and ENDMDL records"},
     {"zu_diamond_inside_x", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 7, "", 1,
      " ATMINP> Record 6: the record ends after column 7, before the end of its coordinates in column 30"},
     {"zu_diamond_inside_B", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 35, "", 1,
      " ATMINP> Record 6: the file ends after column 35, inside field 4 (F10.3, columns 31-40)"},
+    {"zu_diamond_after_sign_of_z", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, whole,
+     "\n    -1.000    -2.000    -\n     4.000     5.000     6.000    20.000                         ALA   2   N   \n",
+     1, " ATMINP> Record 7: the record ends after column 25, before the end of its coordinates in column 30"},
+    {"zu_diamond_after_z", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 30, "", 1,
+     " ATMINP> Record 6: the file ends after column 30, before field 4 (F10.3, columns 31-40), which the records "
+     "before it hold"},
     {"zu_diamond_inside_atom_name", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 77, "", 0, three_read},
     {"zu_diamond_blank_lines", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, whole, "\n  \n", 0,
      three_read},
     {"zu_user_inside_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 40, "", 1,
      " ATMINP> Record 3: the record ends after column 40, before the end of its coordinates in column 42"},
-    {"zu_user_after_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 42, "", 0, three_read},
+    {"zu_user_after_z", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 42, "", 1,
+     " ATMINP> Record 3: the file ends after column 42, before field 7 (F10.3, columns 43-52), which the records "
+     "before it hold"},
+    {"zu_user_without_b", false, zu_coordinates("USE"), "in.xyz", user_atoms_without_b, 0, whole, "", 0,
+     three_read},
+    {"zu_user_ter_record", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, whole, "\nter\n", 0, three_read},
+    // In an E field, after "3.0E" or "-4.0000E" of z.
+    {"zu_user_e_fields_after_exponent_letter", false, zu_coordinates("USE (3A4, 3E12.4, F10.3)"), "in.xyz",
+     user_e_atoms, 0, 45, "", 1,
+     " ATMINP> Record 3: the record ends after column 45, before the end of its coordinates in column 48"},
+    {"zu_user_e_fields_after_exponent_letter_with_line_end", false, zu_coordinates("USE (3A4, 3E12.4, F10.3)"),
+     "in.xyz", user_e_atoms, 1, 46, "\n" + user_e_atoms.substr(118), 1,
+     " ATMINP> Record 2: the record ends after column 46, before the end of its coordinates in column 48"},
     {"zu_user_blank_lines_and_end", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, whole, "\nend\n\n", 0,
      three_read},
     // A user layout of two records an atom: the file ends after the names of the last atom.
@@ -185,6 +281,9 @@ const std::vector<Case> cases = {
      " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},
     {"zu_refined_models_inside_B", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 64, "", 1,
      " RFPCTF> Record 248: the file ends after column 64, inside field 13 (F6.2, columns 61-66)"},
+    {"zu_refined_models_after_z", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 54, "", 1,
+     " RFPCTF> Record 248: the file ends after column 54, before field 12 (F6.2, columns 55-60), which the records "
+     "before it hold"},
     {"zu_refined_models_inside_B_with_line_end", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 64,
      "\n", 0, models_searched},
     // zu's RF peak file (FUNC RFPE), split into words: the last orientation line cut inside its
@@ -194,12 +293,24 @@ const std::vector<Case> cases = {
      " RFPKIN> Record 4: the file ends at column 15, in or right after the third angle, without a line end"},
     {"zu_peaks_right_after_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, whole, "", 1,
      " RFPKIN> Record 4: the file ends at column 18, in or right after the third angle, without a line end"},
+    // ... or inside its first or second angle: "10.00  40" of "10.00  40.00 110.00".
+    {"zu_peaks_inside_second_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 9, "", 1,
+     " RFPKIN> Record 4: the file ends at column 9, without a line end, after 2 of the 3 angles: the line is cut "
+     "short"},
+    {"zu_peaks_inside_first_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 3, "", 1,
+     " RFPKIN> Record 4: the file ends at column 3, without a line end, after 1 of the 3 angles: the line is cut "
+     "short"},
+    {"zu_peaks_inside_second_angle_with_line_end", false, zu_peaks, "peaks.txt", peak_lines, 0, 9, "\n", 0,
+     first_peak_read},
     {"zu_peaks_blank_after_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, whole, " ", 0, peaks_read},
     {"zu_peaks_inside_third_angle_with_line_end", false, zu_peaks, "peaks.txt", peak_lines, 0, 15, "\n", 0,
      peaks_read},
     // zu's difference coefficients (FUNC DIFF), "(3i4, 2f8.2)": h, k, l and the coefficient.
     {"zu_differences_inside_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16, "", 1,
      " DIFINP> Record 284: the file ends after column 16, inside field 4 (F8.2, columns 13-20)"},
+    {"zu_differences_after_l", false, zu_differences, "diff.dat", "p212121.hkl", 0, 12, "", 1,
+     " DIFINP> Record 284: the file ends after column 12, before field 4 (F8.2, columns 13-20), which the records "
+     "before it hold"},
     {"zu_differences_after_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 20, "", 0,
      models_searched},
     {"zu_differences_inside_coefficient_with_line_end", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16,
@@ -209,7 +320,12 @@ const std::vector<Case> cases = {
     {"zu_terms_inside_phase", false, zu_terms, "terms.fc", "p212121.hkl", 0, 31, "", 1,
      " SFREAD> Record 284, field 5 (phi) of format (3I4, F8.2, 8X, F8.2): F8.2, columns 29-36: the file ends after "
      "column 31, inside the field"},
-    {"zu_terms_inside_skipped_sigma", false, zu_terms, "terms.fc", "p212121.hkl", 0, 25, "", 0, terms_read},
+    // Inside the skipped sigma, before the phase every term before holds.
+    {"zu_terms_inside_skipped_sigma", false, zu_terms, "terms.fc", "p212121.hkl", 0, 25, "", 1,
+     " SFREAD> Record 284, field 5 (phi) of format (3I4, F8.2, 8X, F8.2): F8.2, columns 29-36: the file ends after "
+     "column 25, before the field, which the records before it hold"},
+    {"zu_terms_inside_skipped_sigma_with_line_end", false, zu_terms, "terms.fc", "p212121.hkl", 0, 25, "\n", 0,
+     terms_read},
     {"zu_terms_inside_phase_with_line_end", false, zu_terms, "terms.fc", "p212121.hkl", 0, 31, "\n", 0, terms_read},
 };
 
@@ -283,7 +399,7 @@ TEST(CutRecords, TheShippedSearchModelCutShortEndsTheP1pcJob) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(log.find(" ATMINP> *Fatal* Error reading input atomic coordinate file 1cbs_search_model.pdb\n"
                        " ATMINP> Record 1093: the record ends after column 23, before the end of its coordinates in "
-                       "column 54\n PROGRAM ABORT\n"),
+                       "column 54; the file looks cut short: copy it or write it again\n PROGRAM ABORT\n"),
               std::string::npos)
         << log;
     if (!HasFailure()) fs::remove_all(folder);

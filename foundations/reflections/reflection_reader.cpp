@@ -57,6 +57,7 @@ bool ReflectionFile::start_pass() {
     line_start_ = block_end_ = 0;
     read_to_end_ = false;
     records_ = 0;
+    held_.reset();
     if (!intensities_) return true;
     std::string_view header;
     for (int i = 0; i < 3; ++i) {
@@ -132,6 +133,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         ++records_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line_length_ = line.size();
+        line_columns_ = text_columns(line);
         return line;
     };
     if (const auto& places = places_of(count)) {
@@ -148,7 +150,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
             reflection.f = values[0];
             reflection.sigma = values[1];
             reflection.phase = with_phase ? values[2] : 0.0f;
-            return line_ended_ ? Status::reflection : check_last_line(first, count);
+            return line_ended_ ? keep_last_line() : check_last_line(first, count);
         }
         // The record reads through the format itself, which says what does not read.
         const FormatReadStatus status = format_->try_read_record(*line, count, fields_);
@@ -158,21 +160,29 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         if (status.is_end_of_input()) {
             // The end of the file between reflections ends the pass; within one it is an error.
             if (fields_.empty()) return Status::end;
-            return fail(records_ + 1, fields_.size() + 1, "the file ends before it");
+            return fail(records_ + 1, fields_.size() + 1, "the file ends before it; " + std::string(cut_file_advice));
         }
         if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
     }
     const Status taken = take_fields(first, count, with_phase, reflection);
-    if (taken != Status::reflection || line_ended_) return taken;
-    return check_last_line(first, count);
+    if (taken != Status::reflection) return taken;
+    return line_ended_ ? keep_last_line() : check_last_line(first, count);
+}
+
+/// A reflection read whose last record had its line end: how far that record holds text joins
+/// what a last line cut short is compared with.
+ReflectionFile::Status ReflectionFile::keep_last_line() {
+    held_ = held_ ? std::min(*held_, line_columns_) : line_columns_;
+    return Status::reflection;
 }
 
 /// A reflection read up to the file's last line, which has no line end: the reading error when
-/// that line stops inside a number of the reflection (the file was cut short there).
+/// that line stops inside a number of the reflection, or short of a number every reflection
+/// before it holds (the file was cut short there).
 ReflectionFile::Status ReflectionFile::check_last_line(std::size_t first, std::size_t count) {
     const std::vector<ReadPlace> places = format_->find_read_places(count).value_or(std::vector<ReadPlace>{});
     const std::size_t record = records_ - first + 1;  // of this read
-    if (const ReadPlace* cut = find_cut_field(places, record, line_length_))
+    if (const ReadPlace* cut = find_cut_field(places, record, line_length_, held_.value_or(0)))
         return fail(records_, cut->field, describe_cut_of_field(*cut, line_length_));
     return Status::reflection;
 }

@@ -35,8 +35,9 @@ struct Reflection {
 /// field that does not read, a field of the wrong kind (a real where h, k or l stands, an
 /// integer where F, sigma or the phase stands), a value beyond single precision, an F or sigma
 /// whose square is, a file that ends within a reflection, and a last line without its line end
-/// that stops inside a number (a file cut short) are all the reading error; problem() then says
-/// which record and field, in words.
+/// that stops inside a number, or at a field boundary short of a number every reflection before
+/// it holds (a file cut short), are all the reading error; problem() then says which record and
+/// field, in words.
 class ReflectionFile {
   public:
     /// `name` and `format_text` may carry trailing blanks; `intensities`: three header records
@@ -63,6 +64,7 @@ class ReflectionFile {
     std::size_t missing_field(std::size_t count);
     const std::optional<std::vector<FieldPlace>>& places_of(std::size_t count);
     bool take_line(std::string_view& line);
+    Status keep_last_line();
     Status check_last_line(std::size_t first, std::size_t count);
     Status take_fields(std::size_t first, std::size_t count, bool with_phase, Reflection& reflection);
 
@@ -78,6 +80,10 @@ class ReflectionFile {
     bool read_to_end_ = false;    // nothing more to take from the stream
     bool line_ended_ = true;      // the last line taken had its line end
     std::size_t line_length_ = 0; // the length of the last line taken, without its line end
+    std::size_t line_columns_ = 0;  // how many columns of it hold text
+    // The fewest columns holding text in the last record of the reflections read so far in this
+    // pass; nothing before the first.
+    std::optional<std::size_t> held_;
     std::size_t records_ = 0;  // records taken in this pass, header included
     bool format_ready_ = false;
     std::optional<Format> format_;

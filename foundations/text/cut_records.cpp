@@ -1,6 +1,7 @@
 // Records that the end of a file cut short.
 #include "foundations/text/cut_records.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <string>
 
@@ -18,12 +19,30 @@ bool read_line(std::istream& in, std::string& line, bool& ended) {
     return true;
 }
 
-const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length) {
+std::size_t text_columns(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length,
+                                std::size_t held) {
+    const ReadPlace* before = nullptr;  // the first number field the text stops short of
     for (const ReadPlace& field : places) {
         if (!field.is_number || field.record != record) continue;
-        if (field.place.position < length && length < field.place.position + field.place.width) return &field;
+        const std::size_t start = field.place.position;
+        if (start < length && length < start + field.place.width) return &field;
+        if (length <= start && start < held && (before == nullptr || start < before->place.position))
+            before = &field;
     }
-    return nullptr;
+    return before;
+}
+
+void ReadRecords::keep() {
+    if (held.empty()) {
+        held = columns;
+        return;
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = i < columns.size() ? std::min(held[i], columns[i]) : 0;
 }
 
 namespace {
@@ -34,23 +53,29 @@ std::string field_columns(const ReadPlace& field) {
            std::to_string(field.place.position + field.place.width);
 }
 
+/// Whether a text of `length` characters stops before `field` rather than inside it.
+bool stops_before(const ReadPlace& field, std::size_t length) { return length <= field.place.position; }
+
 }  // namespace
 
 std::string describe_cut(const ReadPlace& field, std::size_t length) {
-    return "the file ends after column " + std::to_string(length) + ", inside field " +
-           std::to_string(field.field) + " (" + field_columns(field) + ")";
+    return "the file ends after column " + std::to_string(length) + (stops_before(field, length) ? ", before" : ", inside") +
+           " field " + std::to_string(field.field) + " (" + field_columns(field) + ")" +
+           (stops_before(field, length) ? ", which the records before it hold; " : "; ") + std::string(cut_file_advice);
 }
 
 std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
     return field_columns(field) + ": the file ends after column " + std::to_string(length) +
-           ", inside the field";
+           (stops_before(field, length) ? ", before the field, which the records before it hold; "
+                                        : ", inside the field; ") +
+           std::string(cut_file_advice);
 }
 
 std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
                                                 const ReadRecords& records) {
     if (!records.last_unended || records.lengths.empty()) return std::nullopt;
     const std::size_t last = records.lengths.size();
-    const ReadPlace* cut = find_cut_field(places, last, records.lengths.back());
+    const ReadPlace* cut = find_cut_field(places, last, records.lengths.back(), records.held_at(last));
     if (cut == nullptr) return std::nullopt;
     return "Record " + std::to_string(records.first + last - 1) + ": " +
            describe_cut(*cut, records.lengths.back());
@@ -66,8 +91,10 @@ std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> place
             const std::string ends = length == 0 ? "the record is empty: its coordinates end"
                                                  : "the record ends after column " + std::to_string(length) +
                                                        ", before the end of its coordinates";
+            // Only the file's last line can lack its line end: then the file, not the record, was cut.
+            const bool file_cut = records.last_unended && z.record == records.lengths.size();
             return "Record " + std::to_string(records.first + z.record - 1) + ": " + ends + " in column " +
-                   std::to_string(end);
+                   std::to_string(end) + "; " + std::string(file_cut ? cut_file_advice : cut_record_advice);
         }
     }
     return find_cut_last_record(places, records);

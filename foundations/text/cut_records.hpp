@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/text/format.hpp"
@@ -18,49 +19,79 @@ namespace foundations {
 /// one: a file whose writing or copying stopped (a full disk, an interrupted copy) ends so.
 bool read_line(std::istream& in, std::string& line, bool& ended);
 
-/// The number field of `places` taken from record `record` of a read that a record text of
-/// `length` characters stops inside (the field's first column lies within the text, its last
-/// beyond it); nothing when the text stops at a field boundary, in skipped columns or text, or
-/// beyond every field.
-const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length);
+/// The columns of `text` up to its last non-blank character: how far a record holds text.
+std::size_t text_columns(std::string_view text);
 
-/// "the file ends after column 17, inside field 4 (F8.2, columns 13-20)": a last line of
-/// `length` characters without its line end, cut inside `field`.
+/// The number field of `places` taken from record `record` of a read that a record text of
+/// `length` characters leaves unread: the field the text stops inside (its first column lies
+/// within the text, its last beyond it) or, when the text stops at a field boundary, the first
+/// number field beyond it that starts before column `held` + 1, `held` being how many columns
+/// every record taken at that place of the reads before holds text in (0 when none came before:
+/// a short record then reads as the format pads it). Nothing when the text stops in skipped
+/// columns or text, beyond every field, or short of fields the records before left blank too.
+const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length,
+                                std::size_t held = 0);
+
+/// What is said of a last line without its line end that find_cut_field found cut short.
+inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";
+
+/// What is said of a record with its line end that ends before its coordinates do.
+inline constexpr std::string_view cut_record_advice = "the record looks cut short: mend it or write the file again";
+
+/// "the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
+/// short: ...": a last line of `length` characters without its line end, cut inside `field` or
+/// before it.
 std::string describe_cut(const ReadPlace& field, std::size_t length);
 
 /// The same said of a field a message has named already ("Record 232, field 4 (F) of format
-/// (3I4, 2F8.2): ..."): "F8.2, columns 13-20: the file ends after column 17, inside the field".
+/// (3I4, 2F8.2): ..."): "F8.2, columns 13-20: the file ends after column 17, inside the field;
+/// the file looks cut short: ...".
 std::string describe_cut_of_field(const ReadPlace& field, std::size_t length);
 
-/// The records one read took from a file.
+/// The records one read took from a file, and how far the records of the reads before held text.
 struct ReadRecords {
     std::size_t first = 1;             ///< the file's number of the read's first record
     std::vector<std::size_t> lengths;  ///< the length of each record the read took, in order
+    std::vector<std::size_t> columns;  ///< the text_columns of each of them
     bool last_unended = false;         ///< the last of them is the file's last line, without a line end
+    /// Per record of a read, in order: the fewest columns holding text among the records taken
+    /// there by the reads kept so far; empty before the first.
+    std::vector<std::size_t> held;
 
     /// Starts a read at file record `record`.
     void start(std::size_t record) {
         first = record;
         lengths.clear();
+        columns.clear();
         last_unended = false;
     }
-    /// Notes a record of `length` characters taken by the read.
-    void take(std::size_t length, bool ended) {
-        lengths.push_back(length);
+    /// Notes a record taken by the read.
+    void take(std::string_view text, bool ended) {
+        lengths.push_back(text.size());
+        columns.push_back(text_columns(text));
         last_unended = !ended;
+    }
+    /// The read gave what the file holds (an atom, a reflection): its records join those a last
+    /// line cut short is compared with.
+    void keep();
+    /// The columns every record kept at place `record` (1-based) of a read holds text in.
+    std::size_t held_at(std::size_t record) const {
+        return record >= 1 && record <= held.size() ? held[record - 1] : 0;
     }
 };
 
 /// What a reading error says of a read whose last record is the file's last line without its
-/// line end, stopping inside a number of `places` ("Record 232: the file ends after column 17,
-/// inside field 4 (F8.2, columns 13-20)"); nothing when the read holds no such record.
+/// line end, stopping inside a number of `places` or before one the reads kept held ("Record
+/// 232: the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
+/// short: ..."); nothing when the read holds no such record.
 std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
                                                 const ReadRecords& records);
 
 /// What a reading error says of an atom record cut short: the record holding the last coordinate
 /// (item `last_coordinate` of `places`, 0-based) ends before that field does, with or without its
 /// line end ("Record 21: the record ends after column 5, before the end of its coordinates in
-/// column 54"), or the read is cut as find_cut_last_record says. Nothing for a whole record.
+/// column 54; the record looks cut short: ..."), or the read is cut as find_cut_last_record says.
+/// Nothing for a whole record.
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
                                                 std::size_t last_coordinate, const ReadRecords& records);
 

@@ -158,7 +158,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     while (foundations::read_line(file, line, ended)) {
         ++record;
         taken.start(record);
-        taken.take(line.size(), ended);
+        taken.take(line, ended);
         if (line.size() < 80) line.resize(80, ' ');
         const std::string kind = upper_case(line.substr(0, 4));
         if (kind != "ATOM" && kind != "HETA") continue;
@@ -170,6 +170,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
             ++reading.unreadable_lines;
             continue;
         }
+        taken.keep();
         const std::string& raw_name = text_of(fields[2]);
         if (raw_name[0] == 'H' || (raw_name[0] == ' ' && raw_name[1] == 'H')) continue;
         const std::array<double, 3> xyz{real_of(fields[8]), real_of(fields[9]), real_of(fields[10])};

@@ -106,16 +106,17 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     std::string line;
     long long number = 0;
     bool ended = true;
+    foundations::ReadRecords taken;
     while (foundations::read_line(input, line, ended)) {
         number += 1;
         if (is_blank(line)) continue;
         if (!record.try_read_record(line, 4, fields).is_read()) raise_file_error("reading", name);
+        taken.start(static_cast<std::size_t>(number));
+        taken.take(line, ended);
         if (!ended) {
-            // The last line has no line end: a number it stops inside was cut short.
+            // The last line has no line end: a number it stops inside, or stops short of where
+            // the records before it hold numbers, was cut short.
             static const std::vector<foundations::ReadPlace> places = record.find_read_places(4).value();
-            foundations::ReadRecords taken;
-            taken.start(static_cast<std::size_t>(number));
-            taken.take(line.size(), ended);
             if (const auto cut = foundations::find_cut_last_record(places, taken)) {
                 static const Format message(
                     "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
@@ -129,6 +130,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
             if (value == nullptr || !std::isfinite(*value)) raise_file_error("reading", name);
             values[f] = *value;
         }
+        taken.keep();
         // The record holds the third angle first: parameter m (first angle = parameter 1) is field 2 - m.
         std::array<int, 3> index{};
         bool beyond = false;

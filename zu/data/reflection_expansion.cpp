@@ -300,7 +300,7 @@ void difinp(State& state) {
     const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
         if (!foundations::read_line(file, line, ended)) return std::nullopt;
         ++records;
-        taken.take(line.size(), ended);
+        taken.take(line, ended);
         return line;
     };
     // Where h, k, l and the coefficient stand, for a last line cut short.
@@ -332,6 +332,7 @@ void difinp(State& state) {
             }
         }
         if (status.is_error()) continue;
+        taken.keep();
         const auto* h = std::get_if<long long>(&fields[0]);
         const auto* k = std::get_if<long long>(&fields[1]);
         const auto* l = std::get_if<long long>(&fields[2]);

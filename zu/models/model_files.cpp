@@ -174,6 +174,16 @@ bool is_end_or_blank_record(std::string_view record) {
     return last - first == 2 && upper_left(std::string(record.substr(first, 3)), 3) == "END";
 }
 
+/// The first word of a record, upper-cased.
+std::string first_word(std::string_view record) {
+    const auto first = record.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::string();
+    const auto end = record.find_first_of(" \t", first);
+    std::string word(record.substr(first, end == std::string_view::npos ? std::string_view::npos : end - first));
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
 }  // namespace
 
 void coordinate_reading_error(const std::string& file_name, const std::string& problem, const char* routine) {
@@ -284,40 +294,65 @@ void atminp(State& state) {
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
     // The items of an atom as the layout places them: a record that ends before its last
     // coordinate (z, item 11 of a PDB record, 6 of the others) or a last line cut inside a number
-    // is refused. Blank lines and END records between the atoms of the other layouts are passed over.
+    // is refused. Blank lines, END and TER records between the atoms of the other layouts are
+    // passed over.
     const std::span<const std::size_t> lengths =
         pdb ? std::span<const std::size_t>(pdb_texts)
             : code == "DIA" ? std::span<const std::size_t>(diamond_texts) : std::span<const std::size_t>(four_texts);
     const std::optional<std::vector<foundations::ReadPlace>> places = format.find_read_places(pdb ? 13 : 7, lengths);
     const std::size_t last_coordinate = pdb ? 10 : code == "DIA" ? 2 : 5;
+    // The column where the coordinates of a one-record atom end: a TER record shorter than that
+    // (the end of a chain) is no atom either.
+    const std::size_t coordinates_end =
+        places && (*places)[last_coordinate].record == 1
+            ? (*places)[last_coordinate].place.position + (*places)[last_coordinate].place.width
+            : 0;
     foundations::ReadRecords taken;
     bool atom_start = true;  // the next record begins an atom
     const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
         for (;;) {
             if (!foundations::read_line(file, record, ended)) return std::nullopt;
             ++records;
-            if (!pdb && atom_start && is_end_or_blank_record(record)) continue;
+            if (!pdb && atom_start) {
+                if (is_end_or_blank_record(record)) continue;
+                if (record.size() < coordinates_end) {
+                    const std::string word = first_word(record);
+                    if (word == "TER") continue;
+                    // The atoms of several models would be read as one molecule.
+                    if (word == "MODEL" || word == "ENDMDL")
+                        coordinate_reading_error(file_name,
+                                                 "Record " + std::to_string(records) +
+                                                     (word == "MODEL" ? ": a MODEL record, the start of a model"
+                                                                      : ": an ENDMDL record, the end of a model") +
+                                                     ": this layout holds the atoms of one model only; keep one, "
+                                                     "without its MODEL and ENDMDL records",
+                                                 "ATMINP");
+                }
+            }
             if (atom_start) taken.start(records);
             atom_start = false;
-            taken.take(record.size(), ended);
+            taken.take(record, ended);
             return record;
         }
     };
-    // Whether the read of an atom gave it: a record that does not read ends the input, and so does
-    // the end of the file between atoms; within an atom (a layout of several records) the file was
-    // cut short.
+    // Whether the read of an atom gave it: a record that ends before its coordinates do, or a last
+    // line cut inside a number, was cut short, whether it reads or not; a record that does not read
+    // ends the input, and so does the end of the file between atoms; within an atom (a layout of
+    // several records) the file was cut short.
     const auto read_whole = [&](const foundations::FormatReadStatus& status) {
         if (status.is_end_of_input() && !taken.lengths.empty()) {
             coordinate_reading_error(file_name,
                                      "Record " + std::to_string(taken.first) +
-                                         ": the file ends within the atom that begins there",
+                                         ": the file ends within the atom that begins there; " +
+                                         std::string(foundations::cut_file_advice),
                                      "ATMINP");
         }
-        if (!status.is_read()) return false;
-        if (places) {
+        if (places && !taken.lengths.empty()) {
             if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
                 coordinate_reading_error(file_name, *problem, "ATMINP");
         }
+        if (!status.is_read()) return false;
+        taken.keep();
         return true;
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
@@ -338,6 +373,7 @@ void atminp(State& state) {
                     coordinate_reading_error(file_name, *problem, "ATMINP");
             }
             if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
+            taken.keep();
             const std::string raw = text(fields[2]);
             // Hydrogens: a name beginning with H, or with a blank and H.
             std::string raw_upper = raw;

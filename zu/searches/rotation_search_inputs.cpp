@@ -111,6 +111,25 @@ Fractional centre_of(const std::vector<Atom>& atoms) {
 
 }  // namespace
 
+namespace {
+
+/// Whether a word of the peak file may begin a number (a digit, a sign or a decimal point).
+bool starts_like_number(std::string_view word) {
+    return !word.empty() && std::string_view("0123456789+-.").find(word.front()) != std::string_view::npos;
+}
+
+/// The end of a run whose peak file's last line, without its line end, may have been cut short:
+/// `problem` says where, the next line how to mend it.
+[[noreturn]] void cut_peak_file(State& state, const std::string& problem) {
+    static const Format message(
+        "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ',a,/,"
+        "' RFPKIN> ','End the last line if the file is whole; copy the file again if it was cut',/,"
+        "' PROGRAM ABORT')");
+    fatal(message, {trimmed(state.tfrftf.rf_file), problem});
+}
+
+}  // namespace
+
 PeakFile read_peak_file(State& state, std::istream& file) {
     PeakFile result;
     foundations::parsin words;
@@ -151,6 +170,16 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         const std::size_t length = line.size();
         line = foundations::as_command_line(line);
         foundations::parser(line, line, -foundations::max_line_columns, words, options);
+        const bool within_columns = length <= static_cast<std::size_t>(foundations::max_line_columns);
+        // A last line without its line end of one or two numbers is an orientation the end of the
+        // file cut inside its first or second angle ("10.00  40" of "10.00  40.00 110.00").
+        if (!ended && within_columns && (words.nword == 1 || words.nword == 2) &&
+            starts_like_number(foundations::word_text(line, words, 1)) &&
+            (words.nword == 1 || starts_like_number(foundations::word_text(line, words, 2)))) {
+            cut_peak_file(state, "Record " + std::to_string(record) + ": the file ends at column " +
+                                     std::to_string(length) + ", without a line end, after " +
+                                     std::to_string(words.nword) + " of the 3 angles: the line is cut short");
+        }
         if (words.nword < 3) continue;
         if (foundations::word_text(line, words, 1).substr(0, 4) == "COMM") continue;
         // A last line without its line end whose third angle runs to the end of its text may have
@@ -158,14 +187,11 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         // Words carry no columns, so a whole angle there cannot be told from a cut one: the line
         // must end, or something (a blank, a fourth word) must follow the angle.
         const int third_ends = words.wbound[2][1];
-        if (!ended && words.nword == 3 && length <= static_cast<std::size_t>(foundations::max_line_columns) &&
-            static_cast<std::size_t>(third_ends) == length) {
-            static const Format message(
-                "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,"
-                "' RFPKIN> ',a,/,' PROGRAM ABORT')");
-            fatal(message, {trimmed(state.tfrftf.rf_file),
-                            "Record " + std::to_string(record) + ": the file ends at column " + std::to_string(length) +
-                                ", in or right after the third angle, without a line end: the angle may be cut short"});
+        if (!ended && words.nword == 3 && within_columns && static_cast<std::size_t>(third_ends) == length) {
+            cut_peak_file(state, "Record " + std::to_string(record) + ": the file ends at column " +
+                                     std::to_string(length) +
+                                     ", in or right after the third angle, without a line end: the angle may be "
+                                     "cut short");
         }
         if (static_cast<int>(result.orientations.size()) >= max_solutions) {
             static const Format warning("(' RFPKIN> *Warning* ','Too many RF peaks, skipping...')");
@@ -270,7 +296,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
         }
         if (!opens_with(line, "ATOM") && !opens_with(line, "HETA")) continue;
         taken.start(records_);
-        taken.take(line.size(), ended);
+        taken.take(line, ended);
         if (places_) {
             // The z coordinate is item 11 of the record.
             if (const auto problem = foundations::find_cut_atom_record(*places_, 10, taken)) {
@@ -284,6 +310,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
             finished_ = true;
             return false;
         }
+        taken.keep();
         text.records.append(line).push_back('\n');
         text.numbers.push_back(records_);
         ++text.count;

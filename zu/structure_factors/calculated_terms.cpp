@@ -124,7 +124,7 @@ void sfread(State& state, int m, int isT, int isR) {
         bool ended = true;
         if (!foundations::read_line(file, line, ended)) return std::nullopt;
         ++records;
-        taken.take(line.size(), ended);
+        taken.take(line, ended);
         return line;
     };
     // Where the five items stand, for a last line cut short.
@@ -141,9 +141,11 @@ void sfread(State& state, int m, int isT, int isR) {
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
         if (status.is_end_of_input()) break;
         if (places && taken.last_unended) {
-            // A term the end of the file cut inside a number: the file was cut short.
+            // A term the end of the file cut inside a number, or short of numbers the terms
+            // before it hold: the file was cut short.
             const std::size_t length = taken.lengths.back();
-            if (const auto* cut = foundations::find_cut_field(*places, taken.lengths.size(), length))
+            if (const auto* cut = foundations::find_cut_field(*places, taken.lengths.size(), length,
+                                                              taken.held_at(taken.lengths.size())))
                 file_error("reading", m, name,
                            record_problem(records, cut->field, format_text,
                                           foundations::describe_cut_of_field(*cut, length)));
@@ -152,6 +154,7 @@ void sfread(State& state, int m, int isT, int isR) {
             file_error("reading", m, name,
                        record_problem(first + status.record - 1, status.field, format_text, status.detail));
         if (fields.size() < 5) file_error("reading", m, name);
+        taken.keep();
         if (const auto problem = term_problem(fields))
             file_error("reading", m, name, record_problem(first, problem->first, format_text, problem->second));
         ++read;

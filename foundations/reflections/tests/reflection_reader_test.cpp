@@ -399,7 +399,8 @@ TEST(ReflectionReader, ReflectionsOverTwoLinesAndAFileEndingWithinOne) {
         ASSERT_EQ(r.f, static_cast<real>(i % 10) + 0.25f) << i;
     }
     ASSERT_EQ(file.next(false, r), ReflectionFile::Status::unreadable);
-    EXPECT_EQ(file.problem(), "Record 18002, field 4 (F) of format (3I4, /, 2F8.2): the file ends before it");
+    EXPECT_EQ(file.problem(), "Record 18002, field 4 (F) of format (3I4, /, 2F8.2): the file ends before it; the file looks cut short: "
+              "copy it or write it again");
 }
 
 // A file whose writing stopped inside its last line: a number the last line stops inside is the
@@ -411,19 +412,33 @@ TEST(ReflectionReader, ALastLineWithoutItsEndThatStopsInsideANumberIsRefused) {
         const char* text;     // the whole file, as written
         const char* problem;  // empty: the file reads
     };
+    const std::string advice = "; the file looks cut short: copy it or write it again";
     const Case cases[] = {
         {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136",
          "Record 2, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 17, inside the "
          "field"},
         {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136\n", ""},
         {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136\r", ""},
-        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67", ""},
+        // At the end of F, where the reflection before holds a sigma: the sigma was cut off.
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67",
+         "Record 2, field 5 (sig) of format (3I4, 3F8.2): F8.2, columns 21-28: the file ends after column 20, before "
+         "the field, which the records before it hold"},
+        // ... where it holds none: a whole short record, read with sigma 0.
+        {"(3I4, 3F8.2)", "   1   2   3  136.67\n   2   1   9  136.67", ""},
+        {"(3I4, 3F8.2)", "   1   2   3  136.67        \n   2   1   9  136.67", ""},
         {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67    7.83\n   2   1   9\n  136.67    7",
          "Record 4, field 5 (sig) of format (3I4, /, 2F8.2): F8.2, columns 9-16: the file ends after column 13, inside "
          "the field"},
-        {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67    7.83\n   2   1   9\n  136.67", ""},
-        // Skipped columns hold no number.
-        {"(3I4, F8.2, 4X, F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67  ", ""},
+        {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67    7.83\n   2   1   9\n  136.67",
+         "Record 4, field 5 (sig) of format (3I4, /, 2F8.2): F8.2, columns 9-16: the file ends after column 8, before "
+         "the field, which the records before it hold"},
+        {"(3I4, /, 2F8.2)", "   1   2   3\n  136.67\n   2   1   9\n  136.67", ""},
+        // Skipped columns hold no number: the last line stops in them short of the sigma the
+        // reflection before holds, or where the reflection before stops too.
+        {"(3I4, F8.2, 4X, F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136.67  ",
+         "Record 2, field 5 (sig) of format (3I4, F8.2, 4X, F8.2): F8.2, columns 25-32: the file ends after column "
+         "22, before the field, which the records before it hold"},
+        {"(3I4, F8.2, 4X, F8.2)", "   1   2   3  136.67  \n   2   1   9  136.67  ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -441,7 +456,7 @@ TEST(ReflectionReader, ALastLineWithoutItsEndThatStopsInsideANumberIsRefused) {
             EXPECT_EQ(file.next(false, r), ReflectionFile::Status::end);
         } else {
             ASSERT_EQ(second, ReflectionFile::Status::unreadable);
-            EXPECT_EQ(file.problem(), c.problem);
+            EXPECT_EQ(file.problem(), c.problem + advice);
         }
     }
 }

@@ -101,38 +101,89 @@ TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
     struct Case {
         const std::vector<ReadPlace>* places;
         std::size_t length;
+        std::size_t held;       // columns every record before holds text in (0: none before)
         std::size_t cut_field;  // 0: not cut
     };
     const Case cases[] = {
-        {&reflection, 0, 0},   // nothing of the record: its fields read as blanks
-        {&reflection, 1, 1},   // h cut after its first column
-        {&reflection, 4, 0},   // at the end of h
-        {&reflection, 12, 0},  // after l
-        {&reflection, 17, 4},  // "   2   1   9  136" of "   2   1   9  136.67"
-        {&reflection, 19, 4},
-        {&reflection, 20, 0},  // F whole
-        {&reflection, 27, 5},
-        {&reflection, 28, 0},  // sigma whole: the phase column is not read
-        {&reflection, 33, 0},
-        {&atom, 3, 0},         // "END": only text before the serial number
-        {&atom, 5, 0},         // "ATOM ": within the skipped columns
-        {&atom, 9, 2},         // inside the serial number
-        {&atom, 15, 0},        // inside the atom name: a text's blanks may be left off
-        {&atom, 35, 9},        // inside x
-        {&atom, 54, 0},        // after z: occupancy and B left off
-        {&atom, 57, 12},       // inside the occupancy
-        {&atom, 66, 0},
-        {&atom, 80, 0},
+        {&reflection, 0, 0, 0},    // nothing of the record: its fields read as blanks
+        {&reflection, 1, 0, 1},    // h cut after its first column
+        {&reflection, 4, 0, 0},    // at the end of h
+        {&reflection, 12, 0, 0},   // after l
+        {&reflection, 17, 0, 4},   // "   2   1   9  136" of "   2   1   9  136.67"
+        {&reflection, 19, 0, 4},
+        {&reflection, 20, 0, 0},   // F whole
+        {&reflection, 27, 0, 5},
+        {&reflection, 28, 0, 0},   // sigma whole: the phase column is not read
+        {&reflection, 33, 0, 0},
+        // At a field boundary, short of numbers the records before hold: the first number missing.
+        {&reflection, 20, 28, 5},  // sigma held by the records before
+        {&reflection, 20, 36, 5},
+        {&reflection, 12, 28, 4},  // F and sigma held: F is named
+        {&reflection, 20, 20, 0},  // the records before end after F too: a whole short record
+        {&reflection, 20, 21, 5},  // they hold text in sigma's first column
+        {&reflection, 28, 36, 0},  // only the phase, which is not read, is missing
+        {&reflection, 17, 28, 4},  // inside F: the field it stops inside
+        {&atom, 3, 0, 0},          // "END": only text before the serial number
+        {&atom, 5, 0, 0},          // "ATOM ": within the skipped columns
+        {&atom, 9, 0, 2},          // inside the serial number
+        {&atom, 15, 0, 0},         // inside the atom name: a text's blanks may be left off
+        {&atom, 15, 66, 9},        // ... not when the records before hold numbers after it
+        {&atom, 35, 0, 9},         // inside x
+        {&atom, 54, 0, 0},         // after z: occupancy and B left off
+        {&atom, 54, 66, 12},       // ... which the records before hold
+        {&atom, 54, 54, 0},        // ... which they leave off too
+        {&atom, 60, 66, 13},       // after the occupancy, before B
+        {&atom, 57, 0, 12},        // inside the occupancy
+        {&atom, 66, 0, 0},
+        {&atom, 66, 80, 0},        // the element and charge are no numbers read
+        {&atom, 80, 0, 0},
     };
     for (const Case& c : cases) {
-        const ReadPlace* cut = find_cut_field(*c.places, 1, c.length);
-        EXPECT_EQ(cut == nullptr ? 0 : cut->field, c.cut_field) << "length " << c.length;
+        const ReadPlace* cut = find_cut_field(*c.places, 1, c.length, c.held);
+        EXPECT_EQ(cut == nullptr ? 0 : cut->field, c.cut_field) << "length " << c.length << ", held " << c.held;
     }
     // A later record of the read is not the first.
     EXPECT_EQ(find_cut_field(reflection, 2, 17), nullptr);
-    EXPECT_EQ(describe_cut(reflection[3], 17), "the file ends after column 17, inside field 4 (F8.2, columns 13-20)");
+    EXPECT_EQ(find_cut_field(reflection, 2, 12, 28), nullptr);
+    EXPECT_EQ(describe_cut(reflection[3], 17),
+              "the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut short: copy it "
+              "or write it again");
+    EXPECT_EQ(describe_cut(reflection[4], 20),
+              "the file ends after column 20, before field 5 (F8.2, columns 21-28), which the records before it hold; "
+              "the file looks cut short: copy it or write it again");
     EXPECT_EQ(describe_cut_of_field(reflection[3], 17),
-              "F8.2, columns 13-20: the file ends after column 17, inside the field");
+              "F8.2, columns 13-20: the file ends after column 17, inside the field; the file looks cut short: copy "
+              "it or write it again");
+    EXPECT_EQ(describe_cut_of_field(reflection[4], 20),
+              "F8.2, columns 21-28: the file ends after column 20, before the field, which the records before it "
+              "hold; the file looks cut short: copy it or write it again");
+}
+
+// How far records hold text: up to their last non-blank column, whatever blanks pad them; each
+// place of a read keeps the fewest columns of the reads kept, and a read not kept counts for nothing.
+TEST(CutRecords, TheReadsKeptHoldTextAsFarAsTheirShortestRecord) {
+    EXPECT_EQ(text_columns(""), 0u);
+    EXPECT_EQ(text_columns("    "), 0u);
+    EXPECT_EQ(text_columns("   1   2   3  100.00    "), 20u);
+    ReadRecords records;
+    EXPECT_EQ(records.held_at(1), 0u);
+    const auto read = [&](std::size_t first, std::vector<std::string_view> texts, bool kept) {
+        records.start(first);
+        for (std::string_view text : texts) records.take(text, true);
+        if (kept) records.keep();
+    };
+    read(1, {"N   ALA    1", "     1.000     2.000     3.000    20.000"}, true);
+    EXPECT_EQ(records.held_at(1), 12u);
+    EXPECT_EQ(records.held_at(2), 40u);
+    EXPECT_EQ(records.held_at(3), 0u);
+    read(3, {"CA  ALA    1", "     2.000     3.000     4.000                  "}, true);
+    EXPECT_EQ(records.held_at(2), 30u);
+    read(5, {"TITLE"}, false);
+    EXPECT_EQ(records.held_at(1), 12u);
+    // A read of fewer records: the places it lacks hold nothing.
+    read(6, {"C   ALA    1"}, true);
+    EXPECT_EQ(records.held_at(1), 12u);
+    EXPECT_EQ(records.held_at(2), 0u);
 }
 
 TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
@@ -140,44 +191,72 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
                           .find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1})
                           .value();
     struct Case {
-        std::vector<std::size_t> lengths;
+        std::size_t length;
         bool last_unended;
+        std::size_t before;        // the text columns of the one atom record before (0: none)
         const char* atom_problem;  // nullptr: a whole record
         const char* last_record_problem;
     };
+    const std::string file_cut = "; the file looks cut short: copy it or write it again";
+    const std::string record_cut = "; the record looks cut short: mend it or write the file again";
+    const std::string atom_ends = "Record 21: the record ends after column ";
     const Case cases[] = {
         // "ATOM     20  CB  PHE A   3      11." with or without its line end.
-        {{37}, false, "Record 21: the record ends after column 37, before the end of its coordinates in column 54",
-         nullptr},
-        {{37}, true, "Record 21: the record ends after column 37, before the end of its coordinates in column 54",
+        {37, false, 0, "37, before the end of its coordinates in column 54", nullptr},
+        {37, true, 0, "37, before the end of its coordinates in column 54",
          "Record 21: the file ends after column 37, inside field 9 (F8.3, columns 31-38)"},
-        {{5}, true, "Record 21: the record ends after column 5, before the end of its coordinates in column 54",
-         nullptr},
-        {{0}, false, "Record 21: the record is empty: its coordinates end in column 54", nullptr},
-        {{54}, true, nullptr, nullptr},
-        {{58}, false, nullptr, nullptr},
-        {{58}, true, "Record 21: the file ends after column 58, inside field 12 (F6.2, columns 55-60)",
+        {5, true, 0, "5, before the end of its coordinates in column 54", nullptr},
+        {0, false, 0, "", nullptr},
+        {54, true, 0, nullptr, nullptr},
+        {58, false, 0, nullptr, nullptr},
+        {58, true, 0, "Record 21: the file ends after column 58, inside field 12 (F6.2, columns 55-60)",
          "Record 21: the file ends after column 58, inside field 12 (F6.2, columns 55-60)"},
-        {{80}, true, nullptr, nullptr},
+        {80, true, 0, nullptr, nullptr},
+        // After z, at the end of the file, when the record before holds the occupancy and B.
+        {54, true, 66,
+         "Record 21: the file ends after column 54, before field 12 (F6.2, columns 55-60), which the records "
+         "before it hold",
+         "Record 21: the file ends after column 54, before field 12 (F6.2, columns 55-60), which the records "
+         "before it hold"},
+        {54, false, 66, nullptr, nullptr},
+        {54, true, 54, nullptr, nullptr},
+        {60, true, 80,
+         "Record 21: the file ends after column 60, before field 13 (F6.2, columns 61-66), which the records "
+         "before it hold",
+         "Record 21: the file ends after column 60, before field 13 (F6.2, columns 61-66), which the records "
+         "before it hold"},
+    };
+    // What a problem says in full: where the record or the file ends, and what to do.
+    const auto said = [&](const Case& c, const char* problem, bool atom) -> std::string {
+        if (problem == nullptr) return "whole";
+        const std::string where = problem;
+        if (!atom || where.starts_with("Record")) return where + file_cut;
+        if (c.length == 0) return "Record 21: the record is empty: its coordinates end in column 54" + record_cut;
+        return atom_ends + where + (c.last_unended ? file_cut : record_cut);
     };
     for (const Case& c : cases) {
         ReadRecords records;
+        if (c.before > 0) {
+            records.start(20);
+            records.take(std::string(c.before, '1'), true);
+            records.keep();
+        }
         records.start(21);
-        for (std::size_t length : c.lengths) records.take(length, !c.last_unended);
+        records.take(std::string(c.length, '1'), !c.last_unended);
         const auto atom_problem = find_cut_atom_record(atom, 10, records);
         const auto last_problem = find_cut_last_record(atom, records);
-        EXPECT_EQ(atom_problem.value_or("whole"), c.atom_problem ? c.atom_problem : "whole") << c.lengths[0];
-        EXPECT_EQ(last_problem.value_or("whole"), c.last_record_problem ? c.last_record_problem : "whole")
-            << c.lengths[0];
+        EXPECT_EQ(atom_problem.value_or("whole"), said(c, c.atom_problem, true)) << c.length;
+        EXPECT_EQ(last_problem.value_or("whole"), said(c, c.last_record_problem, false)) << c.length;
     }
     // A record of two: the coordinates stand in the second, whose number the problem gives.
     const auto two = Format("(3a4 / 3f10.3, f6.2)").find_read_places(7).value();
     ReadRecords records;
     records.start(8);
-    records.take(12, true);
-    records.take(25, true);
+    records.take(std::string(12, 'A'), true);
+    records.take(std::string(25, '1'), true);
     EXPECT_EQ(find_cut_atom_record(two, 5, records).value_or("whole"),
-              "Record 9: the record ends after column 25, before the end of its coordinates in column 30");
+              "Record 9: the record ends after column 25, before the end of its coordinates in column 30" +
+                  record_cut);
 }
 
 TEST(CutRecords, ALineSaysWhetherItsEndClosedIt) {

@@ -144,7 +144,8 @@ TEST(RecordFormats, EveryReaderNamesTheRecordAndFieldThatDidNotRead) {
     const std::string letter_in_f =
         "Record 3, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20, \"   1x.00\" does not read as a real "
         "number";
-    const std::string cut_short = "Record 4, field 4 (F) of format (3I4 / 2F8.2): the file ends before it";
+    const std::string cut_short = "Record 4, field 4 (F) of format (3I4 / 2F8.2): the file ends before it; the file looks cut "
+                                  "short: copy it or write it again";
     const std::vector<std::string> pairs = {"   1   0   0", "   10.00    1.00", "   1   1   0"};
     const std::string header_letter =
         "Record 5, field 5 (sig) of format (3i4, 2f8.0): F8.0, columns 21-28, \"     1.x\" does not read as a "

@@ -332,7 +332,19 @@ TEST(PeakFile, LastLineCutInsideTheThirdAngle) {
         {"STOP\n120.00  40.00 300.00 ", 1, ""},
         {"STOP\n120.00  40.00 300.00 1000.0", 1, ""},
         {"STOP\n120.00  40.00 300.00\r\n", 1, ""},
-        {"STOP\n120.00  40.0", 0, ""},  // two words: passed over, as with a line end
+        // Cut inside the first or second angle, without a line end.
+        {"STOP\n120.00  40.00 300.00\n10.00  40", 0, " RFPKIN> Record 3: the file ends at column 9, without a line "
+         "end, after 2 of the 3 angles: the line is cut short"},
+        {"STOP\n120.00  40.0", 0, " RFPKIN> Record 2: the file ends at column 12, without a line end, after 2 of the "
+         "3 angles: the line is cut short"},
+        {"STOP\n120.00  40.00 300.00\n-", 0, " RFPKIN> Record 3: the file ends at column 1, without a line end, "
+         "after 1 of the 3 angles: the line is cut short"},
+        {"STOP\n120.00  40.00 300.00\n 1", 0, " RFPKIN> Record 3: the file ends at column 2, without a line end, "
+         "after 1 of the 3 angles: the line is cut short"},
+        // One or two words with a line end, or not numbers: passed over as before.
+        {"STOP\n120.00  40.00 300.00\n10.00  40\n", 1, ""},
+        {"STOP\n120.00  40.00 300.00\nEND", 1, ""},
+        {"STOP\n120.00  40.00 300.00\nCOMM 1", 1, ""},
         {"STOP\n120.00  40.00 300.00\nCOMMENT 1 2 3", 1, ""},
     };
     for (const Case& c : cases) {
@@ -343,6 +355,8 @@ TEST(PeakFile, LastLineCutInsideTheThirdAngle) {
         } else {
             EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
                       (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", c.cut,
+                                                " RFPKIN> End the last line if the file is whole; copy the file "
+                                                "again if it was cut",
                                                 " PROGRAM ABORT"}))
                 << c.text;
         }
