@@ -9,11 +9,11 @@ turned by the Euler angles ZYZ (281, 42, 184) and its five-fold axis put through
 position (0.15, 0.78, 0.36) of a P3121 crystal (group 152) of cell 105.7 105.7 171.6 90 90 120,
 x_crystal = R x_model + T with a along X and c* along Z.
 
-The observed amplitudes are |F| of that crystal: the five copies and all their symmetry images
-(six operators), 8 to 3.5 Angstrom, reflections with F below 1 left out, sigma = 0.05 F + 1,
-written as h k l F sigma in (3I4, 2F8.2). The form factors are those kova and zu use (carbon as
-its valence-state entry of the tables), so that zu's FUNC SFCA on crystal_model.pdb gives the
-same amplitudes to the file's two decimals. The script prints the closest approach of two atoms of
+The observed amplitudes are |F| of that crystal as written to crystal_model.pdb: the five copies
+and all their symmetry images (six operators), 8 to 3.5 Angstrom, reflections with F below 1 left
+out, sigma = 0.05 F + 1, written as h k l F sigma in (3I4, 2F8.2). The form factors are those
+kova and zu use (carbon as its valence-state entry of the tables), so that zu's FUNC SFCA on
+crystal_model.pdb gives every amplitude to within 0.03 (ctest -L bench_data). The script prints the closest approach of two atoms of
 different copies (3.31 Angstrom; C-alpha atoms 8.57) and of an atom and a symmetry mate or lattice
 translate of any copy (3.98 Angstrom; C-alpha atoms 7.00), so that the crystal packs.
 
