@@ -4,7 +4,8 @@
 // crystal_systems/data/ (made by make_crystal_systems.py there). Each job must end by itself, not
 // by a signal or an uncaught exception; the last with the status its documentation gives, the
 // others with 0; and no listing, terminal log or written file may hold a value that is not a
-// number.
+// number. The crystals are fixtures of the programs' mechanics: in every cell but P1 the copy
+// overlaps its symmetry mates (make_crystal_systems.py prints by how much).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

@@ -5,14 +5,18 @@
 // Each copy the jobs of examples/p3121_two_copies place is measured against the crystal's
 // construction (make_p3121_two_copies.py): the angle of the rotation between the placed and the
 // true orientation and the distance between the centroids, up to the group's operators, the
-// lattice and the origins the group allows. The small test crystal of examples/p3121 is measured
-// the same way: there the chain places the model away from the truth.
+// lattice and the origins the group allows. The one-copy crystal of examples/p3121 is measured
+// the same way: the chain fails on it at 10 to 5 Angstrom and places the model at 10 to 3.5.
+// Every figure measured here is also required, formatted at the precision the page gives, in the
+// page's own sentence (placement-advice.md, tutorial.md, examples/README.md): a figure changed on
+// either side fails.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +128,30 @@ std::vector<std::vector<double>> solution_rows(const fs::path& listing) {
     return rows;
 }
 
+/// A page's text with every run of white space made one space, so that a phrase reads the same
+/// wherever the page breaks its lines.
+std::string page_text(const fs::path& page) {
+    std::ifstream in(page);
+    std::string text;
+    for (std::string word; in >> word;) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+/// A measured figure as a page writes it: `decimals` digits after the point.
+std::string figure(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+/// Whether the page holds the phrase (its figures formatted from what the test measured).
+::testing::AssertionResult page_says(const fs::path& page, const std::string& phrase) {
+    if (page_text(page).find(phrase) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << page.filename() << " does not say \"" << phrase << "\"";
+}
+
+const fs::path advice_page = DOCS "/placement-advice.md", tutorial_page = DOCS "/tutorial.md";
+
 /// A folder of its own holding a copy of every file of examples/data, where the jobs run.
 class ExampleFolder : public ::testing::Test {
   protected:
@@ -188,6 +216,45 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
 
     EXPECT_NEAR(grid, 0.74, 0.005);
     EXPECT_NEAR(refined, 0.43, 0.005);
+    EXPECT_TRUE(page_says(advice_page, "the route P1PC -> RFPC places the model " + figure(refined, 2) +
+                                           " Angstrom from the truth, the grid orientation " + figure(grid, 2) +
+                                           " Angstrom."));
+    EXPECT_TRUE(page_says(tutorial_page, "its 1091 atoms are " + figure(grid, 2) + " Angstrom (r.m.s.)"));
+}
+
+/// The peaks of a kova peak list: the twelve numbers of each row (No., I, J, K, three Eulerian and
+/// three polar angles, height, height over sigma).
+std::vector<std::vector<double>> peak_rows(const fs::path& listing) {
+    std::ifstream in(listing);
+    std::vector<std::vector<double>> rows;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Ht/Sigma") != std::string::npos) inside = true;
+        if (!inside) continue;
+        std::istringstream words(line);
+        std::vector<double> numbers;
+        for (double x; words >> x;) numbers.push_back(x);
+        if (numbers.size() == 12 && words.eof())
+            rows.push_back(numbers);
+        else if (!rows.empty())
+            break;
+    }
+    return rows;
+}
+
+TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
+    // The tutorial's step 3: the top peak in standard deviations, and how far it stands above the
+    // first peak that is not one of its symmetry copies (a lower height).
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
+    const auto peaks = peak_rows(folder_ / "cross.prt");
+    ASSERT_GE(peaks.size(), 5u);
+    const auto next = std::find_if(peaks.begin(), peaks.end(), [&](const auto& p) { return p[10] < peaks[0][10]; });
+    ASSERT_NE(next, peaks.end());
+    EXPECT_TRUE(page_says(tutorial_page, "The answer stands out at " + figure(peaks[0][11], 0) +
+                                             " standard deviations, " +
+                                             figure(100.0 * (peaks[0][10] / (*next)[10] - 1.0), 0) +
+                                             " % above the next peak (" + figure(peaks[0][10], 0) + " against " +
+                                             figure((*next)[10], 2) + ")"));
 }
 
 /// A placement or a true copy: the orientation (orthogonal, x' = R x) and the fractional centroid.
@@ -348,13 +415,16 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
     const auto rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(rows.size(), 5u);
+    constexpr double within_degrees = 5, within_angstrom = 1;
     for (const auto& row : rows) {
         const Distance d = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, row, centre));
         EXPECT_EQ(d.copy, 2) << "orientation " << row[1] << " " << row[2] << " " << row[3];
-        EXPECT_LT(d.degrees, 5.0);
-        EXPECT_LT(d.angstrom, 1.0);
+        EXPECT_LT(d.degrees, within_degrees);
+        EXPECT_LT(d.angstrom, within_angstrom);
         EXPECT_EQ(row[7], rows[0][7]);  // one correlation coefficient: one placement, five times
     }
+    EXPECT_TRUE(page_says(advice_page, "each row is copy 2, within " + figure(within_degrees, 0) + " degrees and " +
+                                           figure(within_angstrom, 0) + " Angstrom of its true place."));
 }
 
 TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
@@ -376,6 +446,11 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     EXPECT_EQ(alone.copy, 1);
     EXPECT_NEAR(alone.degrees, 3.4, 0.05);
     EXPECT_NEAR(alone.angstrom, 0.40, 0.005);
+    EXPECT_TRUE(page_says(advice_page, "Row 1 is copy 2, " + figure(top.degrees, 1) + " degrees and " +
+                                           figure(top.angstrom, 2) + " Angstrom from its true place;"));
+    EXPECT_TRUE(page_says(advice_page, "row 3 is copy 1, " + figure(alone.degrees, 1) + " degrees and " +
+                                           figure(alone.angstrom, 2) + " Angstrom from its true place with the "
+                                                                       "origin of row 1."));
 
     // second.com fixes the copy of row 1 as it stands there, and searches the map again.
     const fs::path second = EXAMPLES "/p3121_two_copies/second.com";
@@ -397,28 +472,122 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     EXPECT_GT(rows[0][7], rows[1][7] + 30.0);
     const Distance runner_up = nearest_true_copy(two_copy_crystal, truth, placed_by(two_copy_crystal, rows[1], centre));
     EXPECT_NEAR(runner_up.degrees, 59.3, 0.05);
+    EXPECT_TRUE(page_says(advice_page, "Row 1 places copy 1 as the first run did, " + figure(next.degrees, 1) +
+                                           " degrees and " + figure(next.angstrom, 2) +
+                                           " Angstrom from its true place with the origin of the fixed copy 2"));
+    EXPECT_TRUE(page_says(advice_page, "The next orientation is " + figure(runner_up.degrees, 1) +
+                                           " degrees from the orientation of any copy."));
 }
 
-TEST_F(PlacementAdvice, SmallTestCrystalIsPlacedAwayFromTheTruth) {
-    // tests/crystal_systems/data/make_crystal_systems.py: ZYZ (20, 50, 110), centroid (0.13, 0.21,
-    // 0.32) of a model centred at the origin of its file.
-    const Crystal small = p3121(42, 50);
-    const Vector centre = centroid_of(read_atoms(folder_ / "test_model.pdb"));
-    const std::vector<Copy> truth{made_at(small, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32}, centre)};
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_symr.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place.com"), 0);
-    const auto rows = solution_rows(folder_ / "rfma.prt");
-    ASSERT_EQ(rows.size(), 5u);
-    const Distance top = nearest_true_copy(small, truth, placed_by(small, rows[0], centre));
-    EXPECT_NEAR(top.degrees, 10.0, 0.05);
-    EXPECT_NEAR(top.angstrom, 23.8, 0.05);
-    // Nor is its centroid where any copy of the crystal has its centroid.
-    EXPECT_NEAR(nearest_true_copy(small, truth, placed_by(small, rows[0], centre), std::nullopt, 180.0).angstrom, 13.7,
-                0.05);
-    for (const auto& row : rows) {
-        const Distance d = nearest_true_copy(small, truth, placed_by(small, row, centre));
-        EXPECT_TRUE(d.degrees > 5.0 || d.angstrom > 2.0) << "orientation " << row[1] << " " << row[2] << " " << row[3];
+/// A copy's atoms in fractions: the model's atoms (orthogonal Angstrom) turned about the origin
+/// of its file and moved there to the fractional position `at`.
+std::vector<Vector> copy_atoms(const Crystal& crystal, const std::vector<Vector>& model, const Matrix& rotation,
+                               const Vector& at) {
+    const Matrix fractionalise = inverse(crystal.orthogonalisation());
+    std::vector<Vector> fractions;
+    for (const Vector& x : model) {
+        const Vector f = times(fractionalise, times(rotation, x));
+        fractions.push_back({f[0] + at[0], f[1] + at[1], f[2] + at[2]});
     }
+    return fractions;
+}
+
+/// The shortest distance between an atom of a copy (fractions) and an atom of one of its symmetry
+/// mates or lattice neighbours (Angstrom): whether the crystal packs. The first operator is the
+/// identity.
+double closest_approach(const Crystal& crystal, const std::vector<Vector>& fractions) {
+    const Matrix orth = crystal.orthogonalisation();
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t n = 0; n < crystal.operators.size(); ++n) {
+        const auto& [rotation, translation] = crystal.operators[n];
+        std::vector<Vector> image;
+        for (const Vector& f : fractions) {
+            const Vector turned = times(rotation, f);
+            image.push_back({turned[0] + translation[0], turned[1] + translation[1], turned[2] + translation[2]});
+        }
+        for (int shift = 0; shift < 125; ++shift) {
+            const Vector s{shift % 5 - 2.0, shift / 5 % 5 - 2.0, shift / 25 - 2.0};
+            if (n == 0 && s == Vector{}) continue;
+            for (const Vector& a : fractions)
+                for (const Vector& b : image) {
+                    const Vector v = times(orth, {b[0] + s[0] - a[0], b[1] + s[1] - a[1], b[2] + s[2] - a[2]});
+                    best = std::min(best, v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                }
+        }
+    }
+    return std::sqrt(best);
+}
+
+// The one-copy crystal: the test model as make_p3121_one_copy.py put it.
+const Crystal one_copy_crystal = p3121(48, 56);
+const Matrix one_copy = euler_zyz(284, 124, 221);
+constexpr Vector one_copy_at{0.81, 0.08, 0.03};
+
+TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
+    const std::vector<Vector> model = read_atoms(folder_ / "test_model.pdb");
+    ASSERT_EQ(model.size(), 248u);
+    const Vector centre = centroid_of(model);
+    const std::vector<Copy> truth{made_at(one_copy_crystal, one_copy, one_copy_at, centre)};
+    // The box of 70 Angstrom holds the model's extent with RADI 18 and a margin.
+    double extent = 0;
+    for (const Vector& x : model)
+        for (const Vector& y : model) extent = std::max(extent, std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
+    EXPECT_LT(extent + 18 + 5, 70);
+    EXPECT_TRUE(page_says(advice_page, "its extent of " + figure(extent, 1) + " Angstrom plus `RADI 18`"));
+    // A crystal: its copy keeps clear of its symmetry mates.
+    const double closest = closest_approach(one_copy_crystal, copy_atoms(one_copy_crystal, model, one_copy, one_copy_at));
+    EXPECT_GT(closest, 2.5);
+    EXPECT_TRUE(page_says(advice_page, "no atom of the copy comes within " + figure(closest, 2) +
+                                           " Angstrom of an atom of a symmetry mate"));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "No atom of the copy comes within " + figure(closest, 2) +
+                                                     " Angstrom of an atom of a symmetry mate."));
+
+    // 10 to 5 Angstrom: no row is the copy.
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_5.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_5.com"), 0);
+    const auto low = solution_rows(folder_ / "place.prt");
+    ASSERT_EQ(low.size(), 5u);
+    for (const auto& row : low) {
+        const Distance d = nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, row, centre));
+        EXPECT_TRUE(d.degrees > 10.0 || d.angstrom > 2.0) << "orientation " << row[1] << " " << row[2] << " " << row[3];
+    }
+    const Distance wrong = nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, low[0], centre));
+    const Distance near_orientation =
+        nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, low[1], centre));
+    EXPECT_TRUE(page_says(advice_page, "Row 1 is " + figure(wrong.degrees, 1) + " degrees from the true orientation;"));
+    EXPECT_TRUE(page_says(advice_page, "row 2 is " + figure(near_orientation.degrees, 1) +
+                                           " degrees from it, but its centroid is " +
+                                           figure(near_orientation.angstrom, 1) + " Angstrom from the true one"));
+    // Its score stands barely above the next row's.
+    EXPECT_LT(low[0][7], low[1][7] + 5.0);
+    EXPECT_TRUE(page_says(advice_page, "Row 1 scores CC " + figure(low[0][7], 2) + " % against " +
+                                           figure(low[1][7], 2) + " % for row 2."));
+
+    // 10 to 3.5 Angstrom: row 1 is the copy, far above the next row.
+    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_3.5.com"), 0);
+    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_3.5.com"), 0);
+    const auto high = solution_rows(folder_ / "place.prt");
+    ASSERT_GE(high.size(), 2u);
+    const Distance placed = nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, high[0], centre));
+    EXPECT_LT(placed.degrees, 10.0);
+    EXPECT_LT(placed.angstrom, 1.0);
+    EXPECT_GT(high[0][7], high[1][7] + 10.0);
+    EXPECT_TRUE(page_says(advice_page, "Row 1 is the copy, " + figure(placed.degrees, 1) + " degrees and " +
+                                           figure(placed.angstrom, 2) + " Angstrom from its true place, and it "
+                                           "stands out: CC " + figure(high[0][7], 2) + " % against " +
+                                           figure(high[1][7], 2) + " % for row 2."));
+}
+
+TEST(PlacementAdviceModel, TestCrystalOverlapsItsMates) {
+    // examples/data/test_p3121.hkl (make_crystal_systems.py): the test model at ZYZ (20, 50, 110),
+    // centroid (0.13, 0.21, 0.32), in a cell of 42 42 50: a fixture of the programs' mechanics,
+    // no crystal.
+    const std::vector<Vector> model = read_atoms(fs::path(EXAMPLE_DATA) / "test_model.pdb");
+    const Crystal small = p3121(42, 50);
+    const double closest = closest_approach(small, copy_atoms(small, model, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32}));
+    EXPECT_LT(closest, 1.0);
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "atoms of the copy and of a symmetry mate come within " +
+                                                     figure(closest, 2) + " Angstrom"));
 }
 
 TEST(PlacementAdviceModel, SearchModelExtent) {
@@ -438,6 +607,9 @@ TEST(PlacementAdviceModel, SearchModelExtent) {
     }
     EXPECT_NEAR(reach, 27.5, 0.05);
     EXPECT_NEAR(extent, 48.9, 0.05);
+    EXPECT_TRUE(page_says(advice_page, "reaches " + figure(reach, 1) + " Angstrom from its centre, and its two "
+                                           "farthest atoms are " + figure(extent, 1) + " Angstrom apart: an extent of " +
+                                           figure(extent, 0) + " Angstrom."));
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ sigma = 1 + 0.05 F. box.hkl holds the model itself, unrotated at the origin of a
 Angstrom, one of each Friedel pair, in the same layout. model_turned.pdb is the model turned by R
 about its centroid (orthogonal Angstrom), as a refined-model file.
 F = sum f(s) exp(-B s^2) exp(+2 pi i h.x), s = 1/(2d), with four-Gaussian form factors.
+
+These are fixtures of the programs' mechanics, not crystals: in every cell but P1 the copy
+overlaps its symmetry mates. The script prints the closest approach of an atom of the copy to an
+atom of a mate: P21 0.58, P212121 0.20, P41212 0.53, P3121 0.61, P61 0.53, P213 0.44 Angstrom
+(P1 4.02). The one-copy crystal of examples/data (make_p3121_one_copy.py) is the same model in a
+P3121 cell that packs.
 """
 import math
 import sys
@@ -92,6 +98,20 @@ def indices(cell, limit, keep):
     return sorted(result, key=lambda x: (x[2], x[1], x[0]))
 
 
+def closest_approach(cell, operations, frac):
+    """The shortest distance between an atom of the copy and an atom of a symmetry mate (Angstrom)."""
+    orth = np.array(cell.orthogonalization_matrix.tolist())
+    best = float('inf')
+    for number, op in enumerate(operations):
+        image = frac @ (np.array(op.rot, dtype=float) / op.DEN).T + np.array(op.tran, dtype=float) / op.DEN
+        for shift in [(x, y, z) for x in range(-2, 3) for y in range(-2, 3) for z in range(-2, 3)]:
+            if number == 0 and shift == (0, 0, 0):
+                continue
+            difference = (image + np.array(shift))[None, :, :] - frac[:, None, :]
+            best = min(best, np.sqrt(((difference @ orth.T) ** 2).sum(axis=-1)).min())
+    return best
+
+
 def main(model_path, target):
     st = gemmi.read_structure(model_path)
     records, xyz = [], []
@@ -135,7 +155,8 @@ def main(model_path, target):
         hkl = indices(cell, 12, lambda h: asu.is_in(h) and not operations.is_systematically_absent(h))
         f = structure_factors(hkl, cell, frac, np.tile(b, n), elements * n)
         write_hkl(target + '/' + name + '.hkl', hkl, f)
-        print(name, len(hkl), 'reflections,', n, 'operators')
+        print(name, len(hkl), 'reflections,', n, 'operators, closest approach %.2f A'
+              % closest_approach(cell, operations, frac0))
 
 
 if __name__ == '__main__':
