@@ -280,4 +280,71 @@ TEST(PentamerCrystal, AmplitudesAreThoseOfTheModelFile) {
     fs::remove_all(folder);
 }
 
+
+/// The text of one job of bench/whole-chain (the lines of its `cat > "$work/CRYSTAL/JOB.com"`
+/// here-document), so that the test runs the job the benchmark times.
+std::string whole_chain_job(const std::string& crystal, const std::string& job) {
+    std::ifstream in(WHOLE_CHAIN);
+    const std::string start = "cat > \"$work/" + crystal + "/" + job + ".com\" <<'JOB'";
+    std::string text;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && line == "JOB") return text;
+        if (inside) text += line + "\n";
+        if (line == start) inside = true;
+    }
+    return {};
+}
+
+/// A count as the manual writes it, with a comma between thousands (16,523).
+std::string with_thousands(long count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+TEST(PentamerCrystal, TheThreadsPageGivesTheTermCountOfTheTimedCrossFunction) {
+    // docs/kova-threads.md quotes the number of crystal B's terms after expansion to P1 in the
+    // benchmark's cross-rotation job; the job is run here on one orientation (the count does not
+    // depend on the grid), after the model-box job that makes crystal A's data.
+    std::string pattern = (fs::temp_directory_path() / "pentamer_terms_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    fs::copy_file(PENTAMER_DATA "/search_model.pdb", folder / "search_model.pdb");
+    fs::copy_file(PENTAMER_DATA "/crystal_fobs.hkl", folder / "crystal_fobs.hkl");
+    const std::string box = whole_chain_job("pentamer", "model_box");
+    std::string cross = whole_chain_job("pentamer", "cross");
+    ASSERT_FALSE(box.empty());
+    ASSERT_NE(cross.find("SLIM 1 0 355 5\nSLIM 2 0 180 5\nSLIM 3 0 355 5\n"), std::string::npos) << cross;
+    program_runs::replace_all(cross, "SLIM 1 0 355 5\nSLIM 2 0 180 5\nSLIM 3 0 355 5\n",
+                              "SLIM 1 0 0 5\nSLIM 2 0 0 5\nSLIM 3 0 0 5\n");
+    std::ofstream(folder / "model_box.com") << box;
+    std::ofstream(folder / "cross.com") << cross;
+    ASSERT_EQ(program_runs::run_program(ZU_PROGRAM, folder, folder / "model_box.com", folder / "model_box.log",
+                                        folder / "model_box.err").status, 0);
+    ASSERT_EQ(program_runs::run_program(KOVA_PROGRAM, folder, folder / "cross.com", folder / "cross.log",
+                                        folder / "cross.err").status, 0)
+        << program_runs::file_text(folder / "cross.log");
+
+    const std::string log = program_runs::file_text(folder / "cross.log");
+    const std::string label = "EXPANB> Number of B crystal large terms after expansion to P1";
+    const auto at = log.find(label);
+    ASSERT_NE(at, std::string::npos) << log;
+    const long terms = std::stol(log.substr(at + label.size()));
+    EXPECT_GT(terms, 10000);
+    std::ifstream page_file(DOCS "/kova-threads.md");
+    std::string page;
+    for (std::string word; page_file >> word;) page += (page.empty() ? "" : " ") + word;
+    std::string phrase = "(";
+    phrase += with_thousands(terms);
+    phrase += " expanded terms of crystal B";
+    EXPECT_NE(page.find(phrase), std::string::npos)
+        << "kova-threads.md does not give the " << terms << " expanded terms of the benchmark's cross function";
+    fs::remove_all(folder);
+}
+
 }  // namespace
