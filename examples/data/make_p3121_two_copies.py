@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Makes p3121_two_copies.hkl, the two-copy crystal of docs/placement-advice.md (run once; the file
-is committed).
+"""Makes p3121_two_copies.hkl and p3121_two_copies_model.pdb, the two-copy crystal of
+docs/placement-advice.md (run once; the files are committed).
 
 Two copies of the 1CBS search model (1cbs_search_model.pdb, centroid at the origin) in a P3121
 crystal of cell 78 78 132 90 90 120, x_crystal = R x_model + T, R the Euler angles ZYZ and T the
@@ -11,6 +11,11 @@ The observed amplitudes are |F| of the crystal (both copies and their symmetry m
 Angstrom, reflections with F below 1 left out, sigma = 0.05 F + 1, written as h k l F sigma in
 (3I4, 2F8.2). The script also prints the closest approach of two atoms of different copies or
 symmetry mates (2.70 Angstrom; C-alpha atoms 6.61 Angstrom), so that the crystal packs.
+p3121_two_copies_model.pdb holds the two placed copies (chains A and B, the residues and atoms of
+the search model) with the crystal's CRYST1 record, to 0.001 Angstrom; the amplitudes are
+computed from the unrounded positions with gemmi's form factors. The test
+PlacementAdvice.TheCrystalsAmplitudesAreThoseOfTheirModelFiles checks that zu's FUNC SFCA on the
+model file gives the shipped amplitudes and that the file holds the construction above.
 
 Run from the project's top folder with python3-gemmi and numpy installed:
     /usr/bin/python3 examples/data/make_p3121_two_copies.py
@@ -65,6 +70,7 @@ def closest_approach(cell, group, copies):
 def main():
     source = gemmi.read_structure(os.path.join(HERE, '1cbs_search_model.pdb'))
     atoms = [atom for residue in source[0][0] for atom in residue]
+    residues = [residue for residue in source[0][0] for atom in residue]
     xyz = np.array([[a.pos.x, a.pos.y, a.pos.z] for a in atoms])
 
     crystal = gemmi.Structure()
@@ -77,17 +83,22 @@ def main():
         moved = (euler_zyz(*angles) @ xyz.T).T + centre
         placed.append(moved)
         chain = gemmi.Chain('AB'[number])
-        residue = gemmi.Residue()
-        residue.name = 'UNK'
-        residue.seqid = gemmi.SeqId(1, ' ')
-        for atom, position in zip(atoms, moved):
+        for atom, residue, position in zip(atoms, residues, moved):
+            if len(chain) == 0 or chain[len(chain) - 1].seqid != residue.seqid:
+                kept = gemmi.Residue()
+                kept.name, kept.seqid, kept.entity_type = residue.name, residue.seqid, residue.entity_type
+                chain.add_residue(kept)
             copy = gemmi.Atom()
             copy.name, copy.element, copy.b_iso, copy.occ = atom.name, atom.element, atom.b_iso, 1.0
             copy.pos = gemmi.Position(*position)
-            residue.add_atom(copy)
-        chain.add_residue(residue)
+            chain[len(chain) - 1].add_atom(copy)
         model.add_chain(chain)
     crystal.add_model(model)
+    crystal.setup_entities()
+    # The placed copies as a coordinate file (to 0.001 Angstrom); the amplitudes below are
+    # computed from the unrounded positions.
+    crystal.write_pdb(os.path.join(HERE, 'p3121_two_copies_model.pdb'), seqres_records=False,
+                      ssbond_records=False, link_records=False, cispep_records=False, numbered_ter=False)
     # The calculator sums over the cell's images: without them it would see one asymmetric unit.
     crystal.setup_cell_images()
     assert len(crystal.cell.images) == 5
