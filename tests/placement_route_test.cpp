@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -406,11 +407,12 @@ class PlacementAdvice : public ExampleFolder {};
 // The two-copy crystal: the copies as make_p3121_two_copies.py put them.
 const Crystal two_copy_crystal = p3121(78, 132);
 const Matrix copy_1 = euler_zyz(42, 63, 152), copy_2 = euler_zyz(117, 37, 258);
+constexpr Vector copy_1_at{0.22, 0.89, 0.05}, copy_2_at{0.16, 0.66, 0.53};
 
 TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
-    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, {0.22, 0.89, 0.05}, centre),
-                                  made_at(two_copy_crystal, copy_2, {0.16, 0.66, 0.53}, centre)};
+    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
+                                  made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
     ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross.com"), 0);
     ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
     const auto rows = solution_rows(folder_ / "place.prt");
@@ -429,8 +431,8 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
 
 TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
-    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, {0.22, 0.89, 0.05}, centre),
-                                  made_at(two_copy_crystal, copy_2, {0.16, 0.66, 0.53}, centre)};
+    const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
+                                  made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
     ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross_symr.com"), 0);
     ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
     const auto first = solution_rows(folder_ / "place.prt");
@@ -492,30 +494,58 @@ std::vector<Vector> copy_atoms(const Crystal& crystal, const std::vector<Vector>
     return fractions;
 }
 
-/// The shortest distance between an atom of a copy (fractions) and an atom of one of its symmetry
-/// mates or lattice neighbours (Angstrom): whether the crystal packs. The first operator is the
-/// identity.
-double closest_approach(const Crystal& crystal, const std::vector<Vector>& fractions) {
+/// The shortest distance between an atom of a copy (fractions) and an atom of another copy or of a
+/// symmetry mate or lattice neighbour of any copy (Angstrom): whether the crystal packs. The first
+/// operator is the identity. A pair of images is passed over when their bounding spheres lie
+/// farther apart than the closest approach found so far.
+double closest_approach(const Crystal& crystal, const std::vector<std::vector<Vector>>& copies) {
     const Matrix orth = crystal.orthogonalisation();
-    double best = std::numeric_limits<double>::max();
-    for (std::size_t n = 0; n < crystal.operators.size(); ++n) {
-        const auto& [rotation, translation] = crystal.operators[n];
-        std::vector<Vector> image;
-        for (const Vector& f : fractions) {
-            const Vector turned = times(rotation, f);
-            image.push_back({turned[0] + translation[0], turned[1] + translation[1], turned[2] + translation[2]});
-        }
-        for (int shift = 0; shift < 125; ++shift) {
-            const Vector s{shift % 5 - 2.0, shift / 5 % 5 - 2.0, shift / 25 - 2.0};
-            if (n == 0 && s == Vector{}) continue;
-            for (const Vector& a : fractions)
-                for (const Vector& b : image) {
-                    const Vector v = times(orth, {b[0] + s[0] - a[0], b[1] + s[1] - a[1], b[2] + s[2] - a[2]});
-                    best = std::min(best, v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                }
-        }
+    auto centre_of = [](const std::vector<Vector>& atoms) {
+        Vector c{};
+        for (const Vector& a : atoms)
+            for (int i = 0; i < 3; ++i) c[i] += a[i] / static_cast<double>(atoms.size());
+        return c;
+    };
+    auto length = [&](const Vector& fractions) {
+        const Vector v = times(orth, fractions);
+        return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    };
+    std::vector<double> radius;
+    for (const auto& fractions : copies) {
+        const Vector c = centre_of(fractions);
+        double r = 0;
+        for (const Vector& a : fractions) r = std::max(r, length({a[0] - c[0], a[1] - c[1], a[2] - c[2]}));
+        radius.push_back(r);
     }
-    return std::sqrt(best);
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const Vector centre = centre_of(copies[i]);
+        for (std::size_t j = 0; j < copies.size(); ++j)
+            for (std::size_t n = 0; n < crystal.operators.size(); ++n) {
+                const auto& [rotation, translation] = crystal.operators[n];
+                std::vector<Vector> image;
+                for (const Vector& f : copies[j]) {
+                    const Vector turned = times(rotation, f);
+                    image.push_back(
+                        {turned[0] + translation[0], turned[1] + translation[1], turned[2] + translation[2]});
+                }
+                const Vector image_centre = centre_of(image);
+                for (int shift = 0; shift < 125; ++shift) {
+                    // The lattice images around the one nearest the copy.
+                    const Vector s{shift % 5 - 2.0 - std::round(image_centre[0] - centre[0]),
+                                   shift / 5 % 5 - 2.0 - std::round(image_centre[1] - centre[1]),
+                                   shift / 25 - 2.0 - std::round(image_centre[2] - centre[2])};
+                    if (i == j && n == 0 && s == Vector{}) continue;
+                    const Vector apart{image_centre[0] + s[0] - centre[0], image_centre[1] + s[1] - centre[1],
+                                       image_centre[2] + s[2] - centre[2]};
+                    if (length(apart) - radius[i] - radius[j] > best) continue;
+                    for (const Vector& a : copies[i])
+                        for (const Vector& b : image)
+                            best = std::min(best, length({b[0] + s[0] - a[0], b[1] + s[1] - a[1], b[2] + s[2] - a[2]}));
+                }
+            }
+    }
+    return best;
 }
 
 // The one-copy crystal: the test model as make_p3121_one_copy.py put it.
@@ -535,7 +565,7 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
     EXPECT_LT(extent + 18 + 5, 70);
     EXPECT_TRUE(page_says(advice_page, "its extent of " + figure(extent, 1) + " Angstrom plus `RADI 18`"));
     // A crystal: its copy keeps clear of its symmetry mates.
-    const double closest = closest_approach(one_copy_crystal, copy_atoms(one_copy_crystal, model, one_copy, one_copy_at));
+    const double closest = closest_approach(one_copy_crystal, {copy_atoms(one_copy_crystal, model, one_copy, one_copy_at)});
     EXPECT_GT(closest, 2.5);
     EXPECT_TRUE(page_says(advice_page, "no atom of the copy comes within " + figure(closest, 2) +
                                            " Angstrom of an atom of a symmetry mate"));
@@ -578,13 +608,138 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
                                            figure(high[1][7], 2) + " % for row 2."));
 }
 
+/// The atoms of a model file by chain (orthogonal Angstrom), and its CRYST1 record.
+struct ModelFile {
+    std::string cryst1;
+    std::map<char, std::vector<Vector>> chains;
+};
+
+ModelFile read_model_file(const fs::path& name) {
+    std::ifstream in(name);
+    ModelFile model;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("CRYST1", 0) == 0) {
+            model.cryst1 = line.substr(0, 66);
+            model.cryst1.erase(model.cryst1.find_last_not_of(' ') + 1);
+        }
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0)
+            model.chains[line.at(21)].push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                                                 std::stod(line.substr(46, 8))});
+    }
+    return model;
+}
+
+/// The numbers of each line of a reflection file: h, k, l and the amplitudes after them.
+std::vector<std::vector<double>> reflection_rows(const fs::path& name) {
+    std::ifstream in(name);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<double> numbers;
+        for (double x; words >> x;) numbers.push_back(x);
+        if (numbers.size() >= 5) rows.push_back(numbers);
+    }
+    return rows;
+}
+
+TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
+    // Each script writes the placed copies (a chain each) beside its data. The file must hold the
+    // construction the tests above measure placements against, atom for atom to the file's 0.001
+    // Angstrom; its copies must keep clear of each other and of their symmetry mates; and zu's
+    // FUNC SFCA on it, with all six operators of P3121, must give the shipped amplitudes. The
+    // scripts sum gemmi's form factors over unrounded coordinates, zu its own tables over the
+    // file's: CC 0.99999 and R 0.49 % on the two-copy crystal, CC 0.99999 and R 0.47 % on the
+    // one-copy crystal. In place of the shipped files, the amplitudes of one asymmetric unit (the
+    // model files without their symmetry images, computed once with gemmi over the same
+    // reflections) give CC 0.24, R 149 % and CC 0.23, R 156 %.
+    struct Placed {
+        Matrix rotation;
+        Vector at;  // x_crystal = R x_model + T, T the orthogonal image of `at`
+    };
+    struct Case {
+        const char *model_file, *search_model, *data, *job;
+        Crystal crystal;
+        std::vector<Placed> copies;
+        std::string cryst1;
+        const char *page_before, *page_after;  // examples/README.md's sentence around the closest approach
+    };
+    const Case cases[] = {
+        {"p3121_two_copies_model.pdb", "1cbs_search_model.pdb", "p3121_two_copies.hkl",
+         "CELL 78 78 132 90 90 120\nRESO 8 3.5\n", two_copy_crystal, {{copy_1, copy_1_at}, {copy_2, copy_2_at}},
+         "CRYST1   78.000   78.000  132.000  90.00  90.00 120.00 P 31 2 1",
+         "No two atoms of different copies or symmetry mates are closer than ", " Angstrom."},
+        {"p3121_one_copy_model.pdb", "test_model.pdb", "p3121_one_copy.hkl", "CELL 48 48 56 90 90 120\nRESO 10 3.5\n",
+         one_copy_crystal, {{one_copy, one_copy_at}},
+         "CRYST1   48.000   48.000   56.000  90.00  90.00 120.00 P 31 2 1",
+         "No atom of the copy comes within ", " Angstrom of an atom of a symmetry mate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model_file);
+        const ModelFile model = read_model_file(folder_ / c.model_file);
+        EXPECT_EQ(model.cryst1, c.cryst1);
+        const std::vector<Vector> search_model = read_atoms(folder_ / c.search_model);
+        const Matrix orth = c.crystal.orthogonalisation(), fractionalise = inverse(orth);
+        ASSERT_EQ(model.chains.size(), c.copies.size());
+        std::vector<std::vector<Vector>> copies;
+        double worst = 0;
+        for (std::size_t n = 0; n < c.copies.size(); ++n) {
+            const std::vector<Vector>& atoms = std::next(model.chains.begin(), n)->second;
+            ASSERT_EQ(atoms.size(), search_model.size());
+            const Vector shift = times(orth, c.copies[n].at);
+            copies.emplace_back();
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                const Vector made = times(c.copies[n].rotation, search_model[i]);
+                worst = std::max(worst, std::hypot(atoms[i][0] - made[0] - shift[0], atoms[i][1] - made[1] - shift[1],
+                                                   atoms[i][2] - made[2] - shift[2]));
+                copies.back().push_back(times(fractionalise, atoms[i]));
+            }
+        }
+        EXPECT_LE(worst, 0.0009);  // half of 0.001 along each axis
+        const double closest = closest_approach(c.crystal, copies);
+        EXPECT_GT(closest, 2.5);
+        EXPECT_TRUE(page_says(EXAMPLES "/README.md", c.page_before + figure(closest, 2) + c.page_after));
+
+        // Every shipped reflection is taken (no sigma or amplitude cut); the exact summation.
+        std::ofstream(folder_ / "sfca.com") << "TITL The shipped amplitudes against the model file\n" << c.job
+                                            << "SYMM P3121\nFOBS " << c.data
+                                            << "\nFREJ 0.01 0.01\nCOOR FO PDB\nCOOR IN " << c.model_file
+                                            << "\nCOOR FL T\nDIRE T\nFUNC SFCA fcalc.hkl\nSTOP\n";
+        ASSERT_EQ(run(ZU_PROGRAM, folder_ / "sfca.com"), 0);
+        // fcalc.hkl: h, k, l (zu's indices of each reflection), the shipped F, zu's |F| and phase:
+        // every shipped amplitude once.
+        std::vector<double> shipped, passed_on;
+        for (const auto& row : reflection_rows(folder_ / c.data)) shipped.push_back(row[3]);
+        const auto computed = reflection_rows(folder_ / "fcalc.hkl");
+        for (const auto& row : computed) passed_on.push_back(row[3]);
+        std::sort(shipped.begin(), shipped.end());
+        std::sort(passed_on.begin(), passed_on.end());
+        ASSERT_EQ(passed_on, shipped);
+        double sum_o = 0, sum_c = 0, sum_oo = 0, sum_cc = 0, sum_oc = 0, difference = 0;
+        for (const auto& row : computed) {
+            const double fo = row[3], fc = row[4];
+            sum_o += fo;
+            sum_c += fc;
+            sum_oo += fo * fo;
+            sum_cc += fc * fc;
+            sum_oc += fo * fc;
+            difference += std::abs(fo - fc);
+        }
+        const double count = static_cast<double>(computed.size());
+        const double correlation = (sum_oc - sum_o * sum_c / count) /
+                                   std::sqrt((sum_oo - sum_o * sum_o / count) * (sum_cc - sum_c * sum_c / count));
+        std::cout << c.model_file << ": CC " << correlation << ", R " << difference / sum_o << "\n";
+        EXPECT_GE(correlation, 0.999);
+        EXPECT_LT(difference / sum_o, 0.02);
+    }
+}
+
 TEST(PlacementAdviceModel, TestCrystalOverlapsItsMates) {
     // examples/data/test_p3121.hkl (make_crystal_systems.py): the test model at ZYZ (20, 50, 110),
     // centroid (0.13, 0.21, 0.32), in a cell of 42 42 50: a fixture of the programs' mechanics,
     // no crystal.
     const std::vector<Vector> model = read_atoms(fs::path(EXAMPLE_DATA) / "test_model.pdb");
     const Crystal small = p3121(42, 50);
-    const double closest = closest_approach(small, copy_atoms(small, model, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32}));
+    const double closest = closest_approach(small, {copy_atoms(small, model, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32})});
     EXPECT_LT(closest, 1.0);
     EXPECT_TRUE(page_says(EXAMPLES "/README.md", "atoms of the copy and of a symmetry mate come within " +
                                                      figure(closest, 2) + " Angstrom"));
