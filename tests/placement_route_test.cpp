@@ -7,6 +7,8 @@
 // true orientation and the distance between the centroids, up to the group's operators, the
 // lattice and the origins the group allows. The one-copy crystal of examples/p3121 is measured
 // the same way: the chain fails on it at 10 to 5 Angstrom and places the model at 10 to 3.5.
+// Both P3121 crystals are checked against the model files their scripts write: the files hold the
+// construction, their atoms keep apart, and zu's amplitudes of them are the shipped data.
 // Every figure measured here is also required, formatted at the precision the page gives, in the
 // page's own sentence (placement-advice.md, tutorial.md, examples/README.md): a figure changed on
 // either side fails.
@@ -541,7 +543,8 @@ double closest_approach(const Crystal& crystal, const std::vector<std::vector<Ve
                     if (length(apart) - radius[i] - radius[j] > best) continue;
                     for (const Vector& a : copies[i])
                         for (const Vector& b : image)
-                            best = std::min(best, length({b[0] + s[0] - a[0], b[1] + s[1] - a[1], b[2] + s[2] - a[2]}));
+                            best = std::min(
+                                best, length({b[0] + s[0] - a[0], b[1] + s[1] - a[1], b[2] + s[2] - a[2]}));
                 }
             }
     }
@@ -565,7 +568,8 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
     EXPECT_LT(extent + 18 + 5, 70);
     EXPECT_TRUE(page_says(advice_page, "its extent of " + figure(extent, 1) + " Angstrom plus `RADI 18`"));
     // A crystal: its copy keeps clear of its symmetry mates.
-    const double closest = closest_approach(one_copy_crystal, {copy_atoms(one_copy_crystal, model, one_copy, one_copy_at)});
+    const double closest =
+        closest_approach(one_copy_crystal, {copy_atoms(one_copy_crystal, model, one_copy, one_copy_at)});
     EXPECT_GT(closest, 2.5);
     EXPECT_TRUE(page_says(advice_page, "no atom of the copy comes within " + figure(closest, 2) +
                                            " Angstrom of an atom of a symmetry mate"));
@@ -664,14 +668,24 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
         const char *page_before, *page_after;  // examples/README.md's sentence around the closest approach
     };
     const Case cases[] = {
-        {"p3121_two_copies_model.pdb", "1cbs_search_model.pdb", "p3121_two_copies.hkl",
-         "CELL 78 78 132 90 90 120\nRESO 8 3.5\n", two_copy_crystal, {{copy_1, copy_1_at}, {copy_2, copy_2_at}},
+        {"p3121_two_copies_model.pdb",
+         "1cbs_search_model.pdb",
+         "p3121_two_copies.hkl",
+         "CELL 78 78 132 90 90 120\nRESO 8 3.5\n",
+         two_copy_crystal,
+         {{copy_1, copy_1_at}, {copy_2, copy_2_at}},
          "CRYST1   78.000   78.000  132.000  90.00  90.00 120.00 P 31 2 1",
-         "No two atoms of different copies or symmetry mates are closer than ", " Angstrom."},
-        {"p3121_one_copy_model.pdb", "test_model.pdb", "p3121_one_copy.hkl", "CELL 48 48 56 90 90 120\nRESO 10 3.5\n",
-         one_copy_crystal, {{one_copy, one_copy_at}},
+         "No two atoms of different copies or symmetry mates are closer than ",
+         " Angstrom."},
+        {"p3121_one_copy_model.pdb",
+         "test_model.pdb",
+         "p3121_one_copy.hkl",
+         "CELL 48 48 56 90 90 120\nRESO 10 3.5\n",
+         one_copy_crystal,
+         {{one_copy, one_copy_at}},
          "CRYST1   48.000   48.000   56.000  90.00  90.00 120.00 P 31 2 1",
-         "No atom of the copy comes within ", " Angstrom of an atom of a symmetry mate."},
+         "No atom of the copy comes within ",
+         " Angstrom of an atom of a symmetry mate."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model_file);
@@ -689,8 +703,9 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
             copies.emplace_back();
             for (std::size_t i = 0; i < atoms.size(); ++i) {
                 const Vector made = times(c.copies[n].rotation, search_model[i]);
-                worst = std::max(worst, std::hypot(atoms[i][0] - made[0] - shift[0], atoms[i][1] - made[1] - shift[1],
-                                                   atoms[i][2] - made[2] - shift[2]));
+                worst = std::max(
+                    worst, std::hypot(atoms[i][0] - made[0] - shift[0], atoms[i][1] - made[1] - shift[1],
+                                      atoms[i][2] - made[2] - shift[2]));
                 copies.back().push_back(times(fractionalise, atoms[i]));
             }
         }
@@ -700,10 +715,10 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
         EXPECT_TRUE(page_says(EXAMPLES "/README.md", c.page_before + figure(closest, 2) + c.page_after));
 
         // Every shipped reflection is taken (no sigma or amplitude cut); the exact summation.
-        std::ofstream(folder_ / "sfca.com") << "TITL The shipped amplitudes against the model file\n" << c.job
-                                            << "SYMM P3121\nFOBS " << c.data
-                                            << "\nFREJ 0.01 0.01\nCOOR FO PDB\nCOOR IN " << c.model_file
-                                            << "\nCOOR FL T\nDIRE T\nFUNC SFCA fcalc.hkl\nSTOP\n";
+        std::ofstream(folder_ / "sfca.com")
+            << "TITL The shipped amplitudes against the model file\n"
+            << c.job << "SYMM P3121\nFOBS " << c.data << "\nFREJ 0.01 0.01\nCOOR FO PDB\nCOOR IN "
+            << c.model_file << "\nCOOR FL T\nDIRE T\nFUNC SFCA fcalc.hkl\nSTOP\n";
         ASSERT_EQ(run(ZU_PROGRAM, folder_ / "sfca.com"), 0);
         // fcalc.hkl: h, k, l (zu's indices of each reflection), the shipped F, zu's |F| and phase:
         // every shipped amplitude once.
@@ -725,8 +740,9 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
             difference += std::abs(fo - fc);
         }
         const double count = static_cast<double>(computed.size());
-        const double correlation = (sum_oc - sum_o * sum_c / count) /
-                                   std::sqrt((sum_oo - sum_o * sum_o / count) * (sum_cc - sum_c * sum_c / count));
+        const double correlation =
+            (sum_oc - sum_o * sum_c / count) /
+            std::sqrt((sum_oo - sum_o * sum_o / count) * (sum_cc - sum_c * sum_c / count));
         std::cout << c.model_file << ": CC " << correlation << ", R " << difference / sum_o << "\n";
         EXPECT_GE(correlation, 0.999);
         EXPECT_LT(difference / sum_o, 0.02);
@@ -739,7 +755,8 @@ TEST(PlacementAdviceModel, TestCrystalOverlapsItsMates) {
     // no crystal.
     const std::vector<Vector> model = read_atoms(fs::path(EXAMPLE_DATA) / "test_model.pdb");
     const Crystal small = p3121(42, 50);
-    const double closest = closest_approach(small, {copy_atoms(small, model, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32})});
+    const double closest =
+        closest_approach(small, {copy_atoms(small, model, euler_zyz(20, 50, 110), {0.13, 0.21, 0.32})});
     EXPECT_LT(closest, 1.0);
     EXPECT_TRUE(page_says(EXAMPLES "/README.md", "atoms of the copy and of a symmetry mate come within " +
                                                      figure(closest, 2) + " Angstrom"));
