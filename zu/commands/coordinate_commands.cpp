@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -46,10 +47,14 @@ int molecule_number(const CommandWords& words, int k, int first) {
 }
 
 /// The coordinate type given with a CE or TR vector: the first two letters of word 6, when it has two.
+std::optional<std::string> find_vector_type(const CommandWords& words) {
+    if (words.count() >= 6 && words.length(6) >= 2) return std::string(words.word(6).substr(0, 2));
+    return std::nullopt;
+}
+
+/// Stores the coordinate type given with a CE or TR vector; blank when none is given.
 void store_vector_type(State& state, const CommandWords& words) {
-    state.corman.vectyp = "  ";
-    if (words.count() >= 6 && words.length(6) >= 2)
-        state.corman.vectyp = std::string(words.word(6).substr(0, 2));
+    state.corman.vectyp = find_vector_type(words).value_or("  ");
 }
 
 /// Three numbers from words 3 to 5 into `vector`, when all three are given.
@@ -65,10 +70,9 @@ double largest_typed_value(std::string_view type) {
     return type == "DF" ? static_cast<double>(largest_move) : foundations::largest_coordinate;
 }
 
-/// The coordinate type of a CE or TR vector: word 6 when it has two letters, else the TY type.
+/// The coordinate type of a CE or TR vector: the one given with it, else the TY type.
 std::string vector_type(const State& state, const CommandWords& words) {
-    if (words.count() >= 6 && words.length(6) >= 2) return std::string(words.word(6).substr(0, 2));
-    return state.corman.crdtyp;
+    return find_vector_type(words).value_or(state.corman.crdtyp);
 }
 
 /// Whether the numbers of words `first` to `last` are within `largest` (largest_coordinate for
