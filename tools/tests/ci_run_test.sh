@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# .ci/run with stub commands (cmake, ctest, the compiler, apt-get, tools/test-all) in a copy of its
+# folder: a native build whose configuring fails shows CMake's whole output and ends with status 1;
+# a whole run ends with 0; a machine without GoogleTest asks apt-get for libgtest-dev only.
+#   tools/tests/ci_run_test.sh SOURCE    (SOURCE: the top of the project)
+set -uo pipefail
+source_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/project/.ci" "$work/project/tools" "$work/stubs" "$work/system"
+cp "$source_dir/.ci/run" "$work/project/.ci/run"
+cat >"$work/project/tools/test-all" <<'EOF'
+#!/usr/bin/env bash
+echo "stub test-all" >>"$CALLS"
+EOF
+
+# The stubs: each records its call; STUB_* variables choose what it does.
+cat >"$work/stubs/cmake" <<'EOF'
+#!/usr/bin/env bash
+echo "cmake $*" >>"$CALLS"
+[[ "$1" == "--build" ]] && exit 0
+echo "-- stub native configure progress"
+if [[ "${STUB_CONFIGURE:-ok}" == fail ]]; then
+  echo "-- stub native configure: the compiler was rejected"
+  echo "CMake Error: stub native configure error" >&2
+  exit 1
+fi
+exit 0
+EOF
+cat >"$work/stubs/ctest" <<'EOF'
+#!/usr/bin/env bash
+echo "ctest $*" >>"$CALLS"
+echo "100% tests passed"
+EOF
+cat >"$work/stubs/apt-get" <<'EOF'
+#!/usr/bin/env bash
+echo "apt-get $*" >>"$CALLS"
+EOF
+printf '#!/usr/bin/env bash\ncat >/dev/null\nexit 0\n' >"$work/stubs/c++"
+for tool in g++ gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
+chmod +x "$work/project/tools/test-all" "$work/stubs"/*
+for tool in bash cat dirname echo mktemp nproc rm; do
+  ln -s "$(command -v "$tool")" "$work/system/$tool"
+done
+
+failures=0
+# case: label | environment | expected status | lines the output must hold, in order ("~" between
+# them) | lines it must not hold
+cases=(
+  "whole run|STUB_CONFIGURE=ok|0|100% tests passed|CI: configuring the native build failed~stub native configure progress"
+  "native configure fails|STUB_CONFIGURE=fail|1|CMake Error: stub native configure error~-- stub native configure progress~-- stub native configure: the compiler was rejected~CI: configuring the native build failed|100% tests passed"
+)
+n=0
+for row in "${cases[@]}"; do
+  IFS='|' read -r label environment expected_status expected_lines forbidden_lines <<<"$row"
+  n=$((n + 1))
+  calls="$work/calls$n"
+  : >"$calls"
+  failures_before=$failures
+  output=$(env -i PATH="$work/stubs:$work/system" CALLS="$calls" $environment \
+    "$work/system/bash" "$work/project/.ci/run" </dev/null 2>&1)
+  status=$?
+  if [[ "$status" != "$expected_status" ]]; then
+    echo "FAIL [$label]: status $status, expected $expected_status"
+    failures=$((failures + 1))
+  fi
+  rest=$output
+  IFS='~' read -ra lines <<<"$expected_lines"
+  for line in "${lines[@]}"; do
+    if [[ "$rest" != *"$line"* ]]; then
+      echo "FAIL [$label]: no \"$line\" (in this order) in the output"
+      failures=$((failures + 1))
+      break
+    fi
+    rest=${rest#*"$line"}
+  done
+  IFS='~' read -ra forbidden <<<"$forbidden_lines"
+  for line in "${forbidden[@]}"; do
+    if [[ "$output" == *"$line"* ]]; then
+      echo "FAIL [$label]: the output holds \"$line\""
+      failures=$((failures + 1))
+    fi
+  done
+  if ! grep -q '^stub test-all' "$calls"; then
+    echo "FAIL [$label]: tools/test-all was not run"
+    failures=$((failures + 1))
+  fi
+  # GoogleTest is all the tests need: nothing asks for GoogleMock.
+  if grep -q 'libgmock' "$calls"; then
+    echo "FAIL [$label]: apt-get was asked for GoogleMock"
+    failures=$((failures + 1))
+  fi
+  if [[ $failures -gt $failures_before ]]; then
+    echo "--- output of [$label]:"
+    echo "$output"
+    echo "--- calls:"
+    cat "$calls"
+  fi
+done
+[[ $failures -eq 0 ]] && echo "ci/run: $n cases as expected"
+exit $((failures > 0))
