@@ -294,7 +294,7 @@ int run_kova(State& state, std::istream& input) {
 
             read_commands(state, input);
             run_stages(state);
-            if (!state.task_produced_nothing && !state.map_file_lost) {
+            if (!state.task_produced_nothing && !state.map_file_lost && !state.model_file_lost) {
                 // Success is claimed only for a listing the print file has taken.
                 if (!foundations::is_written(state.print)) raise_print_write_error(state);
                 static const Format finished("(' KOVA  > Program finished successfully.')");
@@ -303,7 +303,7 @@ int run_kova(State& state, std::istream& input) {
             endgam(state);
         },
         [&] { endgam(state); });
-    return ran && !state.task_produced_nothing && !state.map_file_lost ? 0 : 1;
+    return ran && !state.task_produced_nothing && !state.map_file_lost && !state.model_file_lost ? 0 : 1;
 }
 
 }  // namespace kova

@@ -5,7 +5,10 @@
 // record before it holds, is refused naming the file and record and saying to copy it again; one
 // that stops where the records before it stop too, or has its line end, reads as it always has.
 // An atom record that ends before its coordinates do is refused with or without its line end,
-// whether what it holds reads or not; blank lines, END and TER records are no atoms.
+// whether what it holds reads or not, and so is a last line cut inside its record name; blank
+// lines, END and TER records are no atoms. A record that does not read ends the atoms of the WH,
+// Diamond and user layouts with a warning that names it (status 1 when atoms follow it), and the
+// models of a PDB file read as one molecule are named.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -70,6 +73,9 @@ const std::string user_two_records =
     "N   ALA    1\n     1.000     2.000     3.000    20.000\n"
     "CA  ALA    1\n     2.000     3.000     4.000    20.000\n"
     "C   ALA    1\n     3.000     4.000     5.000    20.000\n";
+// Records 11 to 20 of the twenty WH atoms, and the three user atoms with record 3's B replaced.
+const std::string wh_after_record_10 = wh_twenty_atoms.substr(10 * 56);
+const std::string user_atoms_b_cut = user_atoms.substr(0, 2 * 53) + "C   ALA    1     3.000     4.000     5.000      1.5E\n";
 
 // The jobs: each reads its file named FILE.
 const std::string kova_reflections =
@@ -249,6 +255,7 @@ const std::vector<Case> cases = {
     {"zu_diamond_after_z", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 30, "", 1,
      " ATMINP> Record 6: the file ends after column 30, before field 4 (F10.3, columns 31-40), which the records "
      "before it hold"},
+    // "C " of the last atom: a whole name, its blanks left off, though the names before are longer.
     {"zu_diamond_inside_atom_name", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 77, "", 0, three_read},
     {"zu_diamond_blank_lines", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, whole, "\n  \n", 0,
      three_read},
@@ -276,6 +283,69 @@ const std::vector<Case> cases = {
      "", 1, " ATMINP> Record 6: the record ends after column 15, before the end of its coordinates in column 30"},
     {"zu_user_two_records_whole", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, whole,
      "\n\n", 0, three_read},
+    // ... with a TER record (the end of a chain) between two atoms: passed over, as in one-record layouts.
+    {"zu_user_two_records_ter_record", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     user_two_records.substr(0, 54) + "TER\n" + user_two_records.substr(54), 0, whole, "\n", 0, three_read},
+    // A record that does not read ends the atoms, with a warning naming it and its field; when
+    // records after it read as atoms, they are lost and the run ends with status 1.
+    {"zu_wh_letters_in_z_of_record_10_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 10, 35,
+     "       abc  20.00000\n" + wh_after_record_10, 1,
+     " ATMINP> *Warning* Record 10 of coordinate file in.wh does not read: its z coordinate: F10.5, columns 36-45, "
+     "\"       abc\" does not read as a real number\n"
+     " ATMINP> The input ends there, with 9 atoms read; the 10 records after it are not read\n"
+     " ATMINP> Atoms after it: 10; mend the record and read the file again; the run ends with status 1"},
+    {"zu_wh_sign_alone_in_z_of_record_10_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 10, 35,
+     "         -  20.00000\n" + wh_after_record_10, 1,
+     " ATMINP> *Warning* Record 10 of coordinate file in.wh does not read: its z coordinate"},
+    {"zu_wh_sign_alone_in_B_of_record_10_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 10, 45,
+     "         -\n" + wh_after_record_10, 1,
+     " ATMINP> *Warning* Record 10 of coordinate file in.wh does not read: its B value"},
+    // The line end right after the sign of B.
+    {"zu_wh_line_end_after_sign_of_B_of_record_10_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 10,
+     45, "  -\n" + wh_after_record_10, 1,
+     " ATMINP> *Warning* Record 10 of coordinate file in.wh does not read: its B value"},
+    // A trailer: nothing after it reads as an atom, every atom is read, the run ends well.
+    {"zu_wh_trailer_line", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, whole,
+     "\nCoordinates written by the model editor, twenty atoms in all\n", 0,
+     " ATMINP> *Warning* Record 21 of coordinate file in.wh does not read: its x coordinate: F10.5, columns 16-25, "
+     "\"tten by th\" does not read as a real number\n"
+     " ATMINP> The input ends there, with 20 atoms read; no record follows it"},
+    {"zu_user_B_after_exponent_letter_in_last_record", false, zu_coordinates("USE"), "in.xyz", user_atoms_b_cut, 0,
+     whole, "", 0,
+     " ATMINP> *Warning* Record 3 of coordinate file in.xyz does not read: its B value: F10.3, columns 43-52, "
+     "\"      1.5E\" does not read as a real number\n"
+     " ATMINP> The input ends there, with 2 atoms read; no record follows it"},
+    {"zu_user_B_after_exponent_sign_in_record_2", false, zu_coordinates("USE"), "in.xyz", user_atoms, 1, 42,
+     "     1.5E-\n" + user_atoms.substr(2 * 53), 1,
+     " ATMINP> The input ends there, with 1 atom read; the record after it is not read\n"
+     " ATMINP> Atoms after it: 1; mend the record and read the file again; the run ends with status 1"},
+    // A Diamond last line without its line end cut after B, in the blanks or in the names that
+    // every atom before holds.
+    {"zu_diamond_after_B", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 40, "", 1,
+     " ATMINP> Record 6: the file ends after column 40, before field 5 (A, columns 66-68), which the records before "
+     "it hold"},
+    {"zu_diamond_inside_residue_name", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 67, "", 1,
+     " ATMINP> Record 6: the file ends after column 67, inside field 5 (A, columns 66-68)"},
+    {"zu_diamond_in_blanks_before_atom_name", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 74, "", 1,
+     " ATMINP> Record 6: the file ends after column 74, before field 7 (A, columns 76-79)"},
+    // A PDB last line cut inside its record name: an atom record, not a record of another kind.
+    {"zu_pdb_inside_record_name", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 3, "", 1,
+     " ATMINP> Record 248: the file ends after column 3, inside the record name ATOM"},
+    {"zu_pdb_inside_hetatm_record_name", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 0, whole, "\nhe", 1,
+     " ATMINP> Record 250: the file ends after column 2, inside the record name HETATM"},
+    {"kova_model_inside_record_name", true, kova_model, "search.pdb", "model.pdb", 1, 2, "", 1,
+     " ATMINP> Record 248: the file ends after column 2, inside the record name ATOM"},
+    {"zu_refined_models_inside_record_name", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 1, "",
+     1, " RFPCTF> Record 248: the file ends after column 1, inside the record name ATOM"},
+    // A PDB file of two models: every atom is read, and the terminal says they make one molecule.
+    {"zu_pdb_two_models", false, zu_coordinates("PDB"), "in.pdb", "two models:model.pdb", 0, whole, "", 0,
+     " ATMINP> *Warning* File in.pdb holds 2 models (MODEL records): their atoms are read as one molecule"},
+    {"kova_model_two_models", true, kova_model, "search.pdb", "two models:model.pdb", 0, whole, "", 0,
+     " ATMINP> *Warning* File search.pdb holds 2 models (MODEL records): their atoms are read as one molecule"},
+    {"zu_refined_models_two_models", false, zu_refined_models, "refined.pdb", "two models:model_turned.pdb", 0,
+     whole, "", 0,
+     " RFPCTF> *Warning* Model 1 of file refined.pdb holds 2 models (MODEL records): their atoms are read as one "
+     "molecule"},
     // zu's file of refined models (FUNC RFPC): the last atom record of the model, cut.
     {"zu_refined_models_inside_y", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 42, "", 1,
      " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},
@@ -335,6 +405,11 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 /// missing-input table, or the text given.
 std::string source_text(const std::string& source) {
     if (source.find('\n') != std::string::npos) return source;
+    // "two models:NAME": the file NAME twice, as models 1 and 2.
+    if (source.rfind("two models:", 0) == 0) {
+        const std::string model = source_text(source.substr(11));
+        return "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model + "ENDMDL\n";
+    }
     if (source == "PELOMAP") return file_text(fs::path(MISSING_INPUT_DATA) / source);
     return file_text(fs::path(CRYSTAL_TABLE_DATA) / source);
 }
@@ -372,8 +447,10 @@ TEST_P(CutRecords, AreRefusedOrReadAsBefore) {
     EXPECT_EQ(run.status, c.status) << log;
     EXPECT_NE(listing.find(c.expected), std::string::npos) << "no " << c.expected << " in\n" << log;
     if (c.status != 0) {
-        // The message names the file.
-        EXPECT_NE(log.find("> *Fatal* Error reading"), std::string::npos) << log;
+        // The message names the file: a reading error, or the warning of the record that ended the atoms.
+        EXPECT_TRUE(log.find("> *Fatal* Error reading") != std::string::npos ||
+                    log.find("> *Warning* Record ") != std::string::npos)
+            << log;
         EXPECT_NE(log.find(c.file), std::string::npos) << log;
         EXPECT_EQ(log.find("Program finished successfully."), std::string::npos) << log;
     }

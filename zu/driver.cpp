@@ -47,7 +47,7 @@ void finish_successfully(State& state) {
     // every coordinate file asked for written.
     check_print_written(state);
     if (state.map_unit.is_open()) state.map_unit.close();
-    if (state.map_file_lost || state.coordinate_file_lost) return;
+    if (state.map_file_lost || state.coordinate_file_lost || state.coordinate_atoms_lost) return;
     static const Format finished("(' ZUMAIN> ','Program finished successfully.')");
     finished.write(state.terminal);
 }
@@ -221,7 +221,10 @@ int run_zu(State& state, std::istream& input) {
             endgam(state);
         },
         [&] { endgam(state); });
-    return ran && !state.task_produced_nothing && !state.map_file_lost && !state.coordinate_file_lost ? 0 : 1;
+    return ran && !state.task_produced_nothing && !state.map_file_lost && !state.coordinate_file_lost &&
+                   !state.coordinate_atoms_lost
+               ? 0
+               : 1;
 }
 
 }  // namespace zu

@@ -2,6 +2,7 @@
 #include "foundations/text/cut_records.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <istream>
 #include <string>
 
@@ -34,7 +35,33 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
         if (length <= start && start < held && (before == nullptr || start < before->place.position))
             before = &field;
     }
+    if (before != nullptr) return before;
+    // Text fields: a name's blanks may be left off, so only text the records before all hold
+    // beyond the stop tells that something was cut.
+    for (const ReadPlace& field : places) {
+        if (field.is_number || field.record != record) continue;
+        const std::size_t start = field.place.position;
+        const std::size_t end = start + field.place.width;
+        if (start < length && length < end && end < held) return &field;
+        if (length <= start && start < held && (before == nullptr || start < before->place.position))
+            before = &field;
+    }
     return before;
+}
+
+std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
+                                                std::span<const std::string_view> names) {
+    if (ended || line.empty()) return std::nullopt;
+    for (const std::string_view name : names) {
+        if (line.size() >= name.size()) continue;
+        bool prefix = true;
+        for (std::size_t k = 0; k < line.size() && prefix; ++k)
+            prefix = std::toupper(static_cast<unsigned char>(line[k])) == name[k];
+        if (prefix)
+            return "Record " + std::to_string(record) + ": the file ends after column " + std::to_string(line.size()) +
+                   ", inside the record name " + std::string(name) + "; " + std::string(cut_file_advice);
+    }
+    return std::nullopt;
 }
 
 void ReadRecords::keep() {

@@ -29,8 +29,18 @@ std::size_t text_columns(std::string_view text);
 /// every record taken at that place of the reads before holds text in (0 when none came before:
 /// a short record then reads as the format pads it). Nothing when the text stops in skipped
 /// columns or text, beyond every field, or short of fields the records before left blank too.
+/// When no number field is cut, a text field is: one that every record before holds text beyond
+/// (the text stops inside it), or one the text stops short of where those records hold text (a
+/// name after the numbers of a line cut after its B).
 const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t record, std::size_t length,
                                 std::size_t held = 0);
+
+/// What a reading error says of record `record`, the file's last line without its line end when
+/// `ended` is false, that stops inside one of the record names `names` ("Record 20: the file ends
+/// after column 3, inside the record name ATOM; the file looks cut short: ..."): a cut atom record
+/// read as a record of another kind would be dropped. Nothing for any other line.
+std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
+                                                std::span<const std::string_view> names);
 
 /// What is said of a last line without its line end that find_cut_field found cut short.
 inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace {
 
 /// The layout of an atom record, read and written.
 constexpr const char* atom_record_layout = "(a, 2x, i5, 1x, a, a, a, a, a, a, 3x, 3f8.3, 2f6.2)";
+
+/// The record names of atoms.
+constexpr std::array<std::string_view, 2> atom_record_names{"ATOM", "HETATM"};
 
 /// Atoms whose names and coordinates the reader lists.
 constexpr int listed_atoms = 20;
@@ -154,12 +158,16 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     std::string line;
     std::size_t record = 0;
     bool ended = true;
+    int models = 0;  // MODEL records
     foundations::ReadRecords taken;
     while (foundations::read_line(file, line, ended)) {
         ++record;
         taken.start(record);
         taken.take(line, ended);
+        if (const auto problem = foundations::find_cut_record_name(line, ended, record, atom_record_names))
+            raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
         if (line.size() < 80) line.resize(80, ' ');
+        if (upper_case(line.substr(0, 6)) == "MODEL ") ++models;
         const std::string kind = upper_case(line.substr(0, 4));
         if (kind != "ATOM" && kind != "HETA") continue;
         // An atom record without its whole coordinates, or cut by the end of the file inside a
@@ -205,6 +213,12 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         static const Format unreadable(
             "(' ATMINP> *Warning*', i6, ' ATOM/HETATM lines with unreadable numbers were skipped')");
         unreadable.write(terminal, {reading.unreadable_lines});
+    }
+    if (models > 1) {
+        static const Format several(
+            "(' ATMINP> *Warning* File ', a, ' holds ', a, ' models (MODEL records): their atoms are read as one ', "
+            "'molecule')");
+        several.write(terminal, {path, std::to_string(models)});
     }
     if (model.natom == 0) {
         static const Format no_atom("(' ATMINP> *Warning* No usable atom in the model file ', a)");
@@ -373,20 +387,67 @@ void gtgrup(pcrefi& refinement, atmdat& model, std::ostream& terminal, std::ostr
     }
 }
 
-std::string model_atom_record(long long serial, const std::array<std::string, 3>& names, char chain, char icode,
-                              const Triple& xyz, real b) {
-    static const Format layout(atom_record_layout);
+namespace {
+
+/// The values of an atom record as the layout writes them.
+std::vector<foundations::FormatValue> atom_record_values(long long serial, const std::array<std::string, 3>& names,
+                                                         char chain, char icode, const Triple& xyz, real b) {
     constexpr long long serial_cycle = 100000;
     const long long written = ((serial % serial_cycle) + serial_cycle) % serial_cycle;
     const std::string residue_number = right_justified(foundations::fixed_text(names[2], 4));
-    std::string record = layout.render({"ATOM", written, " ", foundations::fixed_text(names[0], 4),
-                                        foundations::fixed_text(names[1], 4), std::string(1, chain),
-                                        residue_number, std::string(1, icode), xyz[0], xyz[1], xyz[2], 1.0f, b});
+    return {"ATOM", written, " ", foundations::fixed_text(names[0], 4), foundations::fixed_text(names[1], 4),
+            std::string(1, chain), residue_number, std::string(1, icode), xyz[0], xyz[1], xyz[2], 1.0f, b};
+}
+
+/// What the number at place `item` of atom_record_values is.
+const char* atom_record_value_name(std::size_t item) {
+    static constexpr std::array<const char*, 5> numbers{"x coordinate", "y coordinate", "z coordinate", "occupancy",
+                                                        "B value"};
+    return item >= 8 && item < 8 + numbers.size() ? numbers[item - 8] : "number";
+}
+
+}  // namespace
+
+std::string model_atom_record(long long serial, const std::array<std::string, 3>& names, char chain, char icode,
+                              const Triple& xyz, real b) {
+    static const Format layout(atom_record_layout);
+    std::string record = layout.render(atom_record_values(serial, names, chain, icode, xyz, b));
     if (!record.empty() && record.back() == '\n') record.pop_back();
     return record;
 }
 
-void atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types, std::ostream& out) {
+std::optional<UnfitAtomValue> find_unfit_atom_value(long long serial, const std::array<std::string, 3>& names,
+                                                    char chain, char icode, const Triple& xyz, real b) {
+    static const Format layout(atom_record_layout);
+    const std::vector<foundations::FormatValue> values = atom_record_values(serial, names, chain, icode, xyz, b);
+    const std::optional<std::size_t> item = layout.find_unfit_value(values);
+    if (!item) return std::nullopt;
+    const real value = *item >= 8 && *item <= 10 ? xyz[*item - 8] : *item == 12 ? b : 1.0f;
+    return UnfitAtomValue{serial, names, atom_record_value_name(*item), value};
+}
+
+void warn_unfit_model(std::ostream& terminal, std::string_view routine, int peak, const UnfitAtomValue& unfit,
+                      const std::string& file_name) {
+    static const Format number("(f16.3)");
+    std::string value = number.render({unfit.value});
+    value = value.substr(value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of(" \n") + 1);
+    std::string atom;
+    for (const std::string& name : unfit.names) {
+        const std::size_t first = name.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        if (!atom.empty()) atom += ' ';
+        atom += name.substr(first, name.find_last_not_of(' ') - first + 1);
+    }
+    static const Format warning(
+        "(1x, a, '> *Warning* Atom ', a, ' (', a, ') of the model for RF peak #', a, ': its ', a, ' ', a, "
+        "' does not fit format ', a, /, 1x, a, '> The model is not written to file ', a)");
+    warning.write(terminal, {routine, std::to_string(unfit.serial), atom, std::to_string(peak), unfit.what, value,
+                             atom_record_layout, routine, file_name});
+}
+
+std::optional<UnfitAtomValue> atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types,
+                                     std::ostream& out) {
     auto apply = [](const Matrix3& r, const Triple& x) {
         Triple y{};
         for (int i = 1; i <= 3; ++i)
@@ -404,6 +465,7 @@ void atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types, 
             group_shift[static_cast<std::size_t>(g - 1)] = {refinement.pcpar[first + 3], refinement.pcpar[first + 4],
                                                             refinement.pcpar[first + 5]};
     }
+    std::string records;
     for (std::size_t i = 0; i < static_cast<std::size_t>(model.natom); ++i) {
         const Triple x{model.xyzb[i][0], model.xyzb[i][1], model.xyzb[i][2]};
         const int g = model.igroup.empty() ? 0 : model.igroup[i];
@@ -416,11 +478,15 @@ void atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types, 
             moved = apply(group_rotation[gi], local);
             for (std::size_t k = 0; k < 3; ++k) moved[k] += refinement.gpos[gi][k] + group_shift[gi][k];
         }
-        out << model_atom_record(static_cast<long long>(i + 1), model.aname[i], model.chain[i], model.icode[i], moved,
-                                 model.xyzb[i][3])
-            << '\n';
+        const auto serial = static_cast<long long>(i + 1);
+        if (auto unfit = find_unfit_atom_value(serial, model.aname[i], model.chain[i], model.icode[i], moved,
+                                               model.xyzb[i][3]))
+            return unfit;
+        records += model_atom_record(serial, model.aname[i], model.chain[i], model.icode[i], moved, model.xyzb[i][3]);
+        records += '\n';
     }
-    out << "TER\n";
+    out << records << "TER\n";
+    return std::nullopt;
 }
 
 }  // namespace kova

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,28 @@ void gtgrup(pcrefi& refinement, atmdat& model, std::ostream& terminal, std::ostr
 std::string model_atom_record(long long serial, const std::array<std::string, 3>& names, char chain, char icode,
                               const Triple& xyz, real b);
 
+/// A number of an atom record too wide for its field, which the record would hold as asterisks:
+/// the atom (its number in the model and its names), what the number is and its value.
+struct UnfitAtomValue {
+    long long serial = 0;
+    std::array<std::string, 3> names;
+    const char* what = "";
+    real value = 0;
+};
+
+/// The first number of the atom record model_atom_record makes that does not fit its field.
+std::optional<UnfitAtomValue> find_unfit_atom_value(long long serial, const std::array<std::string, 3>& names,
+                                                    char chain, char icode, const Triple& xyz, real b);
+
+/// The warning of `routine` that the model for RF peak `peak` is not written to file `file_name`,
+/// naming the atom and the number that does not fit.
+void warn_unfit_model(std::ostream& terminal, std::string_view routine, int peak, const UnfitAtomValue& unfit,
+                      const std::string& file_name);
+
 /// atmout: the current P1PC model (every atom moved by the overall angles or its group's
-/// parameters) as atom records and a TER line on `out`.
-void atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types, std::ostream& out);
+/// parameters) as atom records and a TER line on `out`; nothing written, and the first number
+/// that does not fit, when an atom record would hold asterisks.
+std::optional<UnfitAtomValue> atmout(const atmdat& model, const pcrefi& refinement, const angtyp& types,
+                                     std::ostream& out);
 
 }  // namespace kova

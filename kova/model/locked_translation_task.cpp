@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "foundations/crystal/packed_indices.hpp"
@@ -217,12 +218,13 @@ void gltfpk(State& state, const LockedSearch& search, std::vector<real>& map) {
     }
 }
 
-void ltfout(const State& state, const LockedSearch& search, const Matrix3& rotation, std::ostream& out) {
+std::optional<UnfitAtomValue> ltfout(const State& state, const LockedSearch& search, const Matrix3& rotation,
+                                     std::ostream& out) {
     const glpctf& settings = state.glpctf;
     if (settings.nltfpk == 0) {
         static const Format none("('REMARK No peaks found in the locked TF', /, 'TER')");
         none.write(out);
-        return;
+        return std::nullopt;
     }
     static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
     const atmdat& model = state.atmdat;
@@ -245,13 +247,17 @@ void ltfout(const State& state, const LockedSearch& search, const Matrix3& rotat
                 std::size_t own = letters.find(model.chain[a]);
                 if (own == std::string_view::npos) own = letters.size() - 1;
                 const char chain = letters[(own + static_cast<std::size_t>(m)) % letters.size()];
-                out << model_atom_record(static_cast<long long>(m) * model.natom + i + 1, model.aname[a], chain,
-                                         model.icode[a], placed, model.xyzb[a][3])
+                const long long serial = static_cast<long long>(m) * model.natom + i + 1;
+                if (auto unfit = find_unfit_atom_value(serial, model.aname[a], chain, model.icode[a], placed,
+                                                       model.xyzb[a][3]))
+                    return unfit;
+                out << model_atom_record(serial, model.aname[a], chain, model.icode[a], placed, model.xyzb[a][3])
                     << '\n';
             }
         }
         out << "TER\n";
     }
+    return std::nullopt;
 }
 
 void keep_packing_atoms(State& state) {
@@ -469,11 +475,19 @@ void pcgltf(State& state) {
         gltfpk(state, search, map);
         any_peak = any_peak || settings.nltfpk > 0;
         if (out.is_open()) {
+            // The copies for one orientation are written whole or, when a record would hold
+            // asterisks, not at all (the run then ends with status 1).
+            std::ostringstream block;
             static const Format remark("(a, i3)");
-            out << "REMARK\n";
-            remark.write(out, {"REMARK Atomic model after GLTF for RF peak #", p});
-            out << "REMARK\n";
-            ltfout(state, search, terms.rotation, out);
+            block << "REMARK\n";
+            remark.write(block, {"REMARK Atomic model after GLTF for RF peak #", p});
+            block << "REMARK\n";
+            if (const auto unfit = ltfout(state, search, terms.rotation, block)) {
+                warn_unfit_model(terminal, "PCGLTF", p, *unfit, output_name);
+                state.model_file_lost = true;
+            } else {
+                out << block.str();
+            }
             out.flush();
         }
         search.packing = nullptr;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
+#include "kova/model/atomic_model.hpp"
 #include "kova/model/locked_translation.hpp"
 #include "kova/records/state.hpp"
 
@@ -22,7 +24,8 @@ void gltfpc(glpctf& settings, const LockedSearch& search, const std::vector<real
 
 /// ltfout: the copies of the model for the first noutpk peaks of one orientation (or the line
 /// saying there is none) on the refined-model file `out`.
-void ltfout(const State& state, const LockedSearch& search, const Matrix3& rotation, std::ostream& out);
+std::optional<UnfitAtomValue> ltfout(const State& state, const LockedSearch& search, const Matrix3& rotation,
+                                     std::ostream& out);
 
 /// The CA and P atoms of the model (stored names "CA  " and "P   ") into atwork and nca for the
 /// packing test: with 300 or more every second (novmax to 2/3) or, from 500, every third (novmax

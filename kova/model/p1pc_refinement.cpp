@@ -8,6 +8,7 @@
 #include <fstream>
 #include <numbers>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -515,10 +516,18 @@ void p1popc(State& state) {
         }
 
         if (writing) {
+            // A model whose records would hold asterisks reads back as a model without that atom:
+            // it is left out, and the run ends with status 1.
+            std::ostringstream block;
             static const Format remarks(
                 "('REMARK', /, 'REMARK Atomic model after P1PC refinement for RF peak #', i3, /, 'REMARK')");
-            remarks.write(models, {p});
-            atmout(state.atmdat, refinement, state.angtyp, models);
+            remarks.write(block, {p});
+            if (const auto unfit = atmout(state.atmdat, refinement, state.angtyp, block)) {
+                warn_unfit_model(state.terminal, "P1POPC", p, *unfit, trimmed(refinement.pdbout));
+                state.model_file_lost = true;
+            } else {
+                models << block.str();
+            }
             // A later fatal end (a line search that does not converge) leaves this model complete.
             models.flush();
         }

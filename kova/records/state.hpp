@@ -32,6 +32,9 @@ struct State : foundations::ProgramRun {
     /// (MAPOUT's warning said so): the listings stand, but a later job cannot read the map, so the
     /// run ends with status 1, claiming no success.
     bool map_file_lost = false;
+    /// Set when a model was left out of the refined-model file because a number of it does not
+    /// fit its field (the warning said so): the run ends with status 1, claiming no success.
+    bool model_file_lost = false;
     /// Set by the input check when a cross function lacks one crystal's data, 'A' or 'B': it
     /// switches the other crystal's data off too, and the task's fatal message names this one.
     char cross_data_missing = 0;

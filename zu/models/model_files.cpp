@@ -174,6 +174,18 @@ bool is_end_or_blank_record(std::string_view record) {
     return last - first == 2 && upper_left(std::string(record.substr(first, 3)), 3) == "END";
 }
 
+/// The record names of PDB atoms.
+constexpr std::array<std::string_view, 2> pdb_atom_records{"ATOM", "HETATM"};
+
+/// What item `field` (1-based) of the read list of an atom is in the layout of format code `code`
+/// (the WH, Diamond and user layouts).
+std::string read_item_name(const std::string& code, std::size_t field) {
+    static constexpr std::array<const char*, 4> numbers{"x coordinate", "y coordinate", "z coordinate", "B value"};
+    const std::size_t first = code == "DIA" ? 1 : 4;
+    if (field >= first && field < first + numbers.size()) return numbers[field - first];
+    return "field " + std::to_string(field);
+}
+
 /// The first word of a record, upper-cased.
 std::string first_word(std::string_view record) {
     const auto first = record.find_first_not_of(" \t");
@@ -309,17 +321,23 @@ void atminp(State& state) {
             : 0;
     foundations::ReadRecords taken;
     bool atom_start = true;  // the next record begins an atom
+    // After a record that does not read, the rest of the file is only counted: its records, and
+    // how many of them read as atoms.
+    bool counting = false;
+    std::size_t counted = 0;
     const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
         for (;;) {
             if (!foundations::read_line(file, record, ended)) return std::nullopt;
             ++records;
             if (!pdb && atom_start) {
                 if (is_end_or_blank_record(record)) continue;
-                if (record.size() < coordinates_end) {
+                // In a layout of several records an atom, no atom's names record opens with the
+                // word TER, MODEL or ENDMDL (a name has four characters).
+                if (coordinates_end == 0 || record.size() < coordinates_end) {
                     const std::string word = first_word(record);
                     if (word == "TER") continue;
                     // The atoms of several models would be read as one molecule.
-                    if (word == "MODEL" || word == "ENDMDL")
+                    if (!counting && (word == "MODEL" || word == "ENDMDL"))
                         coordinate_reading_error(file_name,
                                                  "Record " + std::to_string(records) +
                                                      (word == "MODEL" ? ": a MODEL record, the start of a model"
@@ -332,13 +350,16 @@ void atminp(State& state) {
             if (atom_start) taken.start(records);
             atom_start = false;
             taken.take(record, ended);
+            if (counting) ++counted;
             return record;
         }
     };
     // Whether the read of an atom gave it: a record that ends before its coordinates do, or a last
     // line cut inside a number, was cut short, whether it reads or not; a record that does not read
-    // ends the input, and so does the end of the file between atoms; within an atom (a layout of
-    // several records) the file was cut short.
+    // ends the input (kept in `unread`), and so does the end of the file between atoms; within an
+    // atom (a layout of several records) the file was cut short.
+    std::optional<foundations::FormatReadStatus> unread;
+    std::size_t unread_record = 0;
     const auto read_whole = [&](const foundations::FormatReadStatus& status) {
         if (status.is_end_of_input() && !taken.lengths.empty()) {
             coordinate_reading_error(file_name,
@@ -351,12 +372,19 @@ void atminp(State& state) {
             if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
                 coordinate_reading_error(file_name, *problem, "ATMINP");
         }
-        if (!status.is_read()) return false;
+        if (!status.is_read()) {
+            if (!status.is_end_of_input()) {
+                unread = status;
+                unread_record = taken.first + status.record - 1;
+            }
+            return false;
+        }
         taken.keep();
         return true;
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
     int added = 0;
+    int models = 0;  // MODEL records of a PDB file
     while (true) {
         Atom atom;
         std::array<double, 3> read{};  // the coordinates as the file holds them
@@ -366,6 +394,9 @@ void atminp(State& state) {
         if (pdb) {
             const auto line = next();
             if (!line) break;
+            if (const auto problem = foundations::find_cut_record_name(*line, ended, records, pdb_atom_records))
+                coordinate_reading_error(file_name, *problem, "ATMINP");
+            if (first_word(*line) == "MODEL") ++models;
             const std::string kind = upper_left(std::string(line->substr(0, 4)), 4);
             if (kind != "ATOM" && kind != "HETA") continue;
             if (places) {
@@ -434,6 +465,40 @@ void atminp(State& state) {
         for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += atom.xyz[static_cast<std::size_t>(k)];
         molecule.atoms.push_back(atom);
         molecule.natom = static_cast<int>(molecule.atoms.size());
+    }
+    if (unread) {
+        // The rest of the file, read as atoms are but kept nowhere: whether the record that does
+        // not read ended a list of atoms followed by a trailer, or atoms were lost.
+        counting = true;
+        std::size_t atoms_after = 0;
+        for (;;) {
+            atom_start = true;
+            taken.start(records + 1);
+            const foundations::FormatReadStatus status = format.try_read_views(next, 7, fields, lengths);
+            if (status.is_end_of_input()) break;
+            if (status.is_read()) ++atoms_after;
+        }
+        static const Format warning(
+            "(' ATMINP> *Warning* ','Record ',a,' of coordinate file ',a,' does not read: its ',a,': ',a,/,"
+            "' ATMINP> ','The input ends there, with ',a,' read; ',a)");
+        const std::string after = counted == 0   ? "no record follows it"
+                                  : counted == 1 ? "the record after it is not read"
+                                                 : "the " + std::to_string(counted) + " records after it are not read";
+        warning.write(state.terminal, {std::to_string(unread_record), file_name,
+                                       read_item_name(code, unread->field), unread->detail,
+                                       std::to_string(added) + (added == 1 ? " atom" : " atoms"), after});
+        if (atoms_after > 0) {
+            static const Format lost("(' ATMINP> ','Atoms after it: ',a,'; mend the record and read the file ',"
+                                     "'again; the run ends with status 1')");
+            lost.write(state.terminal, {std::to_string(atoms_after)});
+            state.coordinate_atoms_lost = true;
+        }
+    }
+    if (models > 1) {
+        static const Format warning(
+            "(' ATMINP> *Warning* ','File ',a,' holds ',a,' models (MODEL records): ','their atoms are read as one ',"
+            "'molecule')");
+        warning.write(state.terminal, {file_name, std::to_string(models)});
     }
     if (added == 0) {
         static const Format warning("(' ATMINP> *Warning* ','No new atoms were read in from ','the file ',a)");

@@ -4,6 +4,7 @@
 #include "zu/searches/rotation_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -211,6 +212,9 @@ PeakFile read_peak_file(State& state, std::istream& file) {
 
 namespace {
 
+/// The record names of atoms.
+constexpr std::array<std::string_view, 2> atom_record_names{"ATOM", "HETATM"};
+
 /// The lengths of the character items of a PDB atom record as the models file's format reads them.
 constexpr std::array<std::size_t, 7> pdb_texts{4, 4, 1, 4, 1, 4, 1};
 
@@ -253,6 +257,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     // searched, unless there are too many to be sure of the atom limit: then each one is read.
     bool holds_atom = false;
     bool each_read = false;
+    int model_records = 0;  // MODEL records among the records of this model
     std::vector<foundations::FormatField> fields;
     // Keeps only the records that hold atoms; false when they are more than allowed.
     const auto keep_atoms_only = [&]() {
@@ -282,6 +287,10 @@ bool RefinedModelReader::next(RefinedModelText& text) {
         }
         ++read_.models;
         longest_model_ = std::max(longest_model_, text.records.size());
+        if (model_records > 1 && read_.joined_models == 0) {
+            read_.joined_models = model_records;
+            read_.joined_model = read_.models;
+        }
         return true;
     };
     std::string line;
@@ -289,6 +298,11 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     foundations::ReadRecords taken;
     while (foundations::read_line(file_, line, ended)) {
         ++records_;
+        if (const auto problem = foundations::find_cut_record_name(line, ended, records_, atom_record_names)) {
+            finished_ = true;
+            coordinate_reading_error(file_name_, *problem, "RFPCTF");
+        }
+        if (line.size() == 5 ? opens_with(line, "MODEL") : opens_with(line, "MODEL ")) ++model_records;
         const bool ter = line.size() == 3 ? opens_with(line, "TER") : opens_with(line, "TER ");
         if (ter || (holds_atom && opens_with(line, "REMA"))) {
             if (holds_atom) return close_model();
@@ -398,6 +412,13 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
         static const Format message(
             "(' RFPCTF> *Fatal* ','Number of atoms exceeded the ','maximum of',i6,/,' PROGRAM ABORT')");
         fatal(message, {max_model_atoms});
+    }
+    if (read.joined_models > 1) {
+        static const Format warning(
+            "(' RFPCTF> *Warning* ','Model ',a,' of file ',a,' holds ',a,' models (MODEL records): ',"
+            "'their atoms are read as one molecule')");
+        warning.write(state.terminal, {std::to_string(read.joined_model), trimmed(state.tfrftf.rf_file),
+                                       std::to_string(read.joined_models)});
     }
     if (read.too_many_models) {
         static const Format warning(

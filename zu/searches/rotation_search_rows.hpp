@@ -61,6 +61,10 @@ struct RefinedModelsRead {
     int models = 0;                ///< models handed on
     bool too_many_models = false;  ///< a model after the 1000th was left unsearched
     bool too_many_atoms = false;   ///< a model held more atoms than allowed: the run must end
+    /// The first model holding the atoms of several PDB models (MODEL records, no TER between
+    /// them): its number, and how many it holds (0: none).
+    int joined_model = 0;
+    int joined_models = 0;
 };
 
 }  // namespace zu

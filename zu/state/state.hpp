@@ -70,6 +70,9 @@ struct State : foundations::ProgramRun {
     /// A COOR OU file was not written (molecule 1 empty, or a number too wide for the layout; the
     /// warning said so): the run goes on, but ends with status 1, claiming no success.
     bool coordinate_file_lost = false;
+    /// A COOR IN file held a record that does not read, with records after it that read as atoms
+    /// (ATMINP's warning said so): the input ended there, and the run ends with status 1.
+    bool coordinate_atoms_lost = false;
     /// The date and time written into every page title.
     std::function<std::tm()> clock = local_time_now;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
     const auto atom = Format("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)")
                           .find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1})
                           .value();
+    // The Diamond layout: x, y, z, B, then the residue name, residue number and atom name.
+    const auto diamond =
+        Format("(4f10.3, 25x, a, a, 3x, a)").find_read_places(7, std::vector<std::size_t>{3, 4, 4}).value();
     struct Case {
         const std::vector<ReadPlace>* places;
         std::size_t length;
@@ -137,6 +141,13 @@ TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
         {&atom, 66, 0, 0},
         {&atom, 66, 80, 0},        // the element and charge are no numbers read
         {&atom, 80, 0, 0},
+        // Text after the numbers, cut where the records before hold it ("ALA   1   N" and longer):
+        // a name's blanks may be left off, so the last name, "C" of "CA", is whole.
+        {&diamond, 40, 76, 5},     // after B: the residue name the records before hold
+        {&diamond, 50, 76, 5},     // in the blanks before it
+        {&diamond, 67, 76, 5},     // inside the residue name, with more text held after it
+        {&diamond, 70, 76, 6},     // inside the residue number
+        {&diamond, 74, 76, 7},     // in the blanks before the atom name
     };
     for (const Case& c : cases) {
         const ReadPlace* cut = find_cut_field(*c.places, 1, c.length, c.held);
@@ -257,6 +268,34 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
     EXPECT_EQ(find_cut_atom_record(two, 5, records).value_or("whole"),
               "Record 9: the record ends after column 25, before the end of its coordinates in column 30" +
                   record_cut);
+}
+
+// A last line without its line end that stops inside the name of an atom record was an atom
+// record: read as a record of another kind it would be dropped.
+TEST(CutRecords, ALastLineCutInsideAnAtomRecordNameIsNamed) {
+    constexpr std::array<std::string_view, 2> names{"ATOM", "HETATM"};
+    struct Case {
+        std::string_view line;
+        bool ended;
+        const char* name;  // the record name it is cut from; nullptr: not cut
+    };
+    const Case cases[] = {
+        {"A", false, "ATOM"},    {"AT", false, "ATOM"},     {"ato", false, "ATOM"},  {"H", false, "HETATM"},
+        {"HETA", false, "HETATM"}, {"hetat", false, "HETATM"}, {"ATO", true, nullptr},  {"ATOM", false, nullptr},
+        {"HETATM", false, nullptr}, {"", false, nullptr},     {"END", false, nullptr}, {" A", false, nullptr},
+        {"AX", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto problem = find_cut_record_name(c.line, c.ended, 20, names);
+        if (c.name == nullptr) {
+            EXPECT_FALSE(problem.has_value()) << c.line;
+            continue;
+        }
+        EXPECT_EQ(problem.value_or("whole"), "Record 20: the file ends after column " + std::to_string(c.line.size()) +
+                                                 ", inside the record name " + c.name + "; " +
+                                                 std::string(cut_file_advice))
+            << c.line;
+    }
 }
 
 TEST(CutRecords, ALineSaysWhetherItsEndClosedIt) {

@@ -405,6 +405,51 @@ TEST(AtomicModelWriting, RecordsHaveTheFixedColumnsAndWrapLargeSerials) {
         EXPECT_EQ(model_atom_record(c.serial, c.names, c.chain, c.icode, c.xyz, c.b), c.expected) << c.serial;
 }
 
+// A number the record's field cannot hold would be written as asterisks, and the model read back
+// without that atom: the writer names the atom and the number and writes nothing of the model.
+TEST(AtomicModelWriting, ANumberTooWideForItsFieldIsNamedAndItsModelIsNotWritten) {
+    const std::array<std::string, 3> names{"CB  ", "PHE ", "3   "};
+    struct Case {
+        Triple xyz;
+        real b;
+        const char* what;  // nullptr: the record fits
+        real value;
+    };
+    const Case cases[] = {
+        {{9999.999f, -999.999f, 0}, 99.0f, nullptr, 0},  // the widest numbers F8.3 holds
+        {{10000.0f, 0, 0}, 20.0f, "x coordinate", 10000.0f},
+        {{0, -1000.0f, 0}, 20.0f, "y coordinate", -1000.0f},
+        {{0, 0, 20000.0f}, 20.0f, "z coordinate", 20000.0f},
+        {{0, 0, 0}, 1000.0f, "B value", 1000.0f},  // F6.2 holds 999.99
+    };
+    for (const Case& c : cases) {
+        const auto unfit = find_unfit_atom_value(7, names, 'A', ' ', c.xyz, c.b);
+        if (c.what == nullptr) {
+            EXPECT_FALSE(unfit.has_value()) << model_atom_record(7, names, 'A', ' ', c.xyz, c.b);
+            continue;
+        }
+        ASSERT_TRUE(unfit.has_value()) << c.what;
+        EXPECT_EQ(unfit->serial, 7);
+        EXPECT_STREQ(unfit->what, c.what);
+        EXPECT_EQ(unfit->value, c.value);
+    }
+    // The model of two atoms, the second moved 20000 A along x from the centre: nothing is written.
+    Reading r;
+    read_model(r, {atom_line("ATOM", 1, " CA ", ' ', "ALA", 'A', 5, 0, 0, 0, 30),
+                   atom_line("ATOM", 2, " CB ", ' ', "ALA", 'A', 5, 2, 0, 0, 30)});
+    r.model.xyzb[1][0] = 20000.0f;
+    std::ostringstream written;
+    const auto unfit = atmout(r.model, pcrefi{}, angtyp{}, written);
+    ASSERT_TRUE(unfit.has_value());
+    EXPECT_EQ(written.str(), "");
+    std::ostringstream terminal;
+    warn_unfit_model(terminal, "P1POPC", 2, *unfit, "rigid.pdb");
+    EXPECT_EQ(terminal.str(),
+              " P1POPC> *Warning* Atom 2 (CB ALA 5) of the model for RF peak #2: its x coordinate 20000.000 does not "
+              "fit format (a, 2x, i5, 1x, a, a, a, a, a, a, 3x, 3f8.3, 2f6.2)\n"
+              " P1POPC> The model is not written to file rigid.pdb\n");
+}
+
 TEST(AtomicModelWriting, WrittenModelReadsBackRotatedWithItsNamesAndTrueB) {
     Reading r;
     read_model(r, {atom_line("HETATM", 1, "CA+2", ' ', "CA", 'A', 5, 1, 0, 0, 30),

@@ -655,6 +655,16 @@ TEST(Ltfout, CopiesAreMovedAndTheirChainsStepAlongTheCycle) {
               "ATOM     11  CA  GLY B   7       2.000   3.000   2.000  1.00 25.00\n"
               "ATOM     12  P   GLY B   7       2.000   3.000   2.000  1.00 25.00\n"
               "TER\n");
+    EXPECT_FALSE(ltfout(state, search, foundations::identity_matrix, out).has_value());
+    // Placed 20000 A along y, the first copy's first atom has a y that F8.3 cannot hold: it is
+    // named, and the caller writes nothing of the orientation's copies.
+    search.box.start = {0, 20000, 3};
+    std::ostringstream far;
+    const auto unfit = ltfout(state, search, foundations::identity_matrix, far);
+    ASSERT_TRUE(unfit.has_value());
+    EXPECT_EQ(unfit->serial, 1);
+    EXPECT_STREQ(unfit->what, "y coordinate");
+    EXPECT_EQ(unfit->value, 20000.0f);
     settings.nltfpk = 0;
     std::ostringstream none;
     ltfout(state, search, foundations::identity_matrix, none);

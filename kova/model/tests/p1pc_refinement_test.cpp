@@ -62,13 +62,14 @@ struct JobOutput {
 };
 
 /// Runs a kova job in the test's working folder on copies of the test data.
-JobOutput run_job(const std::string& commands, int threads = 3) {
+JobOutput run_job(const std::string& commands, int threads = 3, const std::string& model_tail = "") {
     const auto copy = [](const fs::path& from, const char* to) {
         fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     };
     copy(data_folder / "1cbs_model_p1box.hkl", "box.hkl");
     copy(data_folder / "p212121_1mol.hkl", "p212121.hkl");
     copy(data_folder / "p212121_1mol_model.pdb", "model.pdb");
+    if (!model_tail.empty()) std::ofstream("model.pdb", std::ios::app) << model_tail;
     copy(fs::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", "1cbs.hkl");
     fs::remove("rigid.pdb");
     JobOutput out;
@@ -291,6 +292,22 @@ struct PreparedRun {
         grid.assign(2 * static_cast<std::size_t>(n.nx) * n.ny * n.nz, 0.0f);
     }
 };
+
+// An atom 20000 A from the others: every refined model has a coordinate F8.3 cannot hold, so no
+// model is written (asterisks would read back as a model without the atom) and the run ends with
+// status 1, claiming no success.
+TEST(P1pcRefinement, AModelWithACoordinateTooWideForItsFieldIsNotWritten) {
+    const JobOutput out =
+        run_job(groups_job, 3, "HETATM 9999  O   HOH W   1    20000.00   0.000   0.000  1.00 30.00           O\n");
+    EXPECT_EQ(out.status, 1) << out.terminal;
+    EXPECT_NE(out.terminal.find(" P1POPC> *Warning* Atom 1092 (O HOH 1) of the model for RF peak #1: its "),
+              std::string::npos)
+        << out.terminal;
+    EXPECT_NE(out.terminal.find(" P1POPC> The model is not written to file rigid.pdb\n"), std::string::npos);
+    EXPECT_EQ(out.terminal.find("Program finished successfully."), std::string::npos);
+    EXPECT_EQ(out.models.find("ATOM"), std::string::npos) << out.models.substr(0, 400);
+    EXPECT_EQ(out.models.find('*'), std::string::npos);
+}
 
 TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete) {
     // Peak 1 at the truth refines and is written; peak 2's grid index does not unpack, which ends
