@@ -49,9 +49,9 @@ void raise_intensity_overflow(const IntensityOverflow& overflow) {
             text += advice.render({routine, limit});
         } else {
             static const Format advice(
-                "(1x, a, '> ', 'Mend the record, leave it out with the upper limit of F of ', a, ', or give a smaller ', "
-                "a)");
-            text += advice.render({routine, limit, power});
+                "(1x, a, '> ', 'Give a smaller ', a, ', or mend the record or leave it out with the upper limit of F ', "
+                "'of ', a)");
+            text += advice.render({routine, power, limit});
         }
     } else {
         static const Format sum(
@@ -63,9 +63,9 @@ void raise_intensity_overflow(const IntensityOverflow& overflow) {
             text += advice.render({routine, limit});
         } else {
             static const Format advice(
-                "(1x, a, '> ', 'Leave out the largest amplitudes with the upper limit of F of ', a, ', or give a ', "
-                "'smaller ', a)");
-            text += advice.render({routine, limit, power});
+                "(1x, a, '> ', 'Give a smaller ', a, ', or leave out the largest amplitudes with the upper limit of ', "
+                "'F of ', a)");
+            text += advice.render({routine, power, limit});
         }
     }
     static const Format end("(' PROGRAM ABORT')");

@@ -548,6 +548,7 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
         std::vector<std::string> records;
         bool phased;
         std::vector<std::string> fatal;  // the message's lines between its empty first and last; empty: read
+        bool intensities = false;         // a file of kind H: three header records, the exponent 1
     };
     const std::string strong = "   1   0   0 1000.00    1.00";
     const std::string other = "   0   1   0 1000.00    1.00";
@@ -558,14 +559,14 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
         " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single precision";
     const std::string sum_only =
         " FOBSIN> No intensity of reflection file FILE is beyond single precision alone, but the sum of their squares is";
-    const std::string mend_a = " FOBSIN> Mend the record, leave it out with the upper limit of F of ACUT, or give a smaller APOW";
+    const std::string mend_a = " FOBSIN> Give a smaller APOW, or mend the record or leave it out with the upper limit of F of ACUT";
     const Case cases[] = {
         {Reader::fobsin_a, 6.0f, "APOW", {strong, other}, false, {}},
         {Reader::fobsin_a, 7.0f, "APOW", {strong}, false, {beyond + " with APOW [   7.00]", first_alone, mend_a}},
         {Reader::fobsin_a, 6.4f, "APOW", {strong}, false, {}},
         {Reader::fobsin_a, 6.4f, "APOW", {strong, other}, false,
          {beyond + " with APOW [   6.40]", sum_only,
-          " FOBSIN> Leave out the largest amplitudes with the upper limit of F of ACUT, or give a smaller APOW"}},
+          " FOBSIN> Give a smaller APOW, or leave out the largest amplitudes with the upper limit of F of ACUT"}},
         // Phased, the values stored are F**(p/2), but the intensities are still F**p.
         {Reader::fobsin_a, 14.0f, "APOW", {strong}, true, {beyond + " with APOW [  14.00]", first_alone, mend_a}},
         {Reader::fobsin_a, -12.0f, "APOW", {weak}, false,
@@ -585,27 +586,32 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
           " FOBSIN> Record 2 of reflection file FILE holds F = 0.1000E+20: its intensity alone is beyond single "
           "precision",
           " FOBSIN> Mend the record, or leave it out with the upper limit of F of ACUT"}},
+        // A file of intensities is read with the exponent 1, whatever APOW gave: no power is named.
+        // 1.5E19 squared is 2.25E38, twice that beyond. Regression: "with APOW [   1.00]".
+        {Reader::fobsin_a, 3.0f, "APOW",
+         {"header", "header", "header", "   0   0   1 1.5E+19    1.00", "   0   0   2 1.5E+19    1.00"}, false,
+         {beyond, sum_only, " FOBSIN> Leave out the largest amplitudes with the upper limit of F of ACUT"}, true},
         {Reader::fobsin_b, 7.0f, "BPOW", {strong}, false,
          {beyond + " with BPOW [   7.00]", first_alone,
-          " FOBSIN> Mend the record, leave it out with the upper limit of F of BCUT, or give a smaller BPOW"}},
+          " FOBSIN> Give a smaller BPOW, or mend the record or leave it out with the upper limit of F of BCUT"}},
         {Reader::bobsin, 6.0f, "BPOW", {strong, other}, false, {}},
         {Reader::bobsin, 20.0f, "BPOW", {strong}, false,
          {" BOBSIN> *Fatal* Intensities beyond single precision with BPOW [  20.00]",
           " BOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single "
           "precision",
-          " BOBSIN> Mend the record, leave it out with the upper limit of F of BCUT, or give a smaller BPOW"}},
+          " BOBSIN> Give a smaller BPOW, or mend the record or leave it out with the upper limit of F of BCUT"}},
         {Reader::bobsin, 14.0f, "BPOW", {strong}, true,
          {" BOBSIN> *Fatal* Intensities beyond single precision with BPOW [  14.00]",
           " BOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single "
           "precision",
-          " BOBSIN> Mend the record, leave it out with the upper limit of F of BCUT, or give a smaller BPOW"}},
+          " BOBSIN> Give a smaller BPOW, or mend the record or leave it out with the upper limit of F of BCUT"}},
         {Reader::cobsin, 6.0f, "CXTA POWE", {strong, other}, false, {}},
         {Reader::cobsin, 7.0f, "CXTA POWE", {strong}, false,
          {" COBSIN> *Fatal* Intensities beyond single precision with CXTA POWE [   7.00]",
           " COBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single "
           "precision",
-          " COBSIN> Mend the record, leave it out with the upper limit of F of CXTA REJE, or give a smaller CXTA "
-          "POWE"}},
+          " COBSIN> Give a smaller CXTA POWE, or mend the record or leave it out with the upper limit of F of CXTA "
+          "REJE"}},
         {Reader::cobsin, 2.0f, "", {huge}, false,
          {" COBSIN> *Fatal* Intensities beyond single precision",
           " COBSIN> Record 1 of reflection file FILE holds F = 0.1000E+20: its intensity alone is beyond single "
@@ -624,6 +630,7 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
         run.a.file = run.b.file = run.c.file = file;
         run.a.power = run.b.power = run.c.power = c.power;
         run.a.power_command = run.b.power_command = run.c.power_command = c.command;
+        if (c.intensities) run.a.format = text_field("H");
         run.b.sigcut = run.c.sigcut = 0.0f;
         run.b.fmin = run.c.fmin = -1.0e6f;
         const auto read = [&] {

@@ -399,7 +399,7 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
     const std::string power = " FOBSIN> *Fatal* Intensities beyond single precision with POWE [";
     const std::string first_alone =
         " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single precision";
-    const std::string mend = " FOBSIN> Mend the record, leave it out with the upper limit of F of FREJ, or give a smaller POWE";
+    const std::string mend = " FOBSIN> Give a smaller POWE, or mend the record or leave it out with the upper limit of F of FREJ";
     const Case cases[] = {
         {{"POWE 6"}, {strong, other}, {}},
         {{"POWE 7"}, {strong}, {power + "   7.00]", first_alone, mend}},
@@ -408,7 +408,7 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
          {power + "   6.40]",
           " FOBSIN> No intensity of reflection file FILE is beyond single precision alone, but the sum of their squares "
           "is",
-          " FOBSIN> Leave out the largest amplitudes with the upper limit of F of FREJ, or give a smaller POWE"}},
+          " FOBSIN> Give a smaller POWE, or leave out the largest amplitudes with the upper limit of F of FREJ"}},
         {{"POWE 2", "BCOR 150"}, {{20, 0, 0, 1000, 1}},
          {power + "   2.00] and BCOR [150.0]", first_alone, mend}},
         {{"POWE 2", "BCOR 150"}, {strong}, {}},
