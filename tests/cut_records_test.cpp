@@ -2,8 +2,11 @@
 // a small job whose input file ends inside its last record (a full disk, an interrupted copy), or
 // holds blank lines, END and TER records between or after its atoms. A last line without its line
 // end that stops inside a number the reader takes, or at a field boundary short of a number every
-// record before it holds, is refused naming the file and record and saying to copy it again; one
-// that stops where the records before it stop too, or has its line end, reads as it always has.
+// record before it holds, is refused naming the file and record and saying to copy it again (at a
+// field boundary, or to end the line if the file is whole); one that stops where the records
+// before it stop too, or has its line end, reads as it always has. A PELO record without its
+// value is refused with its line end or not; a reflection's last line cut after an index sign is
+// said to be cut.
 // An atom record that ends before its coordinates do is refused with or without its line end,
 // whether what it holds reads or not; blank lines, END and TER records are no atoms.
 #include <gtest/gtest.h>
