@@ -2,8 +2,11 @@
 // a small job whose input file ends inside its last record (a full disk, an interrupted copy), or
 // holds blank lines, END and TER records between or after its atoms. A last line without its line
 // end that stops inside a number the reader takes, or at a field boundary short of a number every
-// record before it holds, is refused naming the file and record and saying to copy it again; one
-// that stops where the records before it stop too, or has its line end, reads as it always has.
+// record before it holds, is refused naming the file and record and saying to copy it again (at a
+// field boundary, or to end the line if the file is whole); one that stops where the records
+// before it stop too, or has its line end, reads as it always has. A PELO record without its
+// value is refused with its line end or not; a reflection's last line cut after an index sign is
+// said to be cut.
 // An atom record that ends before its coordinates do is refused with or without its line end,
 // whether what it holds reads or not, and so is a last line cut inside its record name; blank
 // lines, END and TER records are no atoms. A record that does not read ends the atoms of the WH,
@@ -142,7 +145,8 @@ const std::vector<Case> cases = {
     // After F, where every record before holds a sigma: the sigma was cut off.
     {"kova_reflections_after_F", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 1,
      " FOBSIN> Record 284, field 5 (sig) of format (3I4, 3F8.2): F8.2, columns 21-28: the file ends after column 20, "
-     "before the field, which the records before it hold; the file looks cut short: copy it or write it again"},
+     "before the field, which the records before it hold; the file may have been cut short: end its last line if "
+     "the file is whole; copy it or write it again if it was cut"},
     {"kova_reflections_after_l", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 12, "", 1,
      " FOBSIN> Record 284, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 12, "
      "before the field"},
@@ -152,6 +156,11 @@ const std::vector<Case> cases = {
     {"kova_reflections_inside_phase", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 33, "", 0, kova_all_read},
     {"kova_reflections_inside_F_with_line_end", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 17, "\n", 0,
      kova_all_read},
+    // A last line that stops after the sign of an index does not read; it is said to be cut.
+    {"kova_reflections_after_sign_of_l", true, kova_reflections, "data.hkl", "p212121.hkl", 0, whole,
+     "\n   4   0  -", 1,
+     " FOBSIN> Record 285, field 3 (l) of format (3I4, 3F8.2): I4, columns 9-12, \"  -\" does not read as an "
+     "integer; the file ends after column 11, inside the field; the file looks cut short: copy it or write it again"},
     {"kova_reflections_inside_h", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 3, "", 1,
      " FOBSIN> Record 284, field 1 (h) of format (3I4, 3F8.2): I4, columns 1-4: the file ends after column 3, "
      "inside the field"},
@@ -162,6 +171,9 @@ const std::vector<Case> cases = {
     {"zu_reflections_after_F", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 20, "", 1,
      " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
      "20, before the field, which the records before it hold"},
+    {"zu_reflections_after_sign_of_l", false, zu_reflections, "data.hkl", "p212121.hkl", 0, whole, "\n   4   0  -", 1,
+     " FOBSIN> Record 285, field 3 (l) of format (3i4, 2f8.2): I4, columns 9-12, \"  -\" does not read as an "
+     "integer; the file ends after column 11, inside the field; the file looks cut short: copy it or write it again"},
     {"zu_reflections_after_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 28, "", 0, zu_all_read},
     {"zu_reflections_inside_sigma_with_line_end", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "\r\n", 0,
      zu_all_read},
@@ -173,8 +185,18 @@ const std::vector<Case> cases = {
     // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0.
     {"pelo_after_third_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "", 1,
      " PELOIN> Record 125: the file ends after column 30, before field 4 (F20.4, columns 31-50), which the records "
-     "before it hold; the file looks cut short: copy it or write it again"},
-    {"pelo_after_third_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "\n", 0, pelo_read},
+     "before it hold; the file may have been cut short: end its last line if the file is whole; copy it or write it "
+     "again if it was cut"},
+    // A record without its value, whose line ends after or inside its angles, is no point: read as
+    // 0, it overwrote the value given earlier for the same point.
+    {"pelo_after_third_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "\n", 1,
+     " PELOIN> Record 125: the record holds no value: its text ends after column 30, before field 4 (F20.4, columns "
+     "31-50); the record looks cut short: mend it or write the file again"},
+    {"pelo_inside_second_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 17, "\n", 1,
+     " PELOIN> Record 125: the record holds no value: its text ends after column 17, before field 4"},
+    {"pelo_record_without_value_inside_the_file", true, kova_pelo, "PELOMAP", "PELOMAP", 3, whole,
+     "\n     40.00     80\n     40.00     40.00     40.00            108.6824\n", 1,
+     " PELOIN> Record 123: the record holds no value: its text ends after column 17, before field 4"},
     {"pelo_after_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 50, "", 0, pelo_read},
     {"pelo_inside_value_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "\n", 0, pelo_read},
     // kova's model file (COOR IN of P1PC): the last atom record
@@ -190,7 +212,8 @@ const std::vector<Case> cases = {
     // After z, where every atom before holds an occupancy and a B.
     {"kova_model_after_z", true, kova_model, "search.pdb", "model.pdb", 1, 54, "", 1,
      " ATMINP> Record 248: the file ends after column 54, before field 12 (F6.2, columns 55-60), which the records "
-     "before it hold; the file looks cut short: copy it or write it again"},
+     "before it hold; the file may have been cut short: end its last line if the file is whole; copy it or write "
+     "it again if it was cut"},
     {"kova_model_after_z_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 54, "\nEND\n", 0,
      model_read},
     {"kova_model_inside_B_with_line_end", true, kova_model, "search.pdb", "model.pdb", 1, 63, "\n", 0, model_read},
@@ -217,7 +240,8 @@ const std::vector<Case> cases = {
      " ATMINP> Record 3: the file ends after column 50, inside field 7 (F10.5, columns 46-55)"},
     {"zu_wh_after_z", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "", 1,
      " ATMINP> Record 3: the file ends after column 45, before field 7 (F10.5, columns 46-55), which the records "
-     "before it hold; the file looks cut short: copy it or write it again"},
+     "before it hold; the file may have been cut short: end its last line if the file is whole; copy it or write it "
+     "again if it was cut"},
     {"zu_wh_after_z_with_line_end", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, 45, "\n", 0, three_read},
     // Every record ends after z: a whole file without B.
     {"zu_wh_without_b", false, zu_coordinates("WH"), "in.wh", wh_atoms_without_b, 0, whole, "", 0, three_read},

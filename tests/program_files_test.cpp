@@ -98,6 +98,7 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         int status;
         bool log_lost = false;          // the terminal log itself goes to /dev/full
         std::string listing = {};       // a text the print file still holds after a warning
+        std::string not_listed = {};    // a text the print file must not hold
     };
     const std::string kova = KOVA_PROGRAM, zu = ZU_PROGRAM;
     const std::string p1pc = [] {
@@ -132,7 +133,10 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          "Search Function Map Peak Search --"},
         {"kova map too wide", {kova, kova_wide, kova_cross_data}, {},
          " MAPOUT> *Warning* Too many points across the page [ 201]. Map will not be output", 1, false,
-         "Search Function Map Peak Search --"},
+         // The print file says so too. Regression: it said the values were written to the file.
+         "     The search function values are not written to file : wide.map\n"
+         "     (see the MAPOUT warning on the terminal)\n",
+         "values are written to"},
         {"kova contour plot", {kova, kova_cross + "CNTF /dev/full\nCNTL 1 5 1\n", kova_cross_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"kova terminal log", {kova, kova_cross, kova_cross_data}, {},
@@ -176,13 +180,16 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
          " ATMOUT> *Warning* Molecule #1 has no atoms: coordinate file none.pdb not written", 1, false, "Distribution for the hkl EEE reflections"},
         {"zu POPC coefficients", {zu, zu_crystal + "FUNC POPC\n", zu_crystal_data}, {"popc.dat"},
          " ZUMAIN> *Fatal* The coefficient file popc.dat", 1},
-        {"zu map file", {zu, zu_crystal + zu_grid + "MAPF /dev/full\n", zu_crystal_data}, {},
-         " MAPOUT> *Warning* Error Writing file : /dev/full", 1, false, "Listing of the top"},
         {"zu map file in no folder", {zu, zu_crystal + zu_grid + "MAPF no_such_folder/grid.map\n", zu_crystal_data},
          {}, " MAPOUT> *Warning* Error Opening file : no_such_folder/grid.map", 1, false, "Listing of the top"},
-        {"zu map too wide", {zu, zu_crystal + zu_wide, zu_crystal_data}, {},
+        {"zu map too wide", {zu, "PRIN\n" + zu_crystal + zu_wide, zu_crystal_data}, {},
          " MAPOUT> *Warning* Too many points across the page [ 401]. Map will not be output", 1, false,
-         "Listing of the top"},
+         "     The function values are not written to file : wide.map\n"
+         "     (see the MAPOUT warning on the terminal)\n",
+         "values are written to"},
+        {"zu map file", {zu, "PRIN\n" + zu_crystal + zu_grid + "MAPF /dev/full\n", zu_crystal_data},
+         {}, " MAPOUT> *Warning* Error Writing file : /dev/full", 1, false,
+         "     The function values are not written to file : /dev/full\n", "values are written to"},
         {"zu contour plot", {zu, zu_crystal + zu_grid + "CNTF /dev/full\n", zu_crystal_data}, {},
          " CONTUR> *Fatal* Error Writing PostScript file /dev/full", 1},
         {"zu terminal log", {zu, zu_crystal + zu_grid, zu_crystal_data}, {},
@@ -203,6 +210,9 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         EXPECT_EQ(r.out.find(finished), std::string::npos) << c.label << "\n" << r.out;
         if (!c.listing.empty()) {
             EXPECT_NE(r.print.find(c.listing), std::string::npos) << c.label << "\n" << r.print;
+        }
+        if (!c.not_listed.empty()) {
+            EXPECT_EQ(r.print.find(c.not_listed), std::string::npos) << c.label << "\n" << r.print;
         }
     }
 }

@@ -215,8 +215,13 @@ int run_zu(State& state, std::istream& input) {
                 return;
             }
             if (!run_model_task(state)) {
-                // A run whose commands asked for no task ends here, without the success message.
-                if (chekin(state) == InputCheck::task) run_calculating_task(state);
+                // A run whose commands asked for no task (one that reads, edits and writes models)
+                // has done all its commands asked for: it ends as every run that ends well does.
+                if (chekin(state) == InputCheck::task) {
+                    run_calculating_task(state);
+                } else {
+                    finish_successfully(state);
+                }
             }
             endgam(state);
         },

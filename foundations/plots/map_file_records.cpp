@@ -95,17 +95,28 @@ void map_file_reading_error(const std::string& name, std::string_view what, std:
     raise_fatal(FatalKind::terminate, split_lines(message.render({routine, name, std::string(what)})));
 }
 
+void MapFileReader::refuse_early_end(bool inside) {
+    const std::string where = inside           ? "inside record " + std::to_string(records_) + ", which has no line end"
+                              : records_ == 0 ? std::string("before its first record")
+                                              : "after record " + std::to_string(records_);
+    map_file_reading_error(name_,
+                           "the file ends too early, " + where + ", " + place_ +
+                               "; the file looks cut short: copy it again, or run the job that wrote it again",
+                           routine_);
+}
+
 const std::string& MapFileReader::read_record(bool last_may_be_unended) {
-    if (!std::getline(in_, record_)) map_file_reading_error(name_, "the file ends too early", routine_);
+    if (!std::getline(in_, record_)) refuse_early_end(false);
+    ++records_;
     // getline meets the end of the file only when the record has no line end.
-    if (in_.eof() && !last_may_be_unended) map_file_reading_error(name_, "the file ends too early", routine_);
+    if (in_.eof() && !last_may_be_unended) refuse_early_end(true);
     if (!record_.empty() && record_.back() == '\r') record_.pop_back();
     return record_;
 }
 
 void MapFileReader::refuse_record(const std::string& what) {
-    if (in_.eof() || in_.peek() == std::char_traits<char>::eof())
-        map_file_reading_error(name_, "the file ends too early", routine_);
+    if (in_.eof()) refuse_early_end(true);
+    if (in_.peek() == std::char_traits<char>::eof()) refuse_early_end(false);
     map_file_reading_error(name_, what, routine_);
 }
 
@@ -163,8 +174,11 @@ real field_real(const FormatField& field) { return static_cast<real>(std::get<do
 void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
                        const std::function<void(int, int, int, int)>& store) {
     std::vector<FormatField> values;
+    const std::string of_sections = " (of " + std::to_string(sizes.sections) + ")";
+    const std::string of_rows = " (of " + std::to_string(sizes.down) + ")";
     for (int s = 1; s <= sizes.sections; ++s) {
         for (int r = 1; r <= sizes.down; ++r) {
+            reader.locate("in row " + std::to_string(r) + of_rows + " of section " + std::to_string(s) + of_sections);
             for (int first = 1; first <= sizes.across; first += map_values_per_line) {
                 const int count = std::min(map_values_per_line, sizes.across - first + 1);
                 reader.row_values(static_cast<std::size_t>(count), values);
@@ -173,6 +187,7 @@ void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
             }
         }
         if (s < sizes.sections) {
+            reader.locate("in the header of section " + std::to_string(s + 1) + of_sections);
             for (int skip = 0; skip < 4; ++skip) reader.next();
         }
     }

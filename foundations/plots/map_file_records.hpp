@@ -41,7 +41,8 @@ void write_count_record(std::ostream& out, int count, const std::string& label);
 /// record, or a number that does not read, is the map file's reading error. A file whose writing
 /// stopped (a full disk) ends inside a record: every record but the last row's ends with its line
 /// end, so a header record the end of the file has cut is "the file ends too early", never a
-/// record used in part.
+/// record used in part; the message says after which record, where in the map that is, and to
+/// copy or write the file again.
 class MapFileReader {
   public:
     /// `routine` names the reader in its messages.
@@ -65,8 +66,15 @@ class MapFileReader {
     /// end.
     void row_values(std::size_t count, std::vector<FormatField>& values);
     const std::string& name() const { return name_; }
+    /// Says where the records read next stand, for a file that ends there: "in the header of
+    /// section 1", "in row 5 (of 11) of section 2 (of 5)". Until it is first called they are the
+    /// heading and command records, "before the map's first section".
+    void locate(std::string place) { place_ = std::move(place); }
 
   private:
+    /// The reading error of a file that ends before its map does: where it ends and what to do.
+    /// `inside`: the last record read has no line end.
+    [[noreturn]] void refuse_early_end(bool inside);
     /// Reads the next record into record_; a record the end of the file cut before its line end
     /// is the reading error unless `last_may_be_unended`.
     const std::string& read_record(bool last_may_be_unended = false);
@@ -78,6 +86,8 @@ class MapFileReader {
     std::string name_;
     std::string routine_;
     std::string record_;
+    std::size_t records_ = 0;  // records read, the last one whole or not
+    std::string place_ = "in the records before the map's first section";
 };
 
 /// The integer of a field read by an I descriptor.

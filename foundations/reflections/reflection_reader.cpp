@@ -109,6 +109,7 @@ bool ReflectionFile::take_line(std::string_view& line) {
 
 ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflection) {
     const std::size_t first = records_ + 1;  // the record this reflection starts in
+    reflection_record_ = first;
     if (!format_ready_) {
         format_ready_ = true;
         try {
@@ -136,6 +137,23 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         line_columns_ = text_columns(line);
         return line;
     };
+    // A field that does not read on the file's last line, which has no line end and stops inside
+    // that field ("  -" of an index cut after its sign), was cut short there.
+    const auto fail_read = [&](const FormatReadStatus& status) {
+        const std::size_t record = first + status.record - 1;
+        if (!line_ended_ && record == records_) {
+            const std::vector<ReadPlace> places = format_->find_read_places(count).value_or(std::vector<ReadPlace>{});
+            for (const ReadPlace& field : places) {
+                const std::size_t start = field.place.position;
+                if (field.field == status.field && field.record == status.record && start < line_length_ &&
+                    line_length_ < start + field.place.width)
+                    return fail(record, status.field,
+                                status.detail + "; the file ends after column " + std::to_string(line_length_) +
+                                    ", inside the field; " + std::string(cut_file_advice));
+            }
+        }
+        return fail(record, status.field, status.detail);
+    };
     if (const auto& places = places_of(count)) {
         const std::optional<std::string_view> line = next_record();
         if (!line) return Status::end;
@@ -154,7 +172,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         }
         // The record reads through the format itself, which says what does not read.
         const FormatReadStatus status = format_->try_read_record(*line, count, fields_);
-        if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
+        if (status.is_error()) return fail_read(status);
     } else {
         const FormatReadStatus status = format_->try_read_views(next_record, count, fields_);
         if (status.is_end_of_input()) {
@@ -162,7 +180,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
             if (fields_.empty()) return Status::end;
             return fail(records_ + 1, fields_.size() + 1, "the file ends before it; " + std::string(cut_file_advice));
         }
-        if (status.is_error()) return fail(first + status.record - 1, status.field, status.detail);
+        if (status.is_error()) return fail_read(status);
     }
     const Status taken = take_fields(first, count, with_phase, reflection);
     if (taken != Status::reflection) return taken;

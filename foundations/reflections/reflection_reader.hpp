@@ -59,6 +59,9 @@ class ReflectionFile {
     /// 3F8.2): F8.2, columns 13-20, "12x.45" does not read as a real number".
     const std::string& problem() const { return problem_; }
 
+    /// The file's record the reflection last read starts in.
+    std::size_t reflection_record() const { return reflection_record_; }
+
   private:
     Status fail(std::size_t record, std::size_t field, const std::string& why);
     std::size_t missing_field(std::size_t count);
@@ -85,6 +88,7 @@ class ReflectionFile {
     // pass; nothing before the first.
     std::optional<std::size_t> held_;
     std::size_t records_ = 0;  // records taken in this pass, header included
+    std::size_t reflection_record_ = 0;  // the record the reflection last read starts in
     bool format_ready_ = false;
     std::optional<Format> format_;
     std::string format_problem_;

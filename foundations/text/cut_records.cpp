@@ -83,19 +83,25 @@ std::string field_columns(const ReadPlace& field) {
 /// Whether a text of `length` characters stops before `field` rather than inside it.
 bool stops_before(const ReadPlace& field, std::size_t length) { return length <= field.place.position; }
 
+/// A number cut inside was cut; a text stopping before a field may be a whole record without its
+/// trailing fields that lacks only its line end.
+std::string advice_for(const ReadPlace& field, std::size_t length) {
+    return std::string(stops_before(field, length) ? unended_line_advice : cut_file_advice);
+}
+
 }  // namespace
 
 std::string describe_cut(const ReadPlace& field, std::size_t length) {
     return "the file ends after column " + std::to_string(length) + (stops_before(field, length) ? ", before" : ", inside") +
            " field " + std::to_string(field.field) + " (" + field_columns(field) + ")" +
-           (stops_before(field, length) ? ", which the records before it hold; " : "; ") + std::string(cut_file_advice);
+           (stops_before(field, length) ? ", which the records before it hold; " : "; ") + advice_for(field, length);
 }
 
 std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
     return field_columns(field) + ": the file ends after column " + std::to_string(length) +
            (stops_before(field, length) ? ", before the field, which the records before it hold; "
                                         : ", inside the field; ") +
-           std::string(cut_file_advice);
+           advice_for(field, length);
 }
 
 std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,

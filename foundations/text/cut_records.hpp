@@ -45,12 +45,20 @@ std::optional<std::string> find_cut_record_name(std::string_view line, bool ende
 /// What is said of a last line without its line end that find_cut_field found cut short.
 inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";
 
+/// What is said of a last line without its line end that stops at a field boundary, short of a
+/// number the records before it hold: a whole file whose last record leaves its trailing fields
+/// blank (a reflection without sigma, an atom without B) ends so too when only its final line end
+/// is missing, so both remedies are named.
+inline constexpr std::string_view unended_line_advice =
+    "the file may have been cut short: end its last line if the file is whole; copy it or write it again if it "
+    "was cut";
+
 /// What is said of a record with its line end that ends before its coordinates do.
 inline constexpr std::string_view cut_record_advice = "the record looks cut short: mend it or write the file again";
 
 /// "the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
-/// short: ...": a last line of `length` characters without its line end, cut inside `field` or
-/// before it.
+/// short: ...": a last line of `length` characters without its line end, cut inside `field`
+/// (cut_file_advice) or before it (unended_line_advice).
 std::string describe_cut(const ReadPlace& field, std::size_t length);
 
 /// The same said of a field a message has named already ("Record 232, field 4 (F) of format

@@ -35,10 +35,13 @@ void store_format(std::string& format, const CommandWords& words, int first, std
     }
 }
 
-void store_power(real& power, const CommandWords& words, int k) {
+void store_power(real& power, std::string& given_by, std::string_view command, const CommandWords& words, int k) {
     if (words.count() < k) return;
     const real p = words.real_value(k);
-    if (std::fabs(p) > 0.3f) power = p;
+    if (std::fabs(p) > 0.3f) {
+        power = p;
+        given_by = command;
+    }
 }
 
 void store_cutoffs(real& sigcut, real& fmin, real& fmax, const CommandWords& words, int first) {

@@ -29,8 +29,9 @@ void store_text(std::string& field, std::string_view text, std::size_t length, s
 void store_format(std::string& format, const CommandWords& words, int first, std::string_view command,
                   std::ostream& terminal, std::string_view prefix = interpreter_prefix);
 
-/// An exponent from word k, accepted when its absolute value exceeds 0.3.
-void store_power(real& power, const CommandWords& words, int k);
+/// An exponent from word k, accepted when its absolute value exceeds 0.3; `given_by` then names
+/// `command`.
+void store_power(real& power, std::string& given_by, std::string_view command, const CommandWords& words, int k);
 
 /// Sigma cut-off (0 < s < 30), lowest F (> 0) and highest F (> 0) from words first.. first + 2.
 void store_cutoffs(real& sigcut, real& fmin, real& fmax, const CommandWords& words, int first);

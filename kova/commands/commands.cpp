@@ -225,7 +225,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             command_local_axis(state, words);
             break;
         case Command::a_power:
-            store_power(state.acryst.power, words, 2);
+            store_power(state.acryst.power, state.acryst.power_command, "APOW", words, 2);
             break;
         case Command::orthogonalisation:
             store_code(state.angtyp.orthcd, words, 2, 5);
@@ -270,7 +270,7 @@ void intprt(State& state, const std::string& line, const std::string& copy, int&
             store_format(state.bcryst.format, words, 2, keyword, state.terminal);
             break;
         case Command::b_power:
-            store_power(state.bcryst.power, words, 2);
+            store_power(state.bcryst.power, state.bcryst.power_command, "BPOW", words, 2);
             break;
         case Command::b_cutoffs:
             store_cutoffs(state.bcryst.sigcut, state.bcryst.fmin, state.bcryst.fmax, words, 2);

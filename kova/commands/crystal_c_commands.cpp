@@ -72,7 +72,7 @@ void cxtint(State& state, const std::string& line, const std::string& copy, int&
     } else if (option == "FORM") {
         store_format(crystal.format, words, 3, "CXTA FORM", state.terminal, prefix);
     } else if (option == "POWE") {
-        store_power(crystal.power, words, 3);
+        store_power(crystal.power, crystal.power_command, "CXTA POWE", words, 3);
     } else if (option == "REJE") {
         store_cutoffs(crystal.sigcut, crystal.fmin, crystal.fmax, words, 3);
     } else if (option == "SYMM") {

@@ -299,7 +299,7 @@ void interpret_map_file_command(State& state, const std::string& line, const std
     intprt(state, line, copy, n);
 }
 
-void mapout(State& state) {
+bool mapout(State& state) {
     const Sectioning axes = sectioning_of(state);
     const int across = count_along(state, axes.across);
     if (across > max_map_file_across) {
@@ -308,7 +308,7 @@ void mapout(State& state) {
         too_wide.write(state.terminal, {across});
         // The map is lost as surely as on a full disk.
         state.map_file_lost = true;
-        return;
+        return false;
     }
     const std::span<const real> map = reported_map(state);
     const foundations::ConstMapView grid_map(map, state.slimtz.ngrid);
@@ -316,13 +316,13 @@ void mapout(State& state) {
     std::ofstream out(name, std::ios::out | std::ios::trunc);
     if (!out) {
         warn_map_file(state, "Opening", name);
-        return;
+        return false;
     }
     write_header(state, out);
     write_commands(state, out);
     if (!out) {
         warn_map_file(state, "Writing", name);
-        return;
+        return false;
     }
 
     const int down = count_along(state, axes.down);
@@ -357,10 +357,14 @@ void mapout(State& state) {
         out << text;
         if (!out) {
             warn_map_file(state, "Writing", name);
-            return;
+            return false;
         }
     }
-    if (!foundations::close_written(out)) warn_map_file(state, "Writing", name);
+    if (!foundations::close_written(out)) {
+        warn_map_file(state, "Writing", name);
+        return false;
+    }
+    return true;
 }
 
 void mapinp(State& state) {
@@ -375,6 +379,7 @@ void mapinp(State& state) {
     read_header(state, reader);
     read_commands_of_file(state, reader);
 
+    reader.locate("in the header of section 1");
     reader.next();
     reader.next();
     static const Format section_header("(20x, i1, 21x, i1, 18x, i1)");

@@ -13,8 +13,9 @@ inline constexpr int max_map_file_across = 200;
 
 /// mapout: writes the reported map and the run's settings to the map file named by mapfil. A file
 /// that does not open or take every record gives a warning and marks the map lost (the run goes on
-/// and ends with status 1).
-void mapout(State& state);
+/// and ends with status 1), and so does a map too wide for the file. True when the map is written
+/// whole.
+bool mapout(State& state);
 
 /// mapinp: reads the map file named by mapfil back into the records and the map.
 void mapinp(State& state);

@@ -19,6 +19,7 @@
 #include "foundations/crystal/cell.hpp"
 #include "foundations/crystal/symmetry.hpp"
 #include "foundations/reflections/coefficient_lists.hpp"
+#include "foundations/reflections/intensity_limits.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -193,6 +194,8 @@ struct CrystalSettings {
     real sigcut;
     real fmin;
     real fmax;
+    const std::string& power_command;  // the command that gave the power, empty for the initial one
+    const char* limit_command;         // the command of the upper limit of F
 };
 
 /// The record format and exponent of a reading; the intensity format of a file of kind H is
@@ -222,11 +225,10 @@ real power_of(real f, real p) {
     return std::pow(f, p);
 }
 
-/// The square of the intensity F**p, in double: a reading sums them to tell whether its
-/// intensities can be worked with in single precision.
-double squared_intensity(real f, real p) {
-    const double intensity = std::pow(static_cast<double>(f), static_cast<double>(p));
-    return intensity * intensity;
+/// The intensity F**p in double: a reading sums their squares to tell whether its intensities can
+/// be worked with in single precision.
+double intensity_of(real f, real p) {
+    return std::pow(static_cast<double>(f), static_cast<double>(p));
 }
 
 /// The resolution s = 1/d**2 of a reflection in crystal icr.
@@ -247,12 +249,16 @@ real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
 
 /// The fatal end of a reading whose intensities F**p are beyond single precision: the shell means,
 /// the rotation function's sums of products and its scale would be Infinity or NaN. It comes
-/// after the counting pass, before anything is listed; `command` names the power (APOW or BPOW).
-[[noreturn]] void fobsin_power_error(const char* command, real power) {
-    static const Format f(
-        "(/, ' FOBSIN> *Fatal* ', 'Intensities beyond single precision with ', a, ' [', f7.2, ']', /, "
-        "' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines(f.render({command, power})));
+/// after the counting pass, before anything is listed. The power is named when the user gave it
+/// (a file of intensities is read with the exponent 1 whatever was given).
+[[noreturn]] void power_error(const char* routine, const CrystalSettings& own, const foundations::WorkingFormat& working,
+                              const foundations::IntensitySquares& squares) {
+    const bool given = !own.power_command.empty() && !working.intensities;
+    foundations::raise_intensity_overflow(
+        {routine, true, foundations::without_trailing_blanks(own.file),
+         given ? foundations::power_setting(own.power_command, working.power) : std::string(),
+         given ? std::string_view(own.power_command) : std::string_view(), own.limit_command,
+         squares.first_too_large()});
 }
 
 /// The Format of fobsin's fatal end for more reflections than crystal A's list holds.
@@ -271,8 +277,9 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     const bool is_a = crystal == 1;
     const int icr = is_a ? 1 : 2;
     const char* letter = is_a ? "A" : "B";
-    const CrystalSettings own = is_a ? CrystalSettings{a.file, a.format, a.power, a.sigcut, a.fmin, a.fmax}
-                                     : CrystalSettings{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax};
+    const CrystalSettings own =
+        is_a ? CrystalSettings{a.file, a.format, a.power, a.sigcut, a.fmin, a.fmax, a.power_command, "ACUT"}
+             : CrystalSettings{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax, b.power_command, "BCUT"};
     const foundations::WorkingFormat working = working_format(own);
     if (working.intensities && !is_a) b.power = 1.0f;
     real p = working.power;
@@ -296,12 +303,12 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         kept.packed.reserve(room);
         kept.values.reserve(room);
     }
-    double squares = 0.0;
+    foundations::IntensitySquares squares;
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
-        squares += squared_intensity(r.f, p);
+        squares.add(intensity_of(r.f, p), file.reflection_record(), r.f);
         foundations::widen(a.hklmm, r.hkl);
         if (!read_once || !kept.is_complete) return;
         if (kept.packed.size() >= static_cast<std::size_t>(MAXREF) || !is_surely_packable(r.hkl)) {
@@ -313,7 +320,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         kept.values.push_back(power_of(r.f, p));
     });
     if (!first_pass_read) fobsin_file_error("reading ", letter, own.file, file.problem());
-    if (!foundations::has_single_precision_sum_of_squares(squares)) fobsin_power_error(is_a ? "APOW" : "BPOW", p);
+    if (!foundations::has_single_precision_sum_of_squares(squares.sum())) power_error("FOBSIN", own, working, squares);
 
     foundations::nupage(print, title);
     static const Format heading("(5x, 'Reading Reflection Data for Crystal ', a, //)");
@@ -444,17 +451,6 @@ struct LargeTermPass {
                                                                 is_b ? problem_b : problem_c, problem));
 }
 
-/// The fatal end of a reading whose intensities F**p are beyond single precision (see
-/// fobsin_power_error), before anything is listed.
-[[noreturn]] void large_term_power_error(bool is_b, real power) {
-    static const Format fb(
-        "(/, ' BOBSIN> *Fatal* ', 'Intensities beyond single precision with BPOW [', f7.2, ']', /, "
-        "' PROGRAM ABORT')");
-    static const Format fc(
-        "(/, ' COBSIN> *Fatal* ', 'Intensities beyond single precision with CXTA POWE [', f7.2, ']', /, "
-        "' PROGRAM ABORT')");
-    raise_fatal(FatalKind::terminate, split_lines((is_b ? fb : fc).render({power})));
-}
 
 [[noreturn]] void large_term_count_error(bool is_b, int count) {
     static const Format fb(
@@ -484,19 +480,19 @@ ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile
                                        const dshell& shells, const celdim& cells,
                                        std::vector<Reflection>* available) {
     ReflectionCounts counts;
-    double squares = 0.0;
+    foundations::IntensitySquares squares;
     const bool read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         const Rejection why = pass.filter.test(s, r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
         sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
-        squares += squared_intensity(r.f, pass.working.power);
+        squares.add(intensity_of(r.f, pass.working.power), file.reflection_record(), r.f);
         if (available != nullptr) available->push_back(r);
     });
     if (!read) large_term_file_error(pass.reading.is_b, "reading", pass.reading.own.file, file.problem());
-    if (!foundations::has_single_precision_sum_of_squares(squares))
-        large_term_power_error(pass.reading.is_b, pass.working.power);
+    if (!foundations::has_single_precision_sum_of_squares(squares.sum()))
+        power_error(pass.reading.is_b ? "BOBSIN" : "COBSIN", pass.reading.own, pass.working, squares);
     return counts;
 }
 
@@ -680,7 +676,7 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
 void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celdim& cells,
             const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
-    const CrystalSettings own{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax};
+    const CrystalSettings own{b.file, b.format, b.power, b.sigcut, b.fmin, b.fmax, b.power_command, "BCUT"};
     read_large_terms({true, a, own, &b.power, b.nbig, b.avgint, &a.hklmm}, work, shells, cells, symmetry,
                      settings, title, print, terminal);
 }
@@ -688,7 +684,7 @@ void bobsin(acryst& a, bcryst& b, memory& work, const dshell& shells, const celd
 void cobsin(const acryst& a, ccryst& c, memory& work, const dshell& shells, const celdim& cells,
             const spgcym& symmetry, const LargeTermSettings& settings, const std::string& title,
             std::ostream& print, std::ostream& terminal) {
-    const CrystalSettings own{c.file, c.format, c.power, c.sigcut, c.fmin, c.fmax};
+    const CrystalSettings own{c.file, c.format, c.power, c.sigcut, c.fmin, c.fmax, c.power_command, "CXTA REJE"};
     read_large_terms({false, a, own, &c.power, c.nbig, c.avgint, nullptr}, work, shells, cells, symmetry,
                      settings, title, print, terminal);
 }

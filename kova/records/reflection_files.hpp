@@ -53,6 +53,9 @@ struct acryst {
     int nref = 0;        ///< entries of the crystal-A list; after the P1 expansion, expanded terms
     int nrefin = 0;      ///< the list length before the P1 expansion (or PELO's first count)
     real power = 2.0f;   ///< exponent p of I = F**p
+    /// The command that gave `power` (APOW), empty while the initial value stands: messages name
+    /// only a power the user gave.
+    std::string power_command;
     real dmax = 10.0f;   ///< low-resolution limit, Angstrom
     real dmin = 3.5f;    ///< high-resolution limit, Angstrom
     real sigcut = 1.0f;  ///< reject F < sigcut * sigma
@@ -71,6 +74,7 @@ struct bcryst {
     int nbig = 0;    ///< large terms; after the P1 expansion, expanded terms
     int nbigin = 0;  ///< large terms before the expansion (or PELO's second count)
     real power = 0;
+    std::string power_command;  ///< BPOW or CXTA POWE, or APOW when A's power is taken; else empty
     real sigcut = 0;
     real fmax = 0;
     real fmin = 0;
@@ -84,6 +88,7 @@ struct ccryst {
     int nbig = 0;
     int nbigin = 0;
     real power = 0;
+    std::string power_command;  ///< BPOW or CXTA POWE, or APOW when A's power is taken; else empty
     real sigcut = 0;
     real fmax = 0;
     real fmin = 0;

@@ -12,6 +12,7 @@
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
 #include "foundations/numerics/search_map.hpp"
+#include "foundations/plots/contour_levels.hpp"
 #include "foundations/crystal/redundant_orientations.hpp"
 #include "kova/grids/reported_map.hpp"
 #include "kova/report/cross_solutions.hpp"
@@ -202,9 +203,16 @@ void output(State& state) {
     stats.mapsd = deviation;
 
     if (!state.cntrol.imapin && !is_blank(state.lunits.mapfil)) {
-        static const Format written("(/, 5x, 'The search function values are written to ', 'file : ', a)");
-        written.write(print, {state.lunits.mapfil});
-        mapout(state);
+        // Said once the file is written: a map too wide for it, or a file that failed, is not.
+        if (mapout(state)) {
+            static const Format written("(/, 5x, 'The search function values are written to ', 'file : ', a)");
+            written.write(print, {state.lunits.mapfil});
+        } else {
+            static const Format not_written(
+                "(/, 5x, 'The search function values are not written to ', 'file : ', a, /, 5x, "
+                "'(see the MAPOUT warning on the terminal)')");
+            not_written.write(print, {foundations::trimmed_name(state.lunits.mapfil)});
+        }
     }
 
     pksear(state, mean, deviation);

@@ -77,7 +77,10 @@ void inherit_from_a(Crystal& crystal, const acryst& a) {
     if (crystal.sigcut <= 0) crystal.sigcut = a.sigcut;
     if (crystal.fmin <= 0) crystal.fmin = a.fmin;
     if (crystal.fmax <= 0 && a.fmax > 0) crystal.fmax = a.fmax;
-    if (std::abs(crystal.power) < 0.01f) crystal.power = a.power;
+    if (std::abs(crystal.power) < 0.01f) {
+        crystal.power = a.power;
+        crystal.power_command = a.power_command;
+    }
     if (is_blank(crystal.format)) crystal.format = a.format;
     if (is_blank(crystal.file)) crystal.file = a.file;
 }

@@ -113,16 +113,30 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
         if (!record.try_read_record(line, 4, fields).is_read()) raise_file_error("reading", name);
         taken.start(static_cast<std::size_t>(number));
         taken.take(line, ended);
+        static const std::vector<foundations::ReadPlace> places = record.find_read_places(4).value();
+        static const Format damaged(
+            "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
         if (!ended) {
             // The last line has no line end: a number it stops inside, or stops short of where
             // the records before it hold numbers, was cut short.
-            static const std::vector<foundations::ReadPlace> places = record.find_read_places(4).value();
             if (const auto cut = foundations::find_cut_last_record(places, taken)) {
-                static const Format message(
-                    "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
                 foundations::raise_fatal(FatalKind::terminate,
-                                         foundations::split_lines(message.render({trimmed(name), *cut})));
+                                         foundations::split_lines(damaged.render({trimmed(name), *cut})));
             }
+        }
+        // A record whose value field is blank, its line ending inside or after the angles, holds
+        // no value: read as 0 it would overwrite the point's value given earlier in the file.
+        const foundations::ReadPlace& value_field = places[3];
+        if (foundations::text_columns(line) <= value_field.place.position) {
+            const std::size_t columns = foundations::text_columns(line);
+            const std::string problem =
+                "Record " + std::to_string(number) + ": the record holds no value: its text ends after column " +
+                std::to_string(columns) + ", before field 4 (" + value_field.descriptor + ", columns " +
+                std::to_string(value_field.place.position + 1) + "-" +
+                std::to_string(value_field.place.position + value_field.place.width) + "); " +
+                std::string(foundations::cut_record_advice);
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(damaged.render({trimmed(name), problem})));
         }
         std::array<double, 4> values{};
         for (std::size_t f = 0; f < 4; ++f) {

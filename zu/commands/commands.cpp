@@ -530,7 +530,10 @@ void command_format(State& state, const CommandWords& words) {
 void command_power(State& state, const CommandWords& words) {
     if (words.count() < 2) return;
     const real p = words.real_value(2);
-    if (std::fabs(p) > 0.3f) state.obsdat.power = p;
+    if (std::fabs(p) > 0.3f) {
+        state.obsdat.power = p;
+        state.obsdat.power_given = true;
+    }
 }
 
 /// COOR: the coordinate commands, read by their own interpreter.

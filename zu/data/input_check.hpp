@@ -9,7 +9,7 @@ namespace zu {
 /// What the input check leaves the run to do.
 enum class InputCheck {
     task,     ///< the flags describe exactly one task
-    no_task,  ///< the commands asked for no task: the run ends normally, without the success message
+    no_task,  ///< the commands asked for no task: the run ends normally
 };
 
 /// chekin: checks the input and forces one task. A search without observed data, with two

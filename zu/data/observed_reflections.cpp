@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/numerics/radix_sort.hpp"
+#include "foundations/reflections/intensity_limits.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -312,6 +313,7 @@ void fobsin(State& state) {
     data.values.assign(capacity, {0.0f, 0.0f, 0.0f});
     const real gamma = state.celdim.cell[5];
     int stored = 0;
+    foundations::IntensitySquares squares;  // finds the first reflection too large alone
     for (;;) {
         const auto status = file.next(phased, record);
         if (status == foundations::ReflectionFile::Status::end) break;
@@ -327,6 +329,7 @@ void fobsin(State& state) {
         cmnasu(state.spgcym, gamma, hkl, phase);
         double intensity = std::pow(static_cast<double>(f), static_cast<double>(data.power));
         if (data.bcor > 10.0f) intensity *= std::exp(0.5 * data.bcor * s2);
+        squares.add(intensity, file.reflection_record(), f);
         const auto i = static_cast<std::size_t>(stored++);
         data.packed_index[i] = pakhkl(hkl, 0, 0);
         data.values[i] = {static_cast<real>(std::sqrt(intensity)), phased ? phase : static_cast<real>(intensity), 0.0f};
@@ -399,16 +402,16 @@ void fobsin(State& state) {
     // B correction) that takes them beyond single precision would fill the listings with
     // Infinity and NaN, so the run ends here.
     if (!foundations::has_single_precision_sum_of_squares(sum_i2)) {
+        // The settings named are those the user gave: POWE, and BCOR when it applies.
+        std::string settings = data.power_given ? foundations::power_setting("POWE", data.power) : std::string();
         if (data.bcor > 10.0f) {
-            static const Format message(
-                "(' FOBSIN> *Fatal* ','Intensities beyond single precision with POWE [',f7.2,'] and BCOR [',f5.1,']',/,"
-                "' PROGRAM ABORT')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(message.render({data.power, data.bcor})));
+            static const Format correction("(a, 'BCOR [', f5.1, ']')");
+            std::string text = correction.render({settings.empty() ? std::string() : std::string(" and "), data.bcor});
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            settings += text;
         }
-        static const Format message(
-            "(' FOBSIN> *Fatal* ','Intensities beyond single precision with POWE [',f7.2,']',/,' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render({data.power})));
+        foundations::raise_intensity_overflow({"FOBSIN", false, foundations::without_trailing_blanks(data.file), settings,
+                                               data.power_given ? "POWE" : "", "FREJ", squares.first_too_large()});
     }
     if (sum_f < 1.0) sum_f = sum_i = sum_i2 = 0.0;
     for (std::size_t j = 0; j < MAXSHL; ++j) {

@@ -159,13 +159,13 @@ int map_file_value(int ifun, real value, real scale) {
     return nearest(10.0 * static_cast<double>(scale) * static_cast<double>(value));
 }
 
-void mapout(State& state, int ifun, std::span<const real> result) {
+bool mapout(State& state, int ifun, std::span<const real> result) {
     // The map must hold every point of the grid it is written on: a grid of unset or stray sizes
     // writes nothing rather than a file of any size.
     const auto& n = state.slimtz.ngrid;
     const std::int64_t points = foundations::MapLayout{n}.points();
     if (n[0] < 1 || n[1] < 1 || n[2] < 1 || (ifun <= 4 ? 4 * points : points) > static_cast<std::int64_t>(result.size())) {
-        return;
+        return false;
     }
     const Sectioning axes = sectioning_of(state);
     const int across = count_along(state, axes.across);
@@ -175,15 +175,15 @@ void mapout(State& state, int ifun, std::span<const real> result) {
         too_wide.write(state.terminal, {across});
         // The map is lost as surely as on a full disk.
         state.map_file_lost = true;
-        return;
+        return false;
     }
     const std::string name = trimmed(state.angtip.mapfil);
-    if (!open_map_unit(state, name)) return;
+    if (!open_map_unit(state, name)) return false;
     std::ofstream& out = state.map_unit;
     write_records(state, ifun, out);
     if (!out) {
         warn_map_file(state, "Writing", name);
-        return;
+        return false;
     }
 
     const int down = count_along(state, axes.down);
@@ -206,10 +206,14 @@ void mapout(State& state, int ifun, std::span<const real> result) {
         }
         if (!out) {
             warn_map_file(state, "Writing", name);
-            return;
+            return false;
         }
     }
-    if (!foundations::is_written(out)) warn_map_file(state, "Writing", name);
+    if (!foundations::is_written(out)) {
+        warn_map_file(state, "Writing", name);
+        return false;
+    }
+    return true;
 }
 
 std::optional<MapFileContents> mapinp(State& state) {
@@ -248,6 +252,7 @@ std::optional<MapFileContents> mapinp(State& state) {
     state.obsdat.nrefin = reader.count();
     replay_commands(state, reader);
 
+    reader.locate("in the header of section 1");
     reader.next();
     reader.next();
     static const Format section_header("(15x,i1,16x,i1,13x,i1)");

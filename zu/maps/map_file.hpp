@@ -26,8 +26,8 @@ int map_file_value(int ifun, real value, real scale);
 /// Fourier functions: one value per point) with the run's settings on the map unit. The file is
 /// created on the first map written; a map more than 400 points across is not written (a
 /// warning). A file that does not open or take every record gives a warning and marks the map
-/// lost (the run goes on and ends with status 1).
-void mapout(State& state, int ifun, std::span<const real> result);
+/// lost (the run goes on and ends with status 1). True when the map is written whole.
+bool mapout(State& state, int ifun, std::span<const real> result);
 
 /// A map read back from a map file: its function and the values in the layout `output` takes.
 struct MapFileContents {

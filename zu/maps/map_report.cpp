@@ -113,9 +113,16 @@ bool output(State& state, int f, std::span<const real> result) {
     pksear(state, map, limits.map_mean[slot], limits.map_sd[slot], name,
            [&state](const Fractional& t, real& rf, real& ccf) { gtccr2(state, t, rf, ccf); });
     if (!state.cntrol.peak_map && state.angtip.mapfil.find_first_not_of(' ') != std::string::npos) {
-        static const Format written("(/,5x,'The function values are written to ','file : ',a)");
-        written.write(print, {state.angtip.mapfil});
-        mapout(state, f, result);
+        // Said once the file is written: a map too wide for it, or a file that failed, is not.
+        if (mapout(state, f, result)) {
+            static const Format written("(/,5x,'The function values are written to ','file : ',a)");
+            written.write(print, {state.angtip.mapfil});
+        } else {
+            static const Format not_written(
+                "(/,5x,'The function values are not written to ','file : ',a,/,5x,"
+                "'(see the MAPOUT warning on the terminal)')");
+            not_written.write(print, {foundations::trimmed_name(state.angtip.mapfil)});
+        }
     }
     if (!foundations::trimmed_name(state.plotss.psfil).empty()) {
         const auto& n = limits.ngrid;

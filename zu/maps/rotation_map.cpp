@@ -108,6 +108,7 @@ Sectioning read_header(State& state, MapFileReader& reader) {
          record = reader.next()) {
         if (record.compare(0, 7, " Bcell ") == 0) check_crystal_b_cell(state, reader.name(), record);
     }
+    reader.locate("in the header of section 1");
     reader.next();
     reader.next();
     static const Format section_header("(20x,i1,21x,i1,18x,i1)");

@@ -163,7 +163,11 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         }
     }
     if (!stopped) {
-        static const Format message("(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' PROGRAM ABORT')");
+        // The orientations follow the header's STOP line: without it there is no list to read.
+        static const Format message(
+            "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ','The file has no STOP line: ',"
+            "'the orientations follow a line STOP that ends the header',/,' RFPKIN> ','Put a line STOP after the ',"
+            "'header lines (EULE, ORTH, POLA, SANG) and before the first orientation',/,' PROGRAM ABORT')");
         fatal(message, {trimmed(state.tfrftf.rf_file)});
     }
     while (foundations::read_line(file, line, ended)) {

@@ -279,6 +279,7 @@ struct obsdat {
     real dmax = 50.0f;
     real dmin = 3.0f;
     real power = 2.0f;
+    bool power_given = false;  ///< POWE gave the power: messages name only a power the user gave
     real sigcut = 2.0f;
     real fmin = 1.0f;
     real fmax = 0.0f;            ///< 0 = no upper limit

@@ -141,16 +141,19 @@ TEST(Run, TheTaskThatRunsFollowsTheOrderOfPrecedence) {
             EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
             continue;
         }
+        // A run without a task has done what its commands asked: it ends as every good run does.
+        // Regression: it ended with status 0 but without the success message.
         if (c.task.empty()) {
             EXPECT_EQ(status, 0) << label;
             EXPECT_EQ(run.log().find("*Fatal*"), std::string::npos) << label;
+            EXPECT_NE(run.log().find(" ZUMAIN> Program finished successfully.\n"), std::string::npos) << label;
         } else {
             EXPECT_EQ(status, 1) << label;
             EXPECT_NE(run.log().find(message), std::string::npos) << label << "\n" << run.log();
+            EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
         }
-        // Every run ends with the command listing and the limits, and no success message.
+        // Every run ends with the command listing and the limits.
         EXPECT_NE(run.print_file().find("     Program Storage Limits ---"), std::string::npos) << label;
-        EXPECT_EQ(run.log().find("Program finished successfully."), std::string::npos) << label;
     }
 }
 

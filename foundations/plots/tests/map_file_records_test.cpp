@@ -94,7 +94,9 @@ TEST(MapFileReader, ErrorsNameTheFileAndTheReader) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "MAPINP", " MAPINP> *Fatal* Error reading map file x.map: the file ends too early"},
+        {"", "MAPINP",
+         " MAPINP> *Fatal* Error reading map file x.map: the file ends too early, before its first record, in row 1 "
+         "(of 1) of section 1 (of 1); the file looks cut short: copy it again, or run the job that wrote it again"},
         {"     1   1  ab\n", "RFSTAT",
          " RFSTAT> *Fatal* Error reading map file x.map: a number does not read in the record \"     1   1  ab\""},
     };
@@ -138,12 +140,31 @@ TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
     write_map_row(out, 1, values);
     const std::string text = out.str();
     ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
-    const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early";
+    const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early, ";
+    const std::string advice = "; the file looks cut short: copy it again, or run the job that wrote it again";
     const auto read_all = [](MapFileReader& reader) {
         read_map_sections(reader, {33, 1, 2}, [](int, int, int, int) {});
     };
-    for (std::size_t length = 0; length + 1 < text.size(); ++length)
-        EXPECT_EQ(reading_error(text.substr(0, length), read_all), cut) << "cut after " << length << " characters";
+    for (std::size_t length = 0; length + 1 < text.size(); ++length) {
+        const std::string error = reading_error(text.substr(0, length), read_all);
+        EXPECT_TRUE(error.starts_with(cut) && error.ends_with(advice)) << "cut after " << length << ": " << error;
+    }
+    // The message says where the file ends: the record, and the row and section or the header.
+    // Records 1-2 are section 1's row, 3-6 the header of section 2, 7-8 its row.
+    const struct {
+        std::size_t length;
+        std::string where;
+    } places[] = {
+        {0, "before its first record, in row 1 (of 1) of section 1 (of 2)"},
+        {131, "after record 1, in row 1 (of 1) of section 1 (of 2)"},
+        {140, "inside record 2, which has no line end, in row 1 (of 1) of section 1 (of 2)"},
+        {145, "after record 2, in the header of section 2 (of 2)"},
+        {147, "after record 3, in the header of section 2 (of 2)"},
+        {305, "inside record 8, which has no line end, in row 1 (of 1) of section 2 (of 2)"},
+    };
+    for (const auto& place : places)
+        EXPECT_EQ(reading_error(text.substr(0, place.length), read_all), cut + place.where + advice)
+            << "cut after " << place.length;
     std::istringstream in(text.substr(0, text.size() - 1));
     MapFileReader reader(in, "whole.map");
     std::vector<int> read;
@@ -160,7 +181,10 @@ TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
 TEST(MapFileReader, AHeaderRecordWithoutItsLineEndIsACutFile) {
     // Every header record has more records after it: one the end of the file cut is never used in
     // part, whatever it holds.
-    const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early";
+    const std::string cut =
+        " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early, inside record 1, which has no line "
+        "end, in the records before the map's first section; the file looks cut short: copy it again, or run the job "
+        "that wrote it again";
     static const Format limit("(10x, 3f9.4, i6)");
     EXPECT_EQ(reading_error(" Acell     50.0", [](MapFileReader& r) { r.next(); }), cut);
     EXPECT_EQ(reading_error(" Bsymmetry 1/2-", [](MapFileReader& r) { r.text(70); }), cut);

@@ -413,7 +413,15 @@ TEST(ReflectionReader, ALastLineWithoutItsEndThatStopsInsideANumberIsRefused) {
         const char* problem;  // empty: the file reads
     };
     const std::string advice = "; the file looks cut short: copy it or write it again";
+    // Stopping at a field boundary, the last line may be a whole record lacking only its line end.
+    const std::string boundary_advice =
+        "; the file may have been cut short: end its last line if the file is whole; copy it or write it again if it "
+        "was cut";
     const Case cases[] = {
+        // A field the cut leaves unreadable, an index after its sign. Regression: no word of a cut.
+        {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   4   0  -",
+         "Record 2, field 3 (l) of format (3I4, 3F8.2): I4, columns 9-12, \"  -\" does not read as an integer; the file "
+         "ends after column 11, inside the field"},
         {"(3I4, 3F8.2)", "   1   2   3  136.67    7.83\n   2   1   9  136",
          "Record 2, field 4 (F) of format (3I4, 3F8.2): F8.2, columns 13-20: the file ends after column 17, inside the "
          "field"},
@@ -456,7 +464,9 @@ TEST(ReflectionReader, ALastLineWithoutItsEndThatStopsInsideANumberIsRefused) {
             EXPECT_EQ(file.next(false, r), ReflectionFile::Status::end);
         } else {
             ASSERT_EQ(second, ReflectionFile::Status::unreadable);
-            EXPECT_EQ(file.problem(), c.problem + advice);
+            const std::string problem = c.problem;
+            EXPECT_EQ(file.problem(),
+                      problem + (problem.ends_with("which the records before it hold") ? boundary_advice : advice));
         }
     }
 }

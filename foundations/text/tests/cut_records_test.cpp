@@ -161,13 +161,15 @@ TEST(CutRecords, ALastLineStopsInsideANumberOnlyBetweenItsFirstAndLastColumn) {
               "or write it again");
     EXPECT_EQ(describe_cut(reflection[4], 20),
               "the file ends after column 20, before field 5 (F8.2, columns 21-28), which the records before it hold; "
-              "the file looks cut short: copy it or write it again");
+              "the file may have been cut short: end its last line if the file is whole; copy it or write it again if "
+              "it was cut");
     EXPECT_EQ(describe_cut_of_field(reflection[3], 17),
               "F8.2, columns 13-20: the file ends after column 17, inside the field; the file looks cut short: copy "
               "it or write it again");
     EXPECT_EQ(describe_cut_of_field(reflection[4], 20),
               "F8.2, columns 21-28: the file ends after column 20, before the field, which the records before it "
-              "hold; the file looks cut short: copy it or write it again");
+              "hold; the file may have been cut short: end its last line if the file is whole; copy it or write it "
+              "again if it was cut");
 }
 
 // How far records hold text: up to their last non-blank column, whatever blanks pad them; each
@@ -209,6 +211,10 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
         const char* last_record_problem;
     };
     const std::string file_cut = "; the file looks cut short: copy it or write it again";
+    // Stopping before a field, the last line may be a whole record without its trailing fields.
+    const std::string maybe_cut =
+        "; the file may have been cut short: end its last line if the file is whole; copy it or write it again if it "
+        "was cut";
     const std::string record_cut = "; the record looks cut short: mend it or write the file again";
     const std::string atom_ends = "Record 21: the record ends after column ";
     const Case cases[] = {
@@ -241,7 +247,8 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
     const auto said = [&](const Case& c, const char* problem, bool atom) -> std::string {
         if (problem == nullptr) return "whole";
         const std::string where = problem;
-        if (!atom || where.starts_with("Record")) return where + file_cut;
+        if (!atom || where.starts_with("Record"))
+            return where + (where.ends_with("which the records before it hold") ? maybe_cut : file_cut);
         if (c.length == 0) return "Record 21: the record is empty: its coordinates end in column 54" + record_cut;
         return atom_ends + where + (c.last_unended ? file_cut : record_cut);
     };

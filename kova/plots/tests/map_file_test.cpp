@@ -630,12 +630,15 @@ TEST(MapFile, AFileCutAnywhereIsTheReadingErrorNamingIt) {
         ASSERT_NE(text.find(inside), std::string::npos) << inside;
 
     const std::string cut = temporary_file("cut.map");
-    const std::vector<std::string> error{"", " MAPINP> *Fatal* Error reading map file " + cut + ": the file ends too early",
-                                         " PROGRAM ABORT"};
+    const std::string error = " MAPINP> *Fatal* Error reading map file " + cut + ": the file ends too early, ";
+    const std::string advice = "; the file looks cut short: copy it again, or run the job that wrote it again";
     for (std::size_t length = 0; length + 1 < text.size(); ++length) {
         std::ofstream(cut, std::ios::trunc) << text.substr(0, length);
         MapSession back;
-        EXPECT_EQ(fatal_lines_of([&] { read_map(back, cut); }), error) << "cut after " << length << " characters";
+        const std::vector<std::string> lines = fatal_lines_of([&] { read_map(back, cut); });
+        ASSERT_EQ(lines.size(), 3u) << "cut after " << length << " characters";
+        EXPECT_TRUE(lines[1].starts_with(error) && lines[1].ends_with(advice))
+            << "cut after " << length << " characters: " << lines[1];
     }
     // Only the last line end missing: the whole map.
     std::ofstream(cut, std::ios::trunc) << text.substr(0, text.size() - 1);

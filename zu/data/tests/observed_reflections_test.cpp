@@ -385,29 +385,52 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
     // The squares of the intensities are summed: their sum must stay below about 3.4E38. F = 1000:
     // POWE 6 gives I = 1E18 (square 1E36), POWE 7 gives 1E21; POWE 6.4 gives 1.6E19, whose square
     // 2.5E38 fits once but not twice. (20, 0, 0) in a 20 A cell has s2 = 1, and BCOR 150 multiplies
-    // its intensity by exp(75) = 3.7E32. F = 0.02 to the power -12 is 2.4E20. Regression: POWE 20
-    // filled the statistics with Infinity and NaN and the run ended with status 0.
+    // its intensity by exp(75) = 3.7E32. F = 0.02 to the power -12 is 2.4E20; F = 1.0E19 squared is
+    // 1E38, whose square is far beyond. The message names the first record too large alone, and
+    // POWE only when given. Regression: POWE 20 filled the statistics with Infinity and NaN and the
+    // run ended with status 0; one amplitude of 1.0E+19 blamed "POWE [   2.00]", given by nobody.
     struct Case {
         std::vector<std::string> commands;
         std::vector<std::array<double, 5>> records;
-        std::string fatal;  // empty: read
+        std::vector<std::string> fatal;  // the message's lines before PROGRAM ABORT; empty: read
     };
     const std::array<double, 5> strong{1, 0, 0, 1000, 1};
     const std::array<double, 5> other{0, 1, 0, 1000, 1};
     const std::string power = " FOBSIN> *Fatal* Intensities beyond single precision with POWE [";
+    const std::string first_alone =
+        " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single precision";
+    const std::string mend = " FOBSIN> Give a smaller POWE, or mend the record or leave it out with the upper limit of F of FREJ";
     const Case cases[] = {
-        {{"POWE 6"}, {strong, other}, ""},
-        {{"POWE 7"}, {strong}, power + "   7.00]"},
-        {{"POWE 6.4"}, {strong}, ""},
-        {{"POWE 6.4"}, {strong, other}, power + "   6.40]"},
-        {{"POWE 2", "BCOR 150"}, {{20, 0, 0, 1000, 1}}, power + "   2.00] and BCOR [150.0]"},
-        {{"POWE 2", "BCOR 150"}, {strong}, ""},
-        {{"FREJ 0 0.01", "POWE -12"}, {{1, 0, 0, 0.02, 0}}, power + " -12.00]"},
+        {{"POWE 6"}, {strong, other}, {}},
+        {{"POWE 7"}, {strong}, {power + "   7.00]", first_alone, mend}},
+        {{"POWE 6.4"}, {strong}, {}},
+        {{"POWE 6.4"}, {strong, other},
+         {power + "   6.40]",
+          " FOBSIN> No intensity of reflection file FILE is beyond single precision alone, but the sum of their squares "
+          "is",
+          " FOBSIN> Give a smaller POWE, or leave out the largest amplitudes with the upper limit of F of FREJ"}},
+        {{"POWE 2", "BCOR 150"}, {{20, 0, 0, 1000, 1}},
+         {power + "   2.00] and BCOR [150.0]", first_alone, mend}},
+        {{"POWE 2", "BCOR 150"}, {strong}, {}},
+        {{"FREJ 0 0.01", "POWE -12"}, {{1, 0, 0, 0.02, 0}},
+         {power + " -12.00]",
+          " FOBSIN> Record 1 of reflection file FILE holds F = 0.2000E-01: its intensity alone is beyond single "
+          "precision",
+          mend}},
+        // The initial power, and B correction alone.
+        {{"RESO 30 0.9"}, {strong, {0, 0, 1, 1.0e19, 1}},
+         {" FOBSIN> *Fatal* Intensities beyond single precision",
+          " FOBSIN> Record 2 of reflection file FILE holds F = 0.1000E+20: its intensity alone is beyond single "
+          "precision",
+          " FOBSIN> Mend the record, or leave it out with the upper limit of F of FREJ"}},
+        {{"BCOR 150"}, {{20, 0, 0, 1000, 1}},
+         {" FOBSIN> *Fatal* Intensities beyond single precision with BCOR [150.0]", first_alone,
+          " FOBSIN> Mend the record, or leave it out with the upper limit of F of FREJ"}},
     };
     for (const Case& c : cases) {
         Session run;
-        std::vector<std::string> lines{"CELL 20 20 20", "SYMM 1", "RESO 30 0.9",
-                                       "FOBS " + write_records(run, c.records, "data.hkl")};
+        const std::string file = write_records(run, c.records, "data.hkl", "%4d%4d%4d%8.1E%8.2f\n");
+        std::vector<std::string> lines{"CELL 20 20 20", "SYMM 1", "RESO 30 0.9", "FORM (3I4, 2E8.1)", "FOBS " + file};
         lines.insert(lines.end(), c.commands.begin(), c.commands.end());
         run.commands(lines);
         spgsym(run.state);
@@ -418,8 +441,13 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
             EXPECT_EQ(print.find("Infinity"), std::string::npos) << what << "\n" << print;
             EXPECT_EQ(print.find("NaN"), std::string::npos) << what << "\n" << print;
         } else {
-            EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }), (std::vector<std::string>{c.fatal, " PROGRAM ABORT"}))
-                << what;
+            std::vector<std::string> expected;
+            for (std::string line : c.fatal) {
+                if (const auto at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, file);
+                expected.push_back(line);
+            }
+            expected.push_back(" PROGRAM ABORT");
+            EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }), expected) << what;
         }
     }
 }

@@ -371,8 +371,9 @@ TEST(MapFile, AHeaderCutByTheEndOfTheFileIsAReadingError) {
     Session writer;
     const std::string text = small_file(writer);
     const std::filesystem::path path = writer.folder / "cut.map";
-    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early";
+    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early, ";
     const std::size_t header_end = text.find(" Stop\n") + 6;
+    const std::string advice = "; the file looks cut short: copy it again, or run the job that wrote it again";
     const std::size_t inside_card = text.find(" Symmetry 1/2-x") + 14;
     ASSERT_EQ(text.substr(inside_card - 4, 5), "1/2-x");  // "Symmetry 1/2-" left
     for (const std::size_t length : {std::size_t{0}, std::size_t{30}, text.find(" F1F1") + 3, text.find(" x2") + 20,
@@ -381,8 +382,11 @@ TEST(MapFile, AHeaderCutByTheEndOfTheFileIsAReadingError) {
         SCOPED_TRACE("cut after " + std::to_string(length) + " characters");
         write_text(path, text.substr(0, length));
         Session reader;
-        EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }), (std::vector<std::string>{"", error, " PROGRAM ABORT"}))
-            << reader.log();
+        const std::vector<std::string> lines = fatal_lines([&] { read_back(reader, path); });
+        ASSERT_EQ(lines.size(), 3u) << reader.log();
+        const bool header = length < header_end ? lines[1].ends_with("before the map's first section" + advice)
+                                                : lines[1].ends_with("in the header of section 1" + advice);
+        EXPECT_TRUE(lines[1].starts_with(error) && header) << lines[1];
         EXPECT_EQ(reader.log().find("SYMTNS>"), std::string::npos) << reader.log();
     }
 }
@@ -398,12 +402,14 @@ TEST(MapFile, AFileCutInsideItsValuesIsAReadingError) {
     const std::string text = file_text(writer.folder / "small.map");
     ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
     const std::filesystem::path path = writer.folder / "cut.map";
-    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early";
+    const std::string error = " MAPINP> *Fatal* Error reading map file " + path.string() + ": the file ends too early, ";
     for (std::size_t length = text.find(" Stop\n") + 6; length + 1 < text.size(); ++length) {
         write_text(path, text.substr(0, length));
         Session reader;
-        EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }), (std::vector<std::string>{"", error, " PROGRAM ABORT"}))
-            << "cut after " << length << " characters";
+        const std::vector<std::string> lines = fatal_lines([&] { read_back(reader, path); });
+        ASSERT_EQ(lines.size(), 3u) << "cut after " << length << " characters";
+        EXPECT_TRUE(lines[1].starts_with(error) && lines[1].find(" section ") != std::string::npos)
+            << "cut after " << length << " characters: " << lines[1];
     }
     write_text(path, text.substr(0, text.size() - 1));
     Session reader;

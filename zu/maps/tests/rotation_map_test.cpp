@@ -424,7 +424,8 @@ TEST(Rfstat, AShortFileIsAReadingError) {
     Session run;
     const auto lines = fatal_lines([&] { read_map(run, text); });
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], " RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early");
+    EXPECT_TRUE(lines[1].starts_with(" RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early, "))
+        << lines[1];
 }
 
 TEST(Rfstat, AFileCutAnywhereIsAReadingError) {
@@ -439,8 +440,8 @@ TEST(Rfstat, AFileCutAnywhereIsAReadingError) {
         Session run;
         const auto lines = fatal_lines([&] { read_map(run, text.substr(0, length)); });
         ASSERT_GE(lines.size(), 2u) << length;
-        EXPECT_EQ(lines[1], " RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early")
-            << "cut after " << length << " characters";
+        EXPECT_TRUE(lines[1].starts_with(" RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early, "))
+            << "cut after " << length << " characters: " << lines[1];
     }
     Session run;
     run.commands({"FUNC RFMA 0.5 1.0 0"});

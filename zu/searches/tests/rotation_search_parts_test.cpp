@@ -293,9 +293,15 @@ TEST(PeakFile, OrientationLines) {
 TEST(PeakFile, ErrorsAndLimits) {
     {
         Session run;
+        // Without its STOP line the file says what it lacks and where the line goes.
         std::istringstream file("EULE ZYZ\n10 20 30\n");
         EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
-                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", " PROGRAM ABORT"}));
+                  (std::vector<std::string>{
+                      " RFPKIN> *Fatal* Error reading the RF peak file rf.map",
+                      " RFPKIN> The file has no STOP line: the orientations follow a line STOP that ends the header",
+                      " RFPKIN> Put a line STOP after the header lines (EULE, ORTH, POLA, SANG) and before the first "
+                      "orientation",
+                      " PROGRAM ABORT"}));
     }
     {
         Session run;

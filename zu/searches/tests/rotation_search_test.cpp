@@ -792,7 +792,9 @@ TEST(RotationSearch, FilesThatDoNotOpenOrHoldNoRMolecule) {
     job = peak_file_job();
     std::ofstream("peaks.rf") << "EULER ZYZ\n20 50 110\n";
     EXPECT_EQ(run_job(unfinished, job), 1);
-    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file peaks.rf\n PROGRAM ABORT\n"),
+    EXPECT_NE(unfinished.log().find(" RFPKIN> *Fatal* Error reading the RF peak file peaks.rf\n"
+                                     " RFPKIN> The file has no STOP line: the orientations follow a line STOP that "
+                                     "ends the header\n"),
               std::string::npos)
         << unfinished.log();
 
