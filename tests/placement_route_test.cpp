@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "manual_figures.hpp"
 
 namespace {
 
@@ -131,27 +132,8 @@ std::vector<std::vector<double>> solution_rows(const fs::path& listing) {
     return rows;
 }
 
-/// A page's text with every run of white space made one space, so that a phrase reads the same
-/// wherever the page breaks its lines.
-std::string page_text(const fs::path& page) {
-    std::ifstream in(page);
-    std::string text;
-    for (std::string word; in >> word;) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-/// A measured figure as a page writes it: `decimals` digits after the point.
-std::string figure(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-/// Whether the page holds the phrase (its figures formatted from what the test measured).
-::testing::AssertionResult page_says(const fs::path& page, const std::string& phrase) {
-    if (page_text(page).find(phrase) != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << page.filename() << " does not say \"" << phrase << "\"";
-}
+using manual_figures::figure;
+using manual_figures::page_says;
 
 const fs::path advice_page = DOCS "/placement-advice.md", tutorial_page = DOCS "/tutorial.md";
 
@@ -166,6 +148,16 @@ class ExampleFolder : public ::testing::Test {
             fs::copy_file(entry.path(), folder_ / entry.path().filename());
     }
     void TearDown() override { fs::remove_all(folder_); }
+
+    /// Makes a run of the manual's figure table (the jobs the measures below read), and checks the
+    /// sentences that give its figures.
+    void make(const std::string& name) {
+        const auto& table = manual_figures::runs();
+        const auto found = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == name; });
+        ASSERT_NE(found, table.end()) << name;
+        ASSERT_NO_FATAL_FAILURE(manual_figures::make_run(*found, folder_, KOVA_PROGRAM, ZU_PROGRAM));
+        EXPECT_GT(manual_figures::check_sentences(name, folder_), 0) << name;
+    }
 
     int run(const std::string& program, const fs::path& job) const {
         const std::string command =
@@ -184,8 +176,8 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
     ASSERT_EQ(model.size(), 1091u);
 
     // The grid: every orientation zu placed from the cross-rotation map; the nearest to the truth.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/1cbs/place.com"), 0);
+    // cross.com, place.com, refine.com (P1PC) and the page's RFPC job on its rigid.pdb.
+    ASSERT_NO_FATAL_FAILURE(make("placed_1cbs"));
     const auto grid_rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(grid_rows.size(), 8u);
     double grid = std::numeric_limits<double>::max();
@@ -203,11 +195,6 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
     }
 
     // P1PC's refined model, moved by the translation RFPC found for it.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/refine.com"), 0);
-    std::ofstream(folder_ / "rfpc.com") << "PRIN rfpc.prt\nCELL 45.65 47.56 77.61\nSYMM P212121\nRESO 8 4\n"
-                                           "FOBS 1cbs_fobs.hkl\nCOOR FO PDB\nCOOR IN 1cbs_search_model.pdb\n"
-                                           "COOR FL R\nFUNC RFPC\nFUNC RFFI rigid.pdb\nSTOP\n";
-    ASSERT_EQ(run(ZU_PROGRAM, folder_ / "rfpc.com"), 0);
     const auto refined_rows = solution_rows(folder_ / "rfpc.prt");
     ASSERT_EQ(refined_rows.size(), 1u);
     const auto& row = refined_rows[0];  // No., model, three fractions, ...
@@ -223,6 +210,32 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
                                            " Angstrom from the truth, the grid orientation " + figure(grid, 2) +
                                            " Angstrom."));
     EXPECT_TRUE(page_says(tutorial_page, "its 1091 atoms are " + figure(grid, 2) + " Angstrom (r.m.s.)"));
+}
+
+TEST(PlacementRouteTruth, PagesGiveTheDepositedPlaceAsTheTruthHoldsIt) {
+    // The deposited orientation as ZYZ angles (R = Rz(a) Ry(b) Rz(c): R13 = cos a sin b,
+    // R23 = sin a sin b, R33 = cos b, R31 = -sin b cos c, R32 = sin b sin c) and the deposited
+    // translation in fractions of the cell edges, as the pages give them.
+    const double to_degrees = 180.0 / std::acos(-1.0);
+    const Matrix& r = truth_rotation;
+    const double a = std::atan2(r[1][2], r[0][2]) * to_degrees, b = std::acos(r[2][2]) * to_degrees;
+    double c = std::atan2(r[2][1], -r[2][0]) * to_degrees;
+    if (c < 0) c += 360;
+    const Matrix back = euler_zyz(a, b, c);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(back[i][j], r[i][j], 1e-6);
+    const std::string angles = "(" + figure(a, 1) + ", " + figure(b, 1) + ", " + figure(c, 1) + ")";
+    EXPECT_TRUE(page_says(tutorial_page, "is the grid point nearest the true orientation " + angles + "."));
+    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "The true rotation of the model in the crystal, ZYZ " + angles));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "The model sits in the crystal at the rotation ZYZ " + angles));
+    EXPECT_TRUE(page_says(DOCS "/kova-fast-rotation-function.md", "the true rotation, ZYZ " + angles));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "the true rotation ZYZ (" + figure(a, 2) + ", " + figure(b, 2) + ", " +
+                                                     figure(c, 2) + ")"));
+    std::string fractions = "(";
+    for (int i = 0; i < 3; ++i) fractions += figure(truth_translation[i] / cell[i], 3) + (i < 2 ? ", " : ")");
+    EXPECT_TRUE(page_says(tutorial_page, "is the deposited position of 1CBS, " + fractions + " in fractions"));
+    EXPECT_TRUE(page_says(DOCS "/zu-fourier-translation-functions.md", "deposited translation " + fractions));
+    EXPECT_TRUE(page_says(DOCS "/zu-translation-search.md", "the best at the deposited position " + fractions));
 }
 
 /// The peaks of a kova peak list: the twelve numbers of each row (No., I, J, K, three Eulerian and
@@ -248,7 +261,7 @@ std::vector<std::vector<double>> peak_rows(const fs::path& listing) {
 TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
     // The tutorial's step 3: the top peak in standard deviations, and how far it stands above the
     // first peak that is not one of its symmetry copies (a lower height).
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("cross_1cbs"));
     const auto peaks = peak_rows(folder_ / "cross.prt");
     ASSERT_GE(peaks.size(), 5u);
     const auto next = std::find_if(peaks.begin(), peaks.end(), [&](const auto& p) { return p[10] < peaks[0][10]; });
@@ -415,8 +428,7 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
     const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
                                   made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("two_copies"));  // cross.com, place.com
     const auto rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(rows.size(), 5u);
     constexpr double within_degrees = 5, within_angstrom = 1;
@@ -435,8 +447,7 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
     const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
                                   made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross_symr.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("two_copies_symr"));  // cross_symr.com, place.com, second.com
     const auto first = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(first.size(), 3u);
     // Row 1 and row 2: copy 2 at two neighbouring grid orientations; row 3: copy 1, weaker.
@@ -462,7 +473,6 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
                               fixed_shift = job_numbers(second, "COOR TR");
     ASSERT_EQ(fixed_angles, (std::vector<double>{first[0][1], first[0][2], first[0][3]}));
     ASSERT_EQ(fixed_shift, (std::vector<double>{first[0][4], first[0][5], first[0][6]}));
-    ASSERT_EQ(run(ZU_PROGRAM, second), 0);
     const auto rows = solution_rows(folder_ / "second.prt");
     ASSERT_GE(rows.size(), 2u);
     // The second copy, placed with the origin of the first: the pair is the crystal.
@@ -577,8 +587,7 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
                                                      " Angstrom of an atom of a symmetry mate."));
 
     // 10 to 5 Angstrom: no row is the copy.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_5.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_5.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("one_copy_5"));  // cross_5.com, place_5.com
     const auto low = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(low.size(), 5u);
     for (const auto& row : low) {
@@ -598,8 +607,7 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
                                            figure(low[1][7], 2) + " % for row 2."));
 
     // 10 to 3.5 Angstrom: row 1 is the copy, far above the next row.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_3.5.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_3.5.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("one_copy_3_5"));  // cross_3.5.com, place_3.5.com
     const auto high = solution_rows(folder_ / "place.prt");
     ASSERT_GE(high.size(), 2u);
     const Distance placed = nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, high[0], centre));

@@ -1,0 +1,73 @@
+// The manual's prose figures against their sources (the table of manual_figures.cpp): each run the
+// table names is made once, in a folder of its own holding the files of examples/data, and every
+// sentence of it must stand on its page with the figures the run gives. The runs the placement
+// tests make for their own measures are checked there (placement_route_test.cpp), not made twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "manual_figures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace manual_figures;
+
+std::vector<Run> runs_made_here() {
+    std::vector<Run> made;
+    for (const Run& run : runs())
+        if (std::string(run.made_by).empty()) made.push_back(run);
+    return made;
+}
+
+class ManualFigures : public ::testing::TestWithParam<Run> {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() / ("manual-figures-" + std::to_string(random()));
+        fs::create_directories(folder_);
+        for (const auto& entry : fs::directory_iterator(fs::path(PROJECT_TOP) / "examples/data"))
+            fs::copy_file(entry.path(), folder_ / entry.path().filename());
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_P(ManualFigures, SentencesGiveTheFiguresOfTheirRun) {
+    ASSERT_NO_FATAL_FAILURE(make_run(GetParam(), folder_, KOVA_PROGRAM, ZU_PROGRAM));
+    EXPECT_GT(check_sentences(GetParam().name, folder_), 0) << "no sentence gives a figure of this run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ManualFigures, ::testing::ValuesIn(runs_made_here()),
+                         [](const ::testing::TestParamInfo<Run>& info) { return std::string(info.param.name); });
+
+TEST(ManualFiguresTable, EveryRunHasOneName) {
+    std::set<std::string> names;
+    for (const Run& run : runs()) EXPECT_TRUE(names.insert(run.name).second) << "two runs named " << run.name;
+    const auto [sentence_count, figure_count] = table_size();
+    std::cout << sentence_count << " sentences tie " << figure_count << " figures\n";
+}
+
+TEST(ManualFiguresTable, FiguresAreWrittenAsPagesWriteThem) {
+    // The forms the rows use, against hand values.
+    EXPECT_EQ(figure(0.395, 2), "0.40");
+    EXPECT_EQ(figure(70.12, 2), "70.12");
+    EXPECT_EQ(figure(3, spelled), "three");
+    EXPECT_EQ(figure(15, spelled_capital), "Fifteen");
+    EXPECT_EQ(figure(1368, grouped_thousands), "1,368");
+    EXPECT_EQ(figure(191808, grouped_thousands), "191,808");
+    EXPECT_EQ(figure(-1000, grouped_thousands), "-1,000");
+    EXPECT_EQ(figure(999, grouped_thousands), "999");
+    EXPECT_NE(figure(2.5, spelled), "two");
+    EXPECT_EQ(numbers_of("CKLMTS> Number of search grid points   72  37  72, total   191808"),
+              (std::vector<double>{72, 37, 72, 191808}));
+    EXPECT_EQ(numbers_of("copy 1: ZYZ (42, 63, 152), centroid (0.22, -0.89, .05)"),
+              (std::vector<double>{1, 42, 63, 152, 0.22, -0.89, 0.05}));
+}
+
+}  // namespace
