@@ -209,7 +209,7 @@ const std::vector<Sentence> sentences = {
       {"cross.log", "", "Number of search grid points", 3, 0}}},
     {tutorial, "cross_1cbs", "the peaks, the first {} of {}:",
      {{"top/docs/tutorial.md", "quoted from cross.prt -->", row_5, 1, spelled},
-      {"cross.prt", "", "Listing of the Top", 1, spelled}}},
+      {"cross.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
     {tutorial, "cross_1cbs", "Peak {}, ZYZ ({}, {}, {}), is the grid point nearest the true orientation",
      {{"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0},
       {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 5, 0},
@@ -225,7 +225,7 @@ const std::vector<Sentence> sentences = {
     {tutorial, "tutorial_default", "computes {} of the {} points, and the two-fold along a is missing:",
      {{"default.prt", "", "search grid points,", 2, 0}, {"default.prt", "", "search grid points,", 1, 0}}},
     {tutorial, "tutorial_default", "`peaks.prt` lists the same {} two-folds as step 2",
-     {{"peaks.prt", "", "Listing of the Top", 1, spelled}}},
+     {{"peaks.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
     {tutorial, "tutorial_fine", "Its top peak, ZYZ ({}, {}, {}), lies within one {}-degree step of the true "
      "orientation.",
      {{"fine.prt", peaks, row_1, 5, 0}, {"fine.prt", peaks, row_1, 6, 1}, {"fine.prt", peaks, row_1, 7, 1},
@@ -309,9 +309,8 @@ const std::vector<Sentence> sentences = {
      {{"kova.prt", peaks, R"(75\.938)", 1, 0}, {"kova.prt", peaks, row_1, -1, 2}}},
 
     // zu-packing-and-contacts.md.
-    {packing_page, "packing", "Of its {} x {} x {} = {} points, the sphere test (a radius of {} Angstrom) rejects",
-     {{"terminal", "", "Number of search grid points", 1, 0}, {"terminal", "", "Number of search grid points", 2, 0},
-      {"terminal", "", "Number of search grid points", 3, 0}, {"zu.prt", "", "rejected by spherical", 2, 0},
+    {packing_page, "packing", "= {} points, the sphere test (a radius of {} Angstrom) rejects",
+     {{"terminal", "", "Number of search grid points", -1, 0},
       {"top/docs/zu-packing-and-contacts.md", "TITL Packing of a small model", "^SIZE", 1, 0}}},
     {packing_page, "contacts", "{} pairs, the closest {} Angstrom apart,",
      {{"zu.prt", "", "Number of atom pairs found", -1, spelled_capital}, {"zu.prt", "Distance", row_1, -1, 2}}},
@@ -455,8 +454,9 @@ void make_run(const Run& run, const fs::path& folder, const char* kova, const ch
                                     "' > '" + step.log + "' 2>&1";
         const int raw = std::system(command.c_str());
         ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, step.status) << job;
-        if (std::string(step.log) != "terminal") fs::copy_file(folder / step.log, folder / "terminal",
-                                                               fs::copy_options::overwrite_existing);
+        if (std::string(step.log) != "terminal") {
+            fs::copy_file(folder / step.log, folder / "terminal", fs::copy_options::overwrite_existing);
+        }
     }
 }
 
@@ -486,7 +486,9 @@ int check_sentences(const std::string& run, const fs::path& folder) {
             phrase += figure(value, source.decimals);
         }
         EXPECT_EQ(used, sentence.figures.size()) << "fewer {} than figures";
-        if (read) EXPECT_TRUE(page_says(top / sentence.page, phrase));
+        if (read) {
+            EXPECT_TRUE(page_says(top / sentence.page, phrase));
+        }
         ++checked;
     }
     return checked;

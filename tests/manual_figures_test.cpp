@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -24,7 +25,7 @@ std::vector<Run> runs_made_here() {
     return made;
 }
 
-class ManualFigures : public ::testing::TestWithParam<Run> {
+class ManualFigures : public ::testing::TestWithParam<manual_figures::Run> {
   protected:
     void SetUp() override {
         std::random_device random;
@@ -44,11 +45,12 @@ TEST_P(ManualFigures, SentencesGiveTheFiguresOfTheirRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ManualFigures, ::testing::ValuesIn(runs_made_here()),
-                         [](const ::testing::TestParamInfo<Run>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<manual_figures::Run>& info) { return std::string(info.param.name); });
 
 TEST(ManualFiguresTable, EveryRunHasOneName) {
     std::set<std::string> names;
-    for (const Run& run : runs()) EXPECT_TRUE(names.insert(run.name).second) << "two runs named " << run.name;
+    for (const manual_figures::Run& made : runs())
+        EXPECT_TRUE(names.insert(made.name).second) << "two runs named " << made.name;
     const auto [sentence_count, figure_count] = table_size();
     std::cout << sentence_count << " sentences tie " << figure_count << " figures\n";
 }
