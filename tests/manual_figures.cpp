@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -492,6 +493,15 @@ int check_sentences(const std::string& run, const fs::path& folder) {
         ++checked;
     }
     return checked;
+}
+
+std::vector<std::string> sentences_without_run() {
+    std::vector<std::string> lost;
+    for (const Sentence& sentence : sentences)
+        if (std::none_of(run_table.begin(), run_table.end(),
+                         [&](const Run& r) { return r.name == std::string(sentence.run); }))
+            lost.push_back(std::string(sentence.page) + ": " + sentence.words);
+    return lost;
 }
 
 std::pair<int, int> table_size() {

@@ -61,6 +61,9 @@ void make_run(const Run& run, const std::filesystem::path& folder, const char* k
 /// returns how many it checked.
 int check_sentences(const std::string& run, const std::filesystem::path& folder);
 
+/// The words of every sentence whose run is not in runs() (so that no test would check it).
+std::vector<std::string> sentences_without_run();
+
 /// How many sentences the table ties, and how many figures.
 std::pair<int, int> table_size();
 

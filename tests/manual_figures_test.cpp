@@ -51,6 +51,7 @@ TEST(ManualFiguresTable, EveryRunHasOneName) {
     std::set<std::string> names;
     for (const manual_figures::Run& made : runs())
         EXPECT_TRUE(names.insert(made.name).second) << "two runs named " << made.name;
+    EXPECT_EQ(sentences_without_run(), std::vector<std::string>{});
     const auto [sentence_count, figure_count] = table_size();
     std::cout << sentence_count << " sentences tie " << figure_count << " figures\n";
 }
