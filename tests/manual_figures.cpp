@@ -77,13 +77,74 @@ struct Source {
     int decimals;
 };
 
-/// A sentence of a page (a path from the top of the project), its figures as {} in its words.
+/// The texts of a sentence's figures worked out from the values its sources give, for a figure
+/// that is arithmetic on measured values or a count over many lines of a listing; `folder` is
+/// where the run was made. A text that cannot be worked out says why, so that the page fails.
+using Derive = std::vector<std::string> (*)(const std::vector<double>& values, const fs::path& folder);
+
+/// A sentence of a page (a path from the top of the project), its figures as {} in its words: the
+/// figures of its sources in order, or the texts `derive` makes of them.
 struct Sentence {
     const char* page;
     const char* run;
     const char* words;
     std::vector<Source> figures;
+    Derive derive = nullptr;
 };
+
+/// "a fifth" for 154 of 726: the whole fraction nearest to the part of the whole, as a page says
+/// "about a fifth".
+std::vector<std::string> nearest_fraction(const std::vector<double>& values, const fs::path&) {
+    static constexpr std::array<const char*, 9> names{"", "all", "a half", "a third", "a quarter",
+                                                      "a fifth", "a sixth", "a seventh", "an eighth"};
+    const double parts = values.at(1) / values.at(0);
+    const auto n = static_cast<std::size_t>(std::lround(parts));
+    if (values.at(0) <= 0 || n >= names.size() || std::abs(parts - static_cast<double>(n)) > 0.5)
+        return {"(" + figure(values.at(0), 0) + " of " + figure(values.at(1), 0) + ", no simple fraction)"};
+    return {names[n]};
+}
+
+/// The operators (the Symm column) of the pairs a zu contact listing gives, each once, in order.
+std::vector<std::string> contact_operators(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "zu.prt");
+    std::vector<int> operators;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Symm  Cent") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        const std::vector<double> numbers = numbers_of(line);  // No., residue, Symm, Cent, residue, distance
+        if (numbers.size() == 6) {
+            operators.push_back(static_cast<int>(numbers[2]));
+        } else if (!operators.empty()) {
+            break;
+        }
+    }
+    std::sort(operators.begin(), operators.end());
+    operators.erase(std::unique(operators.begin(), operators.end()), operators.end());
+    std::vector<std::string> texts;
+    for (int op : operators) texts.push_back(std::to_string(op));
+    return texts;
+}
+
+/// How far a move along a takes a model: the fraction of the edge and the Angstrom, from the two
+/// translations (Angstrom, along x) and the edge a.
+std::vector<std::string> move_along_a(const std::vector<double>& values, const fs::path&) {
+    const double move = values.at(1) - values.at(0);
+    return {figure(move / values.at(2), 2), figure(move, 3)};
+}
+
+/// The points between progress lines of a search: a tenth of the grid's points as a whole number,
+/// which the first progress line's percentage must give back.
+std::vector<std::string> progress_step(const std::vector<double>& values, const fs::path&) {
+    const double percent = values.at(0), total = values.at(1);
+    const double step = std::floor(total / 10);
+    if (std::abs(100.0 * step / total - percent) > 0.05)
+        return {"(a tenth of " + figure(total, 0) + " is not the first progress line's " + figure(percent, 1) + " %)"};
+    return {figure(step, 0)};
+}
 
 // Pages.
 constexpr const char* advice = "docs/placement-advice.md";
@@ -101,6 +162,9 @@ constexpr const char* sf_page = "docs/zu-structure-factors.md";
 // Shipped files.
 constexpr const char* two_copies_script = "top/examples/data/make_p3121_two_copies.py";
 constexpr const char* one_copy_script = "top/examples/data/make_p3121_one_copy.py";
+// A whole-program test of kova and the listing it is compared with.
+constexpr const char* ridge_job = "top/kova/tests/programs/fast_locked_ridge_3deg.com";
+constexpr const char* ridge_listing = "top/kova/tests/programs/fast_locked_ridge_3deg.expected/kova.prt";
 
 // Lines: a row of a peak or solution table by its number.
 constexpr const char* row_1 = R"(^\s*1\s)";
@@ -197,6 +261,8 @@ const std::vector<Sentence> sentences = {
     {tutorial, "self", "Not every point of this map was computed. The grid has {} x {} = {} points.",
      {{"self.log", "", "Number of search grid points", 1, 0}, {"self.log", "", "Number of search grid points", 2, 0},
       {"self.log", "", "Number of search grid points", -1, grouped_thousands}}},
+    {tutorial, "self", "at the full height {} that the self-rotation function has at the identity.",
+     {{"self.prt", peaks, row_3, -2, 0}}},
     {tutorial, "self", "only {} points get a value, as the print file counts them.",
      {{"self.prt", "", "search grid points,", 2, 0}}},
     {tutorial, "self", "`RCUT -1000` computes all {} points and lists the same three peaks.",
@@ -309,12 +375,22 @@ const std::vector<Sentence> sentences = {
      "(180 - theta1, 180 - theta2, theta3 + 180), both at {} deviations",
      {{"kova.prt", peaks, R"(75\.938)", 1, 0}, {"kova.prt", peaks, row_1, -1, 2}}},
 
+    {fast_page, "none", "a fast function at {} A with a {} A radius holds {} at some of these half-turns (axes "
+     "normal to b) and {} at the NCS two-fold",
+     {{ridge_job, "", "^RESO", 2, 1}, {ridge_job, "", "^RADI", 1, 0}, {ridge_listing, peaks, row_1, -2, 2},
+      {ridge_listing, peaks, R"(330\.000\s+60\.000\s+0\.000)", -2, 2}}},
+
     // zu-packing-and-contacts.md.
-    {packing_page, "packing", "= {} points, the sphere test (a radius of {} Angstrom) rejects",
-     {{"terminal", "", "Number of search grid points", -1, 0},
+    {packing_page, "packing", "Of its {} x {} x {} = {} points, the sphere test (a radius of {} Angstrom) rejects",
+     {{"zu.prt", "", R"(xyz\(1\))", -1, 0}, {"zu.prt", "", R"(xyz\(2\))", -1, 0}, {"zu.prt", "", R"(xyz\(3\))", -1, 0},
+      {"terminal", "", "Number of search grid points", -1, 0},
       {"top/docs/zu-packing-and-contacts.md", "TITL Packing of a small model", "^SIZE", 1, 0}}},
+    {packing_page, "packing", "rejects about {};",
+     {{"zu.prt", "", "rejected by spherical packing", 1, 0}, {"zu.prt", "", "rejected by spherical packing", 2, 0}},
+     nearest_fraction},
     {packing_page, "contacts", "{} pairs, the closest {} Angstrom apart,",
      {{"zu.prt", "", "Number of atom pairs found", -1, spelled_capital}, {"zu.prt", "Distance", row_1, -1, 2}}},
+    {packing_page, "contacts", "all with the mates of operators {} and {}:", {}, contact_operators},
     {packing_page, "contacts_small", "in a P1 cell: {} pairs within 6 Angstrom, the closest two atoms only {} Angstrom "
      "apart:",
      {{"zu.prt", "", "Number of atom pairs found", -1, spelled}, {"zu.prt", "Distance", row_1, -1, 2}}},
@@ -336,12 +412,19 @@ const std::vector<Sentence> sentences = {
     // zu-translation-search.md.
     {search_page, "grid", "The terminal shows the progress of the {} points,",
      {{"terminal", "", "Number of search grid points", -1, 0}}},
+    {search_page, "grid", "(counted as a whole number of points, here every {})",
+     {{"terminal", "", "Completed", 1, 1}, {"terminal", "", "Number of search grid points", -1, 0}}, progress_step},
     {search_page, "grid", "The FOFC map has its best point at the same place, R {} %:",
      {{"zu.prt", "FOFC FUNCTION MAP PEAK SEARCH", row_1, 8, 2}}},
 
     // zu-structure-factors.md.
     {sf_page, "model_box", "It generates {} reflections",
      {{"model_box.log", "", "reflection indices generated", 1, 0}}},
+    {sf_page, "none", "Moved by {} along a ({} Angstrom) from its solution",
+     {{"top/docs/zu-structure-factors.md", "TITL The search model at its solution", "^COOR TR", 1, 5},
+      {"top/docs/zu-structure-factors.md", "agrees far less with the data", "^COOR TR", 1, 5},
+      {"top/docs/zu-structure-factors.md", "agrees far less with the data", "^CELL", 1, 2}},
+     move_along_a},
     {sf_page, "sf_moved", "the correlation on F falls to {} and the R factor rises to {}.",
      {{"terminal", "", R"(correlation coefficient on F \(F1F1\))", -1, 2},
       {"terminal", "", R"(R +factor +on F \(FOFC\))", -1, 2}}},
@@ -466,31 +549,34 @@ int check_sentences(const std::string& run, const fs::path& folder) {
     for (const Sentence& sentence : sentences) {
         if (run != sentence.run) continue;
         SCOPED_TRACE(std::string(sentence.page) + ": " + sentence.words);
+        bool read = true;
+        std::vector<double> values;
+        std::vector<std::string> texts;
+        for (const Source& source : sentence.figures) {
+            double value = 0;
+            const auto found = read_figure(folder, source, value);
+            EXPECT_TRUE(found);
+            read = read && found;
+            values.push_back(value);
+            texts.push_back(figure(value, source.decimals));
+        }
+        ++checked;
+        if (!read) continue;
+        if (sentence.derive) texts = sentence.derive(values, folder);
         std::string phrase;
         std::size_t used = 0;
-        bool read = true;
         for (const char* c = sentence.words; *c; ++c) {
             if (c[0] != '{' || c[1] != '}') {
                 phrase += *c;
                 continue;
             }
             ++c;
-            if (used == sentence.figures.size()) {
-                ADD_FAILURE() << "more {} than figures";
-                return checked;
-            }
-            const Source& source = sentence.figures[used++];
-            double value = 0;
-            const auto found = read_figure(folder, source, value);
-            EXPECT_TRUE(found);
-            read = read && found;
-            phrase += figure(value, source.decimals);
+            phrase += used < texts.size() ? texts[used] : "(no figure)";
+            ++used;
         }
-        EXPECT_EQ(used, sentence.figures.size()) << "fewer {} than figures";
-        if (read) {
-            EXPECT_TRUE(page_says(top / sentence.page, phrase));
-        }
-        ++checked;
+        EXPECT_EQ(used, texts.size()) << "the sentence has " << used << " {}, its sources give " << texts.size()
+                                      << " figures";
+        EXPECT_TRUE(page_says(top / sentence.page, phrase));
     }
     return checked;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "manual_figures.hpp"
+#include "zu/searches/fourier_translation.hpp"
+#include "zu/structure_factors/structure_factors.hpp"
 
 namespace {
 
@@ -54,6 +56,22 @@ TEST(ManualFiguresTable, EveryRunHasOneName) {
     EXPECT_EQ(sentences_without_run(), std::vector<std::string>{});
     const auto [sentence_count, figure_count] = table_size();
     std::cout << sentence_count << " sentences tie " << figure_count << " figures\n";
+}
+
+TEST(ManualFiguresOfTheCode, PagesGiveWhatTheRoutinesChoose) {
+    // Figures the pages work out from zu's rules, against the routines that apply them: the B
+    // increase of a model density at 3 Angstrom, 0.5 exp(3.1) + 2 = 13.10 by hand; the points of a
+    // POPC map along an axis whose largest index is 10 (30) or 7 (21, made even 22, then 2, 3 and 5
+    // only: 24).
+    const fs::path docs = fs::path(PROJECT_TOP) / "docs";
+    const zu::DensityGrid density = zu::choose_density_grid({10, 10, 10}, 1, 3.0f);
+    EXPECT_NEAR(density.binc, 13.10, 0.005);
+    EXPECT_TRUE(page_says(docs / "zu-structure-factors.md",
+                          "0.5 exp(dmin + 0.1) + 2 (" + figure(density.binc, 1) + " at 3 Angstrom)"));
+    const auto map = zu::choose_fourier_grid({10, 7, 7});
+    ASSERT_TRUE(map.has_value());
+    EXPECT_TRUE(page_says(docs / "zu-fourier-translation-functions.md",
+                          "2, 3, 5 only; 10 gives " + figure(map->nx, 0) + ", 7 gives " + figure(map->ny, 0) + ")"));
 }
 
 TEST(ManualFiguresTable, FiguresAreWrittenAsPagesWriteThem) {

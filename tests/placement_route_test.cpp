@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/crystal/space_groups.hpp"
 #include "manual_figures.hpp"
 
 namespace {
@@ -417,6 +418,20 @@ std::vector<double> job_numbers(const fs::path& job, const std::string& command)
     return {};
 }
 
+/// The angle (degrees) between two orientations of a model in a crystal (orthogonal, x' = R x),
+/// the smallest over the group's operators applied to the second.
+double orientation_degrees(const Crystal& crystal, const Matrix& placed, const Matrix& other) {
+    const Matrix orth = crystal.orthogonalisation(), fractionalise = inverse(orth);
+    double best = 180;
+    for (const auto& operation : crystal.operators) {
+        const Matrix turned = product(product(product(orth, operation.first), fractionalise), other);
+        const Matrix relative = product(transposed(placed), turned);
+        const double cosine = (relative[0][0] + relative[1][1] + relative[2][2] - 1) / 2;
+        best = std::min(best, std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::acos(-1.0));
+    }
+    return best;
+}
+
 class PlacementAdvice : public ExampleFolder {};
 
 // The two-copy crystal: the copies as make_p3121_two_copies.py put them.
@@ -441,6 +456,33 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     }
     EXPECT_TRUE(page_says(advice_page, "each row is copy 2, within " + figure(within_degrees, 0) + " degrees and " +
                                            figure(within_angstrom, 0) + " Angstrom of its true place."));
+
+    // kova's peaks above copy 1's first: copy 2 at each of its places under the group's operators,
+    // and one grid point beside it.
+    const auto peaks = peak_rows(folder_ / "cross.prt");
+    auto orientation = [](const std::vector<double>& peak) { return euler_zyz(peak[4], peak[5], peak[6]); };
+    const auto first_of_copy_1 = std::find_if(peaks.begin(), peaks.end(), [&](const auto& peak) {
+        return orientation_degrees(two_copy_crystal, orientation(peak), copy_1) < within_degrees;
+    });
+    ASSERT_NE(first_of_copy_1, peaks.end());
+    ASSERT_NE(first_of_copy_1, peaks.begin());
+    EXPECT_LT(orientation_degrees(two_copy_crystal, orientation(peaks[0]), copy_2), within_degrees);
+    int places = 0, beside = 0;
+    for (auto peak = peaks.begin(); peak != first_of_copy_1; ++peak) {
+        const double from_top = orientation_degrees(two_copy_crystal, orientation(*peak), orientation(peaks[0]));
+        if (from_top < 0.5) {
+            ++places;
+        } else {
+            EXPECT_LT(orientation_degrees(two_copy_crystal, orientation(*peak), copy_2), 2 * within_degrees);
+            ++beside;
+        }
+    }
+    EXPECT_EQ(places, static_cast<int>(two_copy_crystal.operators.size()));
+    EXPECT_EQ(beside, 1);  // "a neighbouring grid point"
+    EXPECT_TRUE(page_says(advice_page, "only from peak " + figure((*first_of_copy_1)[0], 0) +
+                                           " of kova's list down, below the " +
+                                           figure(places, manual_figures::spelled) +
+                                           " places of copy 2 and a neighbouring grid point of it"));
 }
 
 TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
@@ -790,6 +832,76 @@ TEST(PlacementAdviceModel, SearchModelExtent) {
     EXPECT_TRUE(page_says(advice_page, "reaches " + figure(reach, 1) + " Angstrom from its centre, and its two "
                                            "farthest atoms are " + figure(extent, 1) + " Angstrom apart: an extent of " +
                                            figure(extent, 0) + " Angstrom."));
+    // The shipped jobs' radius and box leave a margin beyond the extent and the radius.
+    const std::vector<double> radius = job_numbers(EXAMPLES "/1cbs/cross.com", "RADI"),
+                              box = job_numbers(EXAMPLES "/1cbs/model_box.com", "CELL");
+    ASSERT_FALSE(radius.empty());
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(job_numbers(EXAMPLES "/p3121_two_copies/cross.com", "RADI"), radius);
+    const double needed = std::round(extent) + radius[0];
+    EXPECT_GT(box[0] - needed, 2.0);
+    EXPECT_TRUE(page_says(advice_page, figure(extent, 0) + " + " + figure(radius[0], 0) + " is " + figure(needed, 0) +
+                                           ", which leaves a margin of " + figure(box[0] - needed, 0) + " Angstrom."));
+}
+
+TEST(PlacementAdviceModel, GroupOrdersOfSectionOne) {
+    // The times a cross-rotation map against a model in P1 holds each solution: the rotations of
+    // crystal B's group. Counted by closing two generators under products (integer matrices on
+    // the crystal axes), and in the package's space-group table.
+    using Integer = std::array<std::array<int, 3>, 3>;
+    auto times_integer = [](const Integer& a, const Integer& b) {
+        Integer c{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+        return c;
+    };
+    struct Group {
+        const char* name;
+        Integer turn, two_fold;  // the principal axis along c, a two-fold normal to it
+    };
+    const Group groups[] = {{"P3121", {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}},
+                            {"P41212", {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}},
+                            {"P6122", {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {{{1, -1, 0}, {0, -1, 0}, {0, 0, -1}}}}};
+    foundations::symspg table;
+    foundations::inispg(table);
+    std::vector<double> orders;
+    for (const Group& group : groups) {
+        std::vector<Integer> rotations{group.turn, group.two_fold};
+        for (std::size_t n = 0; n < rotations.size(); ++n)
+            for (std::size_t m = 0; m <= n; ++m)
+                for (const Integer& made : {times_integer(rotations[n], rotations[m]),
+                                            times_integer(rotations[m], rotations[n])})
+                    if (std::find(rotations.begin(), rotations.end(), made) == rotations.end())
+                        rotations.push_back(made);
+        const auto entry = std::find(table.spname.begin(), table.spname.end(), foundations::padded_group_name(group.name));
+        ASSERT_NE(entry, table.spname.end()) << group.name;
+        EXPECT_EQ(table.spnsym[static_cast<std::size_t>(entry - table.spname.begin())],
+                  static_cast<int>(rotations.size()))
+            << group.name;
+        orders.push_back(static_cast<double>(rotations.size()));
+    }
+    using manual_figures::spelled;
+    EXPECT_TRUE(page_says(advice_page, figure(orders[0], spelled) + " times in P3121, " + figure(orders[1], spelled) +
+                                           " in P41212, " + figure(orders[2], spelled) + " in P6122."));
+}
+
+TEST(PlacementAdviceModel, TestModelResidues) {
+    // The one-copy crystal's model: its residues, each counted once (chain, number and insertion
+    // code of its atom records).
+    std::ifstream in(fs::path(EXAMPLE_DATA) / "test_model.pdb");
+    std::vector<std::string> residues;
+    for (std::string line; std::getline(in, line);)
+        if ((line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) &&
+            (residues.empty() || residues.back() != line.substr(21, 6)))
+            residues.push_back(line.substr(21, 6));
+    std::sort(residues.begin(), residues.end());
+    ASSERT_EQ(std::unique(residues.begin(), residues.end()), residues.end()) << "a residue split in the file";
+    const std::string count = figure(static_cast<double>(residues.size()), 0);
+    EXPECT_TRUE(page_says(advice_page, "the one-copy crystal in P3121 of `examples/p3121/`: a " + count +
+                                           "-residue model, placed"));
+    EXPECT_TRUE(page_says(advice_page, "holds one copy of a " + count + "-residue piece of the 1CBS model"));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "one copy of a " + count + "-residue piece of the 1CBS model"));
 }
 
 }  // namespace
