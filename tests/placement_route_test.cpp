@@ -272,6 +272,68 @@ TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
                                              figure(100.0 * (peaks[0][10] / (*next)[10] - 1.0), 0) +
                                              " % above the next peak (" + figure(peaks[0][10], 0) + " against " +
                                              figure((*next)[10], 2) + ")"));
+
+    // The README's peaks: the grid point nearest the truth and the peaks that are its images under
+    // the two-folds of P212121 (rotations diag(1, 1, 1), diag(-1, -1, 1), diag(1, -1, -1),
+    // diag(-1, 1, -1), the same on the orthogonal axes of this cell).
+    const auto nearest = std::find_if(peaks.begin(), peaks.end(), [](const auto& p) {
+        return p[4] == 75.0 && p[5] == 80.0 && p[6] == 185.0;
+    });
+    ASSERT_NE(nearest, peaks.end());
+    const Matrix at = euler_zyz((*nearest)[4], (*nearest)[5], (*nearest)[6]);
+    std::vector<int> images;
+    for (const auto& peak : peaks) {
+        if (&peak == &*nearest) continue;
+        const Matrix other = euler_zyz(peak[4], peak[5], peak[6]);
+        for (const Vector& axes : {Vector{1, 1, 1}, Vector{-1, -1, 1}, Vector{1, -1, -1}, Vector{-1, 1, -1}}) {
+            double trace = 0;  // of other^T diag(axes) at
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) trace += other[i][j] * axes[i] * at[i][j];
+            if (trace > 3 - 1e-3) images.push_back(static_cast<int>(peak[0]));
+        }
+    }
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "is peak " + figure((*nearest)[0], 0) +
+                                                        " (the grid point nearest to it); peaks " +
+                                                        std::to_string(images[0]) + ", " + std::to_string(images[1]) +
+                                                        " and " + std::to_string(images[2]) +
+                                                        " are the same solution under the crystal's two-folds"));
+}
+
+TEST(PlacementRouteData, TutorialDataTable) {
+    // The tutorial's table of the 1CBS data and model: the highest resolution of the observed
+    // amplitudes (1/d^2 = h^2/a^2 + k^2/b^2 + l^2/c^2 in this orthorhombic cell), and the search
+    // model's atoms, centroid and principal axes (its second moments have no cross terms).
+    std::ifstream in(fs::path(EXAMPLE_DATA) / "1cbs_fobs.hkl");
+    double smallest = std::numeric_limits<double>::max();
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        double h = 0, k = 0, l = 0;
+        if (!(words >> h >> k >> l)) continue;
+        const double s2 = h * h / (cell[0] * cell[0]) + k * k / (cell[1] * cell[1]) + l * l / (cell[2] * cell[2]);
+        if (s2 > 0) smallest = std::min(smallest, 1 / std::sqrt(s2));
+    }
+    EXPECT_TRUE(page_says(tutorial_page, "reflections to " + figure(smallest, 1) + " Angstrom, format"));
+
+    const std::vector<Vector> atoms = read_atoms(fs::path(EXAMPLE_DATA) / "1cbs_search_model.pdb");
+    Vector centre{};
+    for (const Vector& x : atoms)
+        for (int i = 0; i < 3; ++i) centre[i] += x[i] / static_cast<double>(atoms.size());
+    Matrix moments{};
+    for (const Vector& x : atoms)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) moments[i][j] += (x[i] - centre[i]) * (x[j] - centre[j]) / atoms.size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], 0.0, 0.001);
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_LT(std::abs(moments[i][j]), 1e-3 * moments[i][i]) << i << " " << j;
+            }
+    }
+    const std::string count = std::to_string(atoms.size());
+    EXPECT_TRUE(page_says(tutorial_page, "1CBS chain A without hydrogens, " + count +
+                                             " atoms, its centroid at the origin and its principal axes along x, y, z"));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "(1CBS chain A without hydrogens, " + count + " atoms)"));
 }
 
 /// A placement or a true copy: the orientation (orthogonal, x' = R x) and the fractional centroid.
