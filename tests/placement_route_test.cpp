@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "foundations/crystal/space_groups.hpp"
+#include "manual_figures.hpp"
 
 namespace {
 
@@ -131,27 +133,8 @@ std::vector<std::vector<double>> solution_rows(const fs::path& listing) {
     return rows;
 }
 
-/// A page's text with every run of white space made one space, so that a phrase reads the same
-/// wherever the page breaks its lines.
-std::string page_text(const fs::path& page) {
-    std::ifstream in(page);
-    std::string text;
-    for (std::string word; in >> word;) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-/// A measured figure as a page writes it: `decimals` digits after the point.
-std::string figure(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-/// Whether the page holds the phrase (its figures formatted from what the test measured).
-::testing::AssertionResult page_says(const fs::path& page, const std::string& phrase) {
-    if (page_text(page).find(phrase) != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << page.filename() << " does not say \"" << phrase << "\"";
-}
+using manual_figures::figure;
+using manual_figures::page_says;
 
 const fs::path advice_page = DOCS "/placement-advice.md", tutorial_page = DOCS "/tutorial.md";
 
@@ -166,6 +149,16 @@ class ExampleFolder : public ::testing::Test {
             fs::copy_file(entry.path(), folder_ / entry.path().filename());
     }
     void TearDown() override { fs::remove_all(folder_); }
+
+    /// Makes a run of the manual's figure table (the jobs the measures below read), and checks the
+    /// sentences that give its figures.
+    void make(const std::string& name) {
+        const auto& table = manual_figures::runs();
+        const auto found = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == name; });
+        ASSERT_NE(found, table.end()) << name;
+        ASSERT_NO_FATAL_FAILURE(manual_figures::make_run(*found, folder_, KOVA_PROGRAM, ZU_PROGRAM));
+        EXPECT_GT(manual_figures::check_sentences(name, folder_), 0) << name;
+    }
 
     int run(const std::string& program, const fs::path& job) const {
         const std::string command =
@@ -184,8 +177,8 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
     ASSERT_EQ(model.size(), 1091u);
 
     // The grid: every orientation zu placed from the cross-rotation map; the nearest to the truth.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/1cbs/place.com"), 0);
+    // cross.com, place.com, refine.com (P1PC) and the page's RFPC job on its rigid.pdb.
+    ASSERT_NO_FATAL_FAILURE(make("placed_1cbs"));
     const auto grid_rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(grid_rows.size(), 8u);
     double grid = std::numeric_limits<double>::max();
@@ -203,11 +196,6 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
     }
 
     // P1PC's refined model, moved by the translation RFPC found for it.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/refine.com"), 0);
-    std::ofstream(folder_ / "rfpc.com") << "PRIN rfpc.prt\nCELL 45.65 47.56 77.61\nSYMM P212121\nRESO 8 4\n"
-                                           "FOBS 1cbs_fobs.hkl\nCOOR FO PDB\nCOOR IN 1cbs_search_model.pdb\n"
-                                           "COOR FL R\nFUNC RFPC\nFUNC RFFI rigid.pdb\nSTOP\n";
-    ASSERT_EQ(run(ZU_PROGRAM, folder_ / "rfpc.com"), 0);
     const auto refined_rows = solution_rows(folder_ / "rfpc.prt");
     ASSERT_EQ(refined_rows.size(), 1u);
     const auto& row = refined_rows[0];  // No., model, three fractions, ...
@@ -223,6 +211,32 @@ TEST_F(PlacementRoute, RefinedOrientationLiesCloserToTheTruthThanTheGridOrientat
                                            " Angstrom from the truth, the grid orientation " + figure(grid, 2) +
                                            " Angstrom."));
     EXPECT_TRUE(page_says(tutorial_page, "its 1091 atoms are " + figure(grid, 2) + " Angstrom (r.m.s.)"));
+}
+
+TEST(PlacementRouteTruth, PagesGiveTheDepositedPlaceAsTheTruthHoldsIt) {
+    // The deposited orientation as ZYZ angles (R = Rz(a) Ry(b) Rz(c): R13 = cos a sin b,
+    // R23 = sin a sin b, R33 = cos b, R31 = -sin b cos c, R32 = sin b sin c) and the deposited
+    // translation in fractions of the cell edges, as the pages give them.
+    const double to_degrees = 180.0 / std::acos(-1.0);
+    const Matrix& r = truth_rotation;
+    const double a = std::atan2(r[1][2], r[0][2]) * to_degrees, b = std::acos(r[2][2]) * to_degrees;
+    double c = std::atan2(r[2][1], -r[2][0]) * to_degrees;
+    if (c < 0) c += 360;
+    const Matrix back = euler_zyz(a, b, c);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(back[i][j], r[i][j], 1e-6);
+    const std::string angles = "(" + figure(a, 1) + ", " + figure(b, 1) + ", " + figure(c, 1) + ")";
+    EXPECT_TRUE(page_says(tutorial_page, "is the grid point nearest the true orientation " + angles + "."));
+    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "The true rotation of the model in the crystal, ZYZ " + angles));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "The model sits in the crystal at the rotation ZYZ " + angles));
+    EXPECT_TRUE(page_says(DOCS "/kova-fast-rotation-function.md", "the true rotation, ZYZ " + angles));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "the true rotation ZYZ (" + figure(a, 2) + ", " + figure(b, 2) + ", " +
+                                                     figure(c, 2) + ")"));
+    std::string fractions = "(";
+    for (int i = 0; i < 3; ++i) fractions += figure(truth_translation[i] / cell[i], 3) + (i < 2 ? ", " : ")");
+    EXPECT_TRUE(page_says(tutorial_page, "is the deposited position of 1CBS, " + fractions + " in fractions"));
+    EXPECT_TRUE(page_says(DOCS "/zu-fourier-translation-functions.md", "deposited translation " + fractions));
+    EXPECT_TRUE(page_says(DOCS "/zu-translation-search.md", "the best at the deposited position " + fractions));
 }
 
 /// The peaks of a kova peak list: the twelve numbers of each row (No., I, J, K, three Eulerian and
@@ -248,7 +262,7 @@ std::vector<std::vector<double>> peak_rows(const fs::path& listing) {
 TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
     // The tutorial's step 3: the top peak in standard deviations, and how far it stands above the
     // first peak that is not one of its symmetry copies (a lower height).
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/1cbs/cross.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("cross_1cbs"));
     const auto peaks = peak_rows(folder_ / "cross.prt");
     ASSERT_GE(peaks.size(), 5u);
     const auto next = std::find_if(peaks.begin(), peaks.end(), [&](const auto& p) { return p[10] < peaks[0][10]; });
@@ -258,6 +272,68 @@ TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
                                              figure(100.0 * (peaks[0][10] / (*next)[10] - 1.0), 0) +
                                              " % above the next peak (" + figure(peaks[0][10], 0) + " against " +
                                              figure((*next)[10], 2) + ")"));
+
+    // The README's peaks: the grid point nearest the truth and the peaks that are its images under
+    // the two-folds of P212121 (rotations diag(1, 1, 1), diag(-1, -1, 1), diag(1, -1, -1),
+    // diag(-1, 1, -1), the same on the orthogonal axes of this cell).
+    const auto nearest = std::find_if(peaks.begin(), peaks.end(), [](const auto& p) {
+        return p[4] == 75.0 && p[5] == 80.0 && p[6] == 185.0;
+    });
+    ASSERT_NE(nearest, peaks.end());
+    const Matrix at = euler_zyz((*nearest)[4], (*nearest)[5], (*nearest)[6]);
+    std::vector<int> images;
+    for (const auto& peak : peaks) {
+        if (&peak == &*nearest) continue;
+        const Matrix other = euler_zyz(peak[4], peak[5], peak[6]);
+        for (const Vector& axes : {Vector{1, 1, 1}, Vector{-1, -1, 1}, Vector{1, -1, -1}, Vector{-1, 1, -1}}) {
+            double trace = 0;  // of other^T diag(axes) at
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) trace += other[i][j] * axes[i] * at[i][j];
+            if (trace > 3 - 1e-3) images.push_back(static_cast<int>(peak[0]));
+        }
+    }
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "is peak " + figure((*nearest)[0], 0) +
+                                                        " (the grid point nearest to it); peaks " +
+                                                        std::to_string(images[0]) + ", " + std::to_string(images[1]) +
+                                                        " and " + std::to_string(images[2]) +
+                                                        " are the same solution under the crystal's two-folds"));
+}
+
+TEST(PlacementRouteData, TutorialDataTable) {
+    // The tutorial's table of the 1CBS data and model: the highest resolution of the observed
+    // amplitudes (1/d^2 = h^2/a^2 + k^2/b^2 + l^2/c^2 in this orthorhombic cell), and the search
+    // model's atoms, centroid and principal axes (its second moments have no cross terms).
+    std::ifstream in(fs::path(EXAMPLE_DATA) / "1cbs_fobs.hkl");
+    double smallest = std::numeric_limits<double>::max();
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        double h = 0, k = 0, l = 0;
+        if (!(words >> h >> k >> l)) continue;
+        const double s2 = h * h / (cell[0] * cell[0]) + k * k / (cell[1] * cell[1]) + l * l / (cell[2] * cell[2]);
+        if (s2 > 0) smallest = std::min(smallest, 1 / std::sqrt(s2));
+    }
+    EXPECT_TRUE(page_says(tutorial_page, "reflections to " + figure(smallest, 1) + " Angstrom, format"));
+
+    const std::vector<Vector> atoms = read_atoms(fs::path(EXAMPLE_DATA) / "1cbs_search_model.pdb");
+    Vector centre{};
+    for (const Vector& x : atoms)
+        for (int i = 0; i < 3; ++i) centre[i] += x[i] / static_cast<double>(atoms.size());
+    Matrix moments{};
+    for (const Vector& x : atoms)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) moments[i][j] += (x[i] - centre[i]) * (x[j] - centre[j]) / atoms.size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], 0.0, 0.001);
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_LT(std::abs(moments[i][j]), 1e-3 * moments[i][i]) << i << " " << j;
+            }
+    }
+    const std::string count = std::to_string(atoms.size());
+    EXPECT_TRUE(page_says(tutorial_page, "1CBS chain A without hydrogens, " + count +
+                                             " atoms, its centroid at the origin and its principal axes along x, y, z"));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "(1CBS chain A without hydrogens, " + count + " atoms)"));
 }
 
 /// A placement or a true copy: the orientation (orthogonal, x' = R x) and the fractional centroid.
@@ -404,6 +480,20 @@ std::vector<double> job_numbers(const fs::path& job, const std::string& command)
     return {};
 }
 
+/// The angle (degrees) between two orientations of a model in a crystal (orthogonal, x' = R x),
+/// the smallest over the group's operators applied to the second.
+double orientation_degrees(const Crystal& crystal, const Matrix& placed, const Matrix& other) {
+    const Matrix orth = crystal.orthogonalisation(), fractionalise = inverse(orth);
+    double best = 180;
+    for (const auto& operation : crystal.operators) {
+        const Matrix turned = product(product(product(orth, operation.first), fractionalise), other);
+        const Matrix relative = product(transposed(placed), turned);
+        const double cosine = (relative[0][0] + relative[1][1] + relative[2][2] - 1) / 2;
+        best = std::min(best, std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::acos(-1.0));
+    }
+    return best;
+}
+
 class PlacementAdvice : public ExampleFolder {};
 
 // The two-copy crystal: the copies as make_p3121_two_copies.py put them.
@@ -415,8 +505,7 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
     const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
                                   made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("two_copies"));  // cross.com, place.com
     const auto rows = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(rows.size(), 5u);
     constexpr double within_degrees = 5, within_angstrom = 1;
@@ -429,14 +518,40 @@ TEST_F(PlacementAdvice, WithoutSymrTheFiveOrientationsSearchedAreOneCopy) {
     }
     EXPECT_TRUE(page_says(advice_page, "each row is copy 2, within " + figure(within_degrees, 0) + " degrees and " +
                                            figure(within_angstrom, 0) + " Angstrom of its true place."));
+
+    // kova's peaks above copy 1's first: copy 2 at each of its places under the group's operators,
+    // and one grid point beside it.
+    const auto peaks = peak_rows(folder_ / "cross.prt");
+    auto orientation = [](const std::vector<double>& peak) { return euler_zyz(peak[4], peak[5], peak[6]); };
+    const auto first_of_copy_1 = std::find_if(peaks.begin(), peaks.end(), [&](const auto& peak) {
+        return orientation_degrees(two_copy_crystal, orientation(peak), copy_1) < within_degrees;
+    });
+    ASSERT_NE(first_of_copy_1, peaks.end());
+    ASSERT_NE(first_of_copy_1, peaks.begin());
+    EXPECT_LT(orientation_degrees(two_copy_crystal, orientation(peaks[0]), copy_2), within_degrees);
+    int places = 0, beside = 0;
+    for (auto peak = peaks.begin(); peak != first_of_copy_1; ++peak) {
+        const double from_top = orientation_degrees(two_copy_crystal, orientation(*peak), orientation(peaks[0]));
+        if (from_top < 0.5) {
+            ++places;
+        } else {
+            EXPECT_LT(orientation_degrees(two_copy_crystal, orientation(*peak), copy_2), 2 * within_degrees);
+            ++beside;
+        }
+    }
+    EXPECT_EQ(places, static_cast<int>(two_copy_crystal.operators.size()));
+    EXPECT_EQ(beside, 1);  // "a neighbouring grid point"
+    EXPECT_TRUE(page_says(advice_page, "only from peak " + figure((*first_of_copy_1)[0], 0) +
+                                           " of kova's list down, below the " +
+                                           figure(places, manual_figures::spelled) +
+                                           " places of copy 2 and a neighbouring grid point of it"));
 }
 
 TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
     const Vector centre = centroid_of(read_atoms(folder_ / "1cbs_search_model.pdb"));
     const std::vector<Copy> truth{made_at(two_copy_crystal, copy_1, copy_1_at, centre),
                                   made_at(two_copy_crystal, copy_2, copy_2_at, centre)};
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121_two_copies/cross_symr.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121_two_copies/place.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("two_copies_symr"));  // cross_symr.com, place.com, second.com
     const auto first = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(first.size(), 3u);
     // Row 1 and row 2: copy 2 at two neighbouring grid orientations; row 3: copy 1, weaker.
@@ -462,7 +577,6 @@ TEST_F(PlacementAdvice, WithSymrBothCopiesArePlacedAtTheTruth) {
                               fixed_shift = job_numbers(second, "COOR TR");
     ASSERT_EQ(fixed_angles, (std::vector<double>{first[0][1], first[0][2], first[0][3]}));
     ASSERT_EQ(fixed_shift, (std::vector<double>{first[0][4], first[0][5], first[0][6]}));
-    ASSERT_EQ(run(ZU_PROGRAM, second), 0);
     const auto rows = solution_rows(folder_ / "second.prt");
     ASSERT_GE(rows.size(), 2u);
     // The second copy, placed with the origin of the first: the pair is the crystal.
@@ -577,8 +691,7 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
                                                      " Angstrom of an atom of a symmetry mate."));
 
     // 10 to 5 Angstrom: no row is the copy.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_5.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_5.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("one_copy_5"));  // cross_5.com, place_5.com
     const auto low = solution_rows(folder_ / "place.prt");
     ASSERT_EQ(low.size(), 5u);
     for (const auto& row : low) {
@@ -598,8 +711,7 @@ TEST_F(PlacementAdvice, OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5) {
                                            figure(low[1][7], 2) + " % for row 2."));
 
     // 10 to 3.5 Angstrom: row 1 is the copy, far above the next row.
-    ASSERT_EQ(run(KOVA_PROGRAM, EXAMPLES "/p3121/cross_3.5.com"), 0);
-    ASSERT_EQ(run(ZU_PROGRAM, EXAMPLES "/p3121/place_3.5.com"), 0);
+    ASSERT_NO_FATAL_FAILURE(make("one_copy_3_5"));  // cross_3.5.com, place_3.5.com
     const auto high = solution_rows(folder_ / "place.prt");
     ASSERT_GE(high.size(), 2u);
     const Distance placed = nearest_true_copy(one_copy_crystal, truth, placed_by(one_copy_crystal, high[0], centre));
@@ -782,6 +894,76 @@ TEST(PlacementAdviceModel, SearchModelExtent) {
     EXPECT_TRUE(page_says(advice_page, "reaches " + figure(reach, 1) + " Angstrom from its centre, and its two "
                                            "farthest atoms are " + figure(extent, 1) + " Angstrom apart: an extent of " +
                                            figure(extent, 0) + " Angstrom."));
+    // The shipped jobs' radius and box leave a margin beyond the extent and the radius.
+    const std::vector<double> radius = job_numbers(EXAMPLES "/1cbs/cross.com", "RADI"),
+                              box = job_numbers(EXAMPLES "/1cbs/model_box.com", "CELL");
+    ASSERT_FALSE(radius.empty());
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(job_numbers(EXAMPLES "/p3121_two_copies/cross.com", "RADI"), radius);
+    const double needed = std::round(extent) + radius[0];
+    EXPECT_GT(box[0] - needed, 2.0);
+    EXPECT_TRUE(page_says(advice_page, figure(extent, 0) + " + " + figure(radius[0], 0) + " is " + figure(needed, 0) +
+                                           ", which leaves a margin of " + figure(box[0] - needed, 0) + " Angstrom."));
+}
+
+TEST(PlacementAdviceModel, GroupOrdersOfSectionOne) {
+    // The times a cross-rotation map against a model in P1 holds each solution: the rotations of
+    // crystal B's group. Counted by closing two generators under products (integer matrices on
+    // the crystal axes), and in the package's space-group table.
+    using Integer = std::array<std::array<int, 3>, 3>;
+    auto times_integer = [](const Integer& a, const Integer& b) {
+        Integer c{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+        return c;
+    };
+    struct Group {
+        const char* name;
+        Integer turn, two_fold;  // the principal axis along c, a two-fold normal to it
+    };
+    const Group groups[] = {{"P3121", {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}},
+                            {"P41212", {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}},
+                            {"P6122", {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {{{1, -1, 0}, {0, -1, 0}, {0, 0, -1}}}}};
+    foundations::symspg table;
+    foundations::inispg(table);
+    std::vector<double> orders;
+    for (const Group& group : groups) {
+        std::vector<Integer> rotations{group.turn, group.two_fold};
+        for (std::size_t n = 0; n < rotations.size(); ++n)
+            for (std::size_t m = 0; m <= n; ++m)
+                for (const Integer& made : {times_integer(rotations[n], rotations[m]),
+                                            times_integer(rotations[m], rotations[n])})
+                    if (std::find(rotations.begin(), rotations.end(), made) == rotations.end())
+                        rotations.push_back(made);
+        const auto entry = std::find(table.spname.begin(), table.spname.end(), foundations::padded_group_name(group.name));
+        ASSERT_NE(entry, table.spname.end()) << group.name;
+        EXPECT_EQ(table.spnsym[static_cast<std::size_t>(entry - table.spname.begin())],
+                  static_cast<int>(rotations.size()))
+            << group.name;
+        orders.push_back(static_cast<double>(rotations.size()));
+    }
+    using manual_figures::spelled;
+    EXPECT_TRUE(page_says(advice_page, figure(orders[0], spelled) + " times in P3121, " + figure(orders[1], spelled) +
+                                           " in P41212, " + figure(orders[2], spelled) + " in P6122."));
+}
+
+TEST(PlacementAdviceModel, TestModelResidues) {
+    // The one-copy crystal's model: its residues, each counted once (chain, number and insertion
+    // code of its atom records).
+    std::ifstream in(fs::path(EXAMPLE_DATA) / "test_model.pdb");
+    std::vector<std::string> residues;
+    for (std::string line; std::getline(in, line);)
+        if ((line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) &&
+            (residues.empty() || residues.back() != line.substr(21, 6)))
+            residues.push_back(line.substr(21, 6));
+    std::sort(residues.begin(), residues.end());
+    ASSERT_EQ(std::unique(residues.begin(), residues.end()), residues.end()) << "a residue split in the file";
+    const std::string count = figure(static_cast<double>(residues.size()), 0);
+    EXPECT_TRUE(page_says(advice_page, "the one-copy crystal in P3121 of `examples/p3121/`: a " + count +
+                                           "-residue model, placed"));
+    EXPECT_TRUE(page_says(advice_page, "holds one copy of a " + count + "-residue piece of the 1CBS model"));
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "one copy of a " + count + "-residue piece of the 1CBS model"));
 }
 
 }  // namespace
