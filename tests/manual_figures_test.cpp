@@ -2,6 +2,7 @@
 // table names is made once, in a folder of its own holding the files of examples/data, and every
 // sentence of it must stand on its page with the figures the run gives. The runs the placement
 // tests make for their own measures are checked there (placement_route_test.cpp), not made twice.
+// The figures the pages give of zu's own rules are required from the routines that apply them.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -10,8 +10,9 @@
 // Both P3121 crystals are checked against the model files their scripts write: the files hold the
 // construction, their atoms keep apart, and zu's amplitudes of them are the shipped data.
 // Every figure measured here is also required, formatted at the precision the page gives, in the
-// page's own sentence (placement-advice.md, tutorial.md, examples/README.md): a figure changed on
-// either side fails.
+// page's own sentence (placement-advice.md, tutorial.md, README.md, examples/README.md): a figure
+// changed on either side fails. So are the figures those pages give of the shipped data and models
+// (residues, atoms, resolution) and of the groups they name (their orders).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
