@@ -5,6 +5,7 @@
 #include <array>
 #include <variant>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 
 namespace foundations {
@@ -96,10 +97,9 @@ void map_file_reading_error(const std::string& name, std::string_view what, std:
 }
 
 const std::string& MapFileReader::read_record(bool last_may_be_unended) {
-    if (!std::getline(in_, record_)) map_file_reading_error(name_, "the file ends too early", routine_);
-    // getline meets the end of the file only when the record has no line end.
-    if (in_.eof() && !last_may_be_unended) map_file_reading_error(name_, "the file ends too early", routine_);
-    if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+    bool ended = true;
+    if (!read_line(in_, record_, ended)) map_file_reading_error(name_, "the file ends too early", routine_);
+    if (!ended && !last_may_be_unended) map_file_reading_error(name_, "the file ends too early", routine_);
     return record_;
 }
 
