@@ -31,7 +31,9 @@ using namespace std::string_literals;
 
 enum class Program { kova, zu };
 
-const char* path_of(Program program) { return program == Program::kova ? KOVA_PROGRAM : ZU_PROGRAM; }
+const char* path_of(Program program) {
+    return program == Program::kova ? KOVA_PROGRAM : ZU_PROGRAM;
+}
 
 // The jobs: FILE stands for the file of the row.
 const std::string kova_reflections =
@@ -143,7 +145,8 @@ Outcome run_job(Program program, const fs::path& folder, std::string job, const 
     std::ofstream(folder / "job.com", std::ios::binary) << with_line_ends(job, ending);
     fs::remove(folder / "job.prt");
     Outcome outcome;
-    outcome.run = run_program(path_of(program), folder, folder / "job.com", folder / "job.log", folder / "job.err");
+    outcome.run =
+        run_program(path_of(program), folder, folder / "job.com", folder / "job.log", folder / "job.err");
     outcome.log = file_text(folder / "job.log");
     outcome.listing = file_text(folder / "job.prt");
     return outcome;
@@ -162,7 +165,9 @@ std::string replaced(std::string text, std::string_view what, std::string_view b
     return text;
 }
 
-std::string data(const char* name) { return file_text(fs::path(CRYSTAL_TABLE_DATA) / name); }
+std::string data(const char* name) {
+    return file_text(fs::path(CRYSTAL_TABLE_DATA) / name);
+}
 
 struct EndsRow {
     std::string name;
@@ -175,33 +180,37 @@ struct EndsRow {
     std::string_view read;  // a line of the log or listing of the run that shows the file was read
 };
 
-void PrintTo(const EndsRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const EndsRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 constexpr std::string_view kova_all_read = "      284 reflections total were read in";
 constexpr std::string_view zu_all_read = "      284 reflections total were read in";
 constexpr std::string_view three_read = "    3 atoms read in for molecule #1";
 
 const std::vector<EndsRow> ends_rows = {
-    {"kova_commands", Program::kova, replaced(kova_reflections, "FILE", "p212121.hkl"), "", "", "", Program::kova,
-     kova_all_read},
+    {"kova_commands", Program::kova, replaced(kova_reflections, "FILE", "p212121.hkl"), "", "", "",
+     Program::kova, kova_all_read},
     {"zu_commands", Program::zu, replaced(zu_reflections, "FILE", "p212121.hkl"), "", "", "", Program::kova,
      zu_all_read},
     {"kova_reflections", Program::kova, kova_reflections, "data.hkl", "p212121.hkl", "", Program::kova,
      kova_all_read},
     {"kova_intensities_after_three_headers", Program::kova, kova_intensities, "data.hkl",
-     "Intensities\nof the crystal\nin P212121\n" + file_text(fs::path(CRYSTAL_TABLE_DATA) / "p212121.hkl"), "",
-     Program::kova, kova_all_read},
-    {"zu_reflections", Program::zu, zu_reflections, "data.hkl", "p212121.hkl", "", Program::kova, zu_all_read},
+     "Intensities\nof the crystal\nin P212121\n" + file_text(fs::path(CRYSTAL_TABLE_DATA) / "p212121.hkl"),
+     "", Program::kova, kova_all_read},
+    {"zu_reflections", Program::zu, zu_reflections, "data.hkl", "p212121.hkl", "", Program::kova,
+     zu_all_read},
     {"kova_model", Program::kova, kova_model, "search.pdb", "model.pdb", "", Program::kova,
      "  248 atoms read in for model"},
     {"zu_pdb", Program::zu, zu_coordinates("PDB"), "in.pdb", "model.pdb", "", Program::kova,
      "  248 atoms read in for molecule #1"},
     {"zu_wh", Program::zu, zu_coordinates("WH"), "in.wh", wh_atoms, "", Program::kova, three_read},
-    {"zu_diamond", Program::zu, zu_coordinates("DIA"), "in.dia", diamond_atoms, "", Program::kova, three_read},
+    {"zu_diamond", Program::zu, zu_coordinates("DIA"), "in.dia", diamond_atoms, "", Program::kova,
+     three_read},
     {"zu_user_two_records", Program::zu, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, "",
      Program::kova, three_read},
-    {"zu_refined_models", Program::zu, zu_refined_models, "refined.pdb", "model_turned.pdb", "", Program::kova,
-     " ZUMAIN> Program finished successfully."},
+    {"zu_refined_models", Program::zu, zu_refined_models, "refined.pdb", "model_turned.pdb", "",
+     Program::kova, " ZUMAIN> Program finished successfully."},
     {"zu_peaks", Program::zu, zu_peaks, "peaks.txt", "rf_peaks.txt", "", Program::kova,
      " RFPKIN> Number of RF peaks for TF   2"},
     {"zu_differences", Program::zu, zu_differences, "diff.dat", "p212121.hkl", "", Program::kova,
@@ -233,12 +242,14 @@ TEST_P(LineEnds, LoneCarriageReturnsAndMixedEndsReadAsLineFeeds) {
     }
     const std::string text = row.file.empty() ? "" : source_text(row.source, folder);
     const auto write_file = [&](const std::string& ending) {
-        if (!row.file.empty()) std::ofstream(folder / row.file, std::ios::binary) << with_line_ends(text, ending);
+        if (!row.file.empty())
+            std::ofstream(folder / row.file, std::ios::binary) << with_line_ends(text, ending);
     };
     write_file("\n");
     const Outcome lf = run_job(row.program, folder, row.job, row.file);
     ASSERT_FALSE(lf.run.signalled);
-    ASSERT_NE((lf.log + lf.listing).find(row.read), std::string::npos) << "no " << row.read << " in\n" << lf.log;
+    ASSERT_NE((lf.log + lf.listing).find(row.read), std::string::npos) << "no " << row.read << " in\n"
+                                                                       << lf.log;
     for (const std::string ending : {"\r", ""}) {
         SCOPED_TRACE(ending.empty() ? "mixed line ends" : "lone carriage returns");
         write_file(ending);
@@ -267,57 +278,67 @@ struct NulRow {
     std::string absent;  // a file that must not be there after the run
 };
 
-void PrintTo(const NulRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NulRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const std::vector<NulRow> nul_rows = {
     // NUL bytes in what is read: shown as "^@" wherever the log or the listing quotes it.
-    {"kova_command_line", Program::kova, "TITL Cross\0rotation\n"s + replaced(kova_reflections, "FILE", "p212121.hkl"),
-     "", "", "", 0, " PARSER> TITL Cross^@rotation", ""},
-    {"zu_command_line", Program::zu, "TITL Cross\0rotation\n"s + replaced(zu_reflections, "FILE", "p212121.hkl"), "",
-     "", "", 0, " PARSER> TITL Cross^@rotation", ""},
+    {"kova_command_line", Program::kova,
+     "TITL Cross\0rotation\n"s + replaced(kova_reflections, "FILE", "p212121.hkl"), "", "", "", 0,
+     " PARSER> TITL Cross^@rotation", ""},
+    {"zu_command_line", Program::zu,
+     "TITL Cross\0rotation\n"s + replaced(zu_reflections, "FILE", "p212121.hkl"), "", "", "", 0,
+     " PARSER> TITL Cross^@rotation", ""},
     // The listing of the first atoms read.
     {"zu_atom_name", Program::zu, zu_coordinates("PDB"), "in.pdb",
      replaced(data("model.pdb"), " N   PRO A   1", " N\0  PRO A   1"s), "", 0, "N^@  PRO 1", ""},
     // The reading errors that quote a field or a word.
     {"kova_reflection", Program::kova, kova_reflections, "data.hkl",
-     replaced(data("p212121.hkl"), "   4   0   0  197.46", "   4   0   0  19\0" "7.46"s), "", 1,
-     "F8.2, columns 13-20, \"  19^@7.4\" does not read as a real number", ""},
+     replaced(data("p212121.hkl"), "   4   0   0  197.46",
+              "   4   0   0  19\0"
+              "7.46"s),
+     "", 1, "F8.2, columns 13-20, \"  19^@7.4\" does not read as a real number", ""},
     {"zu_reflection", Program::zu, zu_reflections, "data.hkl",
-     replaced(data("p212121.hkl"), "   4   0   0  197.46", "   4   0   0  19\0" "7.46"s), "", 1,
-     "\"  19^@7.4\" does not read as a real number", ""},
+     replaced(data("p212121.hkl"), "   4   0   0  197.46",
+              "   4   0   0  19\0"
+              "7.46"s),
+     "", 1, "\"  19^@7.4\" does not read as a real number", ""},
     {"zu_peak_file", Program::zu, zu_peaks, "peaks.txt",
-     replaced(data("rf_peaks.txt"), " 20.00  50.00 110.00", " 20.00  50.00 11\0" "0.00"s), "", 1,
-     " RRREAD> *Fatal* Unrecognized character in number  > 11^@0.00", ""},
+     replaced(data("rf_peaks.txt"), " 20.00  50.00 110.00",
+              " 20.00  50.00 11\0"
+              "0.00"s),
+     "", 1, " RRREAD> *Fatal* Unrecognized character in number  > 11^@0.00", ""},
     // A row of values of the map (the reading error quotes the record).
     {"kova_map", Program::kova, kova_peak_map, "cross.map", "", kova_map_write, 1, "-1^@0-999", ""},
     // File names holding a NUL: the file the name starts with is there, and is neither read nor
     // replaced.
-    {"kova_reflection_file_name", Program::kova, replaced(kova_reflections, "FILE", "p212121.hkl\0x"s), "", "",
-     "", 1, "p212121.hkl^@x", ""},
-    {"zu_reflection_file_name", Program::zu, replaced(zu_reflections, "FILE", "p212121.hkl\0x"s), "", "", "", 1,
-     "p212121.hkl^@x", ""},
-    {"zu_coordinate_file_name", Program::zu, replaced(zu_coordinates("PDB"), "FILE", "model.pdb\0x"s), "", "", "",
-     1, "Cannot open coordinate file model.pdb^@x", ""},
+    {"kova_reflection_file_name", Program::kova, replaced(kova_reflections, "FILE", "p212121.hkl\0x"s), "",
+     "", "", 1, "p212121.hkl^@x", ""},
+    {"zu_reflection_file_name", Program::zu, replaced(zu_reflections, "FILE", "p212121.hkl\0x"s), "", "", "",
+     1, "p212121.hkl^@x", ""},
+    {"zu_coordinate_file_name", Program::zu, replaced(zu_coordinates("PDB"), "FILE", "model.pdb\0x"s), "", "",
+     "", 1, "Cannot open coordinate file model.pdb^@x", ""},
     {"kova_model_file_name", Program::kova, replaced(kova_model, "FILE", "model.pdb\0x"s), "", "", "", 1,
      "model.pdb^@x", ""},
-    {"kova_pelo_file_name", Program::kova, replaced(kova_pelo, "FILE", "PELOMAP\0x"s), "PELOMAP", "PELOMAP", "", 1,
-     "PELOMAP^@x", ""},
+    {"kova_pelo_file_name", Program::kova, replaced(kova_pelo, "FILE", "PELOMAP\0x"s), "PELOMAP", "PELOMAP",
+     "", 1, "PELOMAP^@x", ""},
     {"zu_peak_file_name", Program::zu, replaced(zu_peaks, "FILE", "rf_peaks.txt\0x"s), "", "", "", 1,
      "rf_peaks.txt^@x", ""},
-    {"kova_map_file_name", Program::kova, replaced(kova_peak_map, "FILE", "cross.map\0x"s), "", "", kova_map_write,
-     1, "cross.map^@x", ""},
+    {"kova_map_file_name", Program::kova, replaced(kova_peak_map, "FILE", "cross.map\0x"s), "", "",
+     kova_map_write, 1, "cross.map^@x", ""},
     {"zu_print_file_name", Program::zu, "PRIN zu.prt\0x\n"s + zu_reflections, "", "", "", 1, "zu.prt^@x",
      "zu.prt"},
-    {"kova_map_output_name", Program::kova, replaced(kova_map_write, "MAPF cross.map", "MAPF out.map\0x"s), "", "",
-     "", 1, " MAPOUT> *Warning* Error Opening map file : out.map^@x", "out.map"},
-    {"kova_plot_file_name", Program::kova, replaced(kova_map_write, "MAPF cross.map", "CNTF out.ps\0x"s), "", "", "",
-     1, " CKCONT> *Fatal* Error Opening PostScript file out.ps^@x", "out.ps"},
+    {"kova_map_output_name", Program::kova, replaced(kova_map_write, "MAPF cross.map", "MAPF out.map\0x"s),
+     "", "", "", 1, " MAPOUT> *Warning* Error Opening map file : out.map^@x", "out.map"},
+    {"kova_plot_file_name", Program::kova, replaced(kova_map_write, "MAPF cross.map", "CNTF out.ps\0x"s), "",
+     "", "", 1, " CKCONT> *Fatal* Error Opening PostScript file out.ps^@x", "out.ps"},
     {"zu_structure_factor_output_name", Program::zu,
-     replaced(replaced(zu_reflections, "FILE", "p212121.hkl"), "FUNC SFCA", "FUNC SFCA f.dat\0x"s), "", "", "", 1,
-     " NEWOBS> *Fatal* Error opening file f.dat^@x", "f.dat"},
+     replaced(replaced(zu_reflections, "FILE", "p212121.hkl"), "FUNC SFCA", "FUNC SFCA f.dat\0x"s), "", "",
+     "", 1, " NEWOBS> *Fatal* Error opening file f.dat^@x", "f.dat"},
     {"zu_coordinate_output_name", Program::zu,
-     replaced(zu_coordinates("PDB"), "COOR IN FILE\n", "COOR IN model.pdb\nCOOR OU out.pdb\0x\n"s), "", "", "", 1,
-     "Cannot open coordinate file out.pdb^@x", "out.pdb"},
+     replaced(zu_coordinates("PDB"), "COOR IN FILE\n", "COOR IN model.pdb\nCOOR OU out.pdb\0x\n"s), "", "",
+     "", 1, "Cannot open coordinate file out.pdb^@x", "out.pdb"},
 };
 
 class NulBytes : public testing::TestWithParam<NulRow> {};
@@ -338,7 +359,9 @@ TEST_P(NulBytes, AreShownAndNameNoFile) {
     // The map a job wrote, with a NUL in its first row of values.
     if (row.text.empty() && !row.before.empty() && !row.file.empty()) {
         std::string map = file_text(folder / row.file);
-        map = replaced(map, "-130-999", "-1\0" "0-999"s);
+        map = replaced(map, "-130-999",
+                       "-1\0"
+                       "0-999"s);
         std::ofstream(folder / row.file, std::ios::binary) << map;
     }
     const Outcome outcome = run_job(row.program, folder, row.job, row.file);
@@ -347,7 +370,8 @@ TEST_P(NulBytes, AreShownAndNameNoFile) {
     EXPECT_EQ(outcome.log.find('\0'), std::string::npos) << outcome.log;
     EXPECT_EQ(outcome.listing.find('\0'), std::string::npos) << outcome.listing;
     EXPECT_NE((outcome.log + outcome.listing).find(row.shown), std::string::npos)
-        << "no " << row.shown << " in\n" << outcome.log;
+        << "no " << row.shown << " in\n"
+        << outcome.log;
     if (!row.absent.empty()) {
         EXPECT_FALSE(fs::exists(folder / row.absent)) << row.absent;
     }

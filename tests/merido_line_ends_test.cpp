@@ -105,7 +105,8 @@ Outcome run_job(const Job& job, const fs::path& folder, bool commands_ended, boo
     fs::create_directories(folder);
     for (const std::string& name : job.folders) fs::create_directory(folder / name);
     for (const auto& [name, content] : job.files)
-        std::ofstream(folder / name, std::ios::binary) << (files_ended ? with_line_ends(content, ending) : content);
+        std::ofstream(folder / name, std::ios::binary)
+            << (files_ended ? with_line_ends(content, ending) : content);
     std::ofstream(folder / "job.com", std::ios::binary)
         << (commands_ended ? with_line_ends(job.commands, ending) : job.commands);
     Outcome result;

@@ -17,7 +17,8 @@ std::streamsize NulShowingBuffer::xsputn(const char* text, std::streamsize count
     std::streamsize done = 0;
     while (done < count) {
         const void* nul = std::memchr(text + done, '\0', static_cast<std::size_t>(count - done));
-        const std::streamsize run = nul == nullptr ? count - done : static_cast<const char*>(nul) - (text + done);
+        const std::streamsize run =
+            nul == nullptr ? count - done : static_cast<const char*>(nul) - (text + done);
         const std::streamsize passed = run == 0 ? 0 : target_->sputn(text + done, run);
         done += passed;
         if (passed < run || nul == nullptr) return done;
@@ -28,7 +29,9 @@ std::streamsize NulShowingBuffer::xsputn(const char* text, std::streamsize count
     return done;
 }
 
-int NulShowingBuffer::sync() { return target_->pubsync(); }
+int NulShowingBuffer::sync() {
+    return target_->pubsync();
+}
 
 NulsShownOn::NulsShownOn(std::ostream& stream) : stream_(stream), shown_(stream.rdbuf()) {
     const std::ios::iostate state = stream_.rdstate();

@@ -299,8 +299,10 @@ TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
             text += record_of(i);
             if (static_cast<std::size_t>(i) == layout.long_line) text.append(70000, ' ');
             if (i == 1 && layout.end_at_block_edge) text.resize((1 << 16) - 1, ' ');
-            if (i < reflections || layout.last_newline)
-                text += layout.ending != nullptr ? layout.ending : mixed_endings[static_cast<std::size_t>(i) % 3];
+            if (i < reflections || layout.last_newline) {
+                const auto turn = static_cast<std::size_t>(i) % mixed_endings.size();
+                text += layout.ending != nullptr ? layout.ending : mixed_endings[turn];
+            }
         }
         std::ofstream(folder.path() / layout.name, std::ios::binary) << text;
         ReflectionFile file((folder.path() / layout.name).string(), "(3I4, 2F8.2)", false);

@@ -293,7 +293,8 @@ TEST(CutRecords, ALineEndsAtALineFeedACarriageReturnOrBothAndSaysWhetherItsEndCl
         std::vector<Line> lines;
     };
     const std::vector<Case> cases = {
-        {"first\nsecond\r\nthird\rlast", {{"first", true}, {"second", true}, {"third", true}, {"last", false}}},
+        {"first\nsecond\r\nthird\rlast",
+         {{"first", true}, {"second", true}, {"third", true}, {"last", false}}},
         {"a\rb\rc\r", {{"a", true}, {"b", true}, {"c", true}}},
         {"a\r\rb", {{"a", true}, {"", true}, {"b", false}}},
         {"a\n\rb\r\n", {{"a", true}, {"", true}, {"b", true}}},
