@@ -53,8 +53,7 @@ void open_print_file(State& state) {
     if (state.print.is_open()) return;
     std::string name = state.lunits.prtfil;
     name.erase(name.find_last_not_of(' ') + 1);
-    state.print.open(name, std::ios::out | std::ios::trunc);
-    if (!state.print) {
+    if (!foundations::open_writable(state.print, name)) {
         static const Format failure(
             "(/, ' KOVA  > *Fatal* Error opening print file ', a, /, ' PROGRAM ABORT')");
         failure.write(state.terminal, {name});

@@ -8,6 +8,7 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/run_files.hpp"
 #include "foundations/text/standard_streams.hpp"
 
 namespace merido {
@@ -53,7 +54,8 @@ void open_command_file(State& state, std::string_view name) {
     }
     const std::size_t level = level_index(units.depth);
     const std::string file_name(name);
-    auto stream = std::make_unique<std::ifstream>(file_name);
+    auto stream = std::make_unique<std::ifstream>();
+    if (foundations::is_file_name(file_name)) stream->open(file_name);
     if (!stream->is_open()) {
         --units.depth;
         set_current_unit(units);

@@ -18,7 +18,7 @@ enum class LineRead {
 };
 
 /// Reads one line of at most 80 columns from `input` as kova and zu do (foundations'
-/// read_command_line): a carriage return before the line end is removed, and the rest of a longer
+/// read_command_line): a line ends at "\n", "\r\n" or a lone "\r", and the rest of a longer
 /// line is read and dropped, so no line can grow without bound. `cut`, when given, tells whether a
 /// non-blank character was dropped.
 LineRead read_command_line(std::istream& input, std::string& line, bool* cut = nullptr);

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/text/shown_nul_bytes.hpp"
 #include "foundations/text/standard_streams.hpp"
 #include "foundations/text/usage.hpp"
 #include "merido/console.hpp"
@@ -24,6 +25,8 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     if (const auto status = foundations::find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))
         return *status;
+    // The log shows a NUL byte that a command brought in as "^@".
+    const foundations::NulsShownOn terminal_log(std::cout);
     int status = 1;
     try {
         merido::State state(

@@ -1,6 +1,8 @@
-// merido's jobs with CR LF line ends (files written on Windows), on standard input and in its
-// command files: every merido example of the manual and every whole-session job of merido's own
-// tests gives the same terminal log, errors and exit status as with LF line ends.
+// merido's jobs with CR LF line ends (files written on Windows), lone CR line ends (files of old
+// Mac tools) and the three in turn, on standard input and in its command files: every merido
+// example of the manual and every whole-session job of merido's own tests gives the same terminal
+// log, errors and exit status as with LF line ends. A NUL byte in a command is shown as "^@", and
+// a command file whose name holds one is not opened.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,9 +76,20 @@ std::vector<Job> session_jobs() {
     return jobs;
 }
 
-std::string with_crlf(std::string text) {
-    replace_all(text, "\n", "\r\n");
-    return text;
+/// `text` with its line feeds made `ending`; an empty `ending` is "\n", "\r" and "\r\n" in turn (so a
+/// lone "\r" never stands before the "\n" of an empty line, which would make one "\r\n").
+std::string with_line_ends(const std::string& text, const std::string& ending) {
+    static const std::string in_turn[] = {"\n", "\r", "\r\n"};
+    std::string result;
+    std::size_t line = 0;
+    for (const char c : text) {
+        if (c != '\n') {
+            result += c;
+        } else {
+            result += ending.empty() ? in_turn[line++ % 3] : ending;
+        }
+    }
+    return result;
 }
 
 struct Outcome {
@@ -85,14 +98,17 @@ struct Outcome {
     std::string error;
 };
 
-/// Runs `job` in the new folder `folder`, its commands and its command files with CR LF line ends
-/// where asked.
-Outcome run_job(const Job& job, const fs::path& folder, bool commands_crlf, bool files_crlf) {
+/// Runs `job` in the new folder `folder`, its commands and its command files with the line ends
+/// `ending` (see with_line_ends) where asked.
+Outcome run_job(const Job& job, const fs::path& folder, bool commands_ended, bool files_ended,
+                const std::string& ending = "\r\n") {
     fs::create_directories(folder);
     for (const std::string& name : job.folders) fs::create_directory(folder / name);
     for (const auto& [name, content] : job.files)
-        std::ofstream(folder / name, std::ios::binary) << (files_crlf ? with_crlf(content) : content);
-    std::ofstream(folder / "job.com", std::ios::binary) << (commands_crlf ? with_crlf(job.commands) : job.commands);
+        std::ofstream(folder / name, std::ios::binary)
+            << (files_ended ? with_line_ends(content, ending) : content);
+    std::ofstream(folder / "job.com", std::ios::binary)
+        << (commands_ended ? with_line_ends(job.commands, ending) : job.commands);
     Outcome result;
     result.run = run_program(MERIDO_PROGRAM, folder, folder / "job.com", folder / "out.txt", folder / "error.txt");
     result.out = file_text(folder / "out.txt");
@@ -100,40 +116,73 @@ Outcome run_job(const Job& job, const fs::path& folder, bool commands_crlf, bool
     return result;
 }
 
-// Regression: the carriage return stayed on the last word of each line, so `AM ... ZYZ 1` warned
-// about the number "1\r" and loaded register 11, `@@ file` opened no file, and `IM 1` of a
-// singular matrix ended with status 0.
-TEST(MeridoLineEnds, CrLfReadsAsLf) {
+/// Every merido job: the manual's examples, the whole sessions and jobs of command files.
+std::vector<Job> every_job() {
     std::vector<Job> jobs = manual_jobs();
-    ASSERT_FALSE(jobs.empty()) << "no merido example found in " << MANUAL_PAGES;
+    EXPECT_FALSE(jobs.empty()) << "no merido example found in " << MANUAL_PAGES;
     const std::vector<Job> sessions = session_jobs();
-    ASSERT_FALSE(sessions.empty()) << "no merido session found in " << MERIDO_SESSIONS;
+    EXPECT_FALSE(sessions.empty()) << "no merido session found in " << MERIDO_SESSIONS;
     jobs.insert(jobs.end(), sessions.begin(), sessions.end());
-    // Commands typed with LF that open command files written with CR LF, and the reverse.
-    jobs.push_back({"command files of CR LF",
+    // Commands typed with LF that open command files written with other line ends, and the reverse.
+    jobs.push_back({"command files of other line ends",
                     "AM 74.9 77.5 183.7 E ZYZ 1\n@@ two.com\nPA\n@@ singular.com\nPM\n",
                     {{"two.com", "MA 1 P XZK 2\nMA 1 E ZXZ 3\n"}, {"singular.com", "MI 1 2 3 4 5 6 7 8 9 4\nIM 4\n"}},
                     {}});
+    return jobs;
+}
 
+/// Each job with `ending` against the same job with LF, for every line, the commands alone and
+/// the command files alone.
+void expect_as_with_lf(const std::string& ending, const std::string& stem) {
+    const std::vector<Job> jobs = every_job();
     int n = 0;
     for (const Job& job : jobs) {
         ++n;
-        const Outcome lf = run_job(job, "lf" + std::to_string(n), false, false);
+        const Outcome lf = run_job(job, stem + "lf" + std::to_string(n), false, false);
         ASSERT_FALSE(lf.run.signalled) << job.label;
-        // Every line, then the commands alone, then the command files alone with CR LF.
         const bool both[][2] = {{true, true}, {true, false}, {false, true}};
-        for (const auto& [commands_crlf, files_crlf] : both) {
-            if (job.files.empty() && !(commands_crlf && files_crlf)) continue;
-            const std::string label = job.label + (commands_crlf ? " [commands CR LF]" : "") +
-                                      (files_crlf && !job.files.empty() ? " [files CR LF]" : "");
-            const fs::path folder = "crlf" + std::to_string(n) + (commands_crlf ? "c" : "") + (files_crlf ? "f" : "");
-            const Outcome crlf = run_job(job, folder, commands_crlf, files_crlf);
-            EXPECT_FALSE(crlf.run.signalled) << label;
-            EXPECT_EQ(crlf.run.status, lf.run.status) << label << "\n" << crlf.out;
-            EXPECT_EQ(crlf.out, lf.out) << label;
-            EXPECT_EQ(crlf.error, lf.error) << label;
+        for (const auto& [commands_ended, files_ended] : both) {
+            if (job.files.empty() && !(commands_ended && files_ended)) continue;
+            const std::string label = job.label + (commands_ended ? " [commands]" : "") +
+                                      (files_ended && !job.files.empty() ? " [files]" : "");
+            const fs::path folder =
+                stem + std::to_string(n) + (commands_ended ? "c" : "") + (files_ended ? "f" : "");
+            const Outcome other = run_job(job, folder, commands_ended, files_ended, ending);
+            EXPECT_FALSE(other.run.signalled) << label;
+            EXPECT_EQ(other.run.status, lf.run.status) << label << "\n" << other.out;
+            EXPECT_EQ(other.out, lf.out) << label;
+            EXPECT_EQ(other.error, lf.error) << label;
         }
     }
+}
+
+// Regression: the carriage return stayed on the last word of each line, so `AM ... ZYZ 1` warned
+// about the number "1\r" and loaded register 11, `@@ file` opened no file, and `IM 1` of a
+// singular matrix ended with status 0.
+TEST(MeridoLineEnds, CrLfReadsAsLf) { expect_as_with_lf("\r\n", "crlf"); }
+
+// Regression: a lone carriage return was no line end, so a job or command file of old Mac tools
+// was one command line, cut at column 80.
+TEST(MeridoLineEnds, LoneCrReadsAsLf) { expect_as_with_lf("\r", "cr"); }
+
+TEST(MeridoLineEnds, MixedLineEndsReadAsLf) { expect_as_with_lf("", "mixed"); }
+
+// Regression: a NUL byte of a command was copied into the terminal log, and `@@ two.com<NUL>x`
+// read two.com.
+TEST(MeridoLineEnds, NulBytesAreShownAndNameNoCommandFile) {
+    using namespace std::string_literals;
+    const Job job{"NUL bytes",
+                  "AM 74.9 77.5 183.7 E ZYZ 1\n@@ two.com\0x\n@@ three.com\nPA\n"s,
+                  {{"two.com", "MA 1 P XZK 2\n"}, {"three.com", "MA 1 E ZXZ 3\0\n"s}},
+                  {}};
+    const Outcome outcome = run_job(job, "nul", false, false);
+    EXPECT_FALSE(outcome.run.signalled);
+    EXPECT_EQ(outcome.out.find('\0'), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("MERIDO> *Warning* Command file two.com^@x cannot be opened; it is ignored"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("MA 1 P XZK 2"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(" PARSER> MA 1 E ZXZ 3^@"), std::string::npos) << outcome.out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <variant>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 
 namespace foundations {
@@ -106,11 +107,10 @@ void MapFileReader::refuse_early_end(bool inside) {
 }
 
 const std::string& MapFileReader::read_record(bool last_may_be_unended) {
-    if (!std::getline(in_, record_)) refuse_early_end(false);
+    bool ended = true;
+    if (!read_line(in_, record_, ended)) refuse_early_end(false);
     ++records_;
-    // getline meets the end of the file only when the record has no line end.
-    if (in_.eof() && !last_may_be_unended) refuse_early_end(true);
-    if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+    if (!ended && !last_may_be_unended) refuse_early_end(true);
     return record_;
 }
 

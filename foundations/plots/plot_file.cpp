@@ -18,7 +18,7 @@ PlotFile::~PlotFile() { buffer_.file.close(); }
 bool PlotFile::open(const std::string& name) {
     buffer_.file.close();
     buffer_.written = 0;
-    if (buffer_.file.open(name, std::ios::out | std::ios::trunc) == nullptr) {
+    if (!is_file_name(name) || buffer_.file.open(name, std::ios::out | std::ios::trunc) == nullptr) {
         setstate(std::ios::badbit);
         return false;
     }

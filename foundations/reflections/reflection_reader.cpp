@@ -55,6 +55,7 @@ bool ReflectionFile::start_pass() {
     stream_.clear();
     stream_.seekg(0);
     line_start_ = block_end_ = 0;
+    return_known_ = false;
     read_to_end_ = false;
     records_ = 0;
     held_.reset();
@@ -67,17 +68,38 @@ bool ReflectionFile::start_pass() {
     return true;
 }
 
-/// The next line of the file without its newline; false at the end of the file. The view lasts
-/// until the next call. line_ended_ says whether a line end closed it.
+/// The next line of the file without its line end ("\n", "\r\n" or a lone "\r"); false at the
+/// end of the file. The view lasts until the next call. line_ended_ says whether a line end
+/// closed it.
 bool ReflectionFile::take_line(std::string_view& line) {
     constexpr std::size_t block_size = 1 << 16;
     for (;;) {
         const char* start = block_.data() + line_start_;
         const std::size_t left = block_end_ - line_start_;
-        if (const void* newline = left == 0 ? nullptr : std::memchr(start, '\n', left)) {
+        // Where the next carriage return stands is kept until a line passes it: a file without
+        // any is searched once a block.
+        if (!return_known_ || return_at_ < line_start_) {
+            const void* found = left == 0 ? nullptr : std::memchr(start, '\r', left);
+            return_at_ = found == nullptr
+                             ? block_end_
+                             : static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
+            return_known_ = true;
+        }
+        const std::size_t before_return = return_at_ - line_start_;
+        const void* newline = before_return == 0 ? nullptr : std::memchr(start, '\n', before_return);
+        if (newline != nullptr) {
             const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
             line = {start, length};
             line_start_ += length + 1;
+            line_ended_ = true;
+            return true;
+        }
+        // A carriage return ends the line, with the "\n" after it when one follows; one at the end
+        // of the block waits for the next block to tell.
+        if (return_at_ < block_end_ && (return_at_ + 1 < block_end_ || read_to_end_)) {
+            line = {start, before_return};
+            line_start_ = return_at_ + 1;
+            if (line_start_ < block_end_ && block_[line_start_] == '\n') ++line_start_;
             line_ended_ = true;
             return true;
         }
@@ -85,14 +107,14 @@ bool ReflectionFile::take_line(std::string_view& line) {
             if (left == 0) return false;
             line = {start, left};
             line_start_ = block_end_;
-            // A carriage return at the end is the first half of a line end.
-            line_ended_ = line.back() == '\r';
+            line_ended_ = false;
             return true;
         }
         // The start of a line goes to the front of the block, which grows when it cannot hold it.
         if (left > 0) std::memmove(block_.data(), start, left);
         line_start_ = 0;
         block_end_ = left;
+        return_known_ = false;
         if (block_.size() < block_size) block_.resize(block_size);
         if (left == block_.size()) block_.resize(2 * block_.size());
         const std::streamsize got = stream_.rdbuf() == nullptr
@@ -132,7 +154,6 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         std::string_view line;
         if (!take_line(line)) return std::nullopt;
         ++records_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line_length_ = line.size();
         line_columns_ = text_columns(line);
         return line;

@@ -75,11 +75,13 @@ class ReflectionFile {
     std::string format_text_;
     bool intensities_;
     std::ifstream stream_;
-    // The file is read in large blocks; its lines are views into the block, as std::getline
-    // would give them (the last one may lack its newline).
+    // The file is read in large blocks; its lines are views into the block, without their line
+    // ends (the last one may lack its own).
     std::vector<char> block_;
     std::size_t line_start_ = 0;  // the next line's first character in block_
     std::size_t block_end_ = 0;   // the end of what block_ holds
+    bool return_known_ = false;   // return_at_ holds for the block as it is
+    std::size_t return_at_ = 0;   // the first '\r' at or after line_start_ in block_, else block_end_
     bool read_to_end_ = false;    // nothing more to take from the stream
     bool line_ended_ = true;      // the last line taken had its line end
     std::size_t line_length_ = 0; // the length of the last line taken, without its line end

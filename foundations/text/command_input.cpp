@@ -13,29 +13,33 @@ namespace {
 /// Columns of a cut line that its warning quotes.
 constexpr std::size_t quoted_columns = 40;
 
+/// The index of the stream word that says the last line read from a stream ended at a "\r".
+int carriage_return_word() {
+    static const int index = std::ios_base::xalloc();
+    return index;
+}
+
 }  // namespace
 
 bool read_command_line(std::istream& input, std::string& line, bool& cut, int columns) {
     line.clear();
     cut = false;
     const auto width = static_cast<std::size_t>(columns < 0 ? 0 : columns);
+    // A line ends at "\n", "\r\n" or a lone "\r". The "\n" of a "\r\n" is passed over when the
+    // next line is read, not looked for now: a command typed at a terminal or sent through a pipe
+    // is taken as soon as its line end arrives.
+    long& after_carriage_return = input.iword(carriage_return_word());
     int c = 0;
     bool any = false;
-    bool carriage_return = false;  // a '\r' held back: it is dropped when the line ends after it
     while ((c = input.get()) != std::char_traits<char>::eof()) {
+        const bool second_half = c == '\n' && after_carriage_return != 0;
+        after_carriage_return = 0;
+        if (second_half) continue;
         any = true;
         if (c == '\n') break;
-        if (carriage_return) {
-            carriage_return = false;
-            if (line.size() < width) {
-                line.push_back('\r');
-            } else {
-                cut = true;
-            }
-        }
         if (c == '\r') {
-            carriage_return = true;
-            continue;
+            after_carriage_return = 1;
+            break;
         }
         if (line.size() < width) {
             line.push_back(static_cast<char>(c));

@@ -11,8 +11,8 @@
 namespace foundations {
 
 /// Reads the next line of `input` as a command record of `columns` columns: a longer line is cut
-/// (the rest is read and dropped), a shorter one padded with blanks, a carriage return before the
-/// line end removed. Returns false at the end of input. `cut` tells whether a non-blank character
+/// (the rest is read and dropped), a shorter one padded with blanks. A line ends at "\n", "\r\n"
+/// or a lone "\r". Returns false at the end of input. `cut` tells whether a non-blank character
 /// was dropped, so that the caller can warn that input was lost.
 bool read_command_line(std::istream& input, std::string& line, bool& cut, int columns = 80);
 

@@ -9,15 +9,25 @@
 namespace foundations {
 
 bool read_line(std::istream& in, std::string& line, bool& ended) {
-    if (!std::getline(in, line)) return false;
-    // getline meets the end of the file only when the line has no line end; a carriage return
-    // left at the end is the first half of one.
-    ended = !in.eof();
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-        ended = true;
+    line.clear();
+    ended = false;
+    const std::istream::sentry ready(in, true);
+    if (!ready) return false;
+    // A line ends at "\n", "\r\n" or a lone "\r" (files of old Mac tools); the "\n" of a "\r\n"
+    // is looked for past the end of the stream's buffer too.
+    std::streambuf& buffer = *in.rdbuf();
+    constexpr auto end = std::char_traits<char>::eof();
+    for (int c = buffer.sbumpc(); c != end; c = buffer.sbumpc()) {
+        if (c == '\r' && buffer.sgetc() == '\n') c = buffer.sbumpc();
+        if (c == '\n' || c == '\r') {
+            ended = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
     }
-    return true;
+    // The end of the file: a last line without its line end, or no line at all.
+    in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+    return !line.empty();
 }
 
 std::size_t text_columns(std::string_view text) {

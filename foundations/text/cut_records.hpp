@@ -15,7 +15,7 @@
 namespace foundations {
 
 /// The next line of `in`: false at the end of the file; else `line` holds it without its line
-/// end ("\n", or "\r\n") and `ended` says whether it had one. Only a file's last line can lack
+/// end ("\n", "\r\n" or a lone "\r") and `ended` says whether it had one. Only a file's last line can lack
 /// one: a file whose writing or copying stopped (a full disk, an interrupted copy) ends so.
 bool read_line(std::istream& in, std::string& line, bool& ended);
 

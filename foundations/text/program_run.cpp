@@ -19,6 +19,7 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 
 int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
                        const char* threads_variable, const std::function<int(const ThreadCount&)>& run) {
+    const NulsShownOn terminal_log(std::cout);
     int status = 1;
     try {
         if (const auto usage_status = find_usage_exit_status(argc, argv, usage, std::cout, std::cerr))

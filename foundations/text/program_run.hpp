@@ -13,6 +13,7 @@
 #include "foundations/text/command_input.hpp"
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/format.hpp"
+#include "foundations/text/shown_nul_bytes.hpp"
 
 namespace foundations {
 
@@ -25,8 +26,8 @@ struct ProgramRun {
     std::ostream& terminal;
     /// Threads the searches run on, at least 1.
     int threads = 1;
-    /// The print file (each program says when it opens it).
-    std::ofstream print;
+    /// The print file (each program says when it opens it), which shows a NUL byte as "^@".
+    ListingFile print;
     /// The command echo "file": one line per command line that had a word, kept in memory.
     std::stringstream echo;
 };
@@ -38,10 +39,11 @@ int thread_count_to_use(const ThreadCount& count, std::ostream& terminal, const 
 /// The main of a batch program: the usage answer to any argument (-h or --help: the usage and 0;
 /// anything else: the usage on standard error and 2); otherwise standard output unbuffered, then
 /// `run` with the thread count of the environment variable `threads_variable` (KOVA_THREADS,
-/// ZU_THREADS), whose exit status it returns. An exception that `run` lets out ends the program
-/// with its fatal message (fatal_error_of with the program's message `prefix`) on standard output
-/// and status 1. When standard output did not take the terminal log (a full disk), a fatal line
-/// under `prefix` goes to standard error and the status is 1.
+/// ZU_THREADS), whose exit status it returns. The terminal log shows a NUL byte as "^@". An
+/// exception that `run` lets out ends the program with its fatal message (fatal_error_of with the
+/// program's message `prefix`) on standard output and status 1. When standard output did not take
+/// the terminal log (a full disk), a fatal line under `prefix` goes to standard error and the
+/// status is 1.
 int batch_program_main(int argc, char** argv, std::string_view usage, std::string_view prefix,
                        const char* threads_variable, const std::function<int(const ThreadCount&)>& run);
 

@@ -8,7 +8,13 @@
 
 namespace foundations {
 
+bool is_file_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
 bool open_readable(std::ifstream& stream, const std::string& name) {
+    if (!is_file_name(name)) {
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
     stream.open(name);
     if (!stream) return false;
     // A folder opens but its first read fails; an empty file only reaches its end.
@@ -20,6 +26,15 @@ bool open_readable(std::ifstream& stream, const std::string& name) {
     }
     stream.clear();
     return true;
+}
+
+bool open_writable(std::ofstream& stream, const std::string& name) {
+    if (!is_file_name(name)) {
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
+    stream.open(name, std::ios::out | std::ios::trunc);
+    return static_cast<bool>(stream);
 }
 
 bool is_written(std::ostream& file) {

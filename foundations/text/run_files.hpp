@@ -10,10 +10,19 @@
 
 namespace foundations {
 
-/// Opens `name` for reading and tries its first character: false when it does not open or does
-/// not read (a folder, a path through a regular file), so that such a name is never read as an
-/// empty file. A file that opens is left at its start.
+/// Whether `name` can name a file: the system ends a name at its first NUL byte, so a name that
+/// holds one would open another file than the one given. Every file a user names is opened only
+/// after this check.
+bool is_file_name(std::string_view name);
+
+/// Opens `name` for reading and tries its first character: false when it is no file name, does
+/// not open or does not read (a folder, a path through a regular file), so that such a name is
+/// never read as an empty file. A file that opens is left at its start.
 bool open_readable(std::ifstream& stream, const std::string& name);
+
+/// Creates or replaces the file `name` and opens it for writing on `stream`: false (with the
+/// stream failed) when it is no file name or does not open.
+bool open_writable(std::ofstream& stream, const std::string& name);
 
 /// Flushes `file`; true when every write to it so far has reached the system.
 bool is_written(std::ostream& file);

@@ -409,7 +409,7 @@ void pcgltf(State& state) {
     std::ofstream out;
     const std::string output_name = trimmed(state.pcrefi.pdbout);
     if (!output_name.empty()) {
-        out.open(output_name, std::ios::out | std::ios::trunc);
+        foundations::open_writable(out, output_name);
         if (!out) {
             static const Format failure(
                 "(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");

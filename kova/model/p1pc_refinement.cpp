@@ -450,7 +450,7 @@ void p1popc(State& state) {
     std::ofstream models;
     const bool writing = !is_blank(refinement.pdbout);
     if (writing) {
-        models.open(trimmed(refinement.pdbout), std::ios::out | std::ios::trunc);
+        foundations::open_writable(models, trimmed(refinement.pdbout));
         if (!models) {
             static const Format cannot_open(
                 "(' P1POPC> *Fatal* Error opening output atomic coordinate file ', a, /, ' Program Abort')");

@@ -313,8 +313,8 @@ bool mapout(State& state) {
     const std::span<const real> map = reported_map(state);
     const foundations::ConstMapView grid_map(map, state.slimtz.ngrid);
     const std::string name = trimmed(state.lunits.mapfil);
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
-    if (!out) {
+    std::ofstream out;
+    if (!foundations::open_writable(out, name)) {
         warn_map_file(state, "Opening", name);
         return false;
     }

@@ -65,8 +65,7 @@ void warn_map_file(State& state, const char* what, const std::string& name) {
 /// when it cannot be.
 bool open_map_unit(State& state, const std::string& name) {
     if (state.map_unit.is_open()) return true;
-    state.map_unit.open(name, std::ios::out | std::ios::trunc);
-    if (state.map_unit) return true;
+    if (foundations::open_writable(state.map_unit, name)) return true;
     warn_map_file(state, "Opening", name);
     return false;
 }

@@ -638,8 +638,8 @@ void atmout(State& state) {
     std::ostream& print = print_unit(state);
     static const Format head("(/,5x,'Outputing molecule #1 coordinates --',/)");
     head.write(print);
-    std::ofstream file(file_name, std::ios::trunc);
-    if (!file) {
+    std::ofstream file;
+    if (!foundations::open_writable(file, file_name)) {
         static const Format message("(' ATMOUT> *Fatal* ','Cannot open coordinate file ',a,/,' PROGRAM ABORT')");
         fatal(message, {file_name});
     }

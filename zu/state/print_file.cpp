@@ -40,8 +40,7 @@ void open_print_file(State& state) {
         if (name == state.print_open_name) return;
         close_print_file(state);
     }
-    state.print.open(name, std::ios::out | std::ios::trunc);
-    if (!state.print) {
+    if (!foundations::open_writable(state.print, name)) {
         state.print.close();
         static const foundations::Format failure(
             "(' ZUMAIN> *Fatal* ','Error opening print file ',a,/,"

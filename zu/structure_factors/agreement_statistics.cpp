@@ -64,8 +64,8 @@ double correlation(double cross, double x, double y, double xx, double yy, doubl
 
 void newobs(State& state) {
     const std::string name = trimmed(state.obsdat.fcalc_file);
-    std::ofstream out(name, std::ios::trunc);
-    if (!out) {
+    std::ofstream out;
+    if (!foundations::open_writable(out, name)) {
         static const Format message("(' NEWOBS> *Fatal* ','Error opening file ',a,/,' PROGRAM ABORT')");
         foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render({name})));
     }

@@ -87,6 +87,57 @@ TEST(MapRows, FourHeaderRecordsStandBetweenSections) {
     EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+/// `text` with each "\n" made `ending`, or, for an empty `ending`, "\n", "\r" and "\r\n" in turn (a
+/// lone "\r" never stands before the "\n" of an empty line, which would make one "\r\n").
+std::string with_line_ends(const std::string& text, const std::string& ending) {
+    static const std::array<std::string, 3> in_turn{"\n", "\r", "\r\n"};
+    std::string result;
+    std::size_t line = 0;
+    for (const char c : text) {
+        if (c != '\n') {
+            result += c;
+        } else {
+            result += ending.empty() ? in_turn[line++ % 3] : ending;
+        }
+    }
+    return result;
+}
+
+// Regression: a lone carriage return (files of old Mac tools) was no line end, so a map file
+// written so was one record and ended too early.
+TEST(MapRows, RecordsEndAtALineFeedACarriageReturnOrBoth) {
+    std::ostringstream out;
+    std::vector<int> values(33);
+    for (int i = 0; i < 33; ++i) values[static_cast<std::size_t>(i)] = 7 * i - 100;
+    write_map_row(out, 1, values);
+    write_map_row(out, 2, values);
+    out << "\n\n  Section header\n\n";
+    write_map_row(out, 1, values);
+    write_map_row(out, 2, values);
+    const std::string text = out.str();
+    const auto read_all = [](const std::string& file) {
+        std::istringstream in(file);
+        MapFileReader reader(in, "ends.map");
+        std::vector<int> read;
+        read_map_sections(reader, {33, 2, 2}, [&](int, int, int, int value) { read.push_back(value); });
+        return read;
+    };
+    const std::vector<int> expected = read_all(text);
+    ASSERT_EQ(expected.size(), 132u);
+    for (const std::string ending : {"\r", "\r\n", ""}) {
+        const std::string file = with_line_ends(text, ending);
+        SCOPED_TRACE(::testing::PrintToString(ending));
+        EXPECT_EQ(read_all(file), expected);
+        // Without the end of its last line, as a map file may be.
+        EXPECT_EQ(read_all(file.substr(0, file.find_last_not_of("\r\n") + 1)), expected);
+        // A header record ended by a lone carriage return is whole.
+        std::istringstream header(" Acell     50.0\r Bcell     60.0\n");
+        MapFileReader reader(header, "ends.map");
+        EXPECT_EQ(reader.next(), " Acell     50.0");
+        EXPECT_EQ(reader.next(), " Bcell     60.0");
+    }
+}
+
 TEST(MapFileReader, ErrorsNameTheFileAndTheReader) {
     struct Case {
         std::string text;

@@ -259,20 +259,31 @@ TEST(ReflectionReader, AwkwardRecordsReadAsTheFormatReadsThem) {
 }
 
 // Files far larger than the reader's block, with lines of every ending: each record is read once
-// and in order, pass after pass, whatever block it falls in.
+// and in order, pass after pass, whatever block it falls in. Regression: a lone carriage return
+// (files of old Mac tools) was no line end, so such a file read as one reflection.
 TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
     struct Layout {
         const char* name;
-        const char* ending;         // of every line
+        const char* ending;         // of every line; nothing: "\n", "\r" and "\r\n" in turn
         bool last_newline;          // the last line ends with the ending
         std::size_t long_line = 0;  // the record of this number (1-based) is padded to 70000 columns
+        bool end_at_block_edge = false;  // record 1 is padded so that its line end starts at the
+                                         // last byte of the reader's first block (64 KiB)
     };
     const std::vector<Layout> layouts{{"lf.hkl", "\n", true},
                                       {"crlf.hkl", "\r\n", true},
+                                      {"cr.hkl", "\r", true},
+                                      {"mixed.hkl", nullptr, true},
                                       {"open.hkl", "\n", false},
                                       {"open_crlf.hkl", "\r\n", false},
+                                      {"open_cr.hkl", "\r", false},
                                       {"long.hkl", "\n", true, 2000},
-                                      {"long_last.hkl", "\n", false, 12000}};
+                                      {"long_last.hkl", "\n", false, 12000},
+                                      {"long_cr.hkl", "\r", true, 2000},
+                                      {"crlf_across_blocks.hkl", "\r\n", true, 0, true},
+                                      {"cr_across_blocks.hkl", "\r", true, 0, true},
+                                      {"lf_across_blocks.hkl", "\n", true, 0, true}};
+    constexpr std::array<const char*, 3> mixed_endings{"\n", "\r", "\r\n"};
     constexpr int reflections = 12000;
     const auto record_of = [](int i) {
         std::array<char, 64> text{};
@@ -287,7 +298,11 @@ TEST(ReflectionReader, LinesOfLargeFilesReadInOrderPassAfterPass) {
         for (int i = 1; i <= reflections; ++i) {
             text += record_of(i);
             if (static_cast<std::size_t>(i) == layout.long_line) text.append(70000, ' ');
-            if (i < reflections || layout.last_newline) text += layout.ending;
+            if (i == 1 && layout.end_at_block_edge) text.resize((1 << 16) - 1, ' ');
+            if (i < reflections || layout.last_newline) {
+                const auto turn = static_cast<std::size_t>(i) % mixed_endings.size();
+                text += layout.ending != nullptr ? layout.ending : mixed_endings[turn];
+            }
         }
         std::ofstream(folder.path() / layout.name, std::ios::binary) << text;
         ReflectionFile file((folder.path() / layout.name).string(), "(3I4, 2F8.2)", false);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,67 @@ TEST(CommandInput, CarriageReturnBeforeTheLineEndIsDropped) {
     EXPECT_EQ(records[1].text, std::string(80, 'x'));
     EXPECT_FALSE(records[1].cut);
     EXPECT_EQ(records[2].text, "STOP");
+}
+
+/// A stream buffer that hands out one character at a time, as a pipe may.
+class TrickleBuffer : public std::streambuf {
+  public:
+    explicit TrickleBuffer(std::string text) : text_(std::move(text)) {}
+
+  protected:
+    int_type underflow() override {
+        if (next_ >= text_.size()) return traits_type::eof();
+        current_ = text_[next_++];
+        setg(&current_, &current_, &current_ + 1);
+        return traits_type::to_int_type(current_);
+    }
+
+  private:
+    std::string text_;
+    std::size_t next_ = 0;
+    char current_ = 0;
+};
+
+// Regression: a lone carriage return (files of old Mac tools) stayed in the line, so a whole job
+// was one command line cut at column 80.
+TEST(CommandInput, ALineEndsAtALineFeedACarriageReturnOrBoth) {
+    struct Case {
+        std::string input;
+        std::vector<Record> records;
+    };
+    const std::string eighty(80, 'x');
+    const std::vector<Case> cases = {
+        {"RESO 3\rSTOP\r", {{"RESO 3", false}, {"STOP", false}}},
+        {"RESO 3\rSTOP", {{"RESO 3", false}, {"STOP", false}}},
+        {"A\rB\nC\r\nD", {{"A", false}, {"B", false}, {"C", false}, {"D", false}}},
+        {"A\r\rB", {{"A", false}, {"", false}, {"B", false}}},
+        {"A\n\rB\r\n", {{"A", false}, {"", false}, {"B", false}}},
+        {"A\r\n\r\nB\r", {{"A", false}, {"", false}, {"B", false}}},
+        {"\r\n", {{"", false}}},
+        // Past column 80 too: the line ends there, and what follows is the next line.
+        {eighty + "   y\rNEXT\r", {{eighty, true}, {"NEXT", false}}},
+        {eighty + "\r\nNEXT", {{eighty, false}, {"NEXT", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.input));
+        // All at once, and a character at a time: a "\r\n" split between two reads is one line end.
+        std::vector<Record> trickled;
+        TrickleBuffer buffer(c.input);
+        std::istream input(&buffer);
+        std::string line;
+        bool cut = false;
+        while (read_command_line(input, line, cut, 80)) {
+            const auto end = line.find_last_not_of(' ');
+            trickled.push_back({end == std::string::npos ? "" : line.substr(0, end + 1), cut});
+        }
+        for (const std::vector<Record>& records : {records_of(c.input), trickled}) {
+            ASSERT_EQ(records.size(), c.records.size());
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                EXPECT_EQ(records[i].text, c.records[i].text) << i;
+                EXPECT_EQ(records[i].cut, c.records[i].cut) << i;
+            }
+        }
+    }
 }
 
 TEST(CommandInput, OtherWidths) {

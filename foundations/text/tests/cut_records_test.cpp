@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -305,30 +307,67 @@ TEST(CutRecords, ALastLineCutInsideAnAtomRecordNameIsNamed) {
     }
 }
 
-TEST(CutRecords, ALineSaysWhetherItsEndClosedIt) {
-    std::istringstream in("first\nsecond\r\nthird\rlast");
-    std::string line;
-    bool ended = false;
-    struct Expected {
-        const char* text;
+/// A stream buffer that hands out one character at a time: every "\r\n" falls across the end of
+/// what it holds, as it may across the blocks a file is read in.
+class TrickleBuffer : public std::streambuf {
+  public:
+    explicit TrickleBuffer(std::string text) : text_(std::move(text)) {}
+
+  protected:
+    int_type underflow() override {
+        if (next_ >= text_.size()) return traits_type::eof();
+        current_ = text_[next_++];
+        setg(&current_, &current_, &current_ + 1);
+        return traits_type::to_int_type(current_);
+    }
+
+  private:
+    std::string text_;
+    std::size_t next_ = 0;
+    char current_ = 0;
+};
+
+// Regression: a lone carriage return (files of old Mac tools) was no line end, so such a file was
+// one line.
+TEST(CutRecords, ALineEndsAtALineFeedACarriageReturnOrBothAndSaysWhetherItsEndClosedIt) {
+    struct Line {
+        std::string text;
         bool ended;
     };
-    // A carriage return alone is taken as the first half of a line end.
-    const Expected lines[] = {{"first", true}, {"second", true}, {"third\rlast", false}};
-    for (const Expected& e : lines) {
-        ASSERT_TRUE(read_line(in, line, ended));
-        EXPECT_EQ(line, e.text);
-        EXPECT_EQ(ended, e.ended) << e.text;
+    struct Case {
+        std::string input;
+        std::vector<Line> lines;
+    };
+    const std::vector<Case> cases = {
+        {"first\nsecond\r\nthird\rlast",
+         {{"first", true}, {"second", true}, {"third", true}, {"last", false}}},
+        {"a\rb\rc\r", {{"a", true}, {"b", true}, {"c", true}}},
+        {"a\r\rb", {{"a", true}, {"", true}, {"b", false}}},
+        {"a\n\rb\r\n", {{"a", true}, {"", true}, {"b", true}}},
+        {"x\r\n\r\ny", {{"x", true}, {"", true}, {"y", false}}},
+        {"only\r", {{"only", true}}},
+        {"\r\n", {{"", true}}},
+        {"a\n", {{"a", true}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool trickle : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.input) + (trickle ? " a character at a time" : ""));
+            TrickleBuffer buffer(c.input);
+            std::istringstream whole(c.input);
+            std::istream trickled(&buffer);
+            std::istream& in = trickle ? trickled : static_cast<std::istream&>(whole);
+            std::string line;
+            bool ended = false;
+            for (const Line& expected : c.lines) {
+                ASSERT_TRUE(read_line(in, line, ended));
+                EXPECT_EQ(line, expected.text);
+                EXPECT_EQ(ended, expected.ended);
+            }
+            EXPECT_FALSE(read_line(in, line, ended));
+            EXPECT_TRUE(in.eof());
+        }
     }
-    EXPECT_FALSE(read_line(in, line, ended));
-    std::istringstream carriage("only\r");
-    ASSERT_TRUE(read_line(carriage, line, ended));
-    EXPECT_EQ(line, "only");
-    EXPECT_TRUE(ended);
-    std::istringstream empty_last("a\n");
-    ASSERT_TRUE(read_line(empty_last, line, ended));
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(read_line(empty_last, line, ended));
 }
 
 }  // namespace

@@ -44,6 +44,36 @@ TEST(RunFiles, InputsOpenOnlyWhenTheyRead) {
     EXPECT_TRUE(open_readable(reused, "plain.txt"));
 }
 
+// Regression: the system ends a name at its first NUL byte, so "model.pdb<NUL>x" opened
+// model.pdb, and an output named so replaced it.
+TEST(RunFiles, ANameHoldingANulOpensNothing) {
+    using namespace std::string_literals;
+    std::ofstream("model.pdb") << "ATOM\n";
+    EXPECT_TRUE(is_file_name("model.pdb"));
+    EXPECT_TRUE(is_file_name(""));
+    for (const std::string& name : {"model.pdb\0x"s, "model.pdb\0"s, "\0model.pdb"s}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        EXPECT_FALSE(is_file_name(name));
+        std::ifstream input;
+        EXPECT_FALSE(open_readable(input, name));
+        EXPECT_FALSE(input);
+        std::ofstream output;
+        EXPECT_FALSE(open_writable(output, name));
+        EXPECT_FALSE(output);
+        EXPECT_FALSE(output.is_open());
+    }
+    // The file the name starts with is left as it was.
+    std::ifstream kept("model.pdb");
+    std::string line;
+    ASSERT_TRUE(std::getline(kept, line));
+    EXPECT_EQ(line, "ATOM");
+    std::ofstream written;
+    ASSERT_TRUE(open_writable(written, "written.txt"));
+    written << "text";
+    EXPECT_TRUE(close_written(written));
+    EXPECT_EQ(std::filesystem::file_size("written.txt"), 4u);
+}
+
 TEST(RunFiles, AFullDeviceFailsAtFlushAndClose) {
     // Less than a buffer: only the flush or the close sees the refusal.
     std::ofstream small("/dev/full");
