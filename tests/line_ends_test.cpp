@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "program_runs.hpp"
+#include "foundations/tests/support/line_ends.hpp"
 
 namespace {
+
+using test_support::with_line_ends;
 
 namespace fs = std::filesystem;
 using program_runs::file_text;
@@ -111,22 +114,6 @@ fs::path new_folder(const std::string& stem) {
     for (const char* name : {"p212121.hkl", "box.hkl", "model.pdb", "model_turned.pdb", "rf_peaks.txt"})
         fs::copy_file(fs::path(CRYSTAL_TABLE_DATA) / name, folder / name);
     return folder;
-}
-
-/// `text` with its line feeds made `ending`; an empty `ending` is "\n", "\r" and "\r\n" in turn (so a
-/// lone "\r" never stands before the "\n" of an empty line, which would make one "\r\n").
-std::string with_line_ends(const std::string& text, const std::string& ending) {
-    static const std::array<std::string, 3> in_turn{"\n", "\r", "\r\n"};
-    std::string result;
-    std::size_t line = 0;
-    for (const char c : text) {
-        if (c != '\n') {
-            result += c;
-        } else {
-            result += ending.empty() ? in_turn[line++ % 3] : ending;
-        }
-    }
-    return result;
 }
 
 /// The terminal log, print file and status of a run.

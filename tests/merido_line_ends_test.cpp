@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "program_runs.hpp"
+#include "foundations/tests/support/line_ends.hpp"
 
 namespace {
+
+using test_support::with_line_ends;
 
 namespace fs = std::filesystem;
 using program_runs::file_text;
@@ -74,22 +77,6 @@ std::vector<Job> session_jobs() {
         jobs.push_back(job);
     }
     return jobs;
-}
-
-/// `text` with its line feeds made `ending`; an empty `ending` is "\n", "\r" and "\r\n" in turn (so a
-/// lone "\r" never stands before the "\n" of an empty line, which would make one "\r\n").
-std::string with_line_ends(const std::string& text, const std::string& ending) {
-    static const std::string in_turn[] = {"\n", "\r", "\r\n"};
-    std::string result;
-    std::size_t line = 0;
-    for (const char c : text) {
-        if (c != '\n') {
-            result += c;
-        } else {
-            result += ending.empty() ? in_turn[line++ % 3] : ending;
-        }
-    }
-    return result;
 }
 
 struct Outcome {

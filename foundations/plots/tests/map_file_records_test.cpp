@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "foundations/text/fatal.hpp"
+#include "foundations/tests/support/line_ends.hpp"
 
 namespace foundations {
 namespace {
+
+using test_support::with_line_ends;
 
 TEST(MapRows, ALineHoldsThirtyOneValuesAndReadsBack) {
     struct Case {
@@ -85,22 +88,6 @@ TEST(MapRows, FourHeaderRecordsStandBetweenSections) {
     std::vector<int> read;
     read_map_sections(reader, {2, 2, 2}, [&](int, int, int, int value) { read.push_back(value); });
     EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-}
-
-/// `text` with each "\n" made `ending`, or, for an empty `ending`, "\n", "\r" and "\r\n" in turn (a
-/// lone "\r" never stands before the "\n" of an empty line, which would make one "\r\n").
-std::string with_line_ends(const std::string& text, const std::string& ending) {
-    static const std::array<std::string, 3> in_turn{"\n", "\r", "\r\n"};
-    std::string result;
-    std::size_t line = 0;
-    for (const char c : text) {
-        if (c != '\n') {
-            result += c;
-        } else {
-            result += ending.empty() ? in_turn[line++ % 3] : ending;
-        }
-    }
-    return result;
 }
 
 // Regression: a lone carriage return (files of old Mac tools) was no line end, so a map file

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "foundations/tests/support/line_ends.hpp"
+
 namespace foundations {
 namespace {
+
+using test_support::TrickleBuffer;
 
 struct Record {
     std::string text;  // without the padding
@@ -74,25 +78,6 @@ TEST(CommandInput, CarriageReturnBeforeTheLineEndIsDropped) {
     EXPECT_FALSE(records[1].cut);
     EXPECT_EQ(records[2].text, "STOP");
 }
-
-/// A stream buffer that hands out one character at a time, as a pipe may.
-class TrickleBuffer : public std::streambuf {
-  public:
-    explicit TrickleBuffer(std::string text) : text_(std::move(text)) {}
-
-  protected:
-    int_type underflow() override {
-        if (next_ >= text_.size()) return traits_type::eof();
-        current_ = text_[next_++];
-        setg(&current_, &current_, &current_ + 1);
-        return traits_type::to_int_type(current_);
-    }
-
-  private:
-    std::string text_;
-    std::size_t next_ = 0;
-    char current_ = 0;
-};
 
 // Regression: a lone carriage return (files of old Mac tools) stayed in the line, so a whole job
 // was one command line cut at column 80.

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "foundations/text/format.hpp"
+#include "foundations/tests/support/line_ends.hpp"
 
 namespace foundations {
 namespace {
+
+using test_support::TrickleBuffer;
 
 TEST(ReadPlaces, EachItemStandsInItsRecordAndColumnsAsTheReadTakesIt) {
     struct Place {
@@ -306,26 +309,6 @@ TEST(CutRecords, ALastLineCutInsideAnAtomRecordNameIsNamed) {
             << c.line;
     }
 }
-
-/// A stream buffer that hands out one character at a time: every "\r\n" falls across the end of
-/// what it holds, as it may across the blocks a file is read in.
-class TrickleBuffer : public std::streambuf {
-  public:
-    explicit TrickleBuffer(std::string text) : text_(std::move(text)) {}
-
-  protected:
-    int_type underflow() override {
-        if (next_ >= text_.size()) return traits_type::eof();
-        current_ = text_[next_++];
-        setg(&current_, &current_, &current_ + 1);
-        return traits_type::to_int_type(current_);
-    }
-
-  private:
-    std::string text_;
-    std::size_t next_ = 0;
-    char current_ = 0;
-};
 
 // Regression: a lone carriage return (files of old Mac tools) was no line end, so such a file was
 // one line.
