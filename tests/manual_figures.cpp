@@ -136,6 +136,28 @@ std::vector<std::string> move_along_a(const std::vector<double>& values, const f
     return {figure(move / values.at(2), 2), figure(move, 3)};
 }
 
+/// The pairs of like charge of a zu salt-bridge listing (its numbered rows whose two residues are
+/// both basic or both acidic): their number as a word and the pairs, "LYS 20 - ARG 29 and ...".
+std::vector<std::string> like_charge_pairs(const std::vector<double>&, const fs::path& folder) {
+    static const std::regex pair(R"(^\s+\d+\s+([A-Z]{3}) (\d+)\s+\|\s+([A-Z]{3}) (\d+)\s)");
+    const auto charge = [](const std::string& residue) {
+        return residue == "LYS" || residue == "ARG" ? 1 : residue == "ASP" || residue == "GLU" ? -1 : 0;
+    };
+    std::ifstream in(folder / "zu.prt");
+    std::vector<std::string> pairs;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, pair)) continue;
+        const int first = charge(m[1].str()), second = charge(m[3].str());
+        if (first != 0 && first == second)
+            pairs.push_back(m[1].str() + " " + m[2].str() + " - " + m[3].str() + " " + m[4].str());
+    }
+    std::string named;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == pairs.size() ? " and " : ", ") + pairs[i];
+    return {figure(static_cast<double>(pairs.size()), spelled), named};
+}
+
 /// The points between progress lines of a search: a tenth of the grid's points as a whole number,
 /// which the first progress line's percentage must give back.
 std::vector<std::string> progress_step(const std::vector<double>& values, const fs::path&) {
@@ -414,6 +436,8 @@ const std::vector<Sentence> sentences = {
     {packing_page, "salt", "{} pairs of charged atoms within {} Angstrom.",
      {{"zu.prt", "after symmetry expansion", R"(^\s*9\s)", 1, spelled_capital},
       {"top/docs/zu-packing-and-contacts.md", "TITL Salt bridges of 1CBS", "^COOR SA", 1, 1}}},
+    {packing_page, "salt", "no charge rule is applied, so {} pairs of like charge stand among them ({}).", {},
+     like_charge_pairs},
 
     // zu-orientation-fit.md.
     {rotf_page, "rotf", "The F1F1 map has one peak, at the answer, with a correlation of {} %; the FOFC map has its "

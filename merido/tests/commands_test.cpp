@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "foundations/text/fatal.hpp"
@@ -329,6 +330,22 @@ TEST(Help, BothPagesAndNoPauseFromAPipe) {
     std::string next;
     std::getline(run.input, next);
     EXPECT_EQ(next, "PM 1");
+}
+
+TEST(Help, TheReadmeCountsTheCommandsTheHelpPagesList) {
+    // Every line of the help pages names one command ("AE -- ..."); README's status row counts them.
+    Session run("", false);
+    run.command("XX");
+    std::istringstream pages(run.take());
+    int commands = 0;
+    for (std::string line; std::getline(pages, line);)
+        if (line.size() > 7 && line[0] == ' ' && line.compare(3, 4, " -- ") == 0) ++commands;
+    std::ifstream readme(PROJECT_README);
+    ASSERT_TRUE(readme.good());
+    std::string text;
+    for (std::string word; readme >> word;) text += (text.empty() ? "" : " ") + word;
+    const std::string phrase = "| merido | all " + std::to_string(commands) + " commands,";
+    EXPECT_NE(text.find(phrase), std::string::npos) << "README does not say \"" << phrase << "\"";
 }
 
 TEST(Help, PauseTakesOneLineOnATerminal) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,6 +130,34 @@ TEST(BesselExpansion, SetUpChoosesRadiusOrdersAndZeros) {
         // Zeros used are divided by the final radius.
         EXPECT_NEAR(fast.besszr_at(1, 1), 5.765f / c.final_radius, 1.0e-6);
     }
+}
+
+TEST(BesselExpansion, ThePageGivesTheSetUpsOrderAndLastFirstZero) {
+    // The fast function's page: the first zero of j_60 (the independent value of
+    // bessel_reference.txt, to two places) and the highest order chkfrf takes for R = 30, dmin 3.5.
+    double first_zero_60 = 0;
+    std::ifstream in = reference("bessel_reference.txt");
+    for (std::string kind; in >> kind;) {
+        int order = 0;
+        int n = 0;
+        if (kind == "zero" && in >> order >> n >> first_zero_60 && order == 60 && n == 1) break;
+        std::string rest;
+        std::getline(in, rest);
+    }
+    FastState run;
+    run.state.slimtz.radius = 30.0f;
+    run.state.acryst.dmin = 3.5f;
+    chkfrf(run.state);
+    std::ifstream page_file(KOVA_DOCS "/kova-fast-rotation-function.md");
+    ASSERT_TRUE(page_file.good());
+    std::string page;
+    for (std::string word; page_file >> word;) page += (page.empty() ? "" : " ") + word;
+    char zero[16];
+    std::snprintf(zero, sizeof zero, "%.2f", first_zero_60);
+    for (const std::string& phrase :
+         {"the first zero of j_60 (about " + std::string(zero) + ")",
+          "For R = 30 and dmin = 3.5, lbmax is " + std::to_string(run.state.frfdat.lbmax) + "."})
+        EXPECT_NE(page.find(phrase), std::string::npos) << "the page does not say \"" << phrase << "\"";
 }
 
 TEST(BesselExpansion, SetUpListing) {
