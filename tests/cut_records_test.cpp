@@ -197,6 +197,10 @@ const std::vector<Case> cases = {
     {"pelo_record_without_value_inside_the_file", true, kova_pelo, "PELOMAP", "PELOMAP", 3, whole,
      "\n     40.00     80\n     40.00     40.00     40.00            108.6824\n", 1,
      " PELOIN> Record 123: the record holds no value: its text ends after column 17, before field 4"},
+    // A value that does not read: the record and the field are named.
+    {"pelo_letters_in_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "                 abc\n", 1,
+     " PELOIN> Record 125: F20.4, columns 31-50, \"                 abc\" does not read as a real number; mend the "
+     "record or write the file again"},
     {"pelo_after_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 50, "", 0, pelo_read},
     {"pelo_inside_value_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "\n", 0, pelo_read},
     // kova's model file (COOR IN of P1PC): the last atom record
@@ -334,6 +338,20 @@ const std::vector<Case> cases = {
      " ATMINP> *Warning* Record 21 of coordinate file in.wh does not read: its x coordinate: F10.5, columns 16-25, "
      "\"tten by th\" does not read as a real number\n"
      " ATMINP> The input ends there, with 20 atoms read; no record follows it"},
+    // A trailer of two lines, the second shorter than an atom record: no atom is lost.
+    {"zu_wh_trailer_of_two_lines", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, whole,
+     "\nCoordinates written by the model editor, twenty atoms in all\nchain A\n", 0,
+     " ATMINP> The input ends there, with 20 atoms read; the record after it is not read\n"
+     " PARSER> STOP"},
+    // A PDB atom record whose z does not read is passed over, with a warning naming it.
+    {"zu_pdb_letters_in_z", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 46, "   abc  \nEND\n", 0,
+     " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
+     " ATMINP> The first is record 248: F8.3, columns 47-54, \"   abc  \" does not read as a real number; mend it "
+     "and read the file again to keep its atom"},
+    {"kova_model_letters_in_z", true, kova_model, "search.pdb", "model.pdb", 1, 46, "   abc  \nEND\n", 0,
+     " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
+     " ATMINP> The first is record 248: F8.3, columns 47-54, \"   abc  \" does not read as a real number; mend it "
+     "and read the file again to keep its atom"},
     {"zu_user_B_after_exponent_letter_in_last_record", false, zu_coordinates("USE"), "in.xyz", user_atoms_b_cut, 0,
      whole, "", 0,
      " ATMINP> *Warning* Record 3 of coordinate file in.xyz does not read: its B value: F10.3, columns 43-52, "

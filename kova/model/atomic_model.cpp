@@ -174,8 +174,8 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         // number, is no atom: the file was cut short.
         if (const auto problem = foundations::find_cut_atom_record(places, 10, taken))
             raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
-        if (!layout.try_read_record(line, 13, fields, text_lengths).is_read()) {
-            ++reading.unreadable_lines;
+        if (const auto status = layout.try_read_record(line, 13, fields, text_lengths); !status.is_read()) {
+            reading.unreadable.note(record, status.detail);
             continue;
         }
         taken.keep();
@@ -209,11 +209,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         model.igroup.push_back(0);
         for (std::size_t k = 0; k < 3; ++k) sums[k] += xyz[k];
     }
-    if (reading.unreadable_lines > 0) {
-        static const Format unreadable(
-            "(' ATMINP> *Warning*', i6, ' ATOM/HETATM lines with unreadable numbers were skipped')");
-        unreadable.write(terminal, {reading.unreadable_lines});
-    }
+    foundations::warn_skipped_atom_records(terminal, reading.unreadable);
     if (models > 1) {
         static const Format several(
             "(' ATMINP> *Warning* File ', a, ' holds ', a, ' models (MODEL records): their atoms are read as one ', "

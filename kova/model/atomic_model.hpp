@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/model/atom_records.hpp"
 #include "foundations/model/scattering_types.hpp"
 #include "kova/records/records.hpp"
 
@@ -34,8 +35,8 @@ double form_factor(int type, double s_squared);
 
 /// What the model reader found besides the atoms.
 struct ModelReading {
-    /// ATOM/HETATM lines skipped because a number on them does not read.
-    int unreadable_lines = 0;
+    /// ATOM/HETATM lines skipped because a number on them does not read, and the first of them.
+    foundations::SkippedAtomRecords unreadable;
 };
 
 /// atminp: reads the model file `pdbinp` into `model` (names, chain, insertion code, coordinates

@@ -110,7 +110,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     while (foundations::read_line(input, line, ended)) {
         number += 1;
         if (is_blank(line)) continue;
-        if (!record.try_read_record(line, 4, fields).is_read()) raise_file_error("reading", name);
+        const foundations::FormatReadStatus status = record.try_read_record(line, 4, fields);
         taken.start(static_cast<std::size_t>(number));
         taken.take(line, ended);
         static const std::vector<foundations::ReadPlace> places = record.find_read_places(4).value();
@@ -123,6 +123,12 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
                 foundations::raise_fatal(FatalKind::terminate,
                                          foundations::split_lines(damaged.render({trimmed(name), *cut})));
             }
+        }
+        if (!status.is_read()) {
+            const std::string problem = "Record " + std::to_string(number) + ": " + status.detail +
+                                        "; mend the record or write the file again";
+            foundations::raise_fatal(FatalKind::terminate,
+                                     foundations::split_lines(damaged.render({trimmed(name), problem})));
         }
         // A record whose value field is blank, its line ending inside or after the angles, holds
         // no value: read as 0 it would overwrite the point's value given earlier in the file.

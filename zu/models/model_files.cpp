@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "foundations/model/atom_records.hpp"
 #include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -384,7 +385,8 @@ void atminp(State& state) {
     };
     static const Format atom_line("(10x,i3,3f10.4,2x,3f10.4,2x,f6.2,2x,3a)");
     int added = 0;
-    int models = 0;  // MODEL records of a PDB file
+    int models = 0;                           // MODEL records of a PDB file
+    foundations::SkippedAtomRecords skipped;  // PDB atom records passed over
     while (true) {
         Atom atom;
         std::array<double, 3> read{};  // the coordinates as the file holds them
@@ -403,7 +405,10 @@ void atminp(State& state) {
                 if (const auto problem = foundations::find_cut_atom_record(*places, last_coordinate, taken))
                     coordinate_reading_error(file_name, *problem, "ATMINP");
             }
-            if (!format.try_read_record(*line, 13, fields, pdb_texts).is_read()) continue;
+            if (const auto status = format.try_read_record(*line, 13, fields, pdb_texts); !status.is_read()) {
+                skipped.note(records, status.detail);
+                continue;
+            }
             taken.keep();
             const std::string raw = text(fields[2]);
             // Hydrogens: a name beginning with H, or with a blank and H.
@@ -476,7 +481,9 @@ void atminp(State& state) {
             taken.start(records + 1);
             const foundations::FormatReadStatus status = format.try_read_views(next, 7, fields, lengths);
             if (status.is_end_of_input()) break;
-            if (status.is_read()) ++atoms_after;
+            // A record too short for its coordinates would be refused as cut short, not read.
+            if (status.is_read() && !(places && foundations::find_cut_atom_record(*places, last_coordinate, taken)))
+                ++atoms_after;
         }
         static const Format warning(
             "(' ATMINP> *Warning* ','Record ',a,' of coordinate file ',a,' does not read: its ',a,': ',a,/,"
@@ -494,6 +501,7 @@ void atminp(State& state) {
             state.coordinate_atoms_lost = true;
         }
     }
+    foundations::warn_skipped_atom_records(state.terminal, skipped);
     if (models > 1) {
         static const Format warning(
             "(' ATMINP> *Warning* ','File ',a,' holds ',a,' models (MODEL records): ','their atoms are read as one ',"

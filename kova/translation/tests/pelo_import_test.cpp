@@ -137,7 +137,10 @@ TEST(PeloRecords, RecordsOutsideTheGridOrUnreadableEndTheRun) {
           " PROGRAM ABORT"}},
         {"letters in a field",
          {"      abcd"},
-         {"", " PELOIN> *Fatal* Error reading PELO file TEST.PEL", " PROGRAM ABORT"}},
+         {"", " PELOIN> *Fatal* Error reading PELO file TEST.PEL",
+          " PELOIN> Record 1: F10.2, columns 1-10, \"      abcd\" does not read as a real number; mend the record or "
+          "write the file again",
+          " PROGRAM ABORT"}},
         // Regression: an empty file gave the start values -99999 and 99999 as the map's maximum and
         // minimum, and a shift from 999 to 999.
         {"an empty file", {}, {"", " PELOIN> *Fatal* PELO file TEST.PEL holds no values", " PROGRAM ABORT"}},
@@ -348,10 +351,16 @@ TEST(Peloin, FilesThatCannotBeUsedEndTheRun) {
          {"", " PELOIN> *Fatal* Maximum value of the map is 0.", " PROGRAM ABORT"}},
         {"an unreadable record",
          {record(0, 0, 0, 1), "      12x4"},
-         {"", " PELOIN> *Fatal* Error reading PELO file bad.pel", " PROGRAM ABORT"}},
+         {"", " PELOIN> *Fatal* Error reading PELO file bad.pel",
+          " PELOIN> Record 2: F10.2, columns 1-10, \"      12x4\" does not read as a real number; mend the record or "
+          "write the file again",
+          " PROGRAM ABORT"}},
         {"an unreadable record in the upper-cased file",
          {record(0, 0, 0, 1), "      12x4"},
-         {"", " PELOIN> *Fatal* Error reading PELO file BAD.PEL", " PROGRAM ABORT"},
+         {"", " PELOIN> *Fatal* Error reading PELO file BAD.PEL",
+          " PELOIN> Record 2: F10.2, columns 1-10, \"      12x4\" does not read as a real number; mend the record or "
+          "write the file again",
+          " PROGRAM ABORT"},
          "bad.pel",
          "BAD.PEL"},
         {"a file of blank records", {""}, {"", " PELOIN> *Fatal* PELO file bad.pel holds no values", " PROGRAM ABORT"}},

@@ -1,0 +1,34 @@
+// What the readers of PDB atom records say of the ATOM and HETATM records they pass over because
+// a number of them does not read.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace foundations {
+
+/// The atom records of a file passed over because a number does not read: how many, and the
+/// first of them, so that the warning names a record to mend.
+struct SkippedAtomRecords {
+    int count = 0;
+    std::size_t first_record = 0;  ///< the file's record number of the first one
+    std::string first_problem;     ///< what did not read in it ("F8.3, columns 47-54, ...")
+
+    /// Notes record `record`, whose reading failed as `problem` says.
+    void note(std::size_t record, std::string_view problem) {
+        if (count++ == 0) {
+            first_record = record;
+            first_problem = problem;
+        }
+    }
+};
+
+/// Warns on `terminal` that atom records were passed over, naming the first and what to do
+/// (" ATMINP> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped", then
+/// " ATMINP> The first is record 10: ...; mend it and read the file again to keep its atom");
+/// nothing when none were.
+void warn_skipped_atom_records(std::ostream& terminal, const SkippedAtomRecords& skipped);
+
+}  // namespace foundations
