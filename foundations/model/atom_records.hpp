@@ -10,7 +10,8 @@
 namespace foundations {
 
 /// The atom records of a file passed over because a number does not read: how many, and the
-/// first of them, so that the warning names a record to mend.
+/// first of them in the file, so that the warning names a record to mend. Notes taken in any
+/// order (models read on several threads) give the same first record.
 struct SkippedAtomRecords {
     int count = 0;
     std::size_t first_record = 0;  ///< the file's record number of the first one
@@ -18,17 +19,27 @@ struct SkippedAtomRecords {
 
     /// Notes record `record`, whose reading failed as `problem` says.
     void note(std::size_t record, std::string_view problem) {
-        if (count++ == 0) {
+        if (count++ == 0 || record < first_record) {
             first_record = record;
             first_problem = problem;
         }
     }
+    /// Adds the records noted in `other`.
+    void add(const SkippedAtomRecords& other) {
+        if (other.count == 0) return;
+        if (count == 0 || other.first_record < first_record) {
+            first_record = other.first_record;
+            first_problem = other.first_problem;
+        }
+        count += other.count;
+    }
 };
 
-/// Warns on `terminal` that atom records were passed over, naming the first and what to do
-/// (" ATMINP> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped", then
-/// " ATMINP> The first is record 10: ...; mend it and read the file again to keep its atom");
-/// nothing when none were.
-void warn_skipped_atom_records(std::ostream& terminal, const SkippedAtomRecords& skipped);
+/// Warns on `terminal`, under the message prefix of `routine` ("ATMINP"), that atom records were
+/// passed over, naming the first and what to do (" ATMINP> *Warning*     2 ATOM/HETATM lines with
+/// unreadable numbers were skipped", then " ATMINP> The first is record 10: ...; mend it and read
+/// the file again to keep its atom"); nothing when none were.
+void warn_skipped_atom_records(std::ostream& terminal, const SkippedAtomRecords& skipped,
+                               std::string_view routine);
 
 }  // namespace foundations

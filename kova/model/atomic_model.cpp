@@ -209,7 +209,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         model.igroup.push_back(0);
         for (std::size_t k = 0; k < 3; ++k) sums[k] += xyz[k];
     }
-    foundations::warn_skipped_atom_records(terminal, reading.unreadable);
+    foundations::warn_skipped_atom_records(terminal, reading.unreadable, "ATMINP");
     if (models > 1) {
         static const Format several(
             "(' ATMINP> *Warning* File ', a, ' holds ', a, ' models (MODEL records): their atoms are read as one ', "

@@ -501,7 +501,7 @@ void atminp(State& state) {
             state.coordinate_atoms_lost = true;
         }
     }
-    foundations::warn_skipped_atom_records(state.terminal, skipped);
+    foundations::warn_skipped_atom_records(state.terminal, skipped, "ATMINP");
     if (models > 1) {
         static const Format warning(
             "(' ATMINP> *Warning* ','File ',a,' holds ',a,' models (MODEL records): ','their atoms are read as one ',"

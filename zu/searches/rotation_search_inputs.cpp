@@ -231,9 +231,14 @@ bool opens_with(std::string_view line, std::string_view word) {
 }
 
 /// True when `line` reads in `format` and holds an atom the search takes (not a hydrogen); its
-/// fields are then in `fields`.
-bool reads_model_atom(const Format& format, std::string_view line, std::vector<foundations::FormatField>& fields) {
-    if (!format.try_read_record(line, 13, fields, pdb_texts).is_read()) return false;
+/// fields are then in `fields`. A line that does not read is noted in `skipped` as file record
+/// `record`.
+bool reads_model_atom(const Format& format, std::string_view line, std::vector<foundations::FormatField>& fields,
+                      std::size_t record, foundations::SkippedAtomRecords& skipped) {
+    if (const auto status = format.try_read_record(line, 13, fields, pdb_texts); !status.is_read()) {
+        skipped.note(record, status.detail);
+        return false;
+    }
     const auto* name = std::get_if<std::string>(&fields[2]);
     const std::string raw = upper(name ? *name : std::string());
     return !(raw.rfind("H", 0) == 0 || raw.rfind(" H", 0) == 0);
@@ -270,7 +275,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
         for (std::size_t at = 0, held = 0; at < text.records.size(); ++held) {
             const std::size_t end = text.records.find('\n', at);
             const std::string_view line(text.records.data() + at, end - at);
-            if (reads_model_atom(format_, line, fields)) {
+            if (reads_model_atom(format_, line, fields, text.numbers[held], read_.skipped)) {
                 kept.append(line).push_back('\n');
                 text.numbers[count] = text.numbers[held];
                 ++count;
@@ -322,7 +327,8 @@ bool RefinedModelReader::next(RefinedModelText& text) {
                 coordinate_reading_error(file_name_, *problem, "RFPCTF");
             }
         }
-        if ((!holds_atom || each_read) && !reads_model_atom(format_, line, fields)) continue;
+        if ((!holds_atom || each_read) && !reads_model_atom(format_, line, fields, records_, read_.skipped))
+            continue;
         if (each_read && text.count >= static_cast<std::size_t>(max_model_atoms)) {
             read_.too_many_atoms = true;
             finished_ = true;
@@ -357,6 +363,7 @@ void refined_model_atoms(const State& state, const Format& format, const Refined
     const corman& settings = state.corman;
     model.atoms.clear();
     model.atoms.reserve(text.count);
+    model.skipped = {};
     std::vector<foundations::FormatField> fields;
     const auto field_text = [&fields](std::size_t i) {
         const auto* s = std::get_if<std::string>(&fields[i]);
@@ -372,7 +379,8 @@ void refined_model_atoms(const State& state, const Format& format, const Refined
         const std::size_t end = text.records.find('\n', at);
         const std::string_view line(text.records.data() + at, end - at);
         at = end + 1;
-        if (!reads_model_atom(format, line, fields)) continue;
+        if (!reads_model_atom(format, line, fields, held < text.numbers.size() ? text.numbers[held] : 0, model.skipped))
+            continue;
         check_coordinates({field_number(8), field_number(9), field_number(10)}, file_name,
                           held < text.numbers.size() ? text.numbers[held] : 0, "RFPCTF");
         Atom& atom = model.atoms.emplace_back();
@@ -404,11 +412,15 @@ RefinedModelsRead read_refined_model_records(const State& state, std::istream& f
                                              const std::function<void(RefinedModel&)>& search) {
     RefinedModelReader reader(state, file);
     RefinedModelText text;
+    foundations::SkippedAtomRecords skipped;  // records of the models that do not read
     while (reader.next(text)) {
         RefinedModel model = refined_model_atoms(state, reader.format(), text);
+        skipped.add(model.skipped);
         search(model);
     }
-    return reader.end();
+    RefinedModelsRead read = reader.end();
+    read.skipped.add(skipped);
+    return read;
 }
 
 void report_refined_models_end(State& state, const RefinedModelsRead& read) {
@@ -424,6 +436,7 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
         warning.write(state.terminal, {std::to_string(read.joined_model), trimmed(state.tfrftf.rf_file),
                                        std::to_string(read.joined_models)});
     }
+    foundations::warn_skipped_atom_records(state.terminal, read.skipped, "RFPCTF");
     if (read.too_many_models) {
         static const Format warning(
             "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");

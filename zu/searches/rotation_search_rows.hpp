@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "foundations/model/atom_records.hpp"
 #include "zu/crystal/crystal_neighbours.hpp"
 #include "zu/state/state.hpp"
 
@@ -54,6 +55,7 @@ struct PeakFile {
 struct RefinedModel {
     std::vector<Atom> atoms;
     Fractional centre{};
+    foundations::SkippedAtomRecords skipped;  ///< its atom records whose numbers do not read
 };
 
 /// How a read of refined models ended.
@@ -65,6 +67,7 @@ struct RefinedModelsRead {
     /// them): its number, and how many it holds (0: none).
     int joined_model = 0;
     int joined_models = 0;
+    foundations::SkippedAtomRecords skipped;  ///< atom records passed over: their numbers do not read
 };
 
 }  // namespace zu

@@ -211,6 +211,8 @@ struct OrientationResult {
     /// The fatal error that ended the orientation on a worker, raised again when its turn comes
     /// in orientation order, after the lines of the orientations before it.
     std::exception_ptr error;
+    /// The atom records of the refined model searched that do not read.
+    foundations::SkippedAtomRecords skipped_atoms;
 };
 
 /// The steps of the search of one orientation (the searched molecule already turned into it) that
@@ -714,8 +716,10 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
     // only read the records, which the workers copy meanwhile.
     std::optional<OrientationResult> fixing;
     int fixing_model = 0;
+    foundations::SkippedAtomRecords skipped;  // records of the models searched that do not read
     while (!(side_by_side && search.grid) && reader.next(text)) {
         RefinedModel model = refined_model_atoms(state, reader.format(), text);
+        skipped.add(model.skipped);
         const int o = ++search.orientation_count;
         search.atoms = place_refined_model(state, search.r, model);
         const bool grid_was_fixed = search.grid.has_value();
@@ -773,9 +777,13 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
             RefinedModel& model = atoms_read[static_cast<std::size_t>(w)];
             refined_model_atoms(records, reader.format(), model_text, model);
             const RepresentativeAtoms atoms = place_refined_model(records, fixed_search.r, model);
-            return search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
+            OrientationResult result =
+                search_orientation(records, fixed_search, atoms, searcher.grid, 1, *searcher.space);
+            result.skipped_atoms = model.skipped;
+            return result;
         };
         const auto merge = [&](std::int64_t i, const OrientationResult& result) {
+            skipped.add(result.skipped_atoms);
             const int model = i < shift ? fixing_model : first + static_cast<int>(i - shift);
             merge_orientation(state, search, model, {}, result);
         };
@@ -789,7 +797,9 @@ void search_refined_models(State& state, RotationSearch& search, std::istream& f
         state.atmdat.molecules[static_cast<std::size_t>(search.r)] =
             worker->atmdat.molecules[static_cast<std::size_t>(search.r)];
     }
-    report_refined_models_end(state, reader.end());
+    RefinedModelsRead read = reader.end();
+    read.skipped.add(skipped);
+    report_refined_models_end(state, read);
 }
 
 }  // namespace rotation_search_parts

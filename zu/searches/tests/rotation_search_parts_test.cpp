@@ -437,7 +437,11 @@ TEST(RefinedModels, ReadingWritesNothingAndTheEndIsReportedAfterwards) {
         std::string name;
         int models;           // one-atom models before
         int crowded_atoms;    // atoms of a last model (0: none)
-        RefinedModelsRead expected;
+        struct {
+            int models;
+            bool too_many_models;
+            bool too_many_atoms;
+        } expected;  // what the read's end says
         std::vector<std::string> fatal;  // the fatal error's lines (empty: none)
         std::string warning;
     };

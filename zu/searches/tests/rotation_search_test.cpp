@@ -616,6 +616,9 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     bad_record.insert(bad_record.find("ATOM      4"),
                       "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\n"
                       "ATOM  short CA  ALA A   9       2.000   3.000   4.000  1.00 20.00           C\n");
+    // The same record opening model 4, where the reader reads each record until one holds an atom.
+    std::string bad_first_record = small_model_records(4);
+    bad_first_record.insert(0, "ATOM      9  CA  ALA A   9       2.x00   3.000   4.000  1.00 20.00           C\n");
     std::string cut_record = small_model_records(11);
     cut_record.insert(cut_record.find("ATOM      4"), "ATOM      9  CA  ALA A   9       2.000   3.0\n");
     std::string hydrogens;
@@ -644,7 +647,16 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     };
     const std::string fatal = " RFPCTF> *Fatal* Number of atoms exceeded the maximum of 40000\n PROGRAM ABORT\n";
     const std::vector<Case> cases = {
-        {"a record that does not read inside model 4", models(1, 3) + bad_record + "TER\n" + models(5, 8), 0, 8, ""},
+        // ... and named at the end, the first of them in the file, however the models were shared out.
+        {"a record that does not read inside model 4", models(1, 3) + bad_record + "TER\n" + models(5, 8), 0, 8,
+         " RFPCTF> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped\n"
+         " RFPCTF> The first is record 25: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend them "
+         "and read the file again to keep their atoms\n"},
+        {"a record that does not read opening model 4", models(1, 3) + bad_first_record + "TER\n" + models(5, 8), 0,
+         8,
+         " RFPCTF> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
+         " RFPCTF> The first is record 22: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend it "
+         "and read the file again to keep its atom\n"},
         {"a model of hydrogens only after model 3", models(1, 3) + hydrogens + "TER\n" + models(4, 8), 0, 8, ""},
         {"models closed by REMARK, lines ended by CR LF", "REMARK models\r\n" + remarks, 0, 5, ""},
         {"fewer models than threads", models(1, 2), 0, 2, ""},
