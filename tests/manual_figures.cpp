@@ -184,6 +184,32 @@ constexpr const char* sf_page = "docs/zu-structure-factors.md";
 // Shipped files.
 constexpr const char* two_copies_script = "top/examples/data/make_p3121_two_copies.py";
 constexpr const char* one_copy_script = "top/examples/data/make_p3121_one_copy.py";
+// The construction each P3121 crystal's script gives: its cell, each copy's turn (ZYZ) and
+// centroid, and the resolution of its data.
+const std::vector<Source> two_copies_crystal = {
+    {two_copies_script, "", "^CELL =", 1, 0},   {two_copies_script, "", "^CELL =", 2, 0},
+    {two_copies_script, "", "^CELL =", 3, 0},   {two_copies_script, "", "^COPIES =", 1, 0},
+    {two_copies_script, "", "^COPIES =", 2, 0}, {two_copies_script, "", "^COPIES =", 3, 0},
+    {two_copies_script, "", "^COPIES =", 4, 2}, {two_copies_script, "", "^COPIES =", 5, 2},
+    {two_copies_script, "", "^COPIES =", 6, 2}, {two_copies_script, "", "^COPIES =", 7, 0},
+    {two_copies_script, "", "^COPIES =", 8, 0}, {two_copies_script, "", "^COPIES =", 9, 0},
+    {two_copies_script, "", "^COPIES =", 10, 2}, {two_copies_script, "", "^COPIES =", 11, 2},
+    {two_copies_script, "", "^COPIES =", 12, 2}, {two_copies_script, "", "make_miller_array", -1, 0},
+    {two_copies_script, "", "make_miller_array", -2, 1}};
+const std::vector<Source> one_copy_crystal = {
+    {one_copy_script, "", "^CELL =", 1, 0},  {one_copy_script, "", "^CELL =", 2, 0},
+    {one_copy_script, "", "^CELL =", 3, 0},  {one_copy_script, "", "^ANGLES, CENTROID =", 1, 0},
+    {one_copy_script, "", "^ANGLES, CENTROID =", 2, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 3, 0},
+    {one_copy_script, "", "^ANGLES, CENTROID =", 4, 2}, {one_copy_script, "", "^ANGLES, CENTROID =", 5, 2},
+    {one_copy_script, "", "^ANGLES, CENTROID =", 6, 2}, {one_copy_script, "", "^DMAX, DMIN =", 1, 0},
+    {one_copy_script, "", "^DMAX, DMIN =", 2, 1}};
+
+/// `sources` and then `more`.
+std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
+    sources.push_back(more);
+    return sources;
+}
+
 // A whole-program test of kova and the listing it is compared with.
 constexpr const char* ridge_job = "top/kova/tests/programs/fast_locked_ridge_3deg.com";
 constexpr const char* ridge_listing = "top/kova/tests/programs/fast_locked_ridge_3deg.expected/kova.prt";
@@ -202,25 +228,11 @@ const std::vector<Sentence> sentences = {
     {advice, "none", "of the 1CBS search model (`1cbs_search_model.pdb`) in a cell of {} {} {} Angstrom, copy 1 "
      "turned by ZYZ ({}, {}, {}) with its centroid at ({}, {}, {}), copy 2 turned by ZYZ ({}, {}, {}) with its "
      "centroid at ({}, {}, {}), calculated data {} to {} Angstrom.",
-     {{two_copies_script, "", "^CELL =", 1, 0}, {two_copies_script, "", "^CELL =", 2, 0},
-      {two_copies_script, "", "^CELL =", 3, 0},
-      {two_copies_script, "", "^COPIES =", 1, 0}, {two_copies_script, "", "^COPIES =", 2, 0},
-      {two_copies_script, "", "^COPIES =", 3, 0}, {two_copies_script, "", "^COPIES =", 4, 2},
-      {two_copies_script, "", "^COPIES =", 5, 2}, {two_copies_script, "", "^COPIES =", 6, 2},
-      {two_copies_script, "", "^COPIES =", 7, 0}, {two_copies_script, "", "^COPIES =", 8, 0},
-      {two_copies_script, "", "^COPIES =", 9, 0}, {two_copies_script, "", "^COPIES =", 10, 2},
-      {two_copies_script, "", "^COPIES =", 11, 2}, {two_copies_script, "", "^COPIES =", 12, 2},
-      {two_copies_script, "", "make_miller_array", -1, 0}, {two_copies_script, "", "make_miller_array", -2, 1}}},
+     two_copies_crystal},
     {advice, "none", "holds one copy of a 30-residue piece of the 1CBS model (`test_model.pdb`) in a cell of {} {} {} "
      "Angstrom, turned by ZYZ ({}, {}, {}) with its centroid at ({}, {}, {}); calculated data {} to {} Angstrom, and "
      "the model alone in a P1 box of {} Angstrom",
-     {{one_copy_script, "", "^CELL =", 1, 0}, {one_copy_script, "", "^CELL =", 2, 0},
-      {one_copy_script, "", "^CELL =", 3, 0},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 1, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 2, 0},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 3, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 4, 2},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 5, 2}, {one_copy_script, "", "^ANGLES, CENTROID =", 6, 2},
-      {one_copy_script, "", "^DMAX, DMIN =", 1, 0}, {one_copy_script, "", "^DMAX, DMIN =", 2, 1},
-      {one_copy_script, "", "^BOX =", 1, 0}}},
+     plus(one_copy_crystal, {one_copy_script, "", "^BOX =", 1, 0})},
     // placement-advice.md, section 1.
     {advice, "two_copies", "Copy 1's orientation is in the map, but only from peak {} of kova's list down",
      {{"cross.prt", peaks, R"(160\.000\s+65\.000\s+155\.000)", 1, 0}}},
@@ -345,24 +357,11 @@ const std::vector<Sentence> sentences = {
      {{"place.prt", "", "Number of atoms in the molecule", -1, 0}}},
     {examples_readme, "none", "one copy of `test_model.pdb` in P3121, cell {} {} {}, turned by ZYZ ({}, {}, {}) with "
      "its centroid at ({}, {}, {}); calculated amplitudes of the whole crystal, {} to {} Angstrom",
-     {{one_copy_script, "", "^CELL =", 1, 0}, {one_copy_script, "", "^CELL =", 2, 0},
-      {one_copy_script, "", "^CELL =", 3, 0},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 1, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 2, 0},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 3, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 4, 2},
-      {one_copy_script, "", "^ANGLES, CENTROID =", 5, 2}, {one_copy_script, "", "^ANGLES, CENTROID =", 6, 2},
-      {one_copy_script, "", "^DMAX, DMIN =", 1, 0}, {one_copy_script, "", "^DMAX, DMIN =", 2, 1}}},
+     one_copy_crystal},
     {examples_readme, "none", "two copies of `1cbs_search_model.pdb` in P3121, cell {} {} {}, copy 1 turned by ZYZ ({}, "
      "{}, {}) with its centroid at ({}, {}, {}), copy 2 by ZYZ ({}, {}, {}) at ({}, {}, {}); calculated amplitudes of "
      "the whole crystal, {} to {} Angstrom",
-     {{two_copies_script, "", "^CELL =", 1, 0}, {two_copies_script, "", "^CELL =", 2, 0},
-      {two_copies_script, "", "^CELL =", 3, 0},
-      {two_copies_script, "", "^COPIES =", 1, 0}, {two_copies_script, "", "^COPIES =", 2, 0},
-      {two_copies_script, "", "^COPIES =", 3, 0}, {two_copies_script, "", "^COPIES =", 4, 2},
-      {two_copies_script, "", "^COPIES =", 5, 2}, {two_copies_script, "", "^COPIES =", 6, 2},
-      {two_copies_script, "", "^COPIES =", 7, 0}, {two_copies_script, "", "^COPIES =", 8, 0},
-      {two_copies_script, "", "^COPIES =", 9, 0}, {two_copies_script, "", "^COPIES =", 10, 2},
-      {two_copies_script, "", "^COPIES =", 11, 2}, {two_copies_script, "", "^COPIES =", 12, 2},
-      {two_copies_script, "", "make_miller_array", -1, 0}, {two_copies_script, "", "make_miller_array", -2, 1}}},
+     two_copies_crystal},
     {examples_readme, "one_copy_5", "10 to 3.5 Angstrom, {} reflections",
      {{"place.prt", "", "reflections total were read in", 1, 0}}},
     {examples_readme, "two_copies", "8 to 3.5 Angstrom, {} reflections",
