@@ -386,15 +386,23 @@ const std::vector<Case> cases = {
      " ATMINP> The input ends there, with 1 atom read; the record after it is not read\n"
      " ATMINP> Its x, y and z read: it is an atom, not a trailer; atoms after it: 1; mend the record and read the "
      "file again; the run ends with status 1"},
-    // A Diamond file that lost its cell line: the first atom is taken for the third header record,
-    // which is said.
+    // A Diamond file that lost its cell line, or two header records: the atoms taken for header
+    // records are said.
     {"zu_diamond_without_its_cell_line", false, zu_coordinates("DIA"), "in.dia", diamond_atoms.substr(61), 0, whole,
      "", 0,
-     " ATMINP> *Warning* Record 3 of coordinate file in.dia, the last of the three header records of a Diamond "
-     "file, reads as an atom: N ALA 1\n"
+     " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: N ALA 1\n"
      " ATMINP> A header record may be missing: put it back and read the file again to keep that atom"},
     {"zu_diamond_without_its_title_line_cr_lf", false, zu_coordinates("DIA"), "in.dia", diamond_without_title_cr_lf,
-     0, whole, "\n", 0, " ATMINP> *Warning* Record 3 of coordinate file in.dia, the last of the three header records"},
+     0, whole, "\n", 0, " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file"},
+    {"zu_diamond_without_two_header_records_lone_cr", false, zu_coordinates("DIA"), "in.dia",
+     "Column Headers ... \r" + diamond_atoms.substr(97, 79) + "\r" + diamond_atoms.substr(177, 79) + "\n", 0, whole,
+     "\n", 0,
+     " ATMINP> *Warning* Record 2 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: N ALA 1\n"
+     " ATMINP> A header record may be missing: put it back and read the file again to keep that atom\n"
+     " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: CA ALA 1"},
     // A title or trailer line too short for an atom: no atom record or one cut short, both named.
     {"zu_wh_short_trailer_line", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, whole, "\nchain A\n", 1,
      " ATMINP> Record 4: the record ends after column 7, before the end of its coordinates in column 45; the line "

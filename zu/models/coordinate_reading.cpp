@@ -50,24 +50,27 @@ std::string read_item_name(const std::string& code, std::size_t field) {
     return "field " + std::to_string(field);
 }
 
-/// Warns when `third_header`, the last of the three header records of a Diamond file, reads as a
-/// whole atom record in the layout `format` (whose read list `places` has the atom name as item 7):
-/// a file that lost a header record loses its first atom there.
-void warn_atom_in_headers(std::ostream& terminal, const Format& format,
-                          const std::optional<std::vector<foundations::ReadPlace>>& places,
-                          const std::string& third_header, const std::string& file_name) {
-    if (third_header.empty() || !places || places->size() < 7 || (*places)[6].record != 1) return;
-    if (foundations::text_columns(third_header) <= (*places)[6].place.position) return;
+/// Warns for each of `headers`, the header records of a Diamond file, that reads as a whole atom
+/// record in the layout `format` (whose read list `places` has the atom name as item 7): a file
+/// that lost a header record loses its first atom among them. The cell line holds no names, and
+/// the title and column headers do not read as numbers.
+void warn_atoms_in_headers(std::ostream& terminal, const Format& format,
+                           const std::optional<std::vector<foundations::ReadPlace>>& places,
+                           const std::vector<std::string>& headers, const std::string& file_name) {
+    if (!places || places->size() < 7 || (*places)[6].record != 1) return;
     std::vector<FormatField> fields;
     static constexpr std::array<std::size_t, 3> diamond_texts{3, 4, 4};
-    if (!format.try_read_record(third_header, 7, fields, diamond_texts).is_read()) return;
-    static const Format warning(
-        "(' ATMINP> *Warning* ','Record 3 of coordinate file ',a,', the last of the three header records of ',"
-        "'a Diamond file, reads as an atom: ',a,1x,a,1x,a,/,' ATMINP> ','A header record may be missing: ',"
-        "'put it back and read the file again to keep that atom')");
-    warning.write(terminal,
-                  {file_name, trimmed(upper_left(text(fields[6]), 4)),
-                   trimmed(upper_left(text(fields[4]), 4)), trimmed(upper_left(text(fields[5]), 4))});
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        if (foundations::text_columns(headers[k]) <= (*places)[6].place.position) continue;
+        if (!format.try_read_record(headers[k], 7, fields, diamond_texts).is_read()) continue;
+        static const Format warning(
+            "(' ATMINP> *Warning* ','Record ',i1,' of coordinate file ',a,', a header record of a Diamond file ',"
+            "'(its first three), reads as an atom: ',a,1x,a,1x,a,/,' ATMINP> ','A header record may be missing: ',"
+            "'put it back and read the file again to keep that atom')");
+        warning.write(terminal,
+                      {k + 1, file_name, trimmed(upper_left(text(fields[6]), 4)),
+                       trimmed(upper_left(text(fields[4]), 4)), trimmed(upper_left(text(fields[5]), 4))});
+    }
 }
 
 /// The first word of a record, upper-cased.
@@ -133,11 +136,13 @@ void atminp(State& state) {
     std::string record;
     std::size_t records = 0;  // records taken from the file
     bool ended = true;
-    std::string third_header;  // the last of the three header records of a Diamond file
+    std::vector<std::string> headers;  // the three header records of a Diamond file
     if (code == "DIA") {
         for (int k = 0; k < 3; ++k)
-            if (foundations::read_line(file, record, ended)) ++records;
-        if (records == 3) third_header = record;
+            if (foundations::read_line(file, record, ended)) {
+                ++records;
+                headers.push_back(record);
+            }
     }
     const bool permute = permutation_on(state, "ATMINP");
 
@@ -260,7 +265,7 @@ void atminp(State& state) {
     // The record name whose start alone the PDB line read last holds, with its line end, and that line.
     std::optional<std::string_view> name_start;
     std::string name_start_line;
-    warn_atom_in_headers(state.terminal, format, places, third_header, file_name);
+    warn_atoms_in_headers(state.terminal, format, places, headers, file_name);
     while (true) {
         Atom atom;
         std::array<double, 3> read{};  // the coordinates as the file holds them
