@@ -10,8 +10,12 @@
 // An atom record that ends before its coordinates do is refused with or without its line end,
 // whether what it holds reads or not, and so is a last line cut inside its record name; blank
 // lines, END and TER records are no atoms. A record that does not read ends the atoms of the WH,
-// Diamond and user layouts with a warning that names it (status 1 when atoms follow it), and the
-// models of a PDB file read as one molecule are named.
+// Diamond and user layouts with a warning that names it (status 1 when atoms follow it, or when
+// its x, y and z read: an atom, not a trailer); a line of those layouts too short for an atom is
+// named as a title or trailer line or a record cut short; a Diamond header record that reads as
+// an atom is named. A PDB last line holding only the start of a record name with its line end is
+// named, and so are the number of a PDB record that does not read and the models of a PDB file
+// read as one molecule.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
