@@ -192,11 +192,17 @@ const std::vector<Case> cases = {
      " PELOIN> Record 125: the file ends after column 18, inside field 2 (F10.2, columns 11-20)"},
     {"pelo_inside_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "", 1,
      " PELOIN> Record 125: the file ends after column 45, inside field 4 (F20.4, columns 31-50)"},
-    // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0.
+    // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0. A PELO record
+    // without its value is never whole: told to end its last line, the user got the next refusal.
     {"pelo_after_third_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "", 1,
      " PELOIN> Record 125: the file ends after column 30, before field 4 (F20.4, columns 31-50), which the records "
-     "before it hold; the file may have been cut short: end its last line if the file is whole; copy it or write it "
-     "again if it was cut"},
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
+    {"pelo_after_second_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 20, "", 1,
+     " PELOIN> Record 125: the file ends after column 20, before field 3 (F10.2, columns 21-30), which the records "
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
+    {"pelo_after_first_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 10, "", 1,
+     " PELOIN> Record 125: the file ends after column 10, before field 2 (F10.2, columns 11-20), which the records "
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
     // A record without its value, whose line ends after or inside its angles, is no point: read as
     // 0, it overwrote the value given earlier for the same point.
     {"pelo_after_third_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "\n", 1,
