@@ -175,6 +175,23 @@ std::vector<std::string> tenths(const std::vector<double>& values, const fs::pat
     return texts;
 }
 
+std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) {
+        std::string text = "(" + figure(value, 5) + ", no fraction up to twelfths)";
+        for (int denominator = 1; denominator <= 12; ++denominator) {
+            const double numerator = std::round(value * denominator);
+            if (std::abs(value * denominator - numerator) > 1e-3) continue;
+            text = numerator == 0 ? "0"
+                   : denominator == 1 ? figure(numerator, 0)
+                                      : figure(numerator, 0) + "/" + std::to_string(denominator);
+            break;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path&) {
     double points = 1;
     for (std::size_t axis = 0; axis < 3; ++axis) {

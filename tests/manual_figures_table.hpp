@@ -71,6 +71,10 @@ std::vector<std::string> all_but_one(const std::vector<double>& values, const fs
 /// The values of a map file, which holds ten times each value, as the map's values (one decimal).
 std::vector<std::string> tenths(const std::vector<double>& values, const fs::path& folder);
 
+/// Each value as the fraction of whole numbers a page writes for it, with the smallest denominator
+/// up to 12 ("1/6" for 0.16667, "1/2" for 0.5, "0" for 0).
+std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path& folder);
+
 /// The points of a grid of three axes, each given as start, end and step, as zu counts them
 /// (int((end - start) / step + 1.5) on each axis), after the first axis's end and step: "0-0.5 in
 /// steps of 0.01 on each axis (132651 points)".
