@@ -192,6 +192,25 @@ std::vector<std::string> as_fractions(const std::vector<double>& values, const f
     return texts;
 }
 
+std::vector<std::string> fourier_route_agreement(const std::vector<double>&, const fs::path& folder) {
+    // Records (3i4, 2f8.2): h, k, l, |F|, phase; both files list the same indices in the same order.
+    std::ifstream direct(folder / "fcalc.dat"), fourier(folder / "model.fc");
+    double difference = 0, sum = 0;
+    int records = 0;
+    for (std::string a, b; std::getline(direct, a) && std::getline(fourier, b);) {
+        const std::vector<double> exact = numbers_of(a), transformed = numbers_of(b);
+        if (exact.size() != 5 || transformed.size() != 5 ||
+            !std::equal(exact.begin(), exact.begin() + 3, transformed.begin()))
+            return {"(the two files do not list the same reflections: \"" + a + "\", \"" + b + "\")"};
+        difference += std::abs(exact[3] - transformed[3]);
+        sum += exact[3];
+        ++records;
+    }
+    if (records == 0 || sum <= 0) return {"(no structure factors to compare)"};
+    const double r = difference / sum;
+    return {"1e" + std::to_string(static_cast<int>(std::lround(std::log10(r))))};
+}
+
 std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path&) {
     double points = 1;
     for (std::size_t axis = 0; axis < 3; ++axis) {

@@ -75,6 +75,11 @@ std::vector<std::string> tenths(const std::vector<double>& values, const fs::pat
 /// up to 12 ("1/6" for 0.16667, "1/2" for 0.5, "0" for 0).
 std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path& folder);
 
+/// The R factor on amplitudes between the structure factors of zu-structure-factors.md's small
+/// model by direct summation (`fcalc.dat`) and by the Fourier route (`model.fc`), as the page gives
+/// it: its power of ten, "1e-2" for 0.005.
+std::vector<std::string> fourier_route_agreement(const std::vector<double>& values, const fs::path& folder);
+
 /// The points of a grid of three axes, each given as start, end and step, as zu counts them
 /// (int((end - start) / step + 1.5) on each axis), after the first axis's end and step: "0-0.5 in
 /// steps of 0.01 on each axis (132651 points)".

@@ -125,6 +125,7 @@ const std::vector<Sentence> sentences = {
       {"stored.prt", "", "Total number of peaks found", -1, spelled}}},
 
     // zu-structure-factors.md.
+    {sfca_page, "sfca_routes", "Agreement with a direct summation: R about {}.", {}, fourier_route_agreement},
     {sfca_page, "none", "(the 1CBS search model in its {} Angstrom P1 box)", {{box_job, "", "^CELL", 1, 0}}},
     {sfca_page, "none", "A model at the true position of a crystal whose data were calculated from it gives {} and an R "
      "factor near 0.",
@@ -150,6 +151,8 @@ const std::vector<Run> run_table = {
     {"zu_plots", {{"zu", "docs/zu-plots.md|TITL 1CBS: place the turned model and draw the maps", "terminal"}}},
     {"zu_replot", {{"zu", "docs/zu-plots.md|PRIN replot.prt", "terminal"}}},
     {"zu_region", {{"zu", "docs/zu-plots.md|PRIN region.prt", "terminal"}}},
+    {"sfca_routes", {{"zu", "docs/zu-structure-factors.md|DIRE T", "direct.log"},
+                     {"zu", "docs/zu-structure-factors.md|FUNC SFCA model.fc", "fourier.log"}}},
     {"zu_wide", {{"zu", "docs/zu-map-files.md|MAPF wide.map", "terminal", 1}}},
     {"zu_stored", {{"zu", "docs/zu-map-files.md|PRIN stored.prt", "terminal"}}},
 };
