@@ -139,7 +139,7 @@ std::vector<std::string> progress_step(const std::vector<double>& values, const 
     return {figure(step, 0)};
 }
 
-// zu's pages.
+// zu's pages (manual_figures_zu_pages.cpp).
 
 std::vector<std::string> operators_listed(const std::vector<double>&, const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {

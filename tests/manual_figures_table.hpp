@@ -59,7 +59,10 @@ std::vector<std::string> like_charge_pairs(const std::vector<double>& values, co
 /// which the first progress line's percentage must give back.
 std::vector<std::string> progress_step(const std::vector<double>& values, const fs::path& folder);
 
-// zu's pages (manual_figures_zu_pages.cpp).
+// zu's pages (manual_figures_zu_pages.cpp): zu.md and zu-translation-search.md (the operators),
+// zu-rf-driven-search.md (the orientations besides the true one), zu-plots.md (the stored map's
+// values and grid), zu-translation-search.md (the timed grid) and zu-structure-factors.md (the two
+// routes).
 
 /// The number of symmetry operators a zu print file of the run lists (the rows under its heading
 /// "Space Group Symmetry Operations"), as a word.
