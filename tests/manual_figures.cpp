@@ -139,6 +139,87 @@ std::vector<std::string> progress_step(const std::vector<double>& values, const 
     return {figure(step, 0)};
 }
 
+// zu's pages (manual_figures_zu_pages.cpp).
+
+std::vector<std::string> operators_listed(const std::vector<double>&, const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".prt") continue;
+        std::ifstream in(entry.path());
+        bool inside = false;
+        int rows = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("Space Group Symmetry Operations") != std::string::npos) {
+                inside = true;
+                continue;
+            }
+            if (!inside) continue;
+            const std::vector<double> numbers = numbers_of(line);  // No., nine rotation elements, three translations
+            if (numbers.size() == 13 && static_cast<int>(numbers[0]) == rows + 1) {
+                ++rows;
+            } else if (rows > 0) {
+                break;
+            }
+        }
+        if (rows > 0) return {figure(rows, spelled)};
+    }
+    return {"(no print file of the run lists symmetry operators)"};
+}
+
+std::vector<std::string> all_but_one(const std::vector<double>& values, const fs::path&) {
+    return {figure(values.at(0) - 1, spelled)};
+}
+
+std::vector<std::string> tenths(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) texts.push_back(figure(value / 10, 1));
+    return texts;
+}
+
+std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) {
+        std::string text = "(" + figure(value, 5) + ", no fraction up to twelfths)";
+        for (int denominator = 1; denominator <= 12; ++denominator) {
+            const double numerator = std::round(value * denominator);
+            if (std::abs(value * denominator - numerator) > 1e-3) continue;
+            text = numerator == 0 ? "0"
+                   : denominator == 1 ? figure(numerator, 0)
+                                      : figure(numerator, 0) + "/" + std::to_string(denominator);
+            break;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> fourier_route_agreement(const std::vector<double>&, const fs::path& folder) {
+    // Records (3i4, 2f8.2): h, k, l, |F|, phase; both files list the same indices in the same order.
+    std::ifstream direct(folder / "fcalc.dat"), fourier(folder / "model.fc");
+    double difference = 0, sum = 0;
+    int records = 0;
+    for (std::string a, b; std::getline(direct, a) && std::getline(fourier, b);) {
+        const std::vector<double> exact = numbers_of(a), transformed = numbers_of(b);
+        if (exact.size() != 5 || transformed.size() != 5 ||
+            !std::equal(exact.begin(), exact.begin() + 3, transformed.begin()))
+            return {"(the two files do not list the same reflections: \"" + a + "\", \"" + b + "\")"};
+        difference += std::abs(exact[3] - transformed[3]);
+        sum += exact[3];
+        ++records;
+    }
+    if (records == 0 || sum <= 0) return {"(no structure factors to compare)"};
+    const double r = difference / sum;
+    return {"1e" + std::to_string(static_cast<int>(std::lround(std::log10(r))))};
+}
+
+std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path&) {
+    double points = 1;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double start = values.at(3 * axis), end = values.at(3 * axis + 1), step = values.at(3 * axis + 2);
+        points *= std::floor((end - start) / step + 1.5);
+    }
+    return {figure(values.at(1), 1), figure(values.at(2), 2), figure(points, 0)};
+}
+
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
     sources.push_back(more);
     return sources;

@@ -59,6 +59,35 @@ std::vector<std::string> like_charge_pairs(const std::vector<double>& values, co
 /// which the first progress line's percentage must give back.
 std::vector<std::string> progress_step(const std::vector<double>& values, const fs::path& folder);
 
+// zu's pages (manual_figures_zu_pages.cpp): zu.md and zu-translation-search.md (the operators),
+// zu-rf-driven-search.md (the orientations besides the true one), zu-plots.md (the stored map's
+// values and grid), zu-translation-search.md (the timed grid) and zu-structure-factors.md (the two
+// routes).
+
+/// The number of symmetry operators a zu print file of the run lists (the rows under its heading
+/// "Space Group Symmetry Operations"), as a word.
+std::vector<std::string> operators_listed(const std::vector<double>& values, const fs::path& folder);
+
+/// One fewer than the count, as a word: "two others" of three.
+std::vector<std::string> all_but_one(const std::vector<double>& values, const fs::path& folder);
+
+/// The values of a map file, which holds ten times each value, as the map's values (one decimal).
+std::vector<std::string> tenths(const std::vector<double>& values, const fs::path& folder);
+
+/// Each value as the fraction of whole numbers a page writes for it, with the smallest denominator
+/// up to 12 ("1/6" for 0.16667, "1/2" for 0.5, "0" for 0).
+std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path& folder);
+
+/// The R factor on amplitudes between the structure factors of zu-structure-factors.md's small
+/// model by direct summation (`fcalc.dat`) and by the Fourier route (`model.fc`), as the page gives
+/// it: its power of ten, "1e-2" for 0.005.
+std::vector<std::string> fourier_route_agreement(const std::vector<double>& values, const fs::path& folder);
+
+/// The points of a grid of three axes, each given as start, end and step, as zu counts them
+/// (int((end - start) / step + 1.5) on each axis), after the first axis's end and step: "0-0.5 in
+/// steps of 0.01 on each axis (132651 points)".
+std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path& folder);
+
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
 

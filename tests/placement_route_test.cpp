@@ -238,6 +238,7 @@ TEST(PlacementRouteTruth, PagesGiveTheDepositedPlaceAsTheTruthHoldsIt) {
     EXPECT_TRUE(page_says(tutorial_page, "is the deposited position of 1CBS, " + fractions + " in fractions"));
     EXPECT_TRUE(page_says(DOCS "/zu-fourier-translation-functions.md", "deposited translation " + fractions));
     EXPECT_TRUE(page_says(DOCS "/zu-translation-search.md", "the best at the deposited position " + fractions));
+    EXPECT_TRUE(page_says(DOCS "/zu-rf-driven-search.md", "at the deposited translation " + fractions));
 }
 
 /// The peaks of a kova peak list: the twelve numbers of each row (No., I, J, K, three Eulerian and
