@@ -59,6 +59,16 @@ std::vector<std::string> like_charge_pairs(const std::vector<double>& values, co
 /// which the first progress line's percentage must give back.
 std::vector<std::string> progress_step(const std::vector<double>& values, const fs::path& folder);
 
+// The reference pages (manual_figures_reference_pages.cpp): examples/README.md.
+
+/// Half of each value, to 2 decimals: the point a two-fold along c passes through, from the
+/// sums (x + x', y + y') a script writes its second copy with.
+std::vector<std::string> halves(const std::vector<double>& values, const fs::path& folder);
+
+/// The orientations of examples/data's RF peak file (the lines of three numbers after its STOP
+/// line), and how many follow the first: both as words.
+std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>& values, const fs::path& folder);
+
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
 
@@ -83,5 +93,11 @@ std::vector<Run> kova_page_runs();
 /// and the runs they name.
 std::vector<Sentence> zu_page_sentences();
 std::vector<Run> zu_page_runs();
+
+/// The rows of the reference pages (files, merido, messages, decisions), of examples/README.md's
+/// data and of the placement advice's scripts (manual_figures_reference_pages.cpp), and the runs
+/// they name.
+std::vector<Sentence> reference_page_sentences();
+std::vector<Run> reference_page_runs();
 
 }  // namespace manual_figures::table
