@@ -165,6 +165,21 @@ std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>&
     return {figure(count, spelled), figure(count - 1, spelled)};
 }
 
+// The reference pages: merido.md.
+
+/// The pages of merido's list of commands, as a word: the first list in `help.log` of the run,
+/// its pages parted by the line that asks for Return.
+std::vector<std::string> merido_help_pages(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "help.log");
+    int lists = 0, pages = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Available commands are") != std::string::npos && ++lists == 1) pages = 1;
+        if (lists > 1) break;
+        if (lists == 1 && line.find("<RETURN> for more commands") != std::string::npos) ++pages;
+    }
+    return {figure(pages, spelled)};
+}
+
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
     sources.push_back(more);
     return sources;

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* files_page = "docs/files.md";
 constexpr const char* merido_page = "docs/merido.md";
 constexpr const char* messages_page = "docs/messages.md";
+constexpr const char* decisions_page = "docs/decisions.md";
 constexpr const char* examples_readme = "examples/README.md";
 constexpr const char* advice = "docs/placement-advice.md";
 
@@ -36,6 +37,7 @@ constexpr const char* pelo_cut = "top/kova/tests/programs/pelo_cut_in_last_recor
 constexpr const char* kova_misfit = "top/kova/tests/programs/cell_misfit.expected/terminal.log";
 constexpr const char* zu_misfit = "top/zu/tests/programs/cell_misfit.expected/terminal.log";
 constexpr const char* negative_map = "top/kova/tests/programs/peak_from_negative_map_file.expected/terminal.log";
+constexpr const char* negative_pelo = "top/kova/tests/programs/pelo_negative_map.expected/terminal.log";
 constexpr const char* map_cut = "top/kova/tests/programs/peak_from_map_file_cut_in_row.expected/terminal.log";
 constexpr const char* reflections_cut =
     "top/kova/tests/programs/reflections_cut_in_last_record.expected/terminal.log";
@@ -86,10 +88,26 @@ const std::vector<Sentence> sentences = {
      {{reflections_cut, "", "inside the field", -3, 0}, {reflections_cut, "", "inside the field", -2, 0},
       {reflections_cut, "", "inside the field", -1, 0}}},
 
+    {messages_page, "none", "a constant is added and the sums multiplied, so that the values run from {} to {} (the "
+     "print file gives both).",
+     {{negative_map, "", "OUTPUT> The map is shifted", 1, 0}, {negative_map, "", "OUTPUT> The map is shifted", 2, 0}}},
+
+    // decisions.md: what the programs do now, as the runs and whole-program tests show it.
+    {decisions_page, "files_wide", "its warning (`MAPOUT> *Warning* Too many points across the page [ {}]. Map will not "
+     "be output`)",
+     {{"terminal", "", "Too many points across the page", 1, 0}}},
+    {decisions_page, "none", "are shifted and scaled to run from {} to {} ({} for `PELO`),",
+     {{negative_map, "", "OUTPUT> The map is shifted", 1, 0}, {negative_map, "", "OUTPUT> The map is shifted", 2, 0},
+      {negative_pelo, "", "PELOIN> The map is shifted", 2, 0}}},
+    {decisions_page, "none", "a map whose maximum is negative is shifted to run from {} to {} (above)",
+     {{negative_pelo, "", "PELOIN> The map is shifted", 1, 0}, {negative_pelo, "", "PELOIN> The map is shifted", 2, 0}}},
+
     // merido.md: the examples' results in the prose, from the page's own blocks.
     {merido_page, "merido_rotations", "Typed angles are reduced modulo 360 keeping their sign ({} gives {}, {} stays {}).",
      {{"top/docs/merido.md", "", "^AI 370", 1, 0}, {"reduced.log", "", "PMPAPV> # 1", 2, 0},
       {"top/docs/merido.md", "", "^AI 370", 2, 0}, {"reduced.log", "", "PMPAPV> # 1", 3, 0}}},
+    {merido_page, "merido_rotations", "An unknown command prints the list of commands ({} pages;", {},
+     merido_help_pages},
     {merido_page, "merido_rotations", "The vector becomes ({}, {}, {}) and the axis is z:",
      {{"fourfold.log", "", "PMPAPV> # 2", 2, 0}, {"fourfold.log", "", "PMPAPV> # 2", 3, 0},
       {"fourfold.log", "", "PMPAPV> # 2", 4, 0}}},
@@ -157,7 +175,8 @@ const std::vector<Run> run_table = {
     {"merido_rotations", {{"merido", "docs/merido.md|AI 370 -30 720 E ZYZ 1", "reduced.log"},
                           {"merido", "docs/merido.md|VM 0 0 1 90 3", "fourfold.log"},
                           {"merido", "docs/merido.md|EM 2 1", "between.log"},
-                          {"merido", "docs/merido.md|MM 2 3 4", "local.log"}}},
+                          {"merido", "docs/merido.md|MM 2 3 4", "local.log"},
+                          {"merido", "merido/tests/programs/help_and_readers.com", "help.log"}}},
 };
 // clang-format on
 

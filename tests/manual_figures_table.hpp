@@ -69,6 +69,12 @@ std::vector<std::string> halves(const std::vector<double>& values, const fs::pat
 /// line), and how many follow the first: both as words.
 std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>& values, const fs::path& folder);
 
+// The reference pages: merido.md.
+
+/// The pages of merido's list of commands, as a word: the first list in `help.log` of the run,
+/// its pages parted by the line that asks for Return.
+std::vector<std::string> merido_help_pages(const std::vector<double>& values, const fs::path& folder);
+
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
 
