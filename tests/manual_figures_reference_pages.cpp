@@ -156,6 +156,19 @@ const std::vector<Sentence> sentences = {
      "copies (chains A and B)",
      {{two_copies_script, "", reflection_line, -2, 2}, {two_copies_script, "", reflection_line, -1, 0}}},
 
+    {examples_readme, "readme_pelo", "a polar two-fold section with {} maxima, made by",
+     {{"pelo.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
+    // examples/README.md: what the shipped jobs search.
+    {examples_readme, "none", "zu's translation searches for the {} highest peaks of `cross.map`",
+     {{"top/examples/1cbs/place.com", "", "^FUNC RFMA", 3, spelled}}},
+    {examples_readme, "none", "`place.com`, zu's search of the {} highest peaks of that map; `second.com`",
+     {{place_two_copies, "", "^FUNC RFMA", 3, spelled}}},
+    {examples_readme, "none", "`SYMR` on the data from {} to {} and from {} to {} Angstrom, each writing `cross.map`; "
+     "`place_5.com` and `place_3.5.com`, zu's search of the {} highest peaks of that map",
+     {{cross_5, "", "^RESO", 1, 0}, {cross_5, "", "^RESO", 2, 0}, {"top/examples/p3121/cross_3.5.com", "", "^RESO", 1, 0},
+      {"top/examples/p3121/cross_3.5.com", "", "^RESO", 2, 1}, {"top/examples/p3121/place_5.com", "", "^FUNC RFMA", 3,
+      spelled}}},
+
     // placement-advice.md: what the shipped jobs search.
     {advice, "two_copies", "All {} rows are one placement",
      {{"place.prt", "", "Total number of solutions found", -1, spelled}}},
@@ -169,6 +182,7 @@ const std::vector<Sentence> sentences = {
 };
 
 const std::vector<Run> run_table = {
+    {"readme_pelo", {{"kova", "docs/kova-translation-functions.md|PELO twofold_section.pel", "terminal"}}},
     {"files_wide", {{"kova", "docs/files.md|MAPF wide.map", "terminal", 1}}},
     {"files_twofold", {{"kova", "examples/1cbs/twofold.com", "twofold.log"},
                        {"kova", "docs/files.md|PRIN readback.prt", "readback.log"}}},
