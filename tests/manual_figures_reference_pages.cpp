@@ -64,7 +64,9 @@ const std::vector<Sentence> sentences = {
      {{"terminal", "", "Too many points across the page", 1, 0}}},
     {messages_page, "files_wide", "| `MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be output` |",
      {{"terminal", "", "Too many points across the page", 1, 0}}},
-    {messages_page, "none", "`PAKING> *Warning* Size of molecule [{}] exeeds cell length [ {}]`",
+    {messages_page, "none", "with `SIZE -1`) | `PAKING> *Warning* Size of molecule [{}] exeeds cell length [ {}]`, ",
+     {{packing_too_large, "", "exeeds cell length", 1, 2}, {packing_too_large, "", "exeeds cell length", 2, 2}}},
+    {messages_page, "none", "| `PAKING> *Warning* Size of molecule [{}] exeeds cell length [ {}]` | `FUNC PACK` refused",
      {{packing_too_large, "", "exeeds cell length", 1, 2}, {packing_too_large, "", "exeeds cell length", 2, 2}}},
     // "columns 11-20" reads as the numbers 11 and -20.
     {messages_page, "none", "`Record {}: the file ends after column {}, inside field {} (F10.2, columns {}{}); the file "
