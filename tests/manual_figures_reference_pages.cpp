@@ -28,6 +28,8 @@ constexpr const char* reflection_line = R"(out\.write\('%4d%4d%4d%8\.2f%8\.2f)";
 // Shipped jobs.
 constexpr const char* cross_1cbs = "top/examples/1cbs/cross.com";
 constexpr const char* cross_5 = "top/examples/p3121/cross_5.com";
+constexpr const char* cross_3_5 = "top/examples/p3121/cross_3.5.com";
+constexpr const char* place_5 = "top/examples/p3121/place_5.com";
 constexpr const char* place_two_copies = "top/examples/p3121_two_copies/place.com";
 constexpr const char* second_two_copies = "top/examples/p3121_two_copies/second.com";
 
@@ -167,13 +169,27 @@ const std::vector<Sentence> sentences = {
      {{place_two_copies, "", "^FUNC RFMA", 3, spelled}}},
     {examples_readme, "none", "`SYMR` on the data from {} to {} and from {} to {} Angstrom, each writing `cross.map`; "
      "`place_5.com` and `place_3.5.com`, zu's search of the {} highest peaks of that map",
-     {{cross_5, "", "^RESO", 1, 0}, {cross_5, "", "^RESO", 2, 0}, {"top/examples/p3121/cross_3.5.com", "", "^RESO", 1, 0},
-      {"top/examples/p3121/cross_3.5.com", "", "^RESO", 2, 1}, {"top/examples/p3121/place_5.com", "", "^FUNC RFMA", 3,
-      spelled}}},
+     {{cross_5, "", "^RESO", 1, 0}, {cross_5, "", "^RESO", 2, 0}, {cross_3_5, "", "^RESO", 1, 0}, {cross_3_5, "", "^RESO", 2, 1},
+      {place_5, "", "^FUNC RFMA", 3, spelled}}},
+    {examples_readme, "none", "the model is not placed at {} to {} Angstrom, and is at {} to {}.",
+     {{cross_5, "", "^RESO", 1, 0}, {cross_5, "", "^RESO", 2, 0}, {cross_3_5, "", "^RESO", 1, 0},
+      {cross_3_5, "", "^RESO", 2, 1}}},
 
     // placement-advice.md: what the shipped jobs search.
+    {advice, "none", "a 30-residue model, placed with data to {} Angstrom and not with data to {}.",
+     {{cross_3_5, "", "^RESO", 2, 1}, {cross_5, "", "^RESO", 2, 0}}},
+    {advice, "none", "`place.com` beside it searches the {} highest peaks of its map:",
+     {{place_two_copies, "", "^FUNC RFMA", 3, spelled}}},
     {advice, "two_copies", "All {} rows are one placement",
      {{"place.prt", "", "Total number of solutions found", -1, spelled}}},
+    {advice, "two_copies", "on the map without `SYMR` all {} of its rows above are copy 2.",
+     {{"place.prt", "", "Total number of solutions found", -1, spelled}}},
+    {advice, "none", "A search down to {} sigma costs one translation function per orientation.",
+     {{second_two_copies, "", "^FUNC RFMA", 1, 0}}},
+    {advice, "none", "`place_5.com` places the {} highest peaks of the map with the same data:",
+     {{place_5, "", "^FUNC RFMA", 3, spelled}}},
+    {advice, "none", "at {} to {} Angstrom the chain's best placement is no solution",
+     {{cross_5, "", "^RESO", 1, 0}, {cross_5, "", "^RESO", 2, 0}}},
     {advice, "none", "searches the model again in every orientation of the `SYMR` map above {} sigma, up to {}",
      {{second_two_copies, "", "^FUNC RFMA", 1, 0}, {second_two_copies, "", "^FUNC RFMA", 3, 0}}},
     {advice, "none", "On this crystal copy 1 was already among the {} peaks above {} sigma;",
