@@ -220,6 +220,47 @@ std::vector<std::string> grid_points(const std::vector<double>& values, const fs
     return {figure(values.at(1), 1), figure(values.at(2), 2), figure(points, 0)};
 }
 
+// The reference pages (manual_figures_reference_pages.cpp): examples/README.md.
+
+/// Half of each value, to 2 decimals: the point a two-fold along c passes through, from the
+/// sums (x + x', y + y') a script writes its second copy with.
+std::vector<std::string> halves(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) texts.push_back(figure(value / 2, 2));
+    return texts;
+}
+
+/// The orientations of examples/data's RF peak file (the lines of three numbers after its STOP
+/// line), and how many follow the first: both as words.
+std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "1cbs_rf_peaks.txt");
+    bool started = false;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!started) {
+            started = line.rfind("STOP", 0) == 0;
+            continue;
+        }
+        if (numbers_of(line).size() == 3) ++count;
+    }
+    return {figure(count, spelled), figure(count - 1, spelled)};
+}
+
+// The reference pages: merido.md.
+
+/// The pages of merido's list of commands, as a word: the first list in `help.log` of the run,
+/// its pages parted by the line that asks for Return.
+std::vector<std::string> merido_help_pages(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "help.log");
+    int lists = 0, pages = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Available commands are") != std::string::npos && ++lists == 1) pages = 1;
+        if (lists > 1) break;
+        if (lists == 1 && line.find("<RETURN> for more commands") != std::string::npos) ++pages;
+    }
+    return {figure(pages, spelled)};
+}
+
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
     sources.push_back(more);
     return sources;
@@ -244,7 +285,7 @@ std::vector<Row> joined(std::initializer_list<std::vector<Row>> tables) {
 /// Every sentence of the table. Joined when first asked for, once the files of rows are set up.
 const std::vector<Sentence>& all_sentences() {
     static const std::vector<Sentence> sentences =
-        joined({example_sentences(), kova_page_sentences(), zu_page_sentences()});
+        joined({example_sentences(), kova_page_sentences(), zu_page_sentences(), reference_page_sentences()});
     return sentences;
 }
 
@@ -295,11 +336,12 @@ std::string page_block(const fs::path& page, const std::string& line) {
 }  // namespace
 
 const std::vector<Run>& runs() {
-    static const std::vector<Run> run_table = joined({example_runs(), kova_page_runs(), zu_page_runs()});
+    static const std::vector<Run> run_table =
+        joined({example_runs(), kova_page_runs(), zu_page_runs(), reference_page_runs()});
     return run_table;
 }
 
-void make_run(const Run& run, const fs::path& folder, const char* kova, const char* zu) {
+void make_run(const Run& run, const fs::path& folder, const char* kova, const char* zu, const char* merido) {
     for (const Step& step : run.steps) {
         const std::string job = step.job;
         fs::path input = top / job;
@@ -309,7 +351,9 @@ void make_run(const Run& run, const fs::path& folder, const char* kova, const ch
             ASSERT_FALSE(text.empty()) << job << ": no such command block";
             std::ofstream(input) << text;
         }
-        const std::string program = std::string(step.program) == "kova" ? kova : zu;
+        const std::string name = step.program;
+        ASSERT_TRUE(name != "merido" || merido != nullptr) << job << ": a merido step, and no merido given";
+        const std::string program = name == "kova" ? kova : name == "merido" ? merido : zu;
         const std::string command = "cd '" + folder.string() + "' && '" + program + "' < '" + input.string() +
                                     "' > '" + step.log + "' 2>&1";
         const int raw = std::system(command.c_str());

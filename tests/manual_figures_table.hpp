@@ -88,6 +88,22 @@ std::vector<std::string> fourier_route_agreement(const std::vector<double>& valu
 /// steps of 0.01 on each axis (132651 points)".
 std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path& folder);
 
+// The reference pages (manual_figures_reference_pages.cpp): examples/README.md.
+
+/// Half of each value, to 2 decimals: the point a two-fold along c passes through, from the
+/// sums (x + x', y + y') a script writes its second copy with.
+std::vector<std::string> halves(const std::vector<double>& values, const fs::path& folder);
+
+/// The orientations of examples/data's RF peak file (the lines of three numbers after its STOP
+/// line), and how many follow the first: both as words.
+std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>& values, const fs::path& folder);
+
+// The reference pages: merido.md.
+
+/// The pages of merido's list of commands, as a word: the first list in `help.log` of the run,
+/// its pages parted by the line that asks for Return.
+std::vector<std::string> merido_help_pages(const std::vector<double>& values, const fs::path& folder);
+
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
 
@@ -112,5 +128,11 @@ std::vector<Run> kova_page_runs();
 /// and the runs they name.
 std::vector<Sentence> zu_page_sentences();
 std::vector<Run> zu_page_runs();
+
+/// The rows of the reference pages (files, merido, messages, decisions), of examples/README.md's
+/// data and of the placement advice's scripts (manual_figures_reference_pages.cpp), and the runs
+/// they name.
+std::vector<Sentence> reference_page_sentences();
+std::vector<Run> reference_page_runs();
 
 }  // namespace manual_figures::table
