@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 namespace manual_figures {
@@ -197,6 +198,16 @@ std::array<GridPoint, 2> two_nearest(double step1, double step2, double step3) {
     return best;
 }
 
+/// The deposited orientation as ZYZ angles to a tenth of a degree (R13 = cos a sin b, R23 = sin a
+/// sin b, R33 = cos b, R31 = -sin b cos c, R32 = sin b sin c).
+std::vector<std::string> deposited_angles() {
+    const Rotation& r = deposited_1cbs;
+    const double to_degrees = 180.0 / std::acos(-1.0);
+    const double c = std::atan2(r[2][1], -r[2][0]) * to_degrees;
+    return {figure(std::atan2(r[1][2], r[0][2]) * to_degrees, 1), figure(std::acos(r[2][2]) * to_degrees, 1),
+            figure(c < 0 ? c + 360 : c, 1)};
+}
+
 /// A grid point's angles with as many decimals as they need, at most three (75, 77.5, 75.938).
 void add_angles(std::vector<std::string>& texts, const GridPoint& point) {
     for (double angle : point.angles) {
@@ -210,17 +221,17 @@ void add_angles(std::vector<std::string>& texts, const GridPoint& point) {
 }  // namespace
 
 std::vector<std::string> nearest_grid_points(const std::vector<double>& values, const fs::path&) {
-    const Rotation& r = deposited_1cbs;  // R13 = cos a sin b, R23 = sin a sin b, R33 = cos b, R31 = -sin b cos c
-    const double to_degrees = 180.0 / std::acos(-1.0);
-    const double c = std::atan2(r[2][1], -r[2][0]) * to_degrees;
-    std::vector<std::string> texts{figure(std::atan2(r[1][2], r[0][2]) * to_degrees, 1),
-                                   figure(std::acos(r[2][2]) * to_degrees, 1), figure(c < 0 ? c + 360 : c, 1)};
+    std::vector<std::string> texts = deposited_angles();
     for (const GridPoint& point : two_nearest(values.at(0), values.at(1), values.at(2))) {
         add_angles(texts, point);
         texts.push_back(figure(point.degrees, 1));
     }
     for (std::size_t i = 3; i < values.size(); ++i) texts.push_back(figure(values[i], 0));
     return texts;
+}
+
+std::vector<std::string> deposited_orientation(const std::vector<double>&, const fs::path&) {
+    return deposited_angles();
 }
 
 std::vector<std::string> nearest_grid_point(const std::vector<double>& values, const fs::path&) {
@@ -276,6 +287,45 @@ std::vector<std::string> related_orientations(const std::vector<double>&, const 
         }
     }
     return {figure(rows, 0)};
+}
+
+std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, const fs::path& folder) {
+    static const std::regex point(R"(^\s+([-0-9.]+) inch\s+([-0-9.]+) inch (moveto|lineto))");
+    static const std::regex label(R"(^\s*(-?[0-9]+)\s*$)");
+    std::ifstream in(folder / "kappa.ps");
+    std::vector<std::pair<double, double>> labels;  // (height on the page, value)
+    std::vector<double> curve;                       // the heights of the graph's points
+    std::optional<std::pair<double, double>> pending;
+    double last_height = 0;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.find("stroke 1 setlinewidth") != std::string::npos) {
+            inside = true;
+        } else if (std::regex_search(line, m, point)) {
+            last_height = std::stod(m[2].str());
+            if (inside) curve.push_back(last_height);
+        } else if (inside && !curve.empty()) {
+            break;
+        } else if (std::regex_search(line, m, label)) {
+            pending = {last_height, std::stod(m[1].str())};
+        } else if (pending && line.find(") rshow") != std::string::npos) {
+            labels.push_back(*pending);  // a label of the value axis (right-aligned at its tick)
+            pending.reset();
+        } else if (line.find(") cshow") != std::string::npos) {
+            pending.reset();  // a label of the angle axis
+        }
+    }
+    if (curve.size() < 2 || labels.size() < 2) return {"(no graph with a labelled value axis in kappa.ps)"};
+    const auto [low_height, low_value] = labels.front();
+    const auto [high_height, high_value] = labels.back();
+    const auto value_at = [&](double height) {
+        return low_value + (height - low_height) * (high_value - low_value) / (high_height - low_height);
+    };
+    const auto lowest = std::min_element(curve.begin(), curve.end()) - curve.begin();
+    const double start = values.at(0), step = values.at(1);
+    return {figure(start + step * static_cast<double>(lowest), 0), figure(std::round(value_at(curve.back()) / 100) * 100, 0),
+            figure(start + step * static_cast<double>(curve.size() - 1), 0), figure(low_value, 0), figure(high_value, 0)};
 }
 
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {

@@ -14,6 +14,8 @@ constexpr const char* fast_page = "docs/kova-fast-rotation-function.md";
 constexpr const char* p1pc_page = "docs/kova-models-and-p1pc.md";
 constexpr const char* refine_page = "docs/kova-refinement-and-evaluation.md";
 constexpr const char* tfun_page = "docs/kova-translation-functions.md";
+constexpr const char* plots_page = "docs/kova-plots.md";
+constexpr const char* conventions_page = "docs/conventions.md";
 
 // Shipped files: the scripts that made the phased P1 crystals and the TFUN crystal, the PELO map
 // made by the awk line of examples/README.md, and a whole-program test's listing.
@@ -174,6 +176,38 @@ const std::vector<Sentence> sentences = {
       {"pelo.prt", peaks, row_1, 6, 0}, {pelo_map, "", R"(^\s+180\.00\s+20\.00\s+80\.00\s)", -1, 0},
       {"pelo.prt", peaks, row_2, 5, 0}, {"pelo.prt", peaks, row_2, 6, 0}, {"pelo.prt", peaks, row_1, -2, 2},
       {"pelo.prt", peaks, row_2, -2, 2}}},
+
+    // kova-plots.md.
+    {plots_page, "plots_twofold", "(the map's average is {} and its deviation {})",
+     {{"twofold.prt", "", "The average of the map is", -1, 2}, {"twofold.prt", "", "The s. d.", -1, 2}}},
+    {plots_page, "plots_twofold", "The map has {} section, so `twofold.ps` has {} page",
+     {{"twofold.prt", "", "Section numbers to be plotted", -1, spelled},
+      {"twofold.prt", "", "Section numbers to be plotted", -1, spelled}}},
+    {plots_page, "plots_twofold", "both sets ring the crystal's {} two-folds",
+     {{"twofold.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
+    {plots_page, "plots_twofold", "The highest level, {}, lies above the map's maximum of {} and draws nothing.",
+     {{"twofold.prt", "contour line types", row_2, 3, 2}, {"twofold.prt", "", "The maximum of the map is", -1, 0}}},
+    {plots_page, "plots_disc", "The peaks are the crystal's {} two-folds:",
+     {{"disc.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
+    {plots_page, "plots_kappa", "The graph falls from {} at kappa = {} (the identity) to its lowest, {}, near kappa =",
+     {{"kappa.prt", peaks, row_1, -2, 0}, {"kappa.prt", peaks, row_1, 7, 0},
+      {"kappa.prt", "", "The minimum of the map is", -1, 2}}},
+    {plots_page, "plots_kappa", "near kappa = {} and rises again to about {} at kappa = {}; the value axis runs from {} "
+     "to {}.",
+     {{"kappa.ps", "", R"(\(Angle 3 :)", 2, 0}, {"kappa.ps", "", R"(\(Angle 3 :)", 4, 0}}, graph_of_one_angle},
+    {plots_page, "plots_stereo", "The two axes generate a group of {} operators",
+     {{"terminal", "", "Number of local symmetry operators", -1, spelled}}},
+    {plots_page, "plots_stereo", "{}, {} and {} against",
+     {{"kova.prt", "local symmetry operations follow", R"(^\s*4\s)", -1, 3},
+      {"kova.prt", "local symmetry operations follow", R"(^\s*5\s)", -1, 3},
+      {"kova.prt", "local symmetry operations follow", R"(^\s*6\s)", -1, 3}}},
+    {plots_page, "plots_stereo", "{} for the identity operator.",
+     {{"kova.prt", "local symmetry operations follow", row_1, -1, 3}}},
+
+    // conventions.md.
+    {conventions_page, "none", "In the shipped example the true answer is ZYZ ({}, {}, {}).", {}, deposited_orientation},
+    {conventions_page, "kova_twofold", "the identity and the crystal's own rotations appear as peaks of height {}.",
+     {{"self.prt", peaks, row_1, -2, 0}}},
 };
 
 const std::vector<Run> run_table = {
@@ -191,6 +225,10 @@ const std::vector<Run> run_table = {
     {"tfun_p1", {{"kova", "docs/kova-translation-functions.md|TFUN 3 0 0 180 0.1 0.45 0.2778", "terminal"}}},
     {"tfun_cross", {{"kova", "docs/kova-translation-functions.md|PRIN tfun3.prt", "terminal"}}},
     {"kova_pelo", {{"kova", "docs/kova-translation-functions.md|PRIN pelo.prt", "terminal"}}},
+    {"plots_twofold", {{"kova", "docs/kova-plots.md|CNTF twofold.ps", "terminal"}}},
+    {"plots_disc", {{"kova", "docs/kova-plots.md|CNTF disc.ps", "terminal"}}},
+    {"plots_kappa", {{"kova", "docs/kova-plots.md|CNTF kappa.ps", "terminal"}}},
+    {"plots_stereo", {{"kova", "docs/kova-plots.md|LOCS 90 90 120 3", "terminal"}}},
 };
 // clang-format on
 

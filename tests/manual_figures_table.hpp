@@ -68,6 +68,9 @@ std::vector<std::string> progress_step(const std::vector<double>& values, const 
 /// steps; the values after them follow as whole numbers.
 std::vector<std::string> nearest_grid_points(const std::vector<double>& values, const fs::path& folder);
 
+/// The deposited orientation of the 1CBS search model as ZYZ angles, to a tenth of a degree.
+std::vector<std::string> deposited_orientation(const std::vector<double>& values, const fs::path& folder);
+
 /// The same for the one grid point nearest the deposited orientation, without the orientation
 /// itself: its angles and distance, then the values after the steps as whole numbers.
 std::vector<std::string> nearest_grid_point(const std::vector<double>& values, const fs::path& folder);
@@ -92,6 +95,11 @@ std::vector<std::string> screw_copy(const std::vector<double>& values, const fs:
 /// The orientations a LOCA listing (`loca.prt`) gives as related to its test orientation: its
 /// numbered rows.
 std::vector<std::string> related_orientations(const std::vector<double>& values, const fs::path& folder);
+
+/// The graph of a search along one angle (`kappa.ps`), from the angle's start and step: the angle
+/// of its lowest point, its last value to the nearest hundred (read on the value axis) and the
+/// angle there, and the lowest and highest values of the axis.
+std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, const fs::path& folder);
 
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
