@@ -42,6 +42,14 @@ std::vector<Source> slim_steps(const char* job, const char* after) {
     return {{job, after, "^SLIM 1", -1, 0}, {job, after, "^SLIM 2", -1, 0}, {job, after, "^SLIM 3", -1, 0}};
 }
 
+/// A row of a peak table as a page copies it, every column, from the run's `file`: No., I, J, K, the
+/// search angles, the output angles, the height and the height over sigma.
+Sentence peak_row(const char* page, const char* run, const char* file, const char* row) {
+    std::vector<Source> columns;
+    for (int n = 1; n <= 12; ++n) columns.push_back({file, peaks, row, n, n <= 4 ? 0 : n <= 10 ? 3 : 2});
+    return {page, run, "{} {} {} {} {} {} {} {} {} {} {} {}", columns};
+}
+
 /// The grid of tutorial.md's step 3 and of `examples/1cbs/cross.com`, and the peak at (75, 80, 185).
 std::vector<Source> cross_grid_and_peak() {
     return plus(slim_steps("top/examples/1cbs/cross.com", ""),
@@ -50,12 +58,18 @@ std::vector<Source> cross_grid_and_peak() {
 
 // clang-format off
 const std::vector<Sentence> sentences = {
-    // tutorial.md, step 2: the self-rotation function with every point computed.
+    // tutorial.md, step 2: the self-rotation function, and with every point computed.
+    {tutorial, "self", "The {} peaks are the crystal's two-folds along c",
+     {{"self.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
     {tutorial, "tutorial_self_all", "computes all {} points:",
      {{"self_all.log", "", "Number of search grid points", -1, grouped_thousands}}},
     {tutorial, "tutorial_self_all", "`self_all.prt` lists the same {} peaks, and its map runs from {} to {}.",
      {{"self_all.prt", "", "Listing of the Top.*Peaks", 1, spelled}, {"self_all.prt", "", "The minimum of the map is", -1, 2},
       {"self_all.prt", peaks, row_1, -2, 0}}},
+    // Step 4: the stored map's job.
+    {tutorial, "none", "section at {}-degree steps, phi {} to {}, made by `examples/1cbs/twofold.com`",
+     {{"top/examples/1cbs/twofold.com", "", "^SLIM 1", -1, 0}, {"top/examples/1cbs/twofold.com", "", "^SLIM 1", 2, 0},
+      {"top/examples/1cbs/twofold.com", "", "^SLIM 1", 3, 0}}},
     // Step 3: the two grid points nearest the deposited orientation (the grid's own steps).
     {tutorial, "cross_1cbs", "The grid points nearest the true orientation, ZYZ ({}, {}, {}), are ({}, {}, {}), {} "
      "degrees from it, and ({}, {}, {}), {} degrees from it, which is peak {}.",
@@ -76,7 +90,19 @@ const std::vector<Sentence> sentences = {
      "away, and ({}, {}, {}), {} degrees away, which is peak {};",
      cross_grid_and_peak(), nearest_grid_points},
 
+    // README.md's copy of the peak list.
+    peak_row(readme, "cross_1cbs", "cross.prt", row_1), peak_row(readme, "cross_1cbs", "cross.prt", row_2),
+    peak_row(readme, "cross_1cbs", "cross.prt", row_3), peak_row(readme, "cross_1cbs", "cross.prt", R"(^\s*4\s)"),
+    peak_row(readme, "cross_1cbs", "cross.prt", row_5),
+
     // kova.md.
+    {kova_page, "none", "`examples/1cbs/twofold.com`: the first example's search over phi {} to {})",
+     {{"top/examples/1cbs/twofold.com", "", "^SLIM 1", 2, 0}, {"top/examples/1cbs/twofold.com", "", "^SLIM 1", 3, 0}}},
+    {kova_page, "kova_loca", "those at theta1 = {} and {} lie within two grid steps",
+     {{"terminal", "", R"(^\s*\d+\s+170\.000\s+20\.000)", 2, 0}, {"terminal", "", R"(^\s*\d+\s+350\.000\s+20\.000)", 2, 0}}},
+    {kova_page, "kova_loca", "and those that put it on a crystal two-fold (theta2 = {}, {} or {})",
+     {{"loca.prt", "related to the test angle", row_1, 3, 0}, {"loca.prt", "related to the test angle", row_2, 3, 0},
+      {"loca.prt", "related to the test angle", row_3, 3, 0}}},
     {kova_page, "kova_near", "The grid points nearest the true orientation, ZYZ ({}, {}, {}), are ({}, {}, {}), {} "
      "degrees from it, and ({}, {}, {}), {} degrees from it, which is peak {}, a little below",
      plus(slim_steps("top/docs/kova.md", "TITL Model against 1CBS, near the answer"),
