@@ -16,12 +16,14 @@ constexpr const char* refine_page = "docs/kova-refinement-and-evaluation.md";
 constexpr const char* tfun_page = "docs/kova-translation-functions.md";
 constexpr const char* plots_page = "docs/kova-plots.md";
 constexpr const char* conventions_page = "docs/conventions.md";
+constexpr const char* threads_page = "docs/kova-threads.md";
 
 // Shipped files: the scripts that made the phased P1 crystals and the TFUN crystal, the PELO map
 // made by the awk line of examples/README.md, and a whole-program test's listing.
 constexpr const char* real_space_script = "top/kova/tests/data/make_real_space_fixture.py";
 constexpr const char* tfun_script = "top/kova/tests/data/make_tfun_fixtures.py";
 constexpr const char* pelo_map = "top/examples/data/twofold_section.pel";
+constexpr const char* pentamer_script = "top/bench/data/pentamer/make_pentamer.py";
 constexpr const char* evaluation_listing = "top/kova/tests/programs/evaluation_two_copies.expected/kova.prt";
 
 // The rotation that turned the model into crystal B of the phased P1 crystals, and the model's
@@ -229,6 +231,13 @@ const std::vector<Sentence> sentences = {
       {"kova.prt", "local symmetry operations follow", R"(^\s*6\s)", -1, 3}}},
     {plots_page, "plots_stereo", "{} for the identity operator.",
      {{"kova.prt", "local symmetry operations follow", row_1, -1, 3}}},
+
+    // kova-threads.md: the pentamer crystal as its script made it.
+    {threads_page, "none", "{} copies of the first {} atoms of the 1CBS search model (residues 1 to {}) around a "
+     "five-fold in a P3121 cell of {} {} {} Angstrom,",
+     {{pentamer_script, "", "for copy in range", 1, spelled}, {pentamer_script, "", "^ATOMS =", 1, 0},
+      {"top/bench/data/pentamer/search_model.pdb", "", R"(^ATOM\s+740\s)", 2, 0},
+      {pentamer_script, "", "^CELL =", 1, 1}, {pentamer_script, "", "^CELL =", 2, 1}, {pentamer_script, "", "^CELL =", 3, 1}}},
 
     // conventions.md.
     {conventions_page, "none", "In the shipped example the true answer is ZYZ ({}, {}, {}).", {}, deposited_orientation},
