@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 namespace manual_figures {
@@ -259,6 +260,194 @@ std::vector<std::string> merido_help_pages(const std::vector<double>&, const fs:
         if (lists == 1 && line.find("<RETURN> for more commands") != std::string::npos) ++pages;
     }
     return {figure(pages, spelled)};
+}
+
+// kova's pages, the tutorial and README.md: angles between orientations and the deposited 1CBS.
+
+namespace {
+
+using Rotation = std::array<std::array<double, 3>, 3>;
+
+// The deposited orientation of the search model in the 1CBS crystal, x_crystal = R x_model
+// (orthogonal, a along X, c* along Z): the matrix the placement tests measure against
+// (placement_route_test.cpp), from the model's superposition on the deposited coordinates.
+constexpr Rotation deposited_1cbs{{{0.00561361, 0.96717025, 0.25406731},
+                                   {-0.22558727, -0.24629707, 0.94257527},
+                                   {0.97420679, -0.06260560, 0.21679868}}};
+
+/// The rotation of Eulerian angles ZYZ (degrees): Rz(a) Ry(b) Rz(c).
+Rotation euler_zyz(double a, double b, double c) {
+    const double to_radians = std::acos(-1.0) / 180.0;
+    const double ca = std::cos(a * to_radians), sa = std::sin(a * to_radians);
+    const double cb = std::cos(b * to_radians), sb = std::sin(b * to_radians);
+    const double cc = std::cos(c * to_radians), sc = std::sin(c * to_radians);
+    return {{{ca * cb * cc - sa * sc, -ca * cb * sc - sa * cc, ca * sb},
+             {sa * cb * cc + ca * sc, -sa * cb * sc + ca * cc, sa * sb},
+             {-sb * cc, sb * sc, cb}}};
+}
+
+/// The angle (degrees) of the rotation that takes one orientation onto the other:
+/// cos(angle) = (trace(A^T B) - 1) / 2.
+double degrees_between(const Rotation& a, const Rotation& b) {
+    double trace = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) trace += a[i][j] * b[i][j];
+    return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180.0 / std::acos(-1.0);
+}
+
+struct GridPoint {
+    std::array<double, 3> angles;
+    double degrees;
+};
+
+/// The two points of the ZYZ grid of the given steps over all of rotation space (first and third
+/// angle from 0 below 360, second from 0 to 180) nearest the deposited orientation, nearest first.
+std::array<GridPoint, 2> two_nearest(double step1, double step2, double step3) {
+    std::array<GridPoint, 2> best{GridPoint{{}, 1e9}, GridPoint{{}, 1e9}};
+    if (step1 <= 0 || step2 <= 0 || step3 <= 0) return best;
+    for (int i = 0; i * step1 < 360 - 1e-9; ++i)
+        for (int j = 0; j * step2 <= 180 + 1e-9; ++j)
+            for (int k = 0; k * step3 < 360 - 1e-9; ++k) {
+                const GridPoint point{{i * step1, j * step2, k * step3},
+                                      degrees_between(deposited_1cbs, euler_zyz(i * step1, j * step2, k * step3))};
+                if (point.degrees < best[0].degrees) {
+                    best[1] = best[0];
+                    best[0] = point;
+                } else if (point.degrees < best[1].degrees) {
+                    best[1] = point;
+                }
+            }
+    return best;
+}
+
+/// The deposited orientation as ZYZ angles to a tenth of a degree (R13 = cos a sin b, R23 = sin a
+/// sin b, R33 = cos b, R31 = -sin b cos c, R32 = sin b sin c).
+std::vector<std::string> deposited_angles() {
+    const Rotation& r = deposited_1cbs;
+    const double to_degrees = 180.0 / std::acos(-1.0);
+    const double c = std::atan2(r[2][1], -r[2][0]) * to_degrees;
+    return {figure(std::atan2(r[1][2], r[0][2]) * to_degrees, 1), figure(std::acos(r[2][2]) * to_degrees, 1),
+            figure(c < 0 ? c + 360 : c, 1)};
+}
+
+/// A grid point's angles with as many decimals as they need, at most three (75, 77.5, 75.938).
+void add_angles(std::vector<std::string>& texts, const GridPoint& point) {
+    for (double angle : point.angles) {
+        int decimals = 0;
+        while (decimals < 3 && std::abs(angle * std::pow(10, decimals) - std::round(angle * std::pow(10, decimals))) > 1e-6)
+            ++decimals;
+        texts.push_back(figure(angle, decimals));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> nearest_grid_points(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts = deposited_angles();
+    for (const GridPoint& point : two_nearest(values.at(0), values.at(1), values.at(2))) {
+        add_angles(texts, point);
+        texts.push_back(figure(point.degrees, 1));
+    }
+    for (std::size_t i = 3; i < values.size(); ++i) texts.push_back(figure(values[i], 0));
+    return texts;
+}
+
+std::vector<std::string> deposited_orientation(const std::vector<double>&, const fs::path&) {
+    return deposited_angles();
+}
+
+std::vector<std::string> nearest_grid_point(const std::vector<double>& values, const fs::path&) {
+    const GridPoint point = two_nearest(values.at(0), values.at(1), values.at(2))[0];
+    std::vector<std::string> texts;
+    add_angles(texts, point);
+    texts.push_back(figure(point.degrees, 1));
+    for (std::size_t i = 3; i < values.size(); ++i) texts.push_back(figure(values[i], 0));
+    return texts;
+}
+
+std::vector<std::string> degrees_from_deposited(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i + 2 < values.size(); i += 3)
+        texts.push_back(figure(degrees_between(deposited_1cbs, euler_zyz(values[i], values[i + 1], values[i + 2])), 1));
+    return texts;
+}
+
+std::vector<std::string> degrees_apart(const std::vector<double>& values, const fs::path&) {
+    const double degrees = degrees_between(euler_zyz(values.at(0), values.at(1), values.at(2)),
+                                           euler_zyz(values.at(3), values.at(4), values.at(5)));
+    return {figure(degrees, 0), figure(values.at(3), 0), figure(values.at(4), 0), figure(values.at(5), 0)};
+}
+
+std::vector<std::string> percent_above(const std::vector<double>& values, const fs::path&) {
+    if (values.at(0) <= 0) return {"(no rise from " + figure(values.at(0), 2) + ")"};
+    return {figure(100.0 * (values.at(1) / values.at(0) - 1.0), 0)};
+}
+
+std::vector<std::string> screw_copy(const std::vector<double>& values, const fs::path&) {
+    const double x = values.at(0), y = values.at(1), z = values.at(2);
+    const double twice_x0 = values.at(3), twice_y0 = values.at(4), screw = values.at(5);
+    return {figure(twice_x0 / 2, 2), figure(twice_y0 / 2, 2), figure(screw, 2), figure(twice_x0 - x, 1),
+            figure(twice_y0 - y, 2),  figure(z + screw, 4),     figure(x, 1),     figure(y, 2),
+            figure(z, 4)};
+}
+
+std::vector<std::string> related_orientations(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "loca.prt");
+    int rows = 0;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("related to the test angle") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        const std::vector<double> numbers = numbers_of(line);  // No., three angles, score
+        if (numbers.size() == 5 && static_cast<int>(numbers[0]) == rows + 1) {
+            ++rows;
+        } else if (rows > 0) {
+            break;
+        }
+    }
+    return {figure(rows, 0)};
+}
+
+std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, const fs::path& folder) {
+    static const std::regex point(R"(^\s+([-0-9.]+) inch\s+([-0-9.]+) inch (moveto|lineto))");
+    static const std::regex label(R"(^\s*(-?[0-9]+)\s*$)");
+    std::ifstream in(folder / "kappa.ps");
+    std::vector<std::pair<double, double>> labels;  // (height on the page, value)
+    std::vector<double> curve;                       // the heights of the graph's points
+    std::optional<std::pair<double, double>> pending;
+    double last_height = 0;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.find("stroke 1 setlinewidth") != std::string::npos) {
+            inside = true;
+        } else if (std::regex_search(line, m, point)) {
+            last_height = std::stod(m[2].str());
+            if (inside) curve.push_back(last_height);
+        } else if (inside && !curve.empty()) {
+            break;
+        } else if (std::regex_search(line, m, label)) {
+            pending = {last_height, std::stod(m[1].str())};
+        } else if (pending && line.find(") rshow") != std::string::npos) {
+            labels.push_back(*pending);  // a label of the value axis (right-aligned at its tick)
+            pending.reset();
+        } else if (line.find(") cshow") != std::string::npos) {
+            pending.reset();  // a label of the angle axis
+        }
+    }
+    if (curve.size() < 2 || labels.size() < 2) return {"(no graph with a labelled value axis in kappa.ps)"};
+    const auto [low_height, low_value] = labels.front();
+    const auto [high_height, high_value] = labels.back();
+    const auto value_at = [&](double height) {
+        return low_value + (height - low_height) * (high_value - low_value) / (high_height - low_height);
+    };
+    const auto lowest = std::min_element(curve.begin(), curve.end()) - curve.begin();
+    const double start = values.at(0), step = values.at(1);
+    return {figure(start + step * static_cast<double>(lowest), 0), figure(std::round(value_at(curve.back()) / 100) * 100, 0),
+            figure(start + step * static_cast<double>(curve.size() - 1), 0), figure(low_value, 0), figure(high_value, 0)};
 }
 
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {

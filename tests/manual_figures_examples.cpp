@@ -10,7 +10,6 @@ namespace {
 constexpr const char* advice = "docs/placement-advice.md";
 constexpr const char* tutorial = "docs/tutorial.md";
 constexpr const char* examples_readme = "examples/README.md";
-constexpr const char* readme = "README.md";
 constexpr const char* kova_page = "docs/kova.md";
 constexpr const char* fast_page = "docs/kova-fast-rotation-function.md";
 constexpr const char* packing_page = "docs/zu-packing-and-contacts.md";
@@ -123,8 +122,6 @@ const std::vector<Sentence> sentences = {
      {{"self.prt", peaks, row_3, -2, 0}}},
     {tutorial, "self", "only {} points get a value, as the print file counts them.",
      {{"self.prt", "", "search grid points,", 2, 0}}},
-    {tutorial, "self", "`RCUT -1000` computes all {} points and lists the same three peaks.",
-     {{"self.log", "", "Number of search grid points", -1, grouped_thousands}}},
     {tutorial, "self", "its grid of {} points is too small for kova to set the low cut-off from a sample of the map: at "
      "the default, only {} of the points get a value on the 1CBS data (step 2)",
      {{"self.log", "", "Number of search grid points", -1, grouped_thousands},
@@ -135,11 +132,6 @@ const std::vector<Sentence> sentences = {
     {tutorial, "cross_1cbs", "the peaks, the first {} of {}:",
      {{"top/docs/tutorial.md", "quoted from cross.prt -->", row_5, 1, spelled},
       {"cross.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
-    {tutorial, "cross_1cbs", "Peak {}, ZYZ ({}, {}, {}), is the grid point nearest the true orientation",
-     {{"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 5, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 6, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 7, 0}}},
     {tutorial, "cross_1cbs", "A map file keeps each value as its nearest whole number, so the heights read back are "
      "whole ({} is stored as {}), and the mean and standard deviation of the stored values give ratios a little apart "
      "({} for {}).",
@@ -151,10 +143,8 @@ const std::vector<Sentence> sentences = {
      {{"default.prt", "", "search grid points,", 2, 0}, {"default.prt", "", "search grid points,", 1, 0}}},
     {tutorial, "tutorial_default", "`peaks.prt` lists the same {} two-folds as step 2",
      {{"peaks.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
-    {tutorial, "tutorial_fine", "Its top peak, ZYZ ({}, {}, {}), lies within one {}-degree step of the true "
-     "orientation.",
-     {{"fine.prt", peaks, row_1, 5, 0}, {"fine.prt", peaks, row_1, 6, 1}, {"fine.prt", peaks, row_1, 7, 1},
-      {"top/docs/tutorial.md", "TITL 1CBS: fine search around the top peak", "^SLIM 1", -1, 1}}},
+    {tutorial, "tutorial_fine", "Its top peak, ZYZ ({}, {}, {}), lies",
+     {{"fine.prt", peaks, row_1, 5, 0}, {"fine.prt", peaks, row_1, 6, 1}, {"fine.prt", peaks, row_1, 7, 1}}},
     {tutorial, "placed_1cbs", "The four top peaks of step 3 give the same correlation coefficient of {} % and R factor "
      "of {} %, far above the next orientation ({} % and {} %)",
      {{"place.prt", solutions, row_1, 8, 0}, {"place.prt", solutions, row_1, 9, 0},
@@ -166,9 +156,9 @@ const std::vector<Sentence> sentences = {
       {"place.prt", solutions, row_2, 6, 3}, {"place.prt", solutions, row_2, 7, 3}}},
     {tutorial, "placed_1cbs", "its {} atoms are",
      {{"place.prt", "", "Number of atoms in the molecule", -1, 0}}},
-    {tutorial, "tutorial_twofold_map", "A self-rotation map holds about {} at the identity, and the lowest value of the "
-     "1CBS two-fold section is {} ([kova.md](kova.md#examples))",
-     {{"self.prt", peaks, row_1, -2, 0}, {"self.prt", "", "The minimum of the map is", -1, 0}}},
+    {tutorial, "tutorial_self_all", "A self-rotation map holds about {} at the identity, and the lowest value of this "
+     "two-fold section of the 1CBS data is {} (step 2)",
+     {{"self_all.prt", peaks, row_1, -2, 0}, {"self_all.prt", "", "The minimum of the map is", -1, 2}}},
 
     // examples/README.md.
     {examples_readme, "model_box", "zu computes the search model's data in a P1 box of {} Angstrom, {} to {} Angstrom, "
@@ -197,10 +187,6 @@ const std::vector<Sentence> sentences = {
     {tutorial, "cross_1cbs", "Stored as {} each, they are equal",
      {{"peaks.prt", peaks, R"(265\.000\s+90\.000\s+0\.000)", -2, 0}}},
 
-    // README.md.
-    {readme, "cross_1cbs", "in the crystal, ZYZ (74.9, 77.5, 183.7), is peak {} (the grid point nearest to it)",
-     {{"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0}}},
-
     // kova.md.
     {kova_page, "kova_twofold", "The two-fold section of the 1CBS data, {} points at {}-degree steps,",
      {{"default.log", "", "Number of search grid points", -1, 0},
@@ -209,8 +195,9 @@ const std::vector<Sentence> sentences = {
      {{"default.log", "", "Number of search grid points", -1, 0}}},
     {kova_page, "kova_twofold", "only {} keep a value",
      {{"default.prt", "", "search grid points,", 2, 0}}},
-    {kova_page, "kova_twofold", "computes all {} points (the lowest is {}) and lists all three.",
-     {{"self.log", "", "Number of search grid points", -1, 0}, {"self.prt", "", "The minimum of the map is", -1, 0}}},
+    {kova_page, "kova_twofold", "computes all {} points (the lowest is {}) and lists all {}.",
+     {{"self.log", "", "Number of search grid points", -1, 0}, {"self.prt", "", "The minimum of the map is", -1, 0},
+      {"self.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
     {kova_page, "kova_twofold", "The grid has {} points, fewer than 2,500,",
      {{"self.log", "", "Number of search grid points", -1, 0}}},
     {kova_page, "kova_twofold", "The map runs from {} to {}",
@@ -223,15 +210,12 @@ const std::vector<Sentence> sentences = {
     {kova_page, "kova_stored_peaks", "The map read back runs from {} to {} and its peaks are the {} two-folds:",
      {{"peaks.prt", "", "The minimum of the map is", -1, 0}, {"peaks.prt", peaks, row_1, -2, 0},
       {"peaks.prt", "", "Listing of the Top", 1, spelled}}},
-    {kova_page, "kova_near", "The grid point nearest the true orientation, ({}, {}, {}), is peak {}, a little below",
-     {{"cross.prt", peaks, row_2, 5, 0}, {"cross.prt", peaks, row_2, 6, 0}, {"cross.prt", peaks, row_2, 7, 0},
-      {"cross.prt", peaks, row_2, 1, 0}}},
     {kova_page, "kova_syms", "each pair of their four operators gives one of the {} listed orientations",
      {{"syms.prt", "Asymm", R"(^\s*16\s)", 1, 0}}},
 
     // kova-fast-rotation-function.md.
-    {fast_page, "fast", "In `kova.prt` the grid point nearest the true rotation is peak {}, and peak 1 is its mate "
-     "(180 - theta1, 180 - theta2, theta3 + 180), both at {} deviations",
+    {fast_page, "fast", "is peak {}, and peak 1 is its mate (180 - theta1, 180 - theta2, theta3 + 180), both at {} "
+     "deviations",
      {{"kova.prt", peaks, R"(75\.938)", 1, 0}, {"kova.prt", peaks, row_1, -1, 2}}},
 
     {fast_page, "none", "a fast function at {} A with a {} A radius holds {} at some of these half-turns (axes "
@@ -321,12 +305,12 @@ const std::vector<Run> run_table = {
     {"tutorial_default", {{"kova", "docs/tutorial.md|PRIN default.prt", "default.log"},
                           {"kova", "docs/tutorial.md|PEAK 2 20 1cbs_twofold.map", "peaks.log"}}},
     {"tutorial_fine", {{"kova", "docs/tutorial.md|PRIN fine.prt", "fine.log"}}},
-    {"tutorial_twofold_map", {{"kova", "docs/kova.md|PRIN self.prt", "self.log"}}},
     {"kova_twofold", {{"kova", "docs/kova.md|PRIN self.prt", "self.log"},
                       {"kova", "docs/kova.md|PRIN default.prt", "default.log"}}},
     {"kova_near", {{"kova", "docs/kova.md|TITL Model against 1CBS, near the answer", "near.log"}}},
     {"kova_syms", {{"kova", "docs/kova.md|PRIN syms.prt", "syms.log"}}},
-    {"kova_stored_peaks", {{"kova", "docs/kova.md|PEAK 2 10 1cbs_twofold.map", "peaks.log"}}},
+    {"kova_stored_peaks", {{"kova", "docs/kova.md|PEAK 2 10 1cbs_twofold.map", "peaks.log"},
+                           {"kova", "docs/kova.md|CNTF plot.ps", "plot.log"}}},
     {"fast", {{"kova", "docs/kova-fast-rotation-function.md|TITL 1CBS: fast cross-rotation function, model box against the observed data", "terminal"}}},
     {"packing", {{"zu", "docs/zu-packing-and-contacts.md|TITL Packing of a small model in P 21 21 21", "terminal"}}},
     {"contacts", {{"zu", "docs/zu-packing-and-contacts.md|TITL Contacts of 1CBS in its crystal", "terminal"}}},

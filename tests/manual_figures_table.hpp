@@ -104,6 +104,48 @@ std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>&
 /// its pages parted by the line that asks for Return.
 std::vector<std::string> merido_help_pages(const std::vector<double>& values, const fs::path& folder);
 
+// kova's pages, the tutorial and README.md (manual_figures_kova_pages.cpp).
+
+/// The deposited orientation of the 1CBS search model in its crystal as ZYZ angles, to a tenth of
+/// a degree; then the two points of a ZYZ grid over all of rotation space nearest it, each as its
+/// three angles (with the decimals they need, at most three) and its distance (the
+/// angle of the rotation between the two, to a tenth). The first three values are the grid's
+/// steps; the values after them follow as whole numbers.
+std::vector<std::string> nearest_grid_points(const std::vector<double>& values, const fs::path& folder);
+
+/// The deposited orientation of the 1CBS search model as ZYZ angles, to a tenth of a degree.
+std::vector<std::string> deposited_orientation(const std::vector<double>& values, const fs::path& folder);
+
+/// The same for the one grid point nearest the deposited orientation, without the orientation
+/// itself: its angles and distance, then the values after the steps as whole numbers.
+std::vector<std::string> nearest_grid_point(const std::vector<double>& values, const fs::path& folder);
+
+/// For each ZYZ triple of values, the angle (degrees, to a tenth) of the rotation between it and
+/// the deposited orientation of the 1CBS search model.
+std::vector<std::string> degrees_from_deposited(const std::vector<double>& values, const fs::path& folder);
+
+/// The angle (whole degrees) of the rotation between two ZYZ triples, then the last three values as
+/// they stand (whole numbers).
+std::vector<std::string> degrees_apart(const std::vector<double>& values, const fs::path& folder);
+
+/// How far the second value rises above the first, in whole percent.
+std::vector<std::string> percent_above(const std::vector<double>& values, const fs::path& folder);
+
+/// A copy made from a first one by a two-fold screw along c: from the first copy's centroid
+/// (fractions x, y, z) and the script's terms of the second (2 x0, 2 y0 and the screw s in
+/// x' = 2 x0 - x, y' = 2 y0 - y, z' = z + s), the axis (x0, y0), the screw, the second centroid
+/// and the first.
+std::vector<std::string> screw_copy(const std::vector<double>& values, const fs::path& folder);
+
+/// The orientations a LOCA listing (`loca.prt`) gives as related to its test orientation: its
+/// numbered rows.
+std::vector<std::string> related_orientations(const std::vector<double>& values, const fs::path& folder);
+
+/// The graph of a search along one angle (`kappa.ps`), from the angle's start and step: the angle
+/// of its lowest point, its last value to the nearest hundred (read on the value axis) and the
+/// angle there, and the lowest and highest values of the axis.
+std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, const fs::path& folder);
+
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
 

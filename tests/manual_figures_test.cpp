@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manual_figures.hpp"
+#include "manual_figures_table.hpp"
 #include "zu/searches/fourier_translation.hpp"
 #include "zu/structure_factors/structure_factors.hpp"
 
@@ -73,6 +74,24 @@ TEST(ManualFiguresOfTheCode, PagesGiveWhatTheRoutinesChoose) {
     ASSERT_TRUE(map.has_value());
     EXPECT_TRUE(page_says(docs / "zu-fourier-translation-functions.md",
                           "2, 3, 5 only; 10 gives " + figure(map->nx, 0) + ", 7 gives " + figure(map->ny, 0) + ")"));
+}
+
+TEST(ManualFiguresTable, OrientationDerivationsGiveHandValues) {
+    // kova's pages: a turn of 1 degree about z before the same ZYZ rotation is 1 degree; the
+    // deposited 1CBS orientation and its nearest points on the 5-degree grid, by an independent
+    // scan (python, Rz Ry Rz and acos((trace - 1) / 2)): (75, 75, 185) 2.821 and (75, 80, 185)
+    // 2.856 degrees; on the fast function's grid (360/128, 3, 360/128) (75.9375, 78, 182.8125),
+    // 1.300 degrees.
+    using namespace manual_figures::table;
+    EXPECT_EQ(degrees_apart({39, 60, 100, 40, 60, 100}, {}), (std::vector<std::string>{"1", "40", "60", "100"}));
+    EXPECT_EQ(degrees_apart({0, 0, 0, 0, 90, 0}, {}).front(), "90");
+    EXPECT_EQ(nearest_grid_points({5, 5, 5, 3}, {}),
+              (std::vector<std::string>{"74.9", "77.5", "183.7", "75", "75", "185", "2.8", "75", "80", "185", "2.9", "3"}));
+    EXPECT_EQ(nearest_grid_point({2.8125, 3, 2.8125}, {}), (std::vector<std::string>{"75.938", "78", "182.812", "1.3"}));
+    EXPECT_EQ(degrees_from_deposited({74.64, 77.28, 183.82}, {}), (std::vector<std::string>{"0.3"}));
+    EXPECT_EQ(percent_above({1000, 1104.48}, {}), (std::vector<std::string>{"10"}));
+    EXPECT_EQ(screw_copy({0.1, 0.45, 0.2778, 0.7, 0.9, 0.15}, {}),
+              (std::vector<std::string>{"0.35", "0.45", "0.15", "0.6", "0.45", "0.4278", "0.1", "0.45", "0.2778"}));
 }
 
 TEST(ManualFiguresTable, FiguresAreWrittenAsPagesWriteThem) {

@@ -168,8 +168,8 @@ TEST_F(PlacementRoute, TheAnswerStandsOutOfTheCrossRotationPeaks) {
         }
     }
     ASSERT_EQ(images.size(), 3u);
-    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "is peak " + figure((*nearest)[0], 0) +
-                                                        " (the grid point nearest to it); peaks " +
+    EXPECT_TRUE(page_says(PROJECT_TOP "/README.md", "which is peak " + figure((*nearest)[0], 0) +
+                                                        "; peaks " +
                                                         std::to_string(images[0]) + ", " + std::to_string(images[1]) +
                                                         " and " + std::to_string(images[2]) +
                                                         " are the same solution under the crystal's two-folds"));
