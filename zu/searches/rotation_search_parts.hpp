@@ -154,9 +154,9 @@ struct RefinedModelText {
     std::vector<std::size_t> numbers;  ///< each record's number in the file, in the same order
 };
 
-/// Reads a file of refined models model by model (ATOM and HETATM records; TER, a REMARK after
-/// atoms or the end of the file closes a model; a model without atoms is no model), keeping each
-/// model's records as text. It stops after model 1000 or at a model with too many atoms, as
+/// Reads a file of refined models model by model (ATOM and HETATM records; TER, an END or a
+/// REMARK after atoms or the end of the file closes a model; a model without atoms is no model),
+/// keeping each model's records as text. It stops after model 1000 or at a model with too many atoms, as
 /// read_refined_model_records does, and writes nothing. An atom record cut short (one that ends
 /// before its coordinates do, or a last line without its line end that stops inside a number)
 /// ends the run with the coordinate file's reading error.

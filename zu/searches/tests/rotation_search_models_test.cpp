@@ -119,10 +119,10 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
     // On three threads the models after the first are read in file order by the workers that
     // search them; what a file holds between and inside its models changes nothing: a record
     // that does not read in the middle of a model is passed over, a model of hydrogens only is
-    // no model (the next one takes its number), REMARK lines close models as TER does and line
-    // ends may carry a carriage return, a file may hold fewer models than there are threads (or a
-    // single one), and a model with too many atoms in the middle ends the run after the lines of
-    // the models before it (those after it are never searched).
+    // no model (the next one takes its number), END and REMARK lines close models as TER does
+    // and line ends may carry a carriage return, a file may hold fewer models than there are
+    // threads (or a single one), and a model with too many atoms in the middle ends the run after
+    // the lines of the models before it (those after it are never searched).
     write_small_crystal();
     const auto models = [](int first, int last) {
         std::string text;
@@ -159,6 +159,8 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
         remarks += std::to_string(m);
         remarks += " ends\r\n";
     }
+    std::string ended_by_end;
+    for (int m = 1; m <= 8; ++m) ended_by_end += small_model_records(m) + "END\n";
     struct Case {
         std::string name;
         std::string file;
@@ -180,6 +182,8 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
          "and read the file again to keep its atom\n"},
         {"a model of hydrogens only after model 3", models(1, 3) + hydrogens + "TER\n" + models(4, 8), 0, 8, ""},
         {"models closed by REMARK, lines ended by CR LF", "REMARK models\r\n" + remarks, 0, 5, ""},
+        // END ends a PDB entry: eight files joined are eight models (regression: one).
+        {"eight files joined, each closed by END", ended_by_end, 0, 8, ""},
         {"fewer models than threads", models(1, 2), 0, 2, ""},
         // The model that fixes the grid is the last: ended by TER, its end waits at the workers'
         // first place; ended by the end of the file, it ends before any worker starts.
