@@ -477,6 +477,13 @@ const std::vector<Case> cases = {
      "MODEL records: their atoms are read as one molecule"},
     {"zu_refined_models_two_files_joined", false, zu_refined_models, "refined.pdb",
      turned_model_twice("", "END\n", "END\n"), 0, whole, "", 0, "          Total number of solutions found   2"},
+    // zu's RF peak file (FUNC RFPE) with a letter or a NUL byte in an angle of its last line: the
+    // file and the record are named (regression: the number reader's bare "RRREAD> *Fatal*
+    // Unrecognized character in number").
+    {"zu_peaks_letter_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, "X.00 60.00\n", 1,
+     " RFPKIN> Record 4: angle 2, \"5X.00\", does not read as a number"},
+    {"zu_peaks_nul_byte_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, std::string(1, '\0') + ".00 60.00\n",
+     1, " RFPKIN> Record 4: angle 2, \"5^@.00\", does not read as a number"},
     // zu's file of refined models (FUNC RFPC): the last atom record of the model, cut.
     {"zu_refined_models_inside_y", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 42, "", 1,
      " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},
@@ -506,12 +513,6 @@ const std::vector<Case> cases = {
     {"zu_peaks_blank_after_third_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, whole, " ", 0, peaks_read},
     {"zu_peaks_inside_third_angle_with_line_end", false, zu_peaks, "peaks.txt", peak_lines, 0, 15, "\n", 0,
      peaks_read},
-    // ... or with a letter or a NUL byte in an angle: the file and the record are named
-    // (regression: the number reader's bare "RRREAD> *Fatal* Unrecognized character in number").
-    {"zu_peaks_letter_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, "X.00 60.00\n", 1,
-     " RFPKIN> Record 4: angle 2, \"5X.00\", does not read as a number"},
-    {"zu_peaks_nul_byte_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, std::string(1, '\0') + ".00 60.00\n",
-     1, " RFPKIN> Record 4: angle 2, \"5^@.00\", does not read as a number"},
     // zu's difference coefficients (FUNC DIFF), "(3i4, 2f8.2)": h, k, l and the coefficient.
     {"zu_differences_inside_coefficient", false, zu_differences, "diff.dat", "p212121.hkl", 0, 16, "", 1,
      " DIFINP> Record 284: the file ends after column 16, inside field 4 (F8.2, columns 13-20)"},

@@ -409,8 +409,10 @@ void pcgltf(State& state) {
     // The refined-model file is checked only once the storage is known to suffice; it is made (and
     // an earlier run's replaced) at the first model written.
     static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
-    static const Format cannot_open("(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
-    static const Format cannot_write("(' PCGLTF> *Fatal* Error writing output coordinate file ', a, /, ' Program Abort')");
+    static const Format cannot_open(
+        "(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
+    static const Format cannot_write(
+        "(' PCGLTF> *Fatal* Error writing output coordinate file ', a, /, ' Program Abort')");
     std::optional<RefinedModelFile> out;
     const std::string output_name = trimmed(state.pcrefi.pdbout);
     if (!output_name.empty())

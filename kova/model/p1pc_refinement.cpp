@@ -449,15 +449,16 @@ void p1popc(State& state) {
         "f6.1)");
     settings.write(print, {refinement.ncycle, refinement.pccut});
 
-    static const Format written("(' P1POPC> Atomic coordinates after refinement are written to file -> ', a)");
+    static const Format written(
+        "(' P1POPC> Atomic coordinates after refinement are written to file -> ', a)");
     static const Format cannot_open(
         "(' P1POPC> *Fatal* Error opening output atomic coordinate file ', a, /, ' Program Abort')");
     static const Format cannot_write(
         "(' P1POPC> *Fatal* Error writing output atomic coordinate file ', a, /, ' Program Abort')");
     std::optional<RefinedModelFile> models;
     if (!is_blank(refinement.pdbout))
-        models.emplace(state.terminal, "P1POPC", trimmed(refinement.pdbout), refinement.pdbout, trimmed(refinement.pdbinp),
-                       RefinedModelFileFormats{written, cannot_open, cannot_write});
+        models.emplace(state.terminal, "P1POPC", trimmed(refinement.pdbout), refinement.pdbout,
+                       trimmed(refinement.pdbinp), RefinedModelFileFormats{written, cannot_open, cannot_write});
 
     // The model-density grid lies in the look-up record from its second word on; the look-up cube
     // is not read after this task.

@@ -31,12 +31,15 @@ RefinedModelFile::RefinedModelFile(std::ostream& terminal, std::string routine, 
     std::ofstream probe;
     if (foundations::is_file_name(name_)) probe.open(name_, std::ios::out | std::ios::app);
     if (!probe) {
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(formats_.cannot_open.render({listed_name_})));
+        foundations::raise_fatal(FatalKind::terminate,
+                                 foundations::split_lines(formats_.cannot_open.render({listed_name_})));
     }
     probe.close();
 }
 
-RefinedModelFile::~RefinedModelFile() { take_away_unwritten(); }
+RefinedModelFile::~RefinedModelFile() {
+    take_away_unwritten();
+}
 
 void RefinedModelFile::take_away_unwritten() {
     if (written_ > 0 || was_there_) return;
@@ -61,14 +64,16 @@ void RefinedModelFile::write(const std::string& records) {
 void RefinedModelFile::leave_out(int peak, const UnfitAtomValue& unfit) {
     ++left_out_;
     warn_unfit_model(terminal_, routine_, peak, unfit, name_);
-    static const Format mend("(1x, a, '> The model file ', a, ' places this atom far from the rest of the model: ', "
-                             "'mend the model file')");
+    static const Format mend(
+        "(1x, a, '> The model file ', a, ' places this atom far from the rest of the model: ', "
+        "'mend the model file')");
     mend.write(terminal_, {routine_, model_file_});
 }
 
 void RefinedModelFile::close() {
     if (!foundations::close_written(file_)) {
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(formats_.cannot_write.render({listed_name_})));
+        foundations::raise_fatal(FatalKind::terminate,
+                                 foundations::split_lines(formats_.cannot_write.render({listed_name_})));
     }
     if (left_out_ == 0) return;
     if (written_ == 0) {
@@ -76,9 +81,11 @@ void RefinedModelFile::close() {
         none.write(terminal_, {routine_, name_, was_there_ ? "left as it was" : "not made"});
         take_away_unwritten();
     } else {
-        static const Format some("(1x, a, '> *Warning* ', a, ' of ', a, ' models are written to file ', a, "
-                                 "'; the others are left out')");
-        some.write(terminal_, {routine_, std::to_string(written_), std::to_string(written_ + left_out_), name_});
+        static const Format some(
+            "(1x, a, '> *Warning* ', a, ' of ', a, ' models are written to file ', a, "
+            "'; the others are left out')");
+        some.write(terminal_,
+                   {routine_, std::to_string(written_), std::to_string(written_ + left_out_), name_});
     }
 }
 

@@ -21,7 +21,7 @@ struct RefinedModelFileFormats {
 };
 
 class RefinedModelFile {
-public:
+  public:
     /// The file `name` of the task `routine` ("P1POPC", "PCGLTF"), whose models come from the
     /// model file `model_file`; the formats show it as `listed_name` (P1PC's lines show the whole
     /// 72-column field). Ends the run (formats.cannot_open) when `name` cannot be written; the
@@ -43,7 +43,7 @@ public:
     /// out, says what the file holds: some of the models, or nothing and no file made.
     void close();
 
-private:
+  private:
     void take_away_unwritten();
 
     std::ostream& terminal_;

@@ -135,9 +135,10 @@ bool starts_like_number(std::string_view word) {
     static const Format message(
         "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ',a,/,"
         "' RFPKIN> ','Mend the record and run the job again',/,' PROGRAM ABORT')");
-    fatal(message, {trimmed(state.tfrftf.rf_file),
-                    "Record " + std::to_string(record) + ": angle " + std::to_string(k) + ", \"" + std::string(word) +
-                        "\", does not read as a number (digits, a sign, a decimal point and an exponent E only)"});
+    const std::string problem =
+        "Record " + std::to_string(record) + ": angle " + std::to_string(k) + ", \"" + std::string(word) +
+        "\", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
+    fatal(message, {trimmed(state.tfrftf.rf_file), problem});
 }
 
 }  // namespace
@@ -221,8 +222,10 @@ PeakFile read_peak_file(State& state, std::istream& file) {
             // Read as the calculator reads, which warns where the others end the run, so that an
             // angle that does not read ends it naming the file and the record.
             std::ostringstream refused;
-            const foundations::NumberReaderOptions reader{foundations::CommandVariant::calculator, &refused};
-            foundations::rrread(word, static_cast<int>(word.size()), angles[static_cast<std::size_t>(k)], reader);
+            const foundations::NumberReaderOptions reader{foundations::CommandVariant::calculator,
+                                                          &refused};
+            foundations::rrread(word, static_cast<int>(word.size()), angles[static_cast<std::size_t>(k)],
+                                reader);
             if (!refused.str().empty()) unreadable_angle(state, record, k + 1, word);
         }
         result.orientations.push_back(angles);
@@ -452,9 +455,10 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
         // A refined model is the records up to the one that closes it: MODEL records inside it
         // are not models of their own.
         static const Format warning(
-            "(' RFPCTF> *Warning* ','Refined model ',a,' of file ',a,' (the records up to its TER, END or REMARK) ',"
-            "'spans ',a,' MODEL records: their atoms are read as one molecule',/,"
-            "' RFPCTF> ','Put a TER after the atoms of each MODEL to search each one as a model of its own')");
+            "(' RFPCTF> *Warning* ','Refined model ',a,' of file ',a,"
+            "' (the records up to its TER, END or REMARK) ','spans ',a,"
+            "' MODEL records: their atoms are read as one molecule',/,' RFPCTF> ',"
+            "'Put a TER after the atoms of each MODEL to search each one as a model of its own')");
         warning.write(state.terminal, {std::to_string(read.joined_model), trimmed(state.tfrftf.rf_file),
                                        std::to_string(read.joined_models)});
     }

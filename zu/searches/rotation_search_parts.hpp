@@ -114,8 +114,9 @@ struct OrientationResult {
 /// write `state`: its structure factors, its POPC coefficients (kept within the grid) and, for the
 /// first orientation fixing it, the grid in `fixed_grid`. False when there is nothing to
 /// transform (the result is then complete); true when score_orientation is to go on.
-bool form_orientation(State& state, const RotationSearch& search, std::optional<foundations::fft3do>& fixed_grid,
-                      SearchSpace& space, OrientationResult& result);
+bool form_orientation(State& state, const RotationSearch& search,
+                      std::optional<foundations::fft3do>& fixed_grid, SearchSpace& space,
+                      OrientationResult& result);
 
 /// The rest of the search of one orientation, reading `state` only: the map and its peaks (unless
 /// form_orientation set them), then the translations of the peaks placed, tested against the
@@ -125,8 +126,10 @@ void score_orientation(const State& state, const RotationSearch& search, const R
                        OrientationResult& result);
 
 /// form_orientation then score_orientation: the whole search of one orientation on `state`.
-OrientationResult search_orientation(State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
-                                     std::optional<foundations::fft3do>& fixed_grid, int threads, SearchSpace& space);
+OrientationResult search_orientation(State& state, const RotationSearch& search,
+                                     const RepresentativeAtoms& atoms,
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads,
+                                     SearchSpace& space);
 
 /// The counts and rows of one orientation's result, merged in orientation order.
 void merge_orientation(const State& state, RotationSearch& search, int o, const std::array<real, 3>& angles,

@@ -53,8 +53,10 @@ TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
     };
     const Case cases[] = {
         {"WW", false, "model 1\nmodel 2\n", ""},
-        {"WL", false, "model 1\n", " P1POPC> *Warning* 1 of 2 models are written to file NAME; the others are left out\n"},
-        {"LW", true, "model 2\n", " P1POPC> *Warning* 1 of 2 models are written to file NAME; the others are left out\n"},
+        {"WL", false, "model 1\n",
+         " P1POPC> *Warning* 1 of 2 models are written to file NAME; the others are left out\n"},
+        {"LW", true, "model 2\n",
+         " P1POPC> *Warning* 1 of 2 models are written to file NAME; the others are left out\n"},
         {"LL", false, "-", " P1POPC> *Warning* No model is written: file NAME is not made\n"},
         {"LL", true, "earlier\n", " P1POPC> *Warning* No model is written: file NAME is left as it was\n"},
         // No model at all: nothing to say, and the file as it was.
@@ -80,10 +82,12 @@ TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
         EXPECT_EQ(fs::exists(name) ? file_text(name) : "-", c.contents) << label;
         const std::string log = terminal.str();
         const std::size_t announced = log.find(" P1POPC> Written to -> out.pdb\n");
-        EXPECT_EQ(announced != std::string::npos, c.models.find('W') != std::string::npos) << label << "\n" << log;
+        EXPECT_EQ(announced != std::string::npos, c.models.find('W') != std::string::npos) << label << "\n"
+                                                                                           << log;
         if (c.models.rfind("LW", 0) == 0) EXPECT_LT(log.find("far from the rest"), announced) << log;
         std::string expected = c.closing;
-        if (const std::size_t at = expected.find("NAME"); at != std::string::npos) expected.replace(at, 4, name);
+        if (const std::size_t at = expected.find("NAME"); at != std::string::npos)
+            expected.replace(at, 4, name);
         const std::size_t closing = expected.empty() ? std::string::npos : log.find(expected);
         EXPECT_EQ(closing == std::string::npos, expected.empty()) << label << "\n" << log;
         if (!expected.empty()) EXPECT_EQ(closing + expected.size(), log.size()) << label;
@@ -99,10 +103,12 @@ TEST(RefinedModelFile, AModelLeftOutIsNamedWithWhatToDo) {
     EXPECT_NE(log.find("of the model for RF peak #3: its x coordinate 20000.000 does not fit format"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("\n PCGLTF> The model is not written to file " + folder.file("out.pdb") +
-                       "\n PCGLTF> The model file search.pdb places this atom far from the rest of the model: mend the "
-                       "model file\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(
+            "\n PCGLTF> The model is not written to file " + folder.file("out.pdb") +
+            "\n PCGLTF> The model file search.pdb places this atom far from the rest of the model: mend the "
+            "model file\n"),
+        std::string::npos)
         << log;
 }
 
@@ -117,7 +123,8 @@ TEST(RefinedModelFile, AFatalEndBeforeAnyModelLeavesNoFileMade) {
         try {
             RefinedModelFile file(terminal, "P1POPC", name, "out.pdb", "model.pdb", formats);
             EXPECT_TRUE(fs::exists(name));
-            foundations::raise_fatal(foundations::FatalKind::terminate, {" DBRENT> *Fatal* Too many iterations"});
+            foundations::raise_fatal(foundations::FatalKind::terminate,
+                                     {" DBRENT> *Fatal* Too many iterations"});
         } catch (const foundations::FatalError&) {
         }
         EXPECT_EQ(fs::exists(name), earlier);
@@ -129,7 +136,8 @@ TEST(RefinedModelFile, ANameThatCannotBeWrittenEndsTheRunAtOnce) {
     const foundations::testing::TemporaryFolder folder;
     std::ostringstream terminal;
     try {
-        RefinedModelFile file(terminal, "P1POPC", folder.file("none/out.pdb"), "none/out.pdb", "model.pdb", formats);
+        RefinedModelFile file(terminal, "P1POPC", folder.file("none/out.pdb"), "none/out.pdb", "model.pdb",
+                              formats);
         ADD_FAILURE() << "no fatal end";
     } catch (const foundations::FatalError& error) {
         EXPECT_EQ(error.lines(), (std::vector<std::string>{" P1POPC> *Fatal* Cannot open none/out.pdb"}));
