@@ -1,7 +1,7 @@
 // Fuzz target of zu's readers of rotation-function results given as text (FUNC RFPE and RFPC):
 // a fuzzed peak file (its header setting the angle conventions, then the orientation lines) or a
-// fuzzed file of refined models (ATOM and HETATM records, models closed by TER, a REMARK or the
-// end of the file), as the input's first byte says.
+// fuzzed file of refined models (ATOM and HETATM records, models closed by TER, an END, a REMARK
+// or the end of the file), as the input's first byte says.
 //
 // Input: one byte choosing the reader (even: peak file; odd: refined models), then the file.
 #include <cstdint>

@@ -108,6 +108,13 @@ const std::string zu_terms =
 const std::string zu_refined_models =
     "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
     "COOR FL R\nFUNC RFPC\nFUNC RFFI FILE\nSTOP\n";
+/// The atoms of model_turned.pdb (its END dropped) twice: after `before`, between them `between`,
+/// after them `after`.
+std::string turned_model_twice(const std::string& before, const std::string& between, const std::string& after) {
+    std::string atoms = file_text(fs::path(CRYSTAL_TABLE_DATA) / "model_turned.pdb");
+    atoms.erase(atoms.rfind("END\n"));
+    return before + atoms + between + atoms + after;
+}
 const std::string zu_differences =
     "CELL 36 40 44 90 90 90\nSYMM P212121\nRESO 10 5\nFOBS p212121.hkl\nCOOR FO PDB\nCOOR IN model.pdb\n"
     "COOR FL R\nFUNC RFPC\nFUNC RFFI model_turned.pdb\nFUNC DIFF FILE\nSTOP\n";
@@ -461,10 +468,22 @@ const std::vector<Case> cases = {
      " ATMINP> *Warning* File in.pdb holds 2 models (MODEL records): their atoms are read as one molecule"},
     {"kova_model_two_models", true, kova_model, "search.pdb", "two models:model.pdb", 0, whole, "", 0,
      " ATMINP> *Warning* File search.pdb holds 2 models (MODEL records): their atoms are read as one molecule"},
-    {"zu_refined_models_two_models", false, zu_refined_models, "refined.pdb", "two models:model_turned.pdb", 0,
-     whole, "", 0,
-     " RFPCTF> *Warning* Model 1 of file refined.pdb holds 2 models (MODEL records): their atoms are read as one "
-     "molecule"},
+    // zu's file of refined models (FUNC RFPC) holding model_turned.pdb twice: as two MODELs without
+    // a TER, one refined model, named; as two PDB files joined, each closed by END, two models
+    // (regression: one, and one solution).
+    {"zu_refined_models_two_models", false, zu_refined_models, "refined.pdb",
+     turned_model_twice("MODEL        1\n", "ENDMDL\nMODEL        2\n", "ENDMDL\nEND\n"), 0, whole, "", 0,
+     " RFPCTF> *Warning* Refined model 1 of file refined.pdb (the records up to its TER, END or REMARK) spans 2 "
+     "MODEL records: their atoms are read as one molecule"},
+    {"zu_refined_models_two_files_joined", false, zu_refined_models, "refined.pdb",
+     turned_model_twice("", "END\n", "END\n"), 0, whole, "", 0, "          Total number of solutions found   2"},
+    // zu's RF peak file (FUNC RFPE) with a letter or a NUL byte in an angle of its last line: the
+    // file and the record are named (regression: the number reader's bare "RRREAD> *Fatal*
+    // Unrecognized character in number").
+    {"zu_peaks_letter_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, "X.00 60.00\n", 1,
+     " RFPKIN> Record 4: angle 2, \"5X.00\", does not read as a number"},
+    {"zu_peaks_nul_byte_in_angle", false, zu_peaks, "peaks.txt", peak_lines, 0, 8, std::string(1, '\0') + ".00 60.00\n",
+     1, " RFPKIN> Record 4: angle 2, \"5^@.00\", does not read as a number"},
     // zu's file of refined models (FUNC RFPC): the last atom record of the model, cut.
     {"zu_refined_models_inside_y", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 42, "", 1,
      " RFPCTF> Record 248: the record ends after column 42, before the end of its coordinates in column 54"},

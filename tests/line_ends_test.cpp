@@ -301,7 +301,7 @@ const std::vector<NulRow> nul_rows = {
      replaced(data("rf_peaks.txt"), " 20.00  50.00 110.00",
               " 20.00  50.00 11\0"
               "0.00"s),
-     "", 1, " RRREAD> *Fatal* Unrecognized character in number  > 11^@0.00", ""},
+     "", 1, " RFPKIN> Record 5: angle 3, \"11^@0.00\", does not read as a number", ""},
     // A row of values of a map: the reading error names the record by its number, row and section.
     {"kova_map", Program::kova, kova_peak_map, "cross.map", "", kova_map_write, 1,
      " MAPINP> *Fatal* Error reading map file cross.map: a number does not read in record 33, in row 1 (of 5) of "

@@ -2,7 +2,8 @@
 // write (/dev/full, named on the command that names the output, or a link of the output's fixed
 // name to it) ends with its message and status 1 (a map file with the map writer's warning, the
 // run going on to its listings; so does a map too wide for the file); never with a silent
-// "Program finished successfully.". Every input
+// "Program finished successfully.". A refined-model file whose every model is left out is not
+// written at all, an earlier one left as it was. Every input
 // named as a folder or as a path through a regular file ends with its reader's open failure, never
 // read as empty; so does standard input that cannot be read.
 #include <gtest/gtest.h>
@@ -214,6 +215,42 @@ TEST(ProgramFiles, OutputsThatRefuseEveryWrite) {
         if (!c.not_listed.empty()) {
             EXPECT_EQ(r.print.find(c.not_listed), std::string::npos) << c.label << "\n" << r.print;
         }
+    }
+}
+
+// A refined-model file whose every model is left out (an atom 20000 A from the others, which
+// F8.3 cannot hold) is not written: an earlier one is left as it was, the terminal says so and the
+// run ends with status 1, as zu's COOR OU does. Regression: rigid.pdb was emptied.
+TEST(ProgramFiles, RefinedModelFilesWhoseEveryModelIsLeftOutAreLeftAsTheyWere) {
+    struct Case {
+        std::string label;
+        Job job;
+        std::string message;
+    };
+    const std::string kova = KOVA_PROGRAM;
+    auto with_model = kova_cross_data;
+    with_model.emplace_back(KOVA_TEST_DATA "/p212121_1mol_model.pdb", "model.pdb");
+    std::string p1pc = kova_cross;
+    p1pc.replace(p1pc.find("PEAK 3 10"), 9, "PEAK 1 10");
+    const Case cases[] = {
+        {"kova P1PC", {kova, p1pc + "COOR IN model.pdb\nP1PC 1\n", with_model},
+         " P1POPC> *Warning* No model is written: file rigid.pdb is left as it was"},
+        {"kova GLTF", {kova, kova_gltf + "COOR IN model.pdb\n", kova_gltf_data},
+         " PCGLTF> *Warning* No model is written: file rigid.pdb is left as it was"},
+    };
+    const std::string earlier = "REMARK an earlier run's models\nTER\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = "models" + std::to_string(++n);
+        const Outcome r = run(c.job, folder, false, [&earlier](const fs::path& in) {
+            std::ofstream(in / "model.pdb", std::ios::app)
+                << "HETATM 9999  O   HOH W   1    20000.00   0.000   0.000  1.00 30.00           O\n";
+            std::ofstream(in / "rigid.pdb") << earlier;
+        });
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.out.find(finished), std::string::npos) << c.label;
+        EXPECT_EQ(file_text(folder / "rigid.pdb"), earlier) << c.label;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/text/run_files.hpp"
 #include "kova/model/atomic_model.hpp"
+#include "kova/model/refined_model_file.hpp"
 #include "kova/grids/fourier_grids.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/records/reflection_files.hpp"
@@ -404,21 +406,18 @@ void pcgltf(State& state) {
         foundations::raise_fatal(FatalKind::terminate,
                                  {" LTFPAK> *Fatal* Too many Ca or P atoms", " Program Abort"});
 
-    // The refined-model file is opened (and an earlier run's emptied) only once the storage is
-    // known to suffice.
-    std::ofstream out;
+    // The refined-model file is checked only once the storage is known to suffice; it is made (and
+    // an earlier run's replaced) at the first model written.
+    static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
+    static const Format cannot_open(
+        "(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
+    static const Format cannot_write(
+        "(' PCGLTF> *Fatal* Error writing output coordinate file ', a, /, ' Program Abort')");
+    std::optional<RefinedModelFile> out;
     const std::string output_name = trimmed(state.pcrefi.pdbout);
-    if (!output_name.empty()) {
-        foundations::open_writable(out, output_name);
-        if (!out) {
-            static const Format failure(
-                "(' PCGLTF> *Fatal* Error opening output coordinate file ', a, /, ' Program Abort')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(failure.render({output_name})));
-        }
-        static const Format written("(' PCGLTF> Atomic coordinates after GLTF are written to file -> ', a)");
-        written.write(terminal, {output_name});
-    }
+    if (!output_name.empty())
+        out.emplace(terminal, "PCGLTF", output_name, output_name, trimmed(state.pcrefi.pdbinp),
+                    RefinedModelFileFormats{written, cannot_open, cannot_write});
 
     static const Format limits(
         "(10x, 'Maximum radius for GLTF search  ', f5.1, //, 10x, 'Minimum radius allowed for GLTF ', f5.1, //, "
@@ -474,7 +473,7 @@ void pcgltf(State& state) {
         }
         gltfpk(state, search, map);
         any_peak = any_peak || settings.nltfpk > 0;
-        if (out.is_open()) {
+        if (out) {
             // The copies for one orientation are written whole or, when a record would hold
             // asterisks, not at all (the run then ends with status 1).
             std::ostringstream block;
@@ -483,19 +482,15 @@ void pcgltf(State& state) {
             remark.write(block, {"REMARK Atomic model after GLTF for RF peak #", p});
             block << "REMARK\n";
             if (const auto unfit = ltfout(state, search, terms.rotation, block)) {
-                warn_unfit_model(terminal, "PCGLTF", p, *unfit, output_name);
+                out->leave_out(p, *unfit);
                 state.model_file_lost = true;
             } else {
-                out << block.str();
+                out->write(block.str());
             }
-            out.flush();
         }
         search.packing = nullptr;
     }
-    if (!foundations::close_written(out)) {
-        static const Format failure("(' PCGLTF> *Fatal* Error writing output coordinate file ', a, /, ' Program Abort')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(failure.render({output_name})));
-    }
+    if (out) out->close();
     if (!any_peak) {
         static const Format none(
             "(' PCGLTF> *Warning* No locked TF peak for any orientation: no position found')");

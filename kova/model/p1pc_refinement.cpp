@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "foundations/text/pages.hpp"
 #include "foundations/text/run_files.hpp"
 #include "kova/model/atomic_model.hpp"
+#include "kova/model/refined_model_file.hpp"
 #include "kova/grids/fourier_grids.hpp"
 #include "kova/records/data_settings.hpp"
 #include "kova/model/line_search.hpp"
@@ -447,20 +449,16 @@ void p1popc(State& state) {
         "f6.1)");
     settings.write(print, {refinement.ncycle, refinement.pccut});
 
-    std::ofstream models;
-    const bool writing = !is_blank(refinement.pdbout);
-    if (writing) {
-        foundations::open_writable(models, trimmed(refinement.pdbout));
-        if (!models) {
-            static const Format cannot_open(
-                "(' P1POPC> *Fatal* Error opening output atomic coordinate file ', a, /, ' Program Abort')");
-            foundations::raise_fatal(FatalKind::terminate,
-                                     foundations::split_lines(cannot_open.render({refinement.pdbout})));
-        }
-        static const Format written(
-            "(' P1POPC> Atomic coordinates after refinement are written to file -> ', a)");
-        written.write(state.terminal, {refinement.pdbout});
-    }
+    static const Format written(
+        "(' P1POPC> Atomic coordinates after refinement are written to file -> ', a)");
+    static const Format cannot_open(
+        "(' P1POPC> *Fatal* Error opening output atomic coordinate file ', a, /, ' Program Abort')");
+    static const Format cannot_write(
+        "(' P1POPC> *Fatal* Error writing output atomic coordinate file ', a, /, ' Program Abort')");
+    std::optional<RefinedModelFile> models;
+    if (!is_blank(refinement.pdbout))
+        models.emplace(state.terminal, "P1POPC", trimmed(refinement.pdbout), refinement.pdbout,
+                       trimmed(refinement.pdbinp), RefinedModelFileFormats{written, cannot_open, cannot_write});
 
     // The model-density grid lies in the look-up record from its second word on; the look-up cube
     // is not read after this task.
@@ -515,7 +513,7 @@ void p1popc(State& state) {
             }
         }
 
-        if (writing) {
+        if (models) {
             // A model whose records would hold asterisks reads back as a model without that atom:
             // it is left out, and the run ends with status 1.
             std::ostringstream block;
@@ -523,20 +521,15 @@ void p1popc(State& state) {
                 "('REMARK', /, 'REMARK Atomic model after P1PC refinement for RF peak #', i3, /, 'REMARK')");
             remarks.write(block, {p});
             if (const auto unfit = atmout(state.atmdat, refinement, state.angtyp, block)) {
-                warn_unfit_model(state.terminal, "P1POPC", p, *unfit, trimmed(refinement.pdbout));
+                models->leave_out(p, *unfit);
                 state.model_file_lost = true;
             } else {
-                models << block.str();
+                // A later fatal end (a line search that does not converge) leaves this model complete.
+                models->write(block.str());
             }
-            // A later fatal end (a line search that does not converge) leaves this model complete.
-            models.flush();
         }
     }
-    if (!foundations::close_written(models)) {
-        static const Format cannot_write(
-            "(' P1POPC> *Fatal* Error writing output atomic coordinate file ', a, /, ' Program Abort')");
-        foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(cannot_write.render({refinement.pdbout})));
-    }
+    if (models) models->close();
 }
 
 }  // namespace kova

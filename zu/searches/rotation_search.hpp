@@ -45,8 +45,8 @@ void rfmerg(const State& state, std::vector<SolutionRow>& rows);
 /// fatal; a number that does not read ends the run through the number reader.
 PeakFile read_peak_file(State& state, std::istream& file);
 
-/// Reads the refined models of `file` one by one (ATOM and HETATM records; TER, a REMARK after
-/// atoms or the end of the file closes a model) and hands each to `search`; stops after model
+/// Reads the refined models of `file` one by one (ATOM and HETATM records; TER, an END or a
+/// REMARK after atoms or the end of the file closes a model) and hands each to `search`; stops after model
 /// 1000 or at a model with too many atoms. Writes nothing: the caller reports the end
 /// (report_refined_models_end) once the models read are searched and their lines written.
 RefinedModelsRead read_refined_model_records(const State& state, std::istream& file,

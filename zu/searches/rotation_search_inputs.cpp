@@ -129,6 +129,18 @@ bool starts_like_number(std::string_view word) {
     fatal(message, {trimmed(state.tfrftf.rf_file), problem});
 }
 
+/// The end of a run whose peak file holds an angle that does not read (a letter, a NUL byte):
+/// angle `k` of file record `record`.
+[[noreturn]] void unreadable_angle(State& state, std::size_t record, int k, std::string_view word) {
+    static const Format message(
+        "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ',a,/,"
+        "' RFPKIN> ','Mend the record and run the job again',/,' PROGRAM ABORT')");
+    const std::string problem =
+        "Record " + std::to_string(record) + ": angle " + std::to_string(k) + ", \"" + std::string(word) +
+        "\", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
+    fatal(message, {trimmed(state.tfrftf.rf_file), problem});
+}
+
 }  // namespace
 
 PeakFile read_peak_file(State& state, std::istream& file) {
@@ -207,7 +219,14 @@ PeakFile read_peak_file(State& state, std::istream& file) {
         std::array<real, 3> angles{};
         for (int k = 0; k < 3; ++k) {
             const std::string_view word = foundations::word_text(line, words, k + 1);
-            foundations::rrread(word, static_cast<int>(word.size()), angles[static_cast<std::size_t>(k)], number_readers);
+            // Read as the calculator reads, which warns where the others end the run, so that an
+            // angle that does not read ends it naming the file and the record.
+            std::ostringstream refused;
+            const foundations::NumberReaderOptions reader{foundations::CommandVariant::calculator,
+                                                          &refused};
+            foundations::rrread(word, static_cast<int>(word.size()), angles[static_cast<std::size_t>(k)],
+                                reader);
+            if (!refused.str().empty()) unreadable_angle(state, record, k + 1, word);
         }
         result.orientations.push_back(angles);
     }
@@ -261,8 +280,8 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     if (finished_) return false;
     // Room for a model as long as the longest so far, at once.
     text.records.reserve(longest_model_);
-    // Until a model holds an atom each record is read at once, since a REMARK closes only a model
-    // holding one; after that the records are kept as they are and read where the model is
+    // Until a model holds an atom each record is read at once, since an END or a REMARK closes only
+    // a model holding one; after that the records are kept as they are and read where the model is
     // searched, unless there are too many to be sure of the atom limit: then each one is read.
     bool holds_atom = false;
     bool each_read = false;
@@ -312,8 +331,11 @@ bool RefinedModelReader::next(RefinedModelText& text) {
             coordinate_reading_error(file_name_, *problem, "RFPCTF");
         }
         if (line.size() == 5 ? opens_with(line, "MODEL") : opens_with(line, "MODEL ")) ++model_records;
+        // TER closes a model; so does END, which ends a PDB entry (two files joined are two
+        // models), and a REMARK, after atoms.
         const bool ter = line.size() == 3 ? opens_with(line, "TER") : opens_with(line, "TER ");
-        if (ter || (holds_atom && opens_with(line, "REMA"))) {
+        const bool end = line.size() == 3 ? opens_with(line, "END") : opens_with(line, "END ");
+        if (ter || (holds_atom && (end || opens_with(line, "REMA")))) {
             if (holds_atom) return close_model();
             continue;
         }
@@ -430,9 +452,13 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
         fatal(message, {max_model_atoms});
     }
     if (read.joined_models > 1) {
+        // A refined model is the records up to the one that closes it: MODEL records inside it
+        // are not models of their own.
         static const Format warning(
-            "(' RFPCTF> *Warning* ','Model ',a,' of file ',a,' holds ',a,' models (MODEL records): ',"
-            "'their atoms are read as one molecule')");
+            "(' RFPCTF> *Warning* ','Refined model ',a,' of file ',a,"
+            "' (the records up to its TER, END or REMARK) ','spans ',a,"
+            "' MODEL records: their atoms are read as one molecule',/,' RFPCTF> ',"
+            "'Put a TER after the atoms of each MODEL to search each one as a model of its own')");
         warning.write(state.terminal, {std::to_string(read.joined_model), trimmed(state.tfrftf.rf_file),
                                        std::to_string(read.joined_models)});
     }

@@ -1,11 +1,13 @@
 // The parts of the rotation-function-driven search that its files share: the state of one search
-// and the work space of its searchers, and the routines one file calls in another (the searches
-// of the orientations in rotation_search_workers.cpp, the readers' listing in
-// rotation_search_inputs.cpp, the progress lines and shared helpers in rotation_search.cpp).
+// and the work space of its searchers, and the routines one file calls in another (the search of
+// one orientation in rotation_search_orientation.cpp, the searches side by side in
+// rotation_search_workers.cpp, the readers' listing in rotation_search_inputs.cpp, the progress
+// lines and shared helpers in rotation_search.cpp).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <istream>
@@ -80,6 +82,59 @@ struct RotationSearch {
     SearchSpace own_space;
 };
 
+/// One kept peak of an orientation's POPC map.
+struct OrientationPeak {
+    std::array<int, 3> grid{};
+    real height = -1.0e20f;
+    int contacts = 0;
+    real cc = -1.0e20f;
+    real r = -1.0e20f;
+    real d = -1.0e20f;
+};
+
+/// What the search of one orientation found, kept until it is merged in orientation order.
+struct OrientationResult {
+    bool formed = false;  ///< a peak list was made (false: no coefficients, nothing to merge)
+    std::vector<OrientationPeak> peaks;
+    std::vector<std::size_t> candidates;
+    std::array<int, 3> grid_counts{100, 100, 100};
+    std::string terminal;  ///< the terminal lines of an orientation run on a worker
+    int worker = 0;
+    bool nothing_searched = false;  ///< no orientation at this place: the worker's records are as they were
+    bool mapped = false;            ///< the peaks come from the map of the coefficients
+    bool on_run_records = false;    ///< searched on the run's own records (no worker's records changed)
+    /// The fatal error that ended the orientation on a worker, raised again when its turn comes
+    /// in orientation order, after the lines of the orientations before it.
+    std::exception_ptr error;
+    /// The atom records of the refined model searched that do not read.
+    foundations::SkippedAtomRecords skipped_atoms;
+};
+
+/// The steps of the search of one orientation (the searched molecule already turned into it) that
+/// write `state`: its structure factors, its POPC coefficients (kept within the grid) and, for the
+/// first orientation fixing it, the grid in `fixed_grid`. False when there is nothing to
+/// transform (the result is then complete); true when score_orientation is to go on.
+bool form_orientation(State& state, const RotationSearch& search,
+                      std::optional<foundations::fft3do>& fixed_grid, SearchSpace& space,
+                      OrientationResult& result);
+
+/// The rest of the search of one orientation, reading `state` only: the map and its peaks (unless
+/// form_orientation set them), then the translations of the peaks placed, tested against the
+/// packing with `atoms` and scored, on `threads` threads.
+void score_orientation(const State& state, const RotationSearch& search, const RepresentativeAtoms& atoms,
+                       const foundations::fft3do* grid_fixed, int threads, SearchSpace& space,
+                       OrientationResult& result);
+
+/// form_orientation then score_orientation: the whole search of one orientation on `state`.
+OrientationResult search_orientation(State& state, const RotationSearch& search,
+                                     const RepresentativeAtoms& atoms,
+                                     std::optional<foundations::fft3do>& fixed_grid, int threads,
+                                     SearchSpace& space);
+
+/// The counts and rows of one orientation's result, merged in orientation order.
+void merge_orientation(const State& state, RotationSearch& search, int o, const std::array<real, 3>& angles,
+                       const OrientationResult& result);
+
 /// rfpopc: the POPC search of one orientation on the run's own records, merged at once.
 void rfpopc(State& state, RotationSearch& search, int o, const std::array<real, 3>& angles);
 
@@ -102,9 +157,9 @@ struct RefinedModelText {
     std::vector<std::size_t> numbers;  ///< each record's number in the file, in the same order
 };
 
-/// Reads a file of refined models model by model (ATOM and HETATM records; TER, a REMARK after
-/// atoms or the end of the file closes a model; a model without atoms is no model), keeping each
-/// model's records as text. It stops after model 1000 or at a model with too many atoms, as
+/// Reads a file of refined models model by model (ATOM and HETATM records; TER, an END or a
+/// REMARK after atoms or the end of the file closes a model; a model without atoms is no model),
+/// keeping each model's records as text. It stops after model 1000 or at a model with too many atoms, as
 /// read_refined_model_records does, and writes nothing. An atom record cut short (one that ends
 /// before its coordinates do, or a last line without its line end that stops inside a number)
 /// ends the run with the coordinate file's reading error.

@@ -174,6 +174,43 @@ TEST(Pcgltf, ARefinedModelFileThatDoesNotOpenEndsTheRun) {
     EXPECT_NE(run.terminal.str().find(expected + "\n Program Abort\n"), std::string::npos) << run.terminal.str();
 }
 
+// An atom 20000 A from the others: every orientation's copies hold a coordinate F8.3 cannot hold,
+// so nothing is written and the run ends with status 1: no file is made, and an earlier one is
+// left as it was. Regression: rigid.pdb was emptied, and the terminal said first that the copies
+// are written to it.
+TEST(Pcgltf, CopiesWithACoordinateTooWideForItsFieldAreNotWritten) {
+    struct Case {
+        std::string name;
+        bool earlier;  // a rigid.pdb is there before the run
+        std::string fate;
+    };
+    const Case cases[] = {{"no earlier file", false, "not made"}, {"an earlier file", true, "left as it was"}};
+    const std::string earlier = "REMARK an earlier run's model\nTER\n";
+    for (const Case& c : cases) {
+        WholeRun run;
+        const auto data = test_support::kova_test_data();
+        run.copy_in(data / "1cbs_model_p1box.hkl", "box.hkl");
+        run.copy_in(data / "gltf_p1_twofold.hkl", "crystal.hkl");
+        run.copy_in(data / "p212121_1mol_model.pdb", "model.pdb");
+        std::ofstream(run.path("model.pdb"), std::ios::app)
+            << "HETATM 9999  O   HOH W   1    20000.00   0.000   0.000  1.00 30.00           O\n";
+        if (c.earlier) std::ofstream(run.path("rigid.pdb")) << earlier;
+        EXPECT_EQ(run.run(twofold_job({"GLTF RFPE 1"})), 1) << c.name;
+        const std::string log = without_name(run.terminal.str(), run.folder.string());
+        const std::size_t warning = log.find(" PCGLTF> *Warning* Atom 1092 (O HOH 1) of the model for RF peak #1: its ");
+        ASSERT_NE(warning, std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.find('\n', warning) + 1),
+                  " PCGLTF> The model is not written to file @/rigid.pdb\n"
+                  " PCGLTF> The model file @/model.pdb places this atom far from the rest of the model: mend the "
+                  "model file\n"
+                  " PCGLTF> *Warning* No model is written: file @/rigid.pdb is " + c.fate + "\n")
+            << c.name;
+        EXPECT_EQ(log.find("are written to file"), std::string::npos) << c.name;
+        EXPECT_EQ(std::filesystem::exists(run.path("rigid.pdb")), c.earlier) << c.name;
+        if (c.earlier) EXPECT_EQ(file_text(run.path("rigid.pdb")), earlier) << c.name;
+    }
+}
+
 TEST(Pcgltf, AfterASelfRotationFunctionWarnsAndEndsWithStatusOne) {
     WholeRun run;
     run.copy_in(test_support::kova_test_data() / "1cbs_model_p1box.hkl", "box.hkl");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ struct JobOutput {
     std::string models;
 };
 
-/// Runs a kova job in the test's working folder on copies of the test data.
-JobOutput run_job(const std::string& commands, int threads = 3, const std::string& model_tail = "") {
+/// Runs a kova job in the test's working folder on copies of the test data; `earlier`, when
+/// given, is a refined-model file there before the run.
+JobOutput run_job(const std::string& commands, int threads = 3, const std::string& model_tail = "",
+                  const std::optional<std::string>& earlier = std::nullopt) {
     const auto copy = [](const fs::path& from, const char* to) {
         fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     };
@@ -72,6 +75,7 @@ JobOutput run_job(const std::string& commands, int threads = 3, const std::strin
     if (!model_tail.empty()) std::ofstream("model.pdb", std::ios::app) << model_tail;
     copy(fs::path(FOUNDATIONS_TEST_DATA) / "1cbs_fobs.hkl", "1cbs.hkl");
     fs::remove("rigid.pdb");
+    if (earlier) std::ofstream("rigid.pdb", std::ios::binary) << *earlier;
     JobOutput out;
     std::ostringstream terminal;
     {
@@ -295,18 +299,38 @@ struct PreparedRun {
 
 // An atom 20000 A from the others: every refined model has a coordinate F8.3 cannot hold, so no
 // model is written (asterisks would read back as a model without the atom) and the run ends with
-// status 1, claiming no success.
+// status 1, claiming no success. No file is made then, and an earlier one is left as it was.
+// Regression: rigid.pdb was emptied, and the terminal said first that the models are written to it.
 TEST(P1pcRefinement, AModelWithACoordinateTooWideForItsFieldIsNotWritten) {
-    const JobOutput out =
-        run_job(groups_job, 3, "HETATM 9999  O   HOH W   1    20000.00   0.000   0.000  1.00 30.00           O\n");
-    EXPECT_EQ(out.status, 1) << out.terminal;
-    EXPECT_NE(out.terminal.find(" P1POPC> *Warning* Atom 1092 (O HOH 1) of the model for RF peak #1: its "),
-              std::string::npos)
-        << out.terminal;
-    EXPECT_NE(out.terminal.find(" P1POPC> The model is not written to file rigid.pdb\n"), std::string::npos);
-    EXPECT_EQ(out.terminal.find("Program finished successfully."), std::string::npos);
-    EXPECT_EQ(out.models.find("ATOM"), std::string::npos) << out.models.substr(0, 400);
-    EXPECT_EQ(out.models.find('*'), std::string::npos);
+    struct Case {
+        std::string name;
+        std::optional<std::string> earlier;  // rigid.pdb before the run
+        std::string fate;                    // what the closing warning says of the file
+    };
+    const Case cases[] = {
+        {"no earlier file", std::nullopt, "not made"},
+        {"an earlier file", "REMARK an earlier run's model\nATOM      1  CA  ALA A   1       1.000   2.000   3.000  "
+                            "1.00 20.00\nTER\n",
+         "left as it was"},
+    };
+    for (const Case& c : cases) {
+        const JobOutput out = run_job(
+            groups_job, 3, "HETATM 9999  O   HOH W   1    20000.00   0.000   0.000  1.00 30.00           O\n", c.earlier);
+        EXPECT_EQ(out.status, 1) << out.terminal;
+        const std::size_t warning = out.terminal.find(
+            " P1POPC> *Warning* Atom 1092 (O HOH 1) of the model for RF peak #1: its ");
+        ASSERT_NE(warning, std::string::npos) << out.terminal;
+        const std::size_t line_end = out.terminal.find('\n', warning);
+        EXPECT_EQ(out.terminal.substr(line_end + 1),
+                  " P1POPC> The model is not written to file rigid.pdb\n"
+                  " P1POPC> The model file model.pdb places this atom far from the rest of the model: mend the model "
+                  "file\n"
+                  " P1POPC> *Warning* No model is written: file rigid.pdb is " + c.fate + "\n")
+            << c.name;
+        EXPECT_EQ(out.terminal.find("are written to file"), std::string::npos) << c.name;
+        EXPECT_EQ(fs::exists("rigid.pdb"), c.earlier.has_value()) << c.name;
+        EXPECT_EQ(out.models, c.earlier.value_or("")) << c.name;
+    }
 }
 
 TEST(P1pcRefinement, AFatalEndAtALaterPeakLeavesTheModelsAlreadyWrittenComplete) {

@@ -305,11 +305,6 @@ TEST(PeakFile, ErrorsAndLimits) {
     }
     {
         Session run;
-        std::istringstream file("STOP\n10 20 abc\n");
-        EXPECT_NE(fatal_lines([&] { read_peak_file(run.state, file); }, foundations::FatalKind::number_reader).size(), 0u);
-    }
-    {
-        Session run;
         std::string text = "STOP\n";
         for (int i = 0; i < 1001; ++i) text += "1 2 3\n";
         std::istringstream file(text);
@@ -317,6 +312,33 @@ TEST(PeakFile, ErrorsAndLimits) {
         EXPECT_EQ(peaks.orientations.size(), 1000u);
         EXPECT_TRUE(peaks.too_many);
         EXPECT_EQ(run.log(), " RFPKIN> *Warning* Too many RF peaks, skipping...\n");
+    }
+}
+
+// An angle that does not read ends the run naming the file, the record and the angle, as the
+// file's other errors do. Regression: the number reader's bare "RRREAD> *Fatal* Unrecognized
+// character in number  > 6X.00".
+TEST(PeakFile, AnglesThatDoNotReadNameTheFileAndRecord) {
+    struct Case {
+        std::string line;  // record 4, after "EULE ZYZ", "STOP" and an orientation
+        std::string problem;
+    };
+    const std::string rule = ", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
+    const Case cases[] = {
+        {" 40.00  6x.00 60.00", "Record 4: angle 2, \"6X.00\"" + rule},
+        {std::string(" 40.00 50.00 6") + '\0' + ".00", "Record 4: angle 3, \"6" + std::string(1, '\0') + ".00\"" + rule},
+        {"abc 50 60", "Record 4: angle 1, \"ABC\"" + rule},
+        {" 40.00 1E2.5 60", "Record 4: angle 2, \"1E2.5\"" + rule},   // a decimal point in the exponent
+        {" 40.00 50.00 1E99", "Record 4: angle 3, \"1E99\"" + rule},  // beyond single precision
+    };
+    for (const Case& c : cases) {
+        Session run;
+        std::istringstream file("EULE ZYZ\nSTOP\n 10.00 20.00 30.00\n" + c.line + "\n 70 80 90\n");
+        EXPECT_EQ(fatal_lines([&] { read_peak_file(run.state, file); }),
+                  (std::vector<std::string>{" RFPKIN> *Fatal* Error reading the RF peak file rf.map", " RFPKIN> " + c.problem,
+                                            " RFPKIN> Mend the record and run the job again", " PROGRAM ABORT"}))
+            << c.line;
+        EXPECT_EQ(run.log(), "") << c.line;
     }
 }
 
@@ -416,6 +438,44 @@ TEST(RefinedModels, ModelsEndAtTerAndRemarksAfterAtoms) {
     EXPECT_NEAR(centres[0][0], 0.2f, 1e-6f);
     EXPECT_NEAR(centres[0][1], 0.2f, 1e-6f);
     EXPECT_EQ(run.log(), "");
+}
+
+// What closes a refined model besides TER: an END after atoms (two PDB files joined are two
+// models; regression: they were read as one), never ENDMDL, and MODEL records inside one model
+// are named. The first word of a record decides, in capitals or not.
+TEST(RefinedModels, RecordsThatCloseAModel) {
+    const std::string a = atom_record("ATOM", " CA ", 1.0) + "\n";
+    const std::string b = atom_record("ATOM", " N  ", 5.0) + "\n";
+    const std::string spans =
+        " RFPCTF> *Warning* Refined model 1 of file rf.map (the records up to its TER, END or REMARK) spans 2 MODEL "
+        "records: their atoms are read as one molecule\n"
+        " RFPCTF> Put a TER after the atoms of each MODEL to search each one as a model of its own\n";
+    struct Case {
+        std::string name;
+        std::string file;
+        std::vector<std::size_t> atoms;  // of each model handed on
+        std::string log;
+    };
+    const Case cases[] = {
+        {"two files joined, each closed by END", a + "END\n" + b + "END\n", {1, 1}, ""},
+        {"three atoms, two files", a + a + "END\n" + b + "END\n", {2, 1}, ""},
+        {"TER then END closes once", a + "TER\n" + b + "TER\nEND\n", {1, 1}, ""},
+        {"END before any atom", "END\n" + a + "TER\n", {1}, ""},
+        {"end in lower case, blanks after it", a + "end   \n" + b, {1, 1}, ""},
+        {"ENDMDL closes no model", "MODEL        1\n" + a + "ENDMDL\nMODEL        2\n" + b + "ENDMDL\nEND\n", {2},
+         spans},
+        {"each MODEL ended by TER", "MODEL        1\n" + a + "TER\nENDMDL\nMODEL        2\n" + b + "TER\nENDMDL\n",
+         {1, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        ready_for_pdb_models(run);
+        std::istringstream file(c.file);
+        std::vector<std::size_t> atoms;
+        read_refined_models(run.state, file, [&](RefinedModel& model) { atoms.push_back(model.atoms.size()); });
+        EXPECT_EQ(atoms, c.atoms) << c.name;
+        EXPECT_EQ(run.log(), c.log) << c.name;
+    }
 }
 
 TEST(RefinedModels, StopAfterModelThousand) {
