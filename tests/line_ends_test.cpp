@@ -315,7 +315,7 @@ TEST_P(BlankLines, ArePassedOverInEveryReflectionFile) {
         {"one at the end", text + "\n"},
         {"one in the middle", with_lines_before(text, 100, "\n")},
         {"several in a row, and at the end", with_lines_before(text, 50, "\n\n\n") + "\n\n"},
-        {"blanks only, and at the end without a line end", with_lines_before(text, 7, "        \n") + "    "},
+        {"blanks only", with_lines_before(text, 7, "        \n") + "    \n"},
         {"blanks and a tab", with_lines_before(text, 20, " \t  \n") + "\t\n"},
         {"first", "\n  \n" + text},
     };

@@ -158,7 +158,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
         do {
             if (!take_line(line)) return std::nullopt;
             ++records_;
-        } while (starting && is_blank_record(line));
+        } while (starting && line_ended_ && is_blank_record(line));
         if (starting) {
             starting = false;
             first = reflection_record_ = records_;

@@ -23,9 +23,11 @@ inline constexpr std::string_view intensity_format = "(3i4, 2f8.0)";
 /// The text of a blank-padded field up to its last non-blank character.
 std::string without_trailing_blanks(const std::string& field);
 
-/// Whether a line of a reflection file is blank: empty, or blanks and tabs only. Such a line holds
-/// no reflection, and the readers pass it over where a reflection would start (editors and
-/// scripts often leave one at the end of a file).
+/// Whether a line of a reflection file is blank: empty, or blanks and tabs only. Such a line, with
+/// its line end, holds no reflection, and the readers pass it over where a reflection would start
+/// (editors and scripts often leave one at the end of a file). The file's last line without its
+/// line end is read even when blank: a record cut after its first blanks ("   " of "   4   0   0")
+/// must still be found cut short.
 bool is_blank_record(std::string_view line);
 
 /// One record of a reflection file.

@@ -318,7 +318,7 @@ void difinp(State& state) {
         do {
             if (!foundations::read_line(file, line, ended)) return std::nullopt;
             ++records;
-        } while (starting && foundations::is_blank_record(line));
+        } while (starting && ended && foundations::is_blank_record(line));
         if (starting) {
             starting = false;
             taken.start(records);

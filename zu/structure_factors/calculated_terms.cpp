@@ -128,7 +128,7 @@ void sfread(State& state, int m, int isT, int isR) {
         do {
             if (!foundations::read_line(file, line, ended)) return std::nullopt;
             ++records;
-        } while (starting && foundations::is_blank_record(line));
+        } while (starting && ended && foundations::is_blank_record(line));
         if (starting) {
             starting = false;
             first = records;
