@@ -10,8 +10,12 @@
 // An atom record that ends before its coordinates do is refused with or without its line end,
 // whether what it holds reads or not, and so is a last line cut inside its record name; blank
 // lines, END and TER records are no atoms. A record that does not read ends the atoms of the WH,
-// Diamond and user layouts with a warning that names it (status 1 when atoms follow it), and the
-// models of a PDB file read as one molecule are named.
+// Diamond and user layouts with a warning that names it (status 1 when atoms follow it, or when
+// its x, y and z read: an atom, not a trailer); a line of those layouts too short for an atom is
+// named as a title or trailer line or a record cut short; a Diamond header record that reads as
+// an atom is named. A PDB last line holding only the start of a record name with its line end is
+// named, and so are the number of a PDB record that does not read and the models of a PDB file
+// read as one molecule.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -78,6 +82,12 @@ const std::string user_two_records =
     "C   ALA    1\n     3.000     4.000     5.000    20.000\n";
 // Records 11 to 20 of the twenty WH atoms, and the three user atoms with record 3's B replaced.
 const std::string wh_after_record_10 = wh_twenty_atoms.substr(10 * 56);
+// The Diamond atoms without their title line, with CR LF line ends.
+const std::string diamond_without_title_cr_lf = [] {
+    std::string text = diamond_atoms.substr(0, 61) + diamond_atoms.substr(77);
+    program_runs::replace_all(text, "\n", "\r\n");
+    return text;
+}();
 const std::string user_atoms_b_cut = user_atoms.substr(0, 2 * 53) + "C   ALA    1     3.000     4.000     5.000      1.5E\n";
 
 // The jobs: each reads its file named FILE.
@@ -182,11 +192,17 @@ const std::vector<Case> cases = {
      " PELOIN> Record 125: the file ends after column 18, inside field 2 (F10.2, columns 11-20)"},
     {"pelo_inside_value", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 45, "", 1,
      " PELOIN> Record 125: the file ends after column 45, inside field 4 (F20.4, columns 31-50)"},
-    // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0.
+    // "    180.00     90.00     90.00": the value of (90, 90) was cut off, not 0. A PELO record
+    // without its value is never whole: told to end its last line, the user got the next refusal.
     {"pelo_after_third_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "", 1,
      " PELOIN> Record 125: the file ends after column 30, before field 4 (F20.4, columns 31-50), which the records "
-     "before it hold; the file may have been cut short: end its last line if the file is whole; copy it or write it "
-     "again if it was cut"},
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
+    {"pelo_after_second_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 20, "", 1,
+     " PELOIN> Record 125: the file ends after column 20, before field 3 (F10.2, columns 21-30), which the records "
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
+    {"pelo_after_first_angle", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 10, "", 1,
+     " PELOIN> Record 125: the file ends after column 10, before field 2 (F10.2, columns 11-20), which the records "
+     "before it hold; the record holds no value: mend the record or write the file again\n"},
     // A record without its value, whose line ends after or inside its angles, is no point: read as
     // 0, it overwrote the value given earlier for the same point.
     {"pelo_after_third_angle_with_line_end", true, kova_pelo, "PELOMAP", "PELOMAP", 0, 30, "\n", 1,
@@ -256,11 +272,11 @@ const std::vector<Case> cases = {
     // after it.
     {"zu_wh_after_sign_of_z_in_record_5_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 15, 38,
      "\n" + wh_twenty_atoms.substr(5 * 56), 1,
-     " ATMINP> Record 5: the record ends after column 38, before the end of its coordinates in column 45; the record "
-     "looks cut short: mend it or write the file again"},
+     " ATMINP> Record 5: the record ends after column 38, before the end of its coordinates in column 45; the line "
+     "is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)"},
     {"zu_wh_after_sign_of_z", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, 38, "", 1,
-     " ATMINP> Record 20: the record ends after column 38, before the end of its coordinates in column 45; the file "
-     "looks cut short: copy it or write it again"},
+     " ATMINP> Record 20: the record ends after column 38, before the end of its coordinates in column 45; the line "
+     "is not an atom record (a title or trailer: remove it) or the file was cut short (copy it or write it again)"},
     {"zu_wh_after_sign_of_z_with_line_end", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, 38, "\n", 1,
      " ATMINP> Record 20: the record ends after column 38, before the end of its coordinates in column 45"},
     // TER records (the end of a chain) are no atoms either; MODEL and ENDMDL are named.
@@ -346,21 +362,69 @@ const std::vector<Case> cases = {
     // A PDB atom record whose z does not read is passed over, with a warning naming it.
     {"zu_pdb_letters_in_z", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 46, "   abc  \nEND\n", 0,
      " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
-     " ATMINP> The first is record 248: F8.3, columns 47-54, \"   abc  \" does not read as a real number; mend it "
-     "and read the file again to keep its atom"},
+     " ATMINP> The first is record 248: its z coordinate: F8.3, columns 47-54, \"   abc  \" does not read as a real "
+     "number; mend it and read the file again to keep its atom"},
     {"kova_model_letters_in_z", true, kova_model, "search.pdb", "model.pdb", 1, 46, "   abc  \nEND\n", 0,
      " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
-     " ATMINP> The first is record 248: F8.3, columns 47-54, \"   abc  \" does not read as a real number; mend it "
-     "and read the file again to keep its atom"},
+     " ATMINP> The first is record 248: its z coordinate: F8.3, columns 47-54, \"   abc  \" does not read as a real "
+     "number; mend it and read the file again to keep its atom"},
+    {"kova_model_letters_in_occupancy", true, kova_model, "search.pdb", "model.pdb", 1, 54, "  1.x0 41.61\r\nEND\r\n",
+     0, " ATMINP> The first is record 248: its occupancy: F6.2, columns 55-60"},
+    {"zu_pdb_letters_in_B", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 60, "  1.5E\rEND\r", 0,
+     " ATMINP> The first is record 248: its B value: F6.2, columns 61-66"},
+    // A last record whose x, y and z read is an atom, not a trailer, whatever follows its z: its
+    // atom is lost, in every layout and with every line end.
     {"zu_user_B_after_exponent_letter_in_last_record", false, zu_coordinates("USE"), "in.xyz", user_atoms_b_cut, 0,
-     whole, "", 0,
+     whole, "", 1,
      " ATMINP> *Warning* Record 3 of coordinate file in.xyz does not read: its B value: F10.3, columns 43-52, "
      "\"      1.5E\" does not read as a real number\n"
-     " ATMINP> The input ends there, with 2 atoms read; no record follows it"},
+     " ATMINP> The input ends there, with 2 atoms read; no record follows it\n"
+     " ATMINP> Its x, y and z read: it is an atom, not a trailer; mend the record and read the file again; the run "
+     "ends with status 1"},
+    {"zu_wh_B_after_exponent_letter_in_record_20_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0,
+     45, "      1.5E\r\n", 1,
+     " ATMINP> The input ends there, with 19 atoms read; no record follows it\n"
+     " ATMINP> Its x, y and z read: it is an atom, not a trailer; mend the record and read the file again; the run "
+     "ends with status 1"},
+    {"zu_diamond_B_after_exponent_letter_in_last_record", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0,
+     30, "      1.5E                         ALA   1   C   \r", 1,
+     " ATMINP> The input ends there, with 2 atoms read; no record follows it\n"
+     " ATMINP> Its x, y and z read: it is an atom, not a trailer; mend the record and read the file again; the run "
+     "ends with status 1"},
     {"zu_user_B_after_exponent_sign_in_record_2", false, zu_coordinates("USE"), "in.xyz", user_atoms, 1, 42,
      "     1.5E-\n" + user_atoms.substr(2 * 53), 1,
      " ATMINP> The input ends there, with 1 atom read; the record after it is not read\n"
-     " ATMINP> Atoms after it: 1; mend the record and read the file again; the run ends with status 1"},
+     " ATMINP> Its x, y and z read: it is an atom, not a trailer; atoms after it: 1; mend the record and read the "
+     "file again; the run ends with status 1"},
+    // A Diamond file that lost its cell line, or two header records: the atoms taken for header
+    // records are said.
+    {"zu_diamond_without_its_cell_line", false, zu_coordinates("DIA"), "in.dia", diamond_atoms.substr(61), 0, whole,
+     "", 0,
+     " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: N ALA 1\n"
+     " ATMINP> A header record may be missing: put it back and read the file again to keep that atom"},
+    {"zu_diamond_without_its_title_line_cr_lf", false, zu_coordinates("DIA"), "in.dia", diamond_without_title_cr_lf,
+     0, whole, "\n", 0, " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file"},
+    {"zu_diamond_without_two_header_records_lone_cr", false, zu_coordinates("DIA"), "in.dia",
+     "Column Headers ... \r" + diamond_atoms.substr(97, 79) + "\r" + diamond_atoms.substr(177, 79) + "\n", 0, whole,
+     "\n", 0,
+     " ATMINP> *Warning* Record 2 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: N ALA 1\n"
+     " ATMINP> A header record may be missing: put it back and read the file again to keep that atom\n"
+     " ATMINP> *Warning* Record 3 of coordinate file in.dia, a header record of a Diamond file (its first three), "
+     "reads as an atom: CA ALA 1"},
+    // A title or trailer line too short for an atom: no atom record or one cut short, both named.
+    {"zu_wh_short_trailer_line", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, whole, "\nchain A\n", 1,
+     " ATMINP> Record 4: the record ends after column 7, before the end of its coordinates in column 45; the line "
+     "is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)"},
+    {"zu_wh_short_trailer_line_without_line_end", false, zu_coordinates("WH"), "in.wh", wh_atoms, 0, whole,
+     "\nchain A", 1,
+     " ATMINP> Record 4: the record ends after column 7, before the end of its coordinates in column 45; the line "
+     "is not an atom record (a title or trailer: remove it) or the file was cut short (copy it or write it again)"},
+    {"zu_user_title_line_lone_cr", false, zu_coordinates("USE"), "in.xyz", "title line\r" + user_atoms, 0, whole,
+     "\n", 1,
+     " ATMINP> Record 1: the record ends after column 10, before the end of its coordinates in column 42; the line "
+     "is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)"},
     // A Diamond last line without its line end cut after B, in the blanks or in the names that
     // every atom before holds.
     {"zu_diamond_after_B", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 40, "", 1,
@@ -375,6 +439,19 @@ const std::vector<Case> cases = {
      " ATMINP> Record 248: the file ends after column 3, inside the record name ATOM"},
     {"zu_pdb_inside_hetatm_record_name", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 0, whole, "\nhe", 1,
      " ATMINP> Record 250: the file ends after column 2, inside the record name HETATM"},
+    // ... and one with its line end, which an editor may have put back: said, the atoms read.
+    {"zu_pdb_record_name_start_with_line_end", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 1, 3, "\n", 0,
+     " ATMINP> *Warning* Record 248 of file in.pdb, its last line, holds only \"ATO\", the start of the record name "
+     "ATOM\n"
+     " ATMINP> The file may have been cut there and its last line ended by an editor: copy it or write it again if "
+     "it was cut; if not, remove the line"},
+    {"zu_pdb_hetatm_record_name_start_with_cr_lf", false, zu_coordinates("PDB"), "in.pdb", "model.pdb", 0, whole,
+     "\nhet\r\n", 0,
+     " ATMINP> *Warning* Record 250 of file in.pdb, its last line, holds only \"het\", the start of the record name "
+     "HETATM"},
+    {"kova_model_record_name_start_with_lone_cr", true, kova_model, "search.pdb", "model.pdb", 1, 1, "\r", 0,
+     " ATMINP> *Warning* Record 248 of file search.pdb, its last line, holds only \"A\", the start of the record "
+     "name ATOM"},
     {"kova_model_inside_record_name", true, kova_model, "search.pdb", "model.pdb", 1, 2, "", 1,
      " ATMINP> Record 248: the file ends after column 2, inside the record name ATOM"},
     {"zu_refined_models_inside_record_name", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 1, "",

@@ -16,6 +16,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -346,6 +347,11 @@ struct NulRow {
     int status;
     std::string shown;   // the log or the listing holds this, where the input held a NUL
     std::string absent;  // a file that must not be there after the run
+    // In the file `before` wrote: this text, and the same with a NUL put in.
+    std::string written = "";
+    std::string written_with_nul = "";
+    // The program of `before`, when not the row's.
+    std::optional<Program> before_program = std::nullopt;
 };
 
 void PrintTo(const NulRow& row, std::ostream* out) {
@@ -379,8 +385,27 @@ const std::vector<NulRow> nul_rows = {
               " 20.00  50.00 11\0"
               "0.00"s),
      "", 1, " RRREAD> *Fatal* Unrecognized character in number  > 11^@0.00", ""},
-    // A row of values of the map (the reading error quotes the record).
-    {"kova_map", Program::kova, kova_peak_map, "cross.map", "", kova_map_write, 1, "-1^@0-999", ""},
+    // A row of values of a map: the reading error names the record by its number, row and section.
+    {"kova_map", Program::kova, kova_peak_map, "cross.map", "", kova_map_write, 1,
+     " MAPINP> *Fatal* Error reading map file cross.map: a number does not read in record 33, in row 1 (of 5) of "
+     "section 1 (of 5): \"     1-1^@0-999 189-999 568\"; mend the record or write the file again\n",
+     "", "-130-999",
+     "-1\0"
+     "0-999"s},
+    {"zu_map", Program::zu, zu_peak_map, "tf.map", "", zu_map_write, 1,
+     " MAPINP> *Fatal* Error reading map file tf.map: a number does not read in record 32, in row 2 (of 3) of "
+     "section 2 (of 3): \"     2 409 5^@6 377\"; mend the record or write the file again\n",
+     "", "     2 409 586",
+     "     2 409 5\0"
+     "6"s},
+    // zu's FUNC RFMA reading kova's map.
+    {"zu_rotation_map", Program::zu, zu_rotation_map, "cross.map", "", kova_map_write, 1,
+     " RFSTAT> *Fatal* Error reading map file cross.map: a number does not read in record 33, in row 1 (of 5) of "
+     "section 1 (of 5): \"     1-1^@0-999 189-999 568\"; mend the record or write the file again\n",
+     "", "-130-999",
+     "-1\0"
+     "0-999"s,
+     Program::kova},
     // File names holding a NUL: the file the name starts with is there, and is neither read nor
     // replaced.
     {"kova_reflection_file_name", Program::kova, replaced(kova_reflections, "FILE", "p212121.hkl\0x"s), "",
@@ -406,6 +431,16 @@ const std::vector<NulRow> nul_rows = {
     {"zu_structure_factor_output_name", Program::zu,
      replaced(replaced(zu_reflections, "FILE", "p212121.hkl"), "FUNC SFCA", "FUNC SFCA f.dat\0x"s), "", "",
      "", 1, " NEWOBS> *Fatal* Error opening file f.dat^@x", "f.dat"},
+    {"zu_map_output_name", Program::zu, replaced(zu_map_write, "MAPF tf.map", "MAPF out.map\0x"s), "", "", "",
+     1, " MAPOUT> *Warning* Error Opening file : out.map^@x", "out.map"},
+    // A name whose last character is the NUL: it was dropped as a trailing blank, and the file
+    // named up to it written or read, status 0.
+    {"zu_structure_factor_output_name_ending_in_nul", Program::zu,
+     replaced(replaced(zu_reflections, "FILE", "p212121.hkl"), "FUNC SFCA", "FUNC SFCA out\0"s), "", "", "",
+     1, " NEWOBS> *Fatal* Error opening file out^@\n", "out"},
+    {"zu_calculated_terms_name_ending_in_nul", Program::zu, replaced(zu_terms, "FILE", "terms.fc\0"s),
+     "terms.fc", data("p212121.hkl"), "", 1,
+     " SFREAD> *Fatal* Error opening molecule # 1 reflection file > terms.fc^@\n", ""},
     {"zu_coordinate_output_name", Program::zu,
      replaced(zu_coordinates("PDB"), "COOR IN FILE\n", "COOR IN model.pdb\nCOOR OU out.pdb\0x\n"s), "", "",
      "", 1, "Cannot open coordinate file out.pdb^@x", "out.pdb"},
@@ -421,18 +456,16 @@ TEST_P(NulBytes, AreShownAndNameNoFile) {
     ASSERT_FALSE(folder.empty());
     fs::copy_file(fs::path(MISSING_INPUT_DATA) / "PELOMAP", folder / "PELOMAP");
     if (!row.before.empty()) {
-        const Outcome made = run_job(row.program, folder, row.before, "");
+        const Outcome made = run_job(row.before_program.value_or(row.program), folder, row.before, "");
         ASSERT_EQ(made.run.status, 0) << made.log;
     }
     if (!row.file.empty() && !row.text.empty())
         std::ofstream(folder / row.file, std::ios::binary) << row.text;
-    // The map a job wrote, with a NUL in its first row of values.
-    if (row.text.empty() && !row.before.empty() && !row.file.empty()) {
-        std::string map = file_text(folder / row.file);
-        map = replaced(map, "-130-999",
-                       "-1\0"
-                       "0-999"s);
-        std::ofstream(folder / row.file, std::ios::binary) << map;
+    // The file a job wrote, with a NUL put in.
+    if (!row.written.empty()) {
+        const std::string text = file_text(folder / row.file);
+        ASSERT_NE(text.find(row.written), std::string::npos) << row.written;
+        std::ofstream(folder / row.file, std::ios::binary) << replaced(text, row.written, row.written_with_nul);
     }
     const Outcome outcome = run_job(row.program, folder, row.job, row.file);
     EXPECT_FALSE(outcome.run.signalled);

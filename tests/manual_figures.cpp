@@ -1,5 +1,6 @@
 // The table of the manual's prose figures and their sources, and its check (see manual_figures.hpp).
 #include "manual_figures.hpp"
+#include "manual_figures_table.hpp"
 
 #include <sys/wait.h>
 
@@ -60,37 +61,7 @@ std::vector<double> numbers_of(const std::string& line) {
     return numbers;
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-const fs::path top = PROJECT_TOP;
-
-/// Where one figure comes from: in `file` (a file of the run folder, or a shipped file as
-/// "top/PATH"), the first line matching the regular expression `line` after the first line holding
-/// `after` (from the start when empty); the `number`-th number of that line (1-based; -1 the last).
-/// `decimals` as figure() takes it.
-struct Source {
-    const char* file;
-    const char* after;
-    const char* line;
-    int number;
-    int decimals;
-};
-
-/// The texts of a sentence's figures worked out from the values its sources give, for a figure
-/// that is arithmetic on measured values or a count over many lines of a listing; `folder` is
-/// where the run was made. A text that cannot be worked out says why, so that the page fails.
-using Derive = std::vector<std::string> (*)(const std::vector<double>& values, const fs::path& folder);
-
-/// A sentence of a page (a path from the top of the project), its figures as {} in its words: the
-/// figures of its sources in order, or the texts `derive` makes of them.
-struct Sentence {
-    const char* page;
-    const char* run;
-    const char* words;
-    std::vector<Source> figures;
-    Derive derive = nullptr;
-};
+namespace table {
 
 /// "a fifth" for 154 of 726: the whole fraction nearest to the part of the whole, as a page says
 /// "about a fifth".
@@ -168,353 +139,155 @@ std::vector<std::string> progress_step(const std::vector<double>& values, const 
     return {figure(step, 0)};
 }
 
-// Pages.
-constexpr const char* advice = "docs/placement-advice.md";
-constexpr const char* tutorial = "docs/tutorial.md";
-constexpr const char* examples_readme = "examples/README.md";
-constexpr const char* readme = "README.md";
-constexpr const char* kova_page = "docs/kova.md";
-constexpr const char* fast_page = "docs/kova-fast-rotation-function.md";
-constexpr const char* packing_page = "docs/zu-packing-and-contacts.md";
-constexpr const char* rotf_page = "docs/zu-orientation-fit.md";
-constexpr const char* fourier_page = "docs/zu-fourier-translation-functions.md";
-constexpr const char* search_page = "docs/zu-translation-search.md";
-constexpr const char* sf_page = "docs/zu-structure-factors.md";
+// zu's pages (manual_figures_zu_pages.cpp).
 
-// Shipped files.
-constexpr const char* two_copies_script = "top/examples/data/make_p3121_two_copies.py";
-constexpr const char* one_copy_script = "top/examples/data/make_p3121_one_copy.py";
-// The construction each P3121 crystal's script gives: its cell, each copy's turn (ZYZ) and
-// centroid, and the resolution of its data.
-const std::vector<Source> two_copies_crystal = {
-    {two_copies_script, "", "^CELL =", 1, 0},   {two_copies_script, "", "^CELL =", 2, 0},
-    {two_copies_script, "", "^CELL =", 3, 0},   {two_copies_script, "", "^COPIES =", 1, 0},
-    {two_copies_script, "", "^COPIES =", 2, 0}, {two_copies_script, "", "^COPIES =", 3, 0},
-    {two_copies_script, "", "^COPIES =", 4, 2}, {two_copies_script, "", "^COPIES =", 5, 2},
-    {two_copies_script, "", "^COPIES =", 6, 2}, {two_copies_script, "", "^COPIES =", 7, 0},
-    {two_copies_script, "", "^COPIES =", 8, 0}, {two_copies_script, "", "^COPIES =", 9, 0},
-    {two_copies_script, "", "^COPIES =", 10, 2}, {two_copies_script, "", "^COPIES =", 11, 2},
-    {two_copies_script, "", "^COPIES =", 12, 2}, {two_copies_script, "", "make_miller_array", -1, 0},
-    {two_copies_script, "", "make_miller_array", -2, 1}};
-const std::vector<Source> one_copy_crystal = {
-    {one_copy_script, "", "^CELL =", 1, 0},  {one_copy_script, "", "^CELL =", 2, 0},
-    {one_copy_script, "", "^CELL =", 3, 0},  {one_copy_script, "", "^ANGLES, CENTROID =", 1, 0},
-    {one_copy_script, "", "^ANGLES, CENTROID =", 2, 0}, {one_copy_script, "", "^ANGLES, CENTROID =", 3, 0},
-    {one_copy_script, "", "^ANGLES, CENTROID =", 4, 2}, {one_copy_script, "", "^ANGLES, CENTROID =", 5, 2},
-    {one_copy_script, "", "^ANGLES, CENTROID =", 6, 2}, {one_copy_script, "", "^DMAX, DMIN =", 1, 0},
-    {one_copy_script, "", "^DMAX, DMIN =", 2, 1}};
+std::vector<std::string> operators_listed(const std::vector<double>&, const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".prt") continue;
+        std::ifstream in(entry.path());
+        bool inside = false;
+        int rows = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("Space Group Symmetry Operations") != std::string::npos) {
+                inside = true;
+                continue;
+            }
+            if (!inside) continue;
+            const std::vector<double> numbers = numbers_of(line);  // No., nine rotation elements, three translations
+            if (numbers.size() == 13 && static_cast<int>(numbers[0]) == rows + 1) {
+                ++rows;
+            } else if (rows > 0) {
+                break;
+            }
+        }
+        if (rows > 0) return {figure(rows, spelled)};
+    }
+    return {"(no print file of the run lists symmetry operators)"};
+}
 
-/// `sources` and then `more`.
+std::vector<std::string> all_but_one(const std::vector<double>& values, const fs::path&) {
+    return {figure(values.at(0) - 1, spelled)};
+}
+
+std::vector<std::string> tenths(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) texts.push_back(figure(value / 10, 1));
+    return texts;
+}
+
+std::vector<std::string> as_fractions(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) {
+        std::string text = "(" + figure(value, 5) + ", no fraction up to twelfths)";
+        for (int denominator = 1; denominator <= 12; ++denominator) {
+            const double numerator = std::round(value * denominator);
+            if (std::abs(value * denominator - numerator) > 1e-3) continue;
+            text = numerator == 0 ? "0"
+                   : denominator == 1 ? figure(numerator, 0)
+                                      : figure(numerator, 0) + "/" + std::to_string(denominator);
+            break;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> fourier_route_agreement(const std::vector<double>&, const fs::path& folder) {
+    // Records (3i4, 2f8.2): h, k, l, |F|, phase; both files list the same indices in the same order.
+    std::ifstream direct(folder / "fcalc.dat"), fourier(folder / "model.fc");
+    double difference = 0, sum = 0;
+    int records = 0;
+    for (std::string a, b; std::getline(direct, a) && std::getline(fourier, b);) {
+        const std::vector<double> exact = numbers_of(a), transformed = numbers_of(b);
+        if (exact.size() != 5 || transformed.size() != 5 ||
+            !std::equal(exact.begin(), exact.begin() + 3, transformed.begin()))
+            return {"(the two files do not list the same reflections: \"" + a + "\", \"" + b + "\")"};
+        difference += std::abs(exact[3] - transformed[3]);
+        sum += exact[3];
+        ++records;
+    }
+    if (records == 0 || sum <= 0) return {"(no structure factors to compare)"};
+    const double r = difference / sum;
+    return {"1e" + std::to_string(static_cast<int>(std::lround(std::log10(r))))};
+}
+
+std::vector<std::string> grid_points(const std::vector<double>& values, const fs::path&) {
+    double points = 1;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double start = values.at(3 * axis), end = values.at(3 * axis + 1), step = values.at(3 * axis + 2);
+        points *= std::floor((end - start) / step + 1.5);
+    }
+    return {figure(values.at(1), 1), figure(values.at(2), 2), figure(points, 0)};
+}
+
+// The reference pages (manual_figures_reference_pages.cpp): examples/README.md.
+
+/// Half of each value, to 2 decimals: the point a two-fold along c passes through, from the
+/// sums (x + x', y + y') a script writes its second copy with.
+std::vector<std::string> halves(const std::vector<double>& values, const fs::path&) {
+    std::vector<std::string> texts;
+    for (double value : values) texts.push_back(figure(value / 2, 2));
+    return texts;
+}
+
+/// The orientations of examples/data's RF peak file (the lines of three numbers after its STOP
+/// line), and how many follow the first: both as words.
+std::vector<std::string> orientations_in_rf_peak_file(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "1cbs_rf_peaks.txt");
+    bool started = false;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!started) {
+            started = line.rfind("STOP", 0) == 0;
+            continue;
+        }
+        if (numbers_of(line).size() == 3) ++count;
+    }
+    return {figure(count, spelled), figure(count - 1, spelled)};
+}
+
+// The reference pages: merido.md.
+
+/// The pages of merido's list of commands, as a word: the first list in `help.log` of the run,
+/// its pages parted by the line that asks for Return.
+std::vector<std::string> merido_help_pages(const std::vector<double>&, const fs::path& folder) {
+    std::ifstream in(folder / "help.log");
+    int lists = 0, pages = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Available commands are") != std::string::npos && ++lists == 1) pages = 1;
+        if (lists > 1) break;
+        if (lists == 1 && line.find("<RETURN> for more commands") != std::string::npos) ++pages;
+    }
+    return {figure(pages, spelled)};
+}
+
 std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
     sources.push_back(more);
     return sources;
 }
 
-// A whole-program test of kova and the listing it is compared with.
-constexpr const char* ridge_job = "top/kova/tests/programs/fast_locked_ridge_3deg.com";
-constexpr const char* ridge_listing = "top/kova/tests/programs/fast_locked_ridge_3deg.expected/kova.prt";
+}  // namespace table
 
-// Lines: a row of a peak or solution table by its number.
-constexpr const char* row_1 = R"(^\s*1\s)";
-constexpr const char* row_2 = R"(^\s*2\s)";
-constexpr const char* row_3 = R"(^\s*3\s)";
-constexpr const char* row_5 = R"(^\s*5\s)";
-constexpr const char* solutions = "Listing of the top";
-constexpr const char* peaks = "Ht/Sigma";
+namespace {
 
-// clang-format off
-const std::vector<Sentence> sentences = {
-    // placement-advice.md: the two-copy crystal as its script makes it.
-    {advice, "none", "of the 1CBS search model (`1cbs_search_model.pdb`) in a cell of {} {} {} Angstrom, copy 1 "
-     "turned by ZYZ ({}, {}, {}) with its centroid at ({}, {}, {}), copy 2 turned by ZYZ ({}, {}, {}) with its "
-     "centroid at ({}, {}, {}), calculated data {} to {} Angstrom.",
-     two_copies_crystal},
-    {advice, "none", "holds one copy of a 30-residue piece of the 1CBS model (`test_model.pdb`) in a cell of {} {} {} "
-     "Angstrom, turned by ZYZ ({}, {}, {}) with its centroid at ({}, {}, {}); calculated data {} to {} Angstrom, and "
-     "the model alone in a P1 box of {} Angstrom",
-     plus(one_copy_crystal, {one_copy_script, "", "^BOX =", 1, 0})},
-    // placement-advice.md, section 1.
-    {advice, "two_copies", "Copy 1's orientation is in the map, but only from peak {} of kova's list down",
-     {{"cross.prt", peaks, R"(160\.000\s+65\.000\s+155\.000)", 1, 0}}},
-    {advice, "two_copies_symr", "zu lists {} solutions.",
-     {{"place.prt", "", "Total number of solutions found", -1, spelled}}},
-    {advice, "two_copies_symr", "Copy 1 is the weaker peak of the map: peak {} of kova's list, {} sigma against {} for "
-     "copy 2.",
-     {{"cross.prt", peaks, R"(40\.000\s+65\.000\s+155\.000)", 1, 0},
-      {"cross.prt", peaks, R"(40\.000\s+65\.000\s+155\.000)", -1, 2}, {"cross.prt", peaks, row_1, -1, 2}}},
-    // Section 2.
-    {advice, "two_copies_symr", "up to {} (`FUNC RFMA {} {} {}`)",
-     {{"top/examples/p3121_two_copies/second.com", "", "^FUNC RFMA", 3, 0},
-      {"top/examples/p3121_two_copies/second.com", "", "^FUNC RFMA", 1, 1},
-      {"top/examples/p3121_two_copies/second.com", "", "^FUNC RFMA", 2, 1},
-      {"top/examples/p3121_two_copies/second.com", "", "^FUNC RFMA", 3, 0}}},
-    {advice, "two_copies_symr", "{} placements of {} orientations are examined and {} pass the packing test. They do "
-     "not score alike: row 1, copy 1, scores CC {} % and R {} %, against {} % and {} % alone in the first run, and far "
-     "above the next orientation ({} %):",
-     {{"second.prt", "", "Number of possible solutions examined", -1, 0},
-      {"top/examples/p3121_two_copies/second.com", "", "^FUNC RFMA", 3, 0},
-      {"second.prt", "", "Total number of solutions found", -1, spelled},
-      {"second.prt", solutions, row_1, 8, 2}, {"second.prt", solutions, row_1, 9, 2},
-      {"place.prt", solutions, row_3, 8, 2}, {"place.prt", solutions, row_3, 9, 2},
-      {"second.prt", solutions, row_2, 8, 2}}},
-    // Section 4: the jobs' radius and box.
-    {advice, "none", "The shipped jobs use `RADI {}` (`examples/1cbs/cross.com`, `examples/p3121_two_copies/cross.com`) "
-     "and a box of {} Angstrom (`examples/1cbs/model_box.com`)",
-     {{"top/examples/1cbs/cross.com", "", "^RADI", 1, 0}, {"top/examples/1cbs/model_box.com", "", "^CELL", 1, 0}}},
-    {advice, "none", "`RADI {}` (`examples/1cbs/cross.com`, `examples/p3121_two_copies/cross.com`)",
-     {{"top/examples/p3121_two_copies/cross.com", "", "^RADI", 1, 0}}},
-    // Section 5.
-    {advice, "placed_1cbs", "puts the model at the grid orientation ZYZ ({}, {}, {}):",
-     {{"place.prt", solutions, row_2, 2, 0}, {"place.prt", solutions, row_2, 3, 0},
-      {"place.prt", solutions, row_2, 4, 0}}},
-    {advice, "placed_1cbs", "The refined model scores CC {} % and R {} %, against CC {} % and R {} % for the grid "
-     "orientation, at the same translation.",
-     {{"rfpc.prt", solutions, row_1, 6, 2}, {"rfpc.prt", solutions, row_1, 7, 2},
-      {"place.prt", solutions, row_2, 8, 2}, {"place.prt", solutions, row_2, 9, 2}}},
-    // Section 6.
-    {advice, "one_copy_5", "`examples/p3121/cross_5.com` is its cross-rotation function with `SYMR` on the data from "
-     "{} to {} Angstrom;",
-     {{"top/examples/p3121/cross_5.com", "", "^RESO", 1, 0}, {"top/examples/p3121/cross_5.com", "", "^RESO", 2, 0}}},
-    {advice, "one_copy_5", "None of the {} is the copy.",
-     {{"place.prt", "", "Total number of solutions found", -1, spelled}}},
-    {advice, "one_copy_3_5", "the same two jobs on the data from {} to {} Angstrom:",
-     {{"top/examples/p3121/cross_3.5.com", "", "^RESO", 1, 0},
-      {"top/examples/p3121/cross_3.5.com", "", "^RESO", 2, 1}}},
+namespace fs = std::filesystem;
+using namespace table;
+const fs::path top = PROJECT_TOP;
 
-    // tutorial.md.
-    {tutorial, "placed_1cbs", "| `1cbs_fobs.hkl` | observed amplitudes of 1CBS: h, k, l, F, sigma, {} reflections",
-     {{"place.prt", "", "reflections total were read in", 1, 0}}},
-    {examples_readme, "placed_1cbs", "(P212121, cell 45.65 47.56 77.61), {} reflections, h k l F sigma",
-     {{"place.prt", "", "reflections total were read in", 1, 0}}},
-    {tutorial, "model_box", "It lists {} reflections on the terminal",
-     {{"model_box.log", "", "reflection indices generated", 1, 0}}},
-    {tutorial, "model_box", "| `model_p1box.hkl` | the search model's calculated data in a P1 box of {} Angstrom, {} "
-     "to {} Angstrom:",
-     {{"top/examples/1cbs/model_box.com", "", "^CELL", 1, 0}, {"top/examples/1cbs/model_box.com", "", "^RESO", 1, 0},
-      {"top/examples/1cbs/model_box.com", "", "^RESO", 2, 1}}},
-    {tutorial, "self", "Not every point of this map was computed. The grid has {} x {} = {} points.",
-     {{"self.log", "", "Number of search grid points", 1, 0}, {"self.log", "", "Number of search grid points", 2, 0},
-      {"self.log", "", "Number of search grid points", -1, grouped_thousands}}},
-    {tutorial, "self", "at the full height {} that the self-rotation function has at the identity.",
-     {{"self.prt", peaks, row_3, -2, 0}}},
-    {tutorial, "self", "only {} points get a value, as the print file counts them.",
-     {{"self.prt", "", "search grid points,", 2, 0}}},
-    {tutorial, "self", "`RCUT -1000` computes all {} points and lists the same three peaks.",
-     {{"self.log", "", "Number of search grid points", -1, grouped_thousands}}},
-    {tutorial, "self", "its grid of {} points is too small for kova to set the low cut-off from a sample of the map: at "
-     "the default, only {} of the points get a value on the 1CBS data (step 2)",
-     {{"self.log", "", "Number of search grid points", -1, grouped_thousands},
-      {"self.prt", "", "search grid points,", 2, 0}}},
-    {tutorial, "cross_1cbs", "over all of rotation space in 5-degree steps: {} x {} x {} points.",
-     {{"cross.log", "", "Number of search grid points", 1, 0}, {"cross.log", "", "Number of search grid points", 2, 0},
-      {"cross.log", "", "Number of search grid points", 3, 0}}},
-    {tutorial, "cross_1cbs", "the peaks, the first {} of {}:",
-     {{"top/docs/tutorial.md", "quoted from cross.prt -->", row_5, 1, spelled},
-      {"cross.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
-    {tutorial, "cross_1cbs", "Peak {}, ZYZ ({}, {}, {}), is the grid point nearest the true orientation",
-     {{"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 5, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 6, 0},
-      {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 7, 0}}},
-    {tutorial, "cross_1cbs", "A map file keeps each value as its nearest whole number, so the heights read back are "
-     "whole ({} is stored as {}), and the mean and standard deviation of the stored values give ratios a little apart "
-     "({} for {}).",
-     {{"cross.prt", peaks, row_5, -2, 2}, {"peaks.prt", peaks, row_5, -2, 0}, {"peaks.prt", peaks, row_5, -1, 2},
-      {"cross.prt", peaks, row_5, -1, 2}}},
-    {tutorial, "tutorial_default", "The map's grid has only {} points:",
-     {{"default.log", "", "Number of search grid points", -1, 0}}},
-    {tutorial, "tutorial_default", "computes {} of the {} points, and the two-fold along a is missing:",
-     {{"default.prt", "", "search grid points,", 2, 0}, {"default.prt", "", "search grid points,", 1, 0}}},
-    {tutorial, "tutorial_default", "`peaks.prt` lists the same {} two-folds as step 2",
-     {{"peaks.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
-    {tutorial, "tutorial_fine", "Its top peak, ZYZ ({}, {}, {}), lies within one {}-degree step of the true "
-     "orientation.",
-     {{"fine.prt", peaks, row_1, 5, 0}, {"fine.prt", peaks, row_1, 6, 1}, {"fine.prt", peaks, row_1, 7, 1},
-      {"top/docs/tutorial.md", "TITL 1CBS: fine search around the top peak", "^SLIM 1", -1, 1}}},
-    {tutorial, "placed_1cbs", "The four top peaks of step 3 give the same correlation coefficient of {} % and R factor "
-     "of {} %, far above the next orientation ({} % and {} %)",
-     {{"place.prt", solutions, row_1, 8, 0}, {"place.prt", solutions, row_1, 9, 0},
-      {"place.prt", solutions, row_5, 8, 0}, {"place.prt", solutions, row_5, 9, 0}}},
-    {tutorial, "placed_1cbs", "Row 2 is the orientation nearest the one in which the model was deposited, ZYZ ({}, {}, "
-     "{}), and its translation ({}, {}, {}) is the deposited position of 1CBS",
-     {{"place.prt", solutions, row_2, 2, 0}, {"place.prt", solutions, row_2, 3, 0},
-      {"place.prt", solutions, row_2, 4, 0}, {"place.prt", solutions, row_2, 5, 3},
-      {"place.prt", solutions, row_2, 6, 3}, {"place.prt", solutions, row_2, 7, 3}}},
-    {tutorial, "placed_1cbs", "its {} atoms are",
-     {{"place.prt", "", "Number of atoms in the molecule", -1, 0}}},
-    {tutorial, "tutorial_twofold_map", "A self-rotation map holds about {} at the identity, and the lowest value of the "
-     "1CBS two-fold section is {} ([kova.md](kova.md#examples))",
-     {{"self.prt", peaks, row_1, -2, 0}, {"self.prt", "", "The minimum of the map is", -1, 0}}},
+/// The tables of each family of pages, one after the other.
+template <typename Row>
+std::vector<Row> joined(std::initializer_list<std::vector<Row>> tables) {
+    std::vector<Row> all;
+    for (const std::vector<Row>& rows : tables) all.insert(all.end(), rows.begin(), rows.end());
+    return all;
+}
 
-    // examples/README.md.
-    {examples_readme, "model_box", "zu computes the search model's data in a P1 box of {} Angstrom, {} to {} Angstrom, "
-     "from `data/1cbs_search_model.pdb`",
-     {{"top/examples/1cbs/model_box.com", "", "^CELL", 1, 0}, {"top/examples/1cbs/model_box.com", "", "^RESO", 1, 0},
-      {"top/examples/1cbs/model_box.com", "", "^RESO", 2, 1}}},
-    {examples_readme, "model_box", "in a P1 box of 80 Angstrom, 3.5 to 30 Angstrom, {} reflections",
-     {{"model_box.log", "", "reflection indices generated", 1, 0}}},
-    {examples_readme, "placed_1cbs", "(1CBS chain A without hydrogens, {} atoms)",
-     {{"place.prt", "", "Number of atoms in the molecule", -1, 0}}},
-    {examples_readme, "none", "one copy of `test_model.pdb` in P3121, cell {} {} {}, turned by ZYZ ({}, {}, {}) with "
-     "its centroid at ({}, {}, {}); calculated amplitudes of the whole crystal, {} to {} Angstrom",
-     one_copy_crystal},
-    {examples_readme, "none", "two copies of `1cbs_search_model.pdb` in P3121, cell {} {} {}, copy 1 turned by ZYZ ({}, "
-     "{}, {}) with its centroid at ({}, {}, {}), copy 2 by ZYZ ({}, {}, {}) at ({}, {}, {}); calculated amplitudes of "
-     "the whole crystal, {} to {} Angstrom",
-     two_copies_crystal},
-    {examples_readme, "one_copy_5", "10 to 3.5 Angstrom, {} reflections",
-     {{"place.prt", "", "reflections total were read in", 1, 0}}},
-    {examples_readme, "two_copies", "8 to 3.5 Angstrom, {} reflections",
-     {{"place.prt", "", "reflections total were read in", 1, 0}}},
-
-    {tutorial, "cross_1cbs", "Peaks {} to {} of `peaks.prt`:",
-     {{"peaks.prt", peaks, R"(95\.000\s+90\.000\s+180\.000)", 1, 0},
-      {"peaks.prt", peaks, R"(265\.000\s+90\.000\s+0\.000)", 1, 0}}},
-    {tutorial, "cross_1cbs", "Stored as {} each, they are equal",
-     {{"peaks.prt", peaks, R"(265\.000\s+90\.000\s+0\.000)", -2, 0}}},
-
-    // README.md.
-    {readme, "cross_1cbs", "in the crystal, ZYZ (74.9, 77.5, 183.7), is peak {} (the grid point nearest to it)",
-     {{"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0}}},
-
-    // kova.md.
-    {kova_page, "kova_twofold", "The two-fold section of the 1CBS data, {} points at {}-degree steps,",
-     {{"default.log", "", "Number of search grid points", -1, 0},
-      {"top/docs/kova.md", "two-fold section, default cut-off", "^SLIM 1", -1, 0}}},
-    {kova_page, "kova_twofold", "Of the grid's {} points",
-     {{"default.log", "", "Number of search grid points", -1, 0}}},
-    {kova_page, "kova_twofold", "only {} keep a value",
-     {{"default.prt", "", "search grid points,", 2, 0}}},
-    {kova_page, "kova_twofold", "computes all {} points (the lowest is {}) and lists all three.",
-     {{"self.log", "", "Number of search grid points", -1, 0}, {"self.prt", "", "The minimum of the map is", -1, 0}}},
-    {kova_page, "kova_twofold", "The grid has {} points, fewer than 2,500,",
-     {{"self.log", "", "Number of search grid points", -1, 0}}},
-    {kova_page, "kova_twofold", "The map runs from {} to {}",
-     {{"self.prt", "", "The minimum of the map is", -1, 2}, {"self.prt", peaks, row_1, -2, 0}}},
-    {kova_page, "kova_twofold", "its neighbour at psi 80 holds {}, below",
-     {{"default.map", "Section (in Angle 3) =    1", R"(^\s*9\s)", 2, 0}}},
-    {kova_page, "kova_twofold", "the row of psi 80 starts with {} and the next row",
-     {{"default.map", "Section (in Angle 3) =    1", R"(^\s*9\s)", 2, 0}}},
-    {kova_page, "kova_twofold", "each at the height {} of the identity:", {{"self.prt", peaks, row_3, -2, 0}}},
-    {kova_page, "kova_stored_peaks", "The map read back runs from {} to {} and its peaks are the {} two-folds:",
-     {{"peaks.prt", "", "The minimum of the map is", -1, 0}, {"peaks.prt", peaks, row_1, -2, 0},
-      {"peaks.prt", "", "Listing of the Top", 1, spelled}}},
-    {kova_page, "kova_near", "The grid point nearest the true orientation, ({}, {}, {}), is peak {}, a little below",
-     {{"cross.prt", peaks, row_2, 5, 0}, {"cross.prt", peaks, row_2, 6, 0}, {"cross.prt", peaks, row_2, 7, 0},
-      {"cross.prt", peaks, row_2, 1, 0}}},
-    {kova_page, "kova_syms", "each pair of their four operators gives one of the {} listed orientations",
-     {{"syms.prt", "Asymm", R"(^\s*16\s)", 1, 0}}},
-
-    // kova-fast-rotation-function.md.
-    {fast_page, "fast", "In `kova.prt` the grid point nearest the true rotation is peak {}, and peak 1 is its mate "
-     "(180 - theta1, 180 - theta2, theta3 + 180), both at {} deviations",
-     {{"kova.prt", peaks, R"(75\.938)", 1, 0}, {"kova.prt", peaks, row_1, -1, 2}}},
-
-    {fast_page, "none", "a fast function at {} A with a {} A radius holds {} at some of these half-turns (axes "
-     "normal to b) and {} at the NCS two-fold",
-     {{ridge_job, "", "^RESO", 2, 1}, {ridge_job, "", "^RADI", 1, 0}, {ridge_listing, peaks, row_1, -2, 2},
-      {ridge_listing, peaks, R"(330\.000\s+60\.000\s+0\.000)", -2, 2}}},
-
-    // zu-packing-and-contacts.md.
-    {packing_page, "packing", "Of its {} x {} x {} = {} points, the sphere test (a radius of {} Angstrom) rejects",
-     {{"zu.prt", "", R"(xyz\(1\))", -1, 0}, {"zu.prt", "", R"(xyz\(2\))", -1, 0}, {"zu.prt", "", R"(xyz\(3\))", -1, 0},
-      {"terminal", "", "Number of search grid points", -1, 0},
-      {"top/docs/zu-packing-and-contacts.md", "TITL Packing of a small model", "^SIZE", 1, 0}}},
-    {packing_page, "packing", "the {} C-alpha atoms of this small model make no more than {} contacts anywhere:",
-     {{"zu.prt", "", "Number of Ca atoms for molecule", -1, spelled},
-      {"top/docs/zu-packing-and-contacts.md", "TITL Packing of a small model", "^FUNC DCUT", 2, spelled}}},
-    {packing_page, "packing", "rejects about {};",
-     {{"zu.prt", "", "rejected by spherical packing", 1, 0}, {"zu.prt", "", "rejected by spherical packing", 2, 0}},
-     nearest_fraction},
-    {packing_page, "contacts", "{} pairs, the closest {} Angstrom apart,",
-     {{"zu.prt", "", "Number of atom pairs found", -1, spelled_capital}, {"zu.prt", "Distance", row_1, -1, 2}}},
-    {packing_page, "contacts", "all with the mates of operators {} and {}:", {}, contact_operators},
-    {packing_page, "contacts_small", "in a P1 cell: {} pairs within 6 Angstrom, the closest two atoms only {} Angstrom "
-     "apart:",
-     {{"zu.prt", "", "Number of atom pairs found", -1, spelled}, {"zu.prt", "Distance", row_1, -1, 2}}},
-    {packing_page, "salt", "{} pairs of charged atoms within {} Angstrom.",
-     {{"zu.prt", "after symmetry expansion", R"(^\s*9\s)", 1, spelled_capital},
-      {"top/docs/zu-packing-and-contacts.md", "TITL Salt bridges of 1CBS", "^COOR SA", 1, 1}}},
-    {packing_page, "salt", "no charge rule is applied, so {} pairs of like charge stand among them ({}).", {},
-     like_charge_pairs},
-
-    // zu-orientation-fit.md.
-    {rotf_page, "rotf", "The F1F1 map has one peak, at the answer, with a correlation of {} %; the FOFC map has its "
-     "minimum, an R factor of {} %, at the same orientation",
-     {{"zu.prt", "F1F1 FUNCTION MAP PEAK SEARCH", row_1, -3, 0}, {"zu.prt", "FOFC FUNCTION MAP PEAK SEARCH", row_1, -3, 2}}},
-
-    // zu-fourier-translation-functions.md.
-    {fourier_page, "popc", "The {} peaks listed in `zu.prt` are the deposited translation, ({}, {}, {}) on the map's "
-     "grid, shifted by halves of the cell edges; each places the model with a correlation of {} %:",
-     {{"zu.prt", "", "Listing of the top", 1, spelled}, {"zu.prt", "CC_F", row_5, 5, 4},
-      {"zu.prt", "CC_F", row_5, 6, 4}, {"zu.prt", "CC_F", row_1, 7, 4}, {"zu.prt", "CC_F", row_1, -3, 2}}},
-
-    // zu-translation-search.md.
-    {search_page, "grid", "The terminal shows the progress of the {} points,",
-     {{"terminal", "", "Number of search grid points", -1, 0}}},
-    {search_page, "grid", "(counted as a whole number of points, here every {})",
-     {{"terminal", "", "Completed", 1, 1}, {"terminal", "", "Number of search grid points", -1, 0}}, progress_step},
-    {search_page, "grid", "The FOFC map has its best point at the same place, R {} %:",
-     {{"zu.prt", "FOFC FUNCTION MAP PEAK SEARCH", row_1, 8, 2}}},
-
-    // zu-structure-factors.md.
-    {sf_page, "model_box", "It generates {} reflections",
-     {{"model_box.log", "", "reflection indices generated", 1, 0}}},
-    {sf_page, "none", "Moved by {} along a ({} Angstrom) from its solution",
-     {{"top/docs/zu-structure-factors.md", "TITL The search model at its solution", "^COOR TR", 1, 5},
-      {"top/docs/zu-structure-factors.md", "agrees far less with the data", "^COOR TR", 1, 5},
-      {"top/docs/zu-structure-factors.md", "agrees far less with the data", "^CELL", 1, 2}},
-     move_along_a},
-    {sf_page, "sf_moved", "the correlation on F falls to {} and the R factor rises to {}.",
-     {{"terminal", "", R"(correlation coefficient on F \(F1F1\))", -1, 2},
-      {"terminal", "", R"(R +factor +on F \(FOFC\))", -1, 2}}},
-};
-
-const std::vector<Run> run_table = {
-    {"none", {}},
-    {"model_box", {{"zu", "examples/1cbs/model_box.com", "model_box.log"}}},
-    {"self", {{"kova", "examples/1cbs/self.com", "self.log"}}},
-    {"cross_1cbs", {{"kova", "examples/1cbs/cross.com", "cross.log"},
-                    {"kova", "docs/tutorial.md|PEAK 2 20 cross.map", "peaks.log"}},
-     "PlacementRoute.TheAnswerStandsOutOfTheCrossRotationPeaks"},
-    {"placed_1cbs", {{"kova", "examples/1cbs/cross.com", "cross.log"}, {"zu", "examples/1cbs/place.com", "place.log"},
-                     {"kova", "examples/1cbs/refine.com", "refine.log"},
-                     {"zu", "docs/placement-advice.md|PRIN rfpc.prt", "rfpc.log"}},
-     "PlacementRoute.RefinedOrientationLiesCloserToTheTruthThanTheGridOrientation"},
-    {"two_copies", {{"kova", "examples/p3121_two_copies/cross.com", "cross.log"},
-                    {"zu", "examples/p3121_two_copies/place.com", "place.log"}},
-     "PlacementAdvice.WithoutSymrTheFiveOrientationsSearchedAreOneCopy"},
-    {"two_copies_symr", {{"kova", "examples/p3121_two_copies/cross_symr.com", "cross.log"},
-                         {"zu", "examples/p3121_two_copies/place.com", "place.log"},
-                         {"zu", "examples/p3121_two_copies/second.com", "second.log"}},
-     "PlacementAdvice.WithSymrBothCopiesArePlacedAtTheTruth"},
-    {"one_copy_5", {{"kova", "examples/p3121/cross_5.com", "cross.log"},
-                    {"zu", "examples/p3121/place_5.com", "place.log"}},
-     "PlacementAdvice.OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5"},
-    {"one_copy_3_5", {{"kova", "examples/p3121/cross_3.5.com", "cross.log"},
-                      {"zu", "examples/p3121/place_3.5.com", "place.log"}},
-     "PlacementAdvice.OneCopyCrystalIsPlacedAt3Point5AngstromButNotAt5"},
-    {"tutorial_default", {{"kova", "docs/tutorial.md|PRIN default.prt", "default.log"},
-                          {"kova", "docs/tutorial.md|PEAK 2 20 1cbs_twofold.map", "peaks.log"}}},
-    {"tutorial_fine", {{"kova", "docs/tutorial.md|PRIN fine.prt", "fine.log"}}},
-    {"tutorial_twofold_map", {{"kova", "docs/kova.md|PRIN self.prt", "self.log"}}},
-    {"kova_twofold", {{"kova", "docs/kova.md|PRIN self.prt", "self.log"},
-                      {"kova", "docs/kova.md|PRIN default.prt", "default.log"}}},
-    {"kova_near", {{"kova", "docs/kova.md|TITL Model against 1CBS, near the answer", "near.log"}}},
-    {"kova_syms", {{"kova", "docs/kova.md|PRIN syms.prt", "syms.log"}}},
-    {"kova_stored_peaks", {{"kova", "docs/kova.md|PEAK 2 10 1cbs_twofold.map", "peaks.log"}}},
-    {"fast", {{"kova", "docs/kova-fast-rotation-function.md|TITL 1CBS: fast cross-rotation function, model box against the observed data", "terminal"}}},
-    {"packing", {{"zu", "docs/zu-packing-and-contacts.md|TITL Packing of a small model in P 21 21 21", "terminal"}}},
-    {"contacts", {{"zu", "docs/zu-packing-and-contacts.md|TITL Contacts of 1CBS in its crystal", "terminal"}}},
-    {"contacts_small",
-     {{"zu", "docs/zu-packing-and-contacts.md|TITL Contacts of a small model with a copy of itself", "terminal"}}},
-    {"salt", {{"zu", "docs/zu-packing-and-contacts.md|TITL Salt bridges of 1CBS in its crystal", "terminal"}}},
-    {"rotf", {{"zu", "docs/zu-orientation-fit.md|TITL 1CBS search model: turn it back into its P1 box", "terminal"}}},
-    {"popc", {{"zu", "docs/zu-fourier-translation-functions.md|FUNC POPC", "terminal"}}},
-    {"grid", {{"zu", "docs/zu-translation-search.md|TITL 1CBS: place the turned model", "terminal"}}},
-    {"sf_moved", {{"zu", "docs/zu-structure-factors.md|COOR TR 18.59588 20.80872 27.60542", "terminal"}}},
-};
-// clang-format on
+/// Every sentence of the table. Joined when first asked for, once the files of rows are set up.
+const std::vector<Sentence>& all_sentences() {
+    static const std::vector<Sentence> sentences =
+        joined({example_sentences(), kova_page_sentences(), zu_page_sentences(), reference_page_sentences()});
+    return sentences;
+}
 
 /// The text of the command block of a page that holds `line` (the lines between its fences), or
 /// an empty text.
@@ -562,9 +335,13 @@ std::string page_block(const fs::path& page, const std::string& line) {
 
 }  // namespace
 
-const std::vector<Run>& runs() { return run_table; }
+const std::vector<Run>& runs() {
+    static const std::vector<Run> run_table =
+        joined({example_runs(), kova_page_runs(), zu_page_runs(), reference_page_runs()});
+    return run_table;
+}
 
-void make_run(const Run& run, const fs::path& folder, const char* kova, const char* zu) {
+void make_run(const Run& run, const fs::path& folder, const char* kova, const char* zu, const char* merido) {
     for (const Step& step : run.steps) {
         const std::string job = step.job;
         fs::path input = top / job;
@@ -574,7 +351,9 @@ void make_run(const Run& run, const fs::path& folder, const char* kova, const ch
             ASSERT_FALSE(text.empty()) << job << ": no such command block";
             std::ofstream(input) << text;
         }
-        const std::string program = std::string(step.program) == "kova" ? kova : zu;
+        const std::string name = step.program;
+        ASSERT_TRUE(name != "merido" || merido != nullptr) << job << ": a merido step, and no merido given";
+        const std::string program = name == "kova" ? kova : name == "merido" ? merido : zu;
         const std::string command = "cd '" + folder.string() + "' && '" + program + "' < '" + input.string() +
                                     "' > '" + step.log + "' 2>&1";
         const int raw = std::system(command.c_str());
@@ -587,7 +366,7 @@ void make_run(const Run& run, const fs::path& folder, const char* kova, const ch
 
 int check_sentences(const std::string& run, const fs::path& folder) {
     int checked = 0;
-    for (const Sentence& sentence : sentences) {
+    for (const Sentence& sentence : all_sentences()) {
         if (run != sentence.run) continue;
         SCOPED_TRACE(std::string(sentence.page) + ": " + sentence.words);
         bool read = true;
@@ -624,8 +403,8 @@ int check_sentences(const std::string& run, const fs::path& folder) {
 
 std::vector<std::string> sentences_without_run() {
     std::vector<std::string> lost;
-    for (const Sentence& sentence : sentences)
-        if (std::none_of(run_table.begin(), run_table.end(),
+    for (const Sentence& sentence : all_sentences())
+        if (std::none_of(runs().begin(), runs().end(),
                          [&](const Run& r) { return r.name == std::string(sentence.run); }))
             lost.push_back(std::string(sentence.page) + ": " + sentence.words);
     return lost;
@@ -633,8 +412,8 @@ std::vector<std::string> sentences_without_run() {
 
 std::pair<int, int> table_size() {
     int figures = 0;
-    for (const Sentence& sentence : sentences) figures += static_cast<int>(sentence.figures.size());
-    return {static_cast<int>(sentences.size()), figures};
+    for (const Sentence& sentence : all_sentences()) figures += static_cast<int>(sentence.figures.size());
+    return {static_cast<int>(all_sentences().size()), figures};
 }
 
 }  // namespace manual_figures

@@ -36,7 +36,7 @@ std::vector<double> numbers_of(const std::string& line);
 /// project) or the command block of a page that holds the given line ("docs/PAGE.md|LINE"). Its
 /// standard output goes to `log` in the run folder.
 struct Step {
-    const char* program;  // "kova" or "zu"
+    const char* program;  // "kova", "zu" or "merido"
     const char* job;
     const char* log;
     int status = 0;
@@ -55,7 +55,9 @@ struct Run {
 const std::vector<Run>& runs();
 
 /// Makes the run's steps in `folder`; each returns its status (-2 for a page block not found).
-void make_run(const Run& run, const std::filesystem::path& folder, const char* kova, const char* zu);
+/// `merido` is needed only for a run with a step of merido's.
+void make_run(const Run& run, const std::filesystem::path& folder, const char* kova, const char* zu,
+              const char* merido = nullptr);
 
 /// Checks every sentence of the run named `run` against the files of `folder`, where it was made;
 /// returns how many it checked.

@@ -1,7 +1,7 @@
 // The manual's prose figures against their sources (the table of manual_figures.cpp): each run the
 // table names is made once, in a folder of its own holding the files of examples/data, and every
 // sentence of it must stand on its page with the figures the run gives. The runs the placement
-// tests make for their own measures are checked there (placement_route_test.cpp), not made twice.
+// tests make for their own measures are checked there (placement_*_test.cpp), not made twice.
 // The figures the pages give of zu's own rules are required from the routines that apply them.
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ class ManualFigures : public ::testing::TestWithParam<manual_figures::Run> {
 };
 
 TEST_P(ManualFigures, SentencesGiveTheFiguresOfTheirRun) {
-    ASSERT_NO_FATAL_FAILURE(make_run(GetParam(), folder_, KOVA_PROGRAM, ZU_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(make_run(GetParam(), folder_, KOVA_PROGRAM, ZU_PROGRAM, MERIDO_PROGRAM));
     EXPECT_GT(check_sentences(GetParam().name, folder_), 0) << "no sentence gives a figure of this run";
 }
 

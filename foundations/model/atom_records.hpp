@@ -1,11 +1,13 @@
 // What the readers of PDB atom records say of the ATOM and HETATM records they pass over because
-// a number of them does not read.
+// a number of them does not read, and of a last line that holds only the start of a record name.
 #pragma once
 
 #include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "foundations/text/format.hpp"
 
 namespace foundations {
 
@@ -24,6 +26,9 @@ struct SkippedAtomRecords {
             first_problem = problem;
         }
     }
+    /// Notes record `record`, whose reading in the PDB read list failed as `status` says, naming
+    /// the item that does not read ("its z coordinate: F8.3, columns 47-54, ...").
+    void note(std::size_t record, const FormatReadStatus& status);
     /// Adds the records noted in `other`.
     void add(const SkippedAtomRecords& other) {
         if (other.count == 0) return;
@@ -35,11 +40,23 @@ struct SkippedAtomRecords {
     }
 };
 
+/// What item `field` (1-based) of the read list of a PDB atom record is: "x coordinate",
+/// "occupancy", "B value", ... (record name, serial number, atom name, alternate location, residue
+/// name, chain, residue number, insertion code, x, y, z, occupancy, B).
+std::string pdb_atom_item_name(std::size_t field);
+
 /// Warns on `terminal`, under the message prefix of `routine` ("ATMINP"), that atom records were
 /// passed over, naming the first and what to do (" ATMINP> *Warning*     2 ATOM/HETATM lines with
-/// unreadable numbers were skipped", then " ATMINP> The first is record 10: ...; mend it and read
-/// the file again to keep its atom"); nothing when none were.
+/// unreadable numbers were skipped", then " ATMINP> The first is record 10: its z coordinate:
+/// ...; mend it and read the file again to keep its atom"); nothing when none were.
 void warn_skipped_atom_records(std::ostream& terminal, const SkippedAtomRecords& skipped,
                                std::string_view routine);
+
+/// Warns on `terminal`, under the message prefix of `routine`, that record `record` of file
+/// `file_name`, its last line, holds only `line`, the start of record name `name` (a record cut by
+/// the end of the file, whose line end an editor put back, would be passed over as a line of
+/// another kind).
+void warn_record_name_start(std::ostream& terminal, std::string_view routine, std::string_view file_name,
+                            std::size_t record, std::string_view line, std::string_view name);
 
 }  // namespace foundations

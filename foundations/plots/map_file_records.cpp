@@ -114,10 +114,17 @@ const std::string& MapFileReader::read_record(bool last_may_be_unended) {
     return record_;
 }
 
-void MapFileReader::refuse_record(const std::string& what) {
+void MapFileReader::refuse_record(std::string_view what) {
     if (in_.eof()) refuse_early_end(true);
     if (in_.peek() == std::char_traits<char>::eof()) refuse_early_end(false);
-    map_file_reading_error(name_, what, routine_);
+    refuse_damaged(what);
+}
+
+void MapFileReader::refuse_damaged(std::string_view what) const {
+    map_file_reading_error(name_,
+                           std::string(what) + " in record " + std::to_string(records_) + ", " + place_ +
+                               ": \"" + record_ + "\"; mend the record or write the file again",
+                           routine_);
 }
 
 std::string MapFileReader::next() { return read_record(); }
@@ -138,8 +145,8 @@ std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t
 void MapFileReader::fields(const Format& format, std::size_t count, std::vector<FormatField>& values) {
     const std::string& record = read_record();
     const FormatReadStatus status = format.try_read_record(record, count, values);
-    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
-    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
+    if (status.is_error()) refuse_damaged("a number does not read");
+    if (status.is_end_of_input()) refuse_damaged("a number is missing");
 }
 
 void MapFileReader::row_values(std::size_t count, std::vector<FormatField>& values) {
@@ -147,11 +154,10 @@ void MapFileReader::row_values(std::size_t count, std::vector<FormatField>& valu
     constexpr std::size_t row_label_columns = 6;
     constexpr std::size_t value_columns = 4;
     const std::string& record = read_record(true);
-    if (record.size() < row_label_columns + value_columns * count)
-        refuse_record("a record is too short: \"" + record + "\"");
+    if (record.size() < row_label_columns + value_columns * count) refuse_record("a value is missing");
     const FormatReadStatus status = line.try_read_record(record, count, values);
-    if (status.is_error()) map_file_reading_error(name_, "a number does not read in the record \"" + record + "\"", routine_);
-    if (status.is_end_of_input()) map_file_reading_error(name_, "a record is too short: \"" + record + "\"", routine_);
+    if (status.is_error()) refuse_damaged("a number does not read");
+    if (status.is_end_of_input()) refuse_damaged("a value is missing");
 }
 
 int MapFileReader::count() {
@@ -159,11 +165,10 @@ int MapFileReader::count() {
     const auto start = record.find_first_not_of(' ');
     const auto end = start == std::string::npos ? std::string::npos : record.find(' ', start);
     const std::string number = record.substr(0, end);
-    if (number.size() > 12) map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
+    if (number.size() > 12) refuse_damaged("a count does not read");
     static const Format count_field("(i12)");
     std::vector<FormatField> value;
-    if (!count_field.try_read_record(number, 1, value).is_read())
-        map_file_reading_error(name_, "a count does not read: \"" + record + "\"", routine_);
+    if (!count_field.try_read_record(number, 1, value).is_read()) refuse_damaged("a count does not read");
     return field_integer(value[0]);
 }
 

@@ -66,6 +66,12 @@ class MapFileReader {
     /// end.
     void row_values(std::size_t count, std::vector<FormatField>& values);
     const std::string& name() const { return name_; }
+    /// The reading error of the record read last, which is there but does not hold what it must:
+    /// `what` ("a number does not read"), the record by its number and place in the map, its text
+    /// and what to do: " MAPINP> *Fatal* Error reading map file NAME: a number does not read in
+    /// record 31, in row 3 (of 3) of section 1 (of 1): "     1   1  ab"; mend the record or write
+    /// the file again".
+    [[noreturn]] void refuse_damaged(std::string_view what) const;
     /// Says where the records read next stand, for a file that ends there: "in the header of
     /// section 1", "in row 5 (of 11) of section 2 (of 5)". Until it is first called they are the
     /// heading and command records, "before the map's first section".
@@ -79,8 +85,8 @@ class MapFileReader {
     /// is the reading error unless `last_may_be_unended`.
     const std::string& read_record(bool last_may_be_unended = false);
     /// The reading error of a record that does not hold what it must: a cut file when nothing
-    /// follows it, else `what`.
-    [[noreturn]] void refuse_record(const std::string& what);
+    /// follows it, else refuse_damaged(`what`).
+    [[noreturn]] void refuse_record(std::string_view what);
 
     std::istream& in_;
     std::string name_;

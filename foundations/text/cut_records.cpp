@@ -59,19 +59,26 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
     return before;
 }
 
-std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
-                                                std::span<const std::string_view> names) {
-    if (ended || line.empty()) return std::nullopt;
+std::optional<std::string_view> find_record_name_start(std::string_view line,
+                                                       std::span<const std::string_view> names) {
+    if (line.empty()) return std::nullopt;
     for (const std::string_view name : names) {
         if (line.size() >= name.size()) continue;
         bool prefix = true;
         for (std::size_t k = 0; k < line.size() && prefix; ++k)
             prefix = std::toupper(static_cast<unsigned char>(line[k])) == name[k];
-        if (prefix)
-            return "Record " + std::to_string(record) + ": the file ends after column " + std::to_string(line.size()) +
-                   ", inside the record name " + std::string(name) + "; " + std::string(cut_file_advice);
+        if (prefix) return name;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
+                                                std::span<const std::string_view> names) {
+    if (ended) return std::nullopt;
+    const std::optional<std::string_view> name = find_record_name_start(line, names);
+    if (!name) return std::nullopt;
+    return "Record " + std::to_string(record) + ": the file ends after column " + std::to_string(line.size()) +
+           ", inside the record name " + std::string(*name) + "; " + std::string(cut_file_advice);
 }
 
 void ReadRecords::keep() {
@@ -125,7 +132,8 @@ std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> place
 }
 
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
-                                                std::size_t last_coordinate, const ReadRecords& records) {
+                                                std::size_t last_coordinate, const ReadRecords& records,
+                                                ShortRecord short_record) {
     if (last_coordinate < places.size()) {
         const ReadPlace& z = places[last_coordinate];
         const std::size_t end = z.place.position + z.place.width;
@@ -136,8 +144,12 @@ std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> place
                                                        ", before the end of its coordinates";
             // Only the file's last line can lack its line end: then the file, not the record, was cut.
             const bool file_cut = records.last_unended && z.record == records.lengths.size();
+            // A record that opens an atom and carries no record name may be no atom record at all.
+            const bool other = short_record == ShortRecord::cut_atom_or_other && z.record == 1;
+            const std::string_view advice = other ? (file_cut ? other_last_line_advice : other_line_advice)
+                                                  : (file_cut ? cut_file_advice : cut_record_advice);
             return "Record " + std::to_string(records.first + z.record - 1) + ": " + ends + " in column " +
-                   std::to_string(end) + "; " + std::string(file_cut ? cut_file_advice : cut_record_advice);
+                   std::to_string(end) + "; " + std::string(advice);
         }
     }
     return find_cut_last_record(places, records);

@@ -42,6 +42,12 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
 std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
                                                 std::span<const std::string_view> names);
 
+/// The one of `names` whose start, and no more, `line` holds, in capitals or not ("ATO" of
+/// "ATOM"); nothing for an empty line or any other. A file's last line that holds only that may
+/// be a record cut by the end of the file, its line end then put back by an editor.
+std::optional<std::string_view> find_record_name_start(std::string_view line,
+                                                       std::span<const std::string_view> names);
+
 /// What is said of a last line without its line end that find_cut_field found cut short.
 inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";
 
@@ -55,6 +61,20 @@ inline constexpr std::string_view unended_line_advice =
 
 /// What is said of a record with its line end that ends before its coordinates do.
 inline constexpr std::string_view cut_record_advice = "the record looks cut short: mend it or write the file again";
+
+/// What may be too short for an atom's coordinates besides an atom record cut short.
+enum class ShortRecord {
+    cut_atom,           ///< only an atom record (a PDB ATOM or HETATM record, a later record of an atom)
+    cut_atom_or_other,  ///< also a title or trailer line (layouts whose records carry no record name)
+};
+
+/// What is said of a record too short for an atom that may be a title or trailer line, with its
+/// line end and as the file's last line without one.
+inline constexpr std::string_view other_line_advice =
+    "the line is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)";
+inline constexpr std::string_view other_last_line_advice =
+    "the line is not an atom record (a title or trailer: remove it) or the file was cut short (copy it or write "
+    "it again)";
 
 /// "the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
 /// short: ...": a last line of `length` characters without its line end, cut inside `field`
@@ -109,8 +129,10 @@ std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> place
 /// (item `last_coordinate` of `places`, 0-based) ends before that field does, with or without its
 /// line end ("Record 21: the record ends after column 5, before the end of its coordinates in
 /// column 54; the record looks cut short: ..."), or the read is cut as find_cut_last_record says.
-/// Nothing for a whole record.
+/// Nothing for a whole record. With `short_record` cut_atom_or_other, a first record of an atom
+/// too short is said to be a title or trailer line or a record cut short.
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
-                                                std::size_t last_coordinate, const ReadRecords& records);
+                                                std::size_t last_coordinate, const ReadRecords& records,
+                                                ShortRecord short_record = ShortRecord::cut_atom);
 
 }  // namespace foundations

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -160,12 +161,17 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     bool ended = true;
     int models = 0;  // MODEL records
     foundations::ReadRecords taken;
+    // The record name whose start alone the line read last holds, with its line end, and that line.
+    std::optional<std::string_view> name_start;
+    std::string name_start_line;
     while (foundations::read_line(file, line, ended)) {
         ++record;
         taken.start(record);
         taken.take(line, ended);
         if (const auto problem = foundations::find_cut_record_name(line, ended, record, atom_record_names))
             raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
+        name_start = foundations::find_record_name_start(line, atom_record_names);
+        if (name_start) name_start_line = line;
         if (line.size() < 80) line.resize(80, ' ');
         if (upper_case(line.substr(0, 6)) == "MODEL ") ++models;
         const std::string kind = upper_case(line.substr(0, 4));
@@ -175,7 +181,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         if (const auto problem = foundations::find_cut_atom_record(places, 10, taken))
             raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
         if (const auto status = layout.try_read_record(line, 13, fields, text_lengths); !status.is_read()) {
-            reading.unreadable.note(record, status.detail);
+            reading.unreadable.note(record, status);
             continue;
         }
         taken.keep();
@@ -210,6 +216,8 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
         for (std::size_t k = 0; k < 3; ++k) sums[k] += xyz[k];
     }
     foundations::warn_skipped_atom_records(terminal, reading.unreadable, "ATMINP");
+    if (name_start)
+        foundations::warn_record_name_start(terminal, "ATMINP", path, record, name_start_line, *name_start);
     if (models > 1) {
         static const Format several(
             "(' ATMINP> *Warning* File ', a, ' holds ', a, ' models (MODEL records): their atoms are read as one ', "

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
@@ -51,6 +52,17 @@ std::optional<int> grid_index(double angle, real start, real step) {
     if (!(std::fabs(position) < 1.0e9)) return std::nullopt;
     return static_cast<int>(position);
 }
+
+/// "F20.4, columns 31-50".
+std::string field_columns(const foundations::ReadPlace& field) {
+    return field.descriptor + ", columns " + std::to_string(field.place.position + 1) + "-" +
+           std::to_string(field.place.position + field.place.width);
+}
+
+/// What is said of a last line without its line end that stops short of a field: a PELO record
+/// without its value is never whole, so ending the line would only give the next refusal.
+constexpr std::string_view no_value_advice =
+    "the record holds no value: mend the record or write the file again";
 
 /// Grid points per block of the passes over an imported map.
 constexpr std::int64_t points_per_block = 65536;
@@ -118,10 +130,20 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
             "(/, ' PELOIN> *Fatal* ', 'Error reading PELO file ', a, /, ' PELOIN> ', a, /, ' PROGRAM ABORT')");
         if (!ended) {
             // The last line has no line end: a number it stops inside, or stops short of where
-            // the records before it hold numbers, was cut short.
-            if (const auto cut = foundations::find_cut_last_record(places, taken)) {
+            // the records before it hold numbers, was cut short. A PELO record ends with its value,
+            // so one that stops short of a field is no whole record lacking only its line end.
+            const std::size_t length = line.size();
+            if (const foundations::ReadPlace* cut =
+                    foundations::find_cut_field(places, 1, length, taken.held_at(1))) {
+                const std::string problem =
+                    length <= cut->place.position
+                        ? "Record " + std::to_string(number) + ": the file ends after column " +
+                              std::to_string(length) + ", before field " + std::to_string(cut->field) + " (" +
+                              field_columns(*cut) + "), which the records before it hold; " +
+                              std::string(no_value_advice)
+                        : foundations::find_cut_last_record(places, taken).value();
                 foundations::raise_fatal(FatalKind::terminate,
-                                         foundations::split_lines(damaged.render({trimmed(name), *cut})));
+                                         foundations::split_lines(damaged.render({trimmed(name), problem})));
             }
         }
         if (!status.is_read()) {
@@ -135,12 +157,11 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
         const foundations::ReadPlace& value_field = places[3];
         if (foundations::text_columns(line) <= value_field.place.position) {
             const std::size_t columns = foundations::text_columns(line);
-            const std::string problem =
-                "Record " + std::to_string(number) + ": the record holds no value: its text ends after column " +
-                std::to_string(columns) + ", before field 4 (" + value_field.descriptor + ", columns " +
-                std::to_string(value_field.place.position + 1) + "-" +
-                std::to_string(value_field.place.position + value_field.place.width) + "); " +
-                std::string(foundations::cut_record_advice);
+            const std::string problem = "Record " + std::to_string(number) +
+                                        ": the record holds no value: its text ends after column " +
+                                        std::to_string(columns) + ", before field 4 (" +
+                                        field_columns(value_field) + "); " +
+                                        std::string(foundations::cut_record_advice);
             foundations::raise_fatal(FatalKind::terminate,
                                      foundations::split_lines(damaged.render({trimmed(name), problem})));
         }

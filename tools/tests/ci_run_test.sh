@@ -91,6 +91,11 @@ for row in "${cases[@]}"; do
     echo "FAIL [$label]: apt-get was asked for GoogleMock"
     failures=$((failures + 1))
   fi
+  # The native stage picks its tests by a pattern: one that matches no test must fail it.
+  if grep '^ctest' "$calls" | grep -qv -- '--no-tests=error'; then
+    echo "FAIL [$label]: ctest was run without --no-tests=error"
+    failures=$((failures + 1))
+  fi
   if [[ $failures -gt $failures_before ]]; then
     echo "--- output of [$label]:"
     echo "$output"

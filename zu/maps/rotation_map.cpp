@@ -44,7 +44,7 @@ real angle_at(const State& state, std::size_t axis, int index) {
 
 /// A map whose crystal B is not this run's crystal (crystals A and B swapped in the cross search,
 /// or another crystal's map): a warning with both cells, and the run goes on.
-void check_crystal_b_cell(const State& state, const std::string& file_name, const std::string& record) {
+void check_crystal_b_cell(const State& state, const MapFileReader& reader, const std::string& record) {
     // The six numbers are words after the label: F fields, or E fields for a value too wide.
     static const Format number("(f40.0)");
     std::istringstream words(record.substr(7));
@@ -53,8 +53,7 @@ void check_crystal_b_cell(const State& state, const std::string& file_name, cons
     for (real& v : map_cell) {
         std::string word;
         if (!(words >> word) || word.size() > 40 || !number.try_read_record(word, 1, value).is_read()) {
-            foundations::map_file_reading_error(file_name, "a number does not read in the record \"" + record + "\"",
-                                                "RFSTAT");
+            reader.refuse_damaged("a number does not read");
         }
         v = foundations::field_real(value[0]);
     }
@@ -64,8 +63,9 @@ void check_crystal_b_cell(const State& state, const std::string& file_name, cons
         "(' RFSTAT> *Warning* ','Crystal B of RF map ',a,' has the cell',/,' RFSTAT> ',3f9.3,3f8.2,/,"
         "' RFSTAT> ','which is not the crystal cell',/,' RFSTAT> ',3f9.3,3f8.2,/,"
         "' RFSTAT> ','Its orientations are those of another crystal (crystals A and B swapped?)')");
-    differs.write(state.terminal, {file_name, map_cell[0], map_cell[1], map_cell[2], map_cell[3], map_cell[4],
-                                   map_cell[5], cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]});
+    differs.write(state.terminal,
+                  {reader.name(), map_cell[0], map_cell[1], map_cell[2], map_cell[3], map_cell[4],
+                   map_cell[5], cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]});
 }
 
 /// The header records of the map up to the first section's rows: the run takes the angle type,
@@ -106,7 +106,7 @@ Sectioning read_header(State& state, MapFileReader& reader) {
     // model in, and should be this run's crystal.
     for (std::string record = reader.next(); record.substr(std::min<std::size_t>(record.size(), 1), 4) != "Stop";
          record = reader.next()) {
-        if (record.compare(0, 7, " Bcell ") == 0) check_crystal_b_cell(state, reader.name(), record);
+        if (record.compare(0, 7, " Bcell ") == 0) check_crystal_b_cell(state, reader, record);
     }
     reader.locate("in the header of section 1");
     reader.next();

@@ -40,8 +40,10 @@ namespace {
     foundations::raise_fatal(foundations::FatalKind::terminate, foundations::split_lines(message.render(values)));
 }
 
+/// `text` without its trailing blanks. A NUL is no blank: a file name that ends in one stays
+/// whole, so that the name check refuses it as every name holding a NUL.
 std::string trimmed(const std::string& text) {
-    const auto last = text.find_last_not_of(std::string(" \0", 2));
+    const auto last = text.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "foundations/text/fatal.hpp"
 #include "foundations/tests/support/line_ends.hpp"
+#include "foundations/text/fatal.hpp"
 
 namespace foundations {
 namespace {
@@ -136,7 +137,8 @@ TEST(MapFileReader, ErrorsNameTheFileAndTheReader) {
          " MAPINP> *Fatal* Error reading map file x.map: the file ends too early, before its first record, in row 1 "
          "(of 1) of section 1 (of 1); the file looks cut short: copy it again, or run the job that wrote it again"},
         {"     1   1  ab\n", "RFSTAT",
-         " RFSTAT> *Fatal* Error reading map file x.map: a number does not read in the record \"     1   1  ab\""},
+         " RFSTAT> *Fatal* Error reading map file x.map: a number does not read in record 1, in row 1 (of 1) of "
+         "section 1 (of 1): \"     1   1  ab\"; mend the record or write the file again"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -209,11 +211,51 @@ TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
     read_map_sections(reader, {33, 1, 2}, [&](int, int, int, int value) { read.push_back(value); });
     ASSERT_EQ(read.size(), 66u);
     EXPECT_EQ(read.back(), 246);
+}
 
-    // A line shorter than its fields inside the file, not at its end, is a record too short.
-    EXPECT_EQ(reading_error("     1   1  2\n     2   3   4\n",
-                            [](MapFileReader& r) { read_map_sections(r, {2, 2, 1}, [](int, int, int, int) {}); }),
-              " MAPINP> *Fatal* Error reading map file cut.map: a record is too short: \"     1   1  2\"");
+// Regression: a damaged record was named by its text alone, so in a map of thousands of rows alike
+// it could not be found.
+TEST(MapFileReader, ADamagedRecordIsNamedByItsNumberAndItsPlaceInTheMap) {
+    // Two sections of two rows of two values; records 1-2 are section 1's rows, 3-6 the header of
+    // section 2, 7-8 its rows.
+    const std::string rows = "     1   1   2\n     2   3   4\n\n\n  Section header\n\n     1   5   6\n";
+    const auto read_all = [](MapFileReader& r) {
+        read_map_sections(r, {2, 2, 2}, [](int, int, int, int) {});
+    };
+    const auto header = [](MapFileReader& r) {
+        static const Format limit("(10x, 3f9.4, i6)");
+        r.next();
+        r.count();
+        r.fields(limit, 4);
+        r.locate("in the header of section 1");
+        static const Format section_header("(20x, i1, 21x, i1, 18x, i1)");
+        r.fields(section_header, 3);
+    };
+    const std::string angle = " Angle 1     0.0000 180.0000  10.0000   19\n";
+    const std::string section =
+        "  Section (in Angle x) =    1 (with Angle 1 across and Angle 3 down the page)";
+    const struct {
+        std::string text;
+        std::function<void(MapFileReader&)> read;
+        std::string message;
+    } cases[] = {
+        {rows + "     2   7  x8\n", read_all,
+         "a number does not read in record 8, in row 2 (of 2) of section 2 (of 2): \"     2   7  x8\""},
+        // A line shorter than its values inside the file, not at its end.
+        {"     1   1  2\n     2   3   4\n", read_all,
+         "a value is missing in record 1, in row 1 (of 2) of section 1 (of 2): \"     1   1  2\""},
+        {" KOVA\n   1x40  A crystal reflections\n", header,
+         "a count does not read in record 2, in the records before the map's first section: \"   1x40  A crystal "
+         "reflections\""},
+        {" KOVA\n   1140  A crystal reflections\n Angle 1     0.0000 180.0000  1O.0000   19\n", header,
+         "a number does not read in record 3, in the records before the map's first section: \" Angle 1     "
+         "0.0000 180.0000  1O.0000   19\""},
+        {" KOVA\n   1140  A crystal reflections\n" + angle + section + "\n", header,
+         "a number does not read in record 4, in the header of section 1: \"" + section + "\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading_error(c.text, c.read), " MAPINP> *Fatal* Error reading map file cut.map: " +
+                                                     c.message + "; mend the record or write the file again");
 }
 
 TEST(MapFileReader, AHeaderRecordWithoutItsLineEndIsACutFile) {

@@ -310,6 +310,56 @@ TEST(CutRecords, ALastLineCutInsideAnAtomRecordNameIsNamed) {
     }
 }
 
+// A line that holds the start of an atom record name and no more is found with its line end too:
+// as a file's last line it may be a record cut short whose line end an editor put back.
+TEST(CutRecords, TheStartOfARecordNameAloneIsFound) {
+    constexpr std::array<std::string_view, 2> names{"ATOM", "HETATM"};
+    struct Case {
+        std::string_view line;
+        const char* name;  // the record name whose start it holds; nullptr: none
+    };
+    const Case cases[] = {
+        {"A", "ATOM"},   {"ato", "ATOM"},   {"H", "HETATM"}, {"HETAT", "HETATM"}, {"ATOM", nullptr},
+        {"HETATM", nullptr}, {"", nullptr}, {"END", nullptr}, {" A", nullptr},    {"ATO ", nullptr},
+        {"HX", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto name = find_record_name_start(c.line, names);
+        EXPECT_EQ(std::string(name.value_or("none")), c.name == nullptr ? "none" : c.name) << c.line;
+    }
+}
+
+// A record too short for an atom in a layout whose records carry no record name may be a title or
+// trailer line: both are named, for the first record of an atom; a later record of an atom is cut.
+TEST(CutRecords, AShortRecordOfALayoutWithoutRecordNamesMayBeATitleOrTrailer) {
+    const auto one = Format("(3x, a, a, a, 4f10.5)").find_read_places(7, std::array<std::size_t, 3>{4, 4, 4}).value();
+    const auto two = Format("(3a4 / 3f10.3, f6.2)").find_read_places(7).value();
+    const std::string ends = ": the record ends after column 7, before the end of its coordinates in column ";
+    struct Case {
+        bool two_records;  // the coordinates in the second record of an atom
+        bool ended;
+        ShortRecord short_record;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {false, true, ShortRecord::cut_atom_or_other, "Record 4" + ends + "45; " + std::string(other_line_advice)},
+        {false, false, ShortRecord::cut_atom_or_other,
+         "Record 4" + ends + "45; " + std::string(other_last_line_advice)},
+        {false, true, ShortRecord::cut_atom, "Record 4" + ends + "45; " + std::string(cut_record_advice)},
+        {false, false, ShortRecord::cut_atom, "Record 4" + ends + "45; " + std::string(cut_file_advice)},
+        {true, true, ShortRecord::cut_atom_or_other, "Record 5" + ends + "30; " + std::string(cut_record_advice)},
+        {true, false, ShortRecord::cut_atom_or_other, "Record 5" + ends + "30; " + std::string(cut_file_advice)},
+    };
+    for (const Case& c : cases) {
+        ReadRecords records;
+        records.start(4);
+        if (c.two_records) records.take("N   ALA    1", true);
+        records.take("chain A", c.ended);
+        const auto problem = find_cut_atom_record(c.two_records ? two : one, 5, records, c.short_record);
+        EXPECT_EQ(problem.value_or("whole"), c.expected);
+    }
+}
+
 // Regression: a lone carriage return (files of old Mac tools) was no line end, so such a file was
 // one line.
 TEST(CutRecords, ALineEndsAtALineFeedACarriageReturnOrBothAndSaysWhetherItsEndClosedIt) {

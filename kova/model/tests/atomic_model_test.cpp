@@ -116,8 +116,9 @@ TEST(AtomicModelReading, ALineEndingAfterItsCoordinatesReadsBlankBAndUnreadableN
     EXPECT_EQ(r.found.unreadable.count, 2);
     // The first of them is named, with what does not read in it.
     EXPECT_EQ(r.terminal.str(), " ATMINP> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped\n"
-                                " ATMINP> The first is record 2: F8.3, columns 31-38, \"  1x.000\" does not read as a "
-                                "real number; mend them and read the file again to keep their atoms\n");
+                                " ATMINP> The first is record 2: its x coordinate: F8.3, columns 31-38, \"  1x.000\" "
+                                "does not read as a real number; mend them and read the file again to keep their "
+                                "atoms\n");
 }
 
 // A coordinate no crystal holds (1.0E+308 fits an F8.3 field) once overflowed the integer grid

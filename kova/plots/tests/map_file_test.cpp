@@ -598,7 +598,11 @@ TEST(MapFile, ShortOrMalformedFileEndsTheRun) {
     std::vector<std::string> cut(lines.begin(), lines.end() - 1);
     std::vector<std::string> bad = lines;
     bad[line_starting(bad, " Angle 2")] = " Angle 2     x.0000  10.0000   5.0000     2";
-    for (const Case& c : {Case{cut, "the file ends too early"}, Case{bad, "a number does not read"}}) {
+    // The damaged record is named by its number and place, not by its text alone.
+    const char* damaged =
+        "a number does not read in record 7, in the records before the map's first section: \" Angle 2     x.0000  "
+        "10.0000   5.0000     2\"; mend the record or write the file again";
+    for (const Case& c : {Case{cut, "the file ends too early"}, Case{bad, damaged}}) {
         write_lines(path, c.lines);
         MapSession back;
         const auto message = fatal_lines_of([&] { read_map(back, path); });

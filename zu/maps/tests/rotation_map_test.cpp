@@ -152,16 +152,22 @@ TEST(Rfstat, CrystalBOfTheMapIsComparedWithTheCell) {
     }
 }
 
-// A Bcell record whose six numbers do not read is the map file's reading error.
+// A Bcell record whose six numbers do not read is the map file's reading error, naming the record
+// by its number (it was named by its text alone).
 TEST(Rfstat, ACrystalBCellThatDoesNotReadIsARefusedFile) {
     Session run;
     run.commands({"CELL 60 70 80"});
     CraftedMap crafted;
-    for (const char* values : {"   60.000   7x.000   80.000   90.000   90.000   90.000", "   60.000   70.000"}) {
-        crafted.extra_records = std::string(" Bcell  ") + values + "\n";
+    for (const std::string values :
+         {"   60.000   7x.000   80.000   90.000   90.000   90.000", "   60.000   70.000"}) {
+        crafted.extra_records = " Bcell  " + values + "\n";
         std::string message;
-        for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); })) message += line + "\n";
-        EXPECT_NE(message.find(" RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read"),
+        for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); }))
+            message += line + "\n";
+        EXPECT_NE(message.find(
+                      " RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read in record "
+                      "12, in the records before the map's first section: \" Bcell  " +
+                      values + "\"; mend the record or write the file again\n"),
                   std::string::npos)
             << message;
     }
