@@ -535,6 +535,26 @@ const std::vector<Case> cases = {
     {"zu_terms_inside_skipped_sigma_with_line_end", false, zu_terms, "terms.fc", "p212121.hkl", 0, 25, "\n", 0,
      terms_read},
     {"zu_terms_inside_phase_with_line_end", false, zu_terms, "terms.fc", "p212121.hkl", 0, 31, "\n", 0, terms_read},
+    // A blank line is no record: the records before a last line cut at a field boundary hold the
+    // field all the same. Regression: the blank line, read as 0 0 0 with nothing beyond column 0,
+    // let such a cut line read as a whole one (a difference coefficient 0, a reflection without
+    // sigma), status 0.
+    {"kova_reflections_after_F_after_a_blank_line", true, kova_reflections, "data.hkl", "blank line:p212121.hkl", 0,
+     20, "", 1,
+     " FOBSIN> Record 285, field 5 (sig) of format (3I4, 3F8.2): F8.2, columns 21-28: the file ends after column 20, "
+     "before the field, which the records before it hold"},
+    {"zu_reflections_after_F_after_a_blank_line", false, zu_reflections, "data.hkl", "blank line:p212121.hkl", 0, 20,
+     "", 1,
+     " FOBSIN> Record 285, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
+     "20, before the field, which the records before it hold"},
+    {"zu_differences_after_l_after_a_blank_line", false, zu_differences, "diff.dat", "blank line:p212121.hkl", 0, 12,
+     "", 1,
+     " DIFINP> Record 285: the file ends after column 12, before field 4 (F8.2, columns 13-20), which the records "
+     "before it hold"},
+    {"zu_terms_inside_skipped_sigma_after_a_blank_line", false, zu_terms, "terms.fc", "blank line:p212121.hkl", 0, 25,
+     "", 1,
+     " SFREAD> Record 285, field 5 (phi) of format (3I4, F8.2, 8X, F8.2): F8.2, columns 29-36: the file ends after "
+     "column 25, before the field, which the records before it hold"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -547,6 +567,13 @@ std::string source_text(const std::string& source) {
     if (source.rfind("two models:", 0) == 0) {
         const std::string model = source_text(source.substr(11));
         return "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model + "ENDMDL\n";
+    }
+    // "blank line:NAME": the file NAME with a blank line after its hundredth.
+    if (source.rfind("blank line:", 0) == 0) {
+        std::string text = source_text(source.substr(11));
+        std::size_t at = 0;
+        for (int line = 0; line < 100; ++line) at = text.find('\n', at) + 1;
+        return text.insert(at, "\n");
     }
     if (source == "PELOMAP") return file_text(fs::path(MISSING_INPUT_DATA) / source);
     return file_text(fs::path(CRYSTAL_TABLE_DATA) / source);

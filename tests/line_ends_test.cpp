@@ -7,6 +7,9 @@
 // shown as "^@" and never written as a byte into the terminal log or the print file; a file name
 // holding one opens nothing (the system would open the name up to the NUL): the usual message of
 // a file that cannot be opened, and status 1. merido's rows are in merido_line_ends_test.cpp.
+// Blank lines (empty, or blanks and tabs only) in every reflection file of kova and zu, at the end,
+// in the middle and several in a row, with each kind of line end: the run must give the terminal
+// log, print file and status of the same file without them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -252,6 +255,86 @@ TEST_P(LineEnds, LoneCarriageReturnsAndMixedEndsReadAsLineFeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, LineEnds, testing::ValuesIn(ends_rows),
+                         [](const testing::TestParamInfo<EndsRow>& info) { return info.param.name; });
+
+// Cross-rotation jobs whose crystal B, and crystal C, read FILE.
+const std::string kova_crystal_b =
+    "CROS T\nACEL 60 60 60 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\nBCEL 36 40 44 90 90 90\n"
+    "BSYM P212121\nBOBS FILE\nBFOR (3I4, 2F8.2)\nRESO 10 5\nRADI 18\nSLIM 1 0 40 10\n"
+    "SLIM 2 30 70 10\nSLIM 3 90 130 10\nPEAK 3 5\nSTOP\n";
+const std::string kova_crystal_c =
+    "CROS T\nACEL 60 60 60 90 90 90\nASYM P1\nAOBS box.hkl\nAFOR (3I4, 2F8.2)\nBCEL 36 40 44 90 90 90\n"
+    "BSYM P212121\nBOBS p212121.hkl\nBFOR (3I4, 2F8.2)\nCXTA CELL 36 40 44 90 90 90\nCXTA SYMM P212121\n"
+    "CXTA BTOC 0 0 0\nCXTA FOBS FILE\nRESO 10 5\nRADI 18\nSLIM 1 0 40 10\nSLIM 2 30 70 10\n"
+    "SLIM 3 90 130 10\nPEAK 3 5\nSTOP\n";
+
+/// The reflection files of kova and zu: each job reads p212121.hkl as FILE.
+const std::vector<EndsRow> blank_rows = {
+    {"kova_crystal_a", Program::kova, kova_reflections, "data.hkl", "p212121.hkl", "", Program::kova,
+     kova_all_read},
+    {"kova_crystal_b", Program::kova, kova_crystal_b, "data.hkl", "p212121.hkl", "", Program::kova,
+     " BOBSIN> Number of B crystal reflections"},
+    {"kova_crystal_c", Program::kova, kova_crystal_c, "data.hkl", "p212121.hkl", "", Program::kova,
+     " COBSIN> Number of C crystal reflections"},
+    {"zu_observed", Program::zu, zu_reflections, "data.hkl", "p212121.hkl", "", Program::kova, zu_all_read},
+    {"zu_differences", Program::zu, zu_differences, "diff.dat", "p212121.hkl", "", Program::kova,
+     " ZUMAIN> Program finished successfully."},
+    {"zu_calculated_terms", Program::zu, zu_terms, "terms.fc", "p212121.hkl", "", Program::kova,
+     "283 calculated structure factors kept for molecule # 1"},
+};
+
+/// `text` with `lines` put in before its line `at` (0-based; past its end: at the end).
+std::string with_lines_before(const std::string& text, std::size_t at, const std::string& lines) {
+    std::size_t position = 0;
+    for (std::size_t line = 0; line < at && position < text.size(); ++line) {
+        position = text.find('\n', position);
+        position = position == std::string::npos ? text.size() : position + 1;
+    }
+    return text.substr(0, position) + lines + text.substr(position);
+}
+
+class BlankLines : public testing::TestWithParam<EndsRow> {};
+
+// Regression: a blank line at the end of p212121.hkl made kova list "285 reflections total were
+// read in" and one rejected for the resolution range (it read as 0 0 0), zu the same, and zu's
+// file of calculated terms counted it too.
+TEST_P(BlankLines, ArePassedOverInEveryReflectionFile) {
+    const EndsRow& row = GetParam();
+    const fs::path folder = new_folder("blank_lines");
+    ASSERT_FALSE(folder.empty());
+    const std::string text = source_text(row.source, folder);
+    std::ofstream(folder / row.file, std::ios::binary) << text;
+    const Outcome plain = run_job(row.program, folder, row.job, row.file);
+    ASSERT_FALSE(plain.run.signalled);
+    ASSERT_NE((plain.log + plain.listing).find(row.read), std::string::npos) << "no " << row.read << " in\n"
+                                                                             << plain.log;
+    struct Blanks {
+        const char* name;
+        std::string text;  // the file with line feeds
+    };
+    const Blanks variants[] = {
+        {"one at the end", text + "\n"},
+        {"one in the middle", with_lines_before(text, 100, "\n")},
+        {"several in a row, and at the end", with_lines_before(text, 50, "\n\n\n") + "\n\n"},
+        {"blanks only", with_lines_before(text, 7, "        \n") + "    \n"},
+        {"blanks and a tab", with_lines_before(text, 20, " \t  \n") + "\t\n"},
+        {"first", "\n  \n" + text},
+    };
+    for (const Blanks& blanks : variants) {
+        for (const std::string ending : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(blanks.name) + (ending == "\n" ? ", LF" : ending == "\r" ? ", CR" : ", CR LF"));
+            std::ofstream(folder / row.file, std::ios::binary) << with_line_ends(blanks.text, ending);
+            const Outcome other = run_job(row.program, folder, row.job, row.file);
+            EXPECT_FALSE(other.run.signalled);
+            EXPECT_EQ(other.run.status, plain.run.status) << other.log;
+            EXPECT_EQ(other.log, plain.log);
+            EXPECT_EQ(without_dates(other.listing), without_dates(plain.listing));
+        }
+    }
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReflectionFile, BlankLines, testing::ValuesIn(blank_rows),
                          [](const testing::TestParamInfo<EndsRow>& info) { return info.param.name; });
 
 struct NulRow {

@@ -41,7 +41,7 @@ void raise_intensity_overflow(const IntensityOverflow& overflow) {
     if (overflow.too_large) {
         static const Format record(
             "(1x, a, '> ', 'Record ', a, ' of reflection file ', a, ' holds F =', e11.4, "
-            "': its intensity alone is beyond single precision')");
+            "': the square of its intensity is beyond single precision')");
         text += record.render({routine, std::to_string(overflow.too_large->record), overflow.file,
                                overflow.too_large->f});
         if (power.empty()) {
@@ -55,8 +55,8 @@ void raise_intensity_overflow(const IntensityOverflow& overflow) {
         }
     } else {
         static const Format sum(
-            "(1x, a, '> ', 'No intensity of reflection file ', a, ' is beyond single precision alone, ', "
-            "'but the sum of their squares is')");
+            "(1x, a, '> ', 'No squared intensity of reflection file ', a, ' is beyond single precision alone, ', "
+            "'but the sum of the squares is')");
         text += sum.render({routine, overflow.file});
         if (power.empty()) {
             static const Format advice("(1x, a, '> ', 'Leave out the largest amplitudes with the upper limit of F of ', a)");

@@ -1,6 +1,6 @@
-// The check both programs make of the intensities F**p of a reading before they are summed: the
-// first reflection whose intensity alone is beyond single precision, and the fatal end that names
-// it, or the setting the user gave that took the intensities there.
+// The check both programs make of the intensities F**p of a reading before their squares are
+// summed: the first reflection whose intensity squared is beyond single precision, and the fatal
+// end that names it, or the setting the user gave that took the intensities there.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,8 @@
 
 namespace foundations {
 
-/// A reflection of a file whose intensity alone does not fit single precision once squared.
+/// A reflection of a file whose intensity does not fit single precision once squared (the intensity
+/// itself may well fit: F = 1E18 gives 1E36).
 struct TooLargeIntensity {
     std::size_t record = 0;  ///< the file's record the reflection starts in
     real f = 0;              ///< its amplitude as read
@@ -45,11 +46,12 @@ struct IntensityOverflow {
     std::string settings;           ///< what the user gave that raised the intensities ("APOW [   7.00]"), or nothing
     std::string_view power_command; ///< the command of the power, when the user gave one
     std::string_view limit_command; ///< the command of the upper limit of F ("ACUT", "FREJ")
-    std::optional<TooLargeIntensity> too_large;  ///< the first reflection too large alone
+    std::optional<TooLargeIntensity> too_large;  ///< the first reflection whose square is too large alone
 };
 
 /// The fatal end of a reading whose intensities F**p are beyond single precision: the statistics
-/// and scores would be Infinity or NaN. It names the first reflection too large alone, or says
+/// and scores would be Infinity or NaN. It names the first reflection whose squared intensity is
+/// too large alone, or says
 /// that their squares only sum beyond it, and what to do; a power is named only when given.
 [[noreturn]] void raise_intensity_overflow(const IntensityOverflow& overflow);
 

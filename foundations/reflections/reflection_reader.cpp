@@ -44,6 +44,8 @@ std::string without_trailing_blanks(const std::string& field) {
     return end == std::string::npos ? std::string() : field.substr(0, end + 1);
 }
 
+bool is_blank_record(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 ReflectionFile::ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
     : name_(without_trailing_blanks(name)),
       format_text_(without_trailing_blanks(format_text)),
@@ -130,7 +132,7 @@ bool ReflectionFile::take_line(std::string_view& line) {
 }
 
 ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflection) {
-    const std::size_t first = records_ + 1;  // the record this reflection starts in
+    std::size_t first = records_ + 1;  // the record this reflection starts in, past blank lines
     reflection_record_ = first;
     if (!format_ready_) {
         format_ready_ = true;
@@ -150,10 +152,17 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
                     with_phase
                         ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
                         : "the format has no field for it: a reading needs h, k, l, F and sig");
-    auto next_record = [this]() -> std::optional<std::string_view> {
+    bool starting = true;  // no record of this reflection taken yet
+    auto next_record = [this, &first, &starting]() -> std::optional<std::string_view> {
         std::string_view line;
-        if (!take_line(line)) return std::nullopt;
-        ++records_;
+        do {
+            if (!take_line(line)) return std::nullopt;
+            ++records_;
+        } while (starting && line_ended_ && is_blank_record(line));
+        if (starting) {
+            starting = false;
+            first = reflection_record_ = records_;
+        }
         line_length_ = line.size();
         line_columns_ = text_columns(line);
         return line;

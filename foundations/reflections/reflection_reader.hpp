@@ -23,6 +23,13 @@ inline constexpr std::string_view intensity_format = "(3i4, 2f8.0)";
 /// The text of a blank-padded field up to its last non-blank character.
 std::string without_trailing_blanks(const std::string& field);
 
+/// Whether a line of a reflection file is blank: empty, or blanks and tabs only. Such a line, with
+/// its line end, holds no reflection, and the readers pass it over where a reflection would start
+/// (editors and scripts often leave one at the end of a file). The file's last line without its
+/// line end is read even when blank: a record cut after its first blanks ("   " of "   4   0   0")
+/// must still be found cut short.
+bool is_blank_record(std::string_view line);
+
 /// One record of a reflection file.
 struct Reflection {
     Hkl hkl{};
@@ -37,7 +44,9 @@ struct Reflection {
 /// whose square is, a file that ends within a reflection, and a last line without its line end
 /// that stops inside a number, or at a field boundary short of a number every reflection before
 /// it holds (a file cut short), are all the reading error; problem() then says which record and
-/// field, in words.
+/// field, in words. A blank line where a reflection would start is passed over (it is no record of
+/// the reading; record numbers stay the file's line numbers); the records of a reflection that a
+/// format spreads over several lines are taken as they come.
 class ReflectionFile {
   public:
     /// `name` and `format_text` may carry trailing blanks; `intensities`: three header records

@@ -21,6 +21,7 @@
 #include "foundations/reflections/coefficient_lists.hpp"
 #include "foundations/reflections/intensity_limits.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/reflections/repeated_reflections.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/pages.hpp"
@@ -261,6 +262,23 @@ real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
          squares.first_too_large()});
 }
 
+/// Keeps in crystal A's list only the first of the entries that are symmetry equivalents or
+/// Friedel mates of each other under crystal icr's operators, in file order, so that no
+/// reflection is counted or summed twice; returns how many were left out.
+int keep_first_of_each(int icr, const spgcym& symmetry, acryst& a, memory& work) {
+    foundations::SeenReflections seen(symmetry, icr);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
+        if (seen.is_repeat(foundations::unpack_hkl(work.apack[i]))) continue;
+        work.apack[kept] = work.apack[i];
+        work.aint[kept] = work.aint[i];
+        work.aphase[kept] = work.aphase[i];
+        ++kept;
+    }
+    a.nref = static_cast<int>(kept);
+    return seen.repeats();
+}
+
 /// The Format of fobsin's fatal end for more reflections than crystal A's list holds.
 const Format& too_many_reflections() {
     static const Format too_many(
@@ -396,6 +414,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     if (!stored && !foundations::read_pass(file, settings.phased, store)) {
         fobsin_file_error("reading ", letter, own.file, file.problem());
     }
+    foundations::warn_repeated_reflections(terminal, "FOBSIN", keep_first_of_each(icr, symmetry, a, work));
 
     ShellSums sums;
     for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
@@ -477,15 +496,18 @@ void prepare_large_term_list(const LargeTermReading& reading, memory& work, std:
 /// The first pass: counts what the filter does and sums F**p per shell over the available
 /// reflections; keeps them in `available` unless it is null.
 ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile& file, ShellSums& sums,
-                                       const dshell& shells, const celdim& cells,
-                                       std::vector<Reflection>* available) {
+                                       const dshell& shells, const celdim& cells, const spgcym& symmetry,
+                                       std::vector<Reflection>* available, int& repeats) {
     ReflectionCounts counts;
     foundations::IntensitySquares squares;
+    foundations::SeenReflections seen(symmetry, pass.icr);
     const bool read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         const Rejection why = pass.filter.test(s, r.f, r.sigma);
         counts.count(why);
         if (why != Rejection::none) return;
+        // Only the first of a reflection given more than once enters the shell means and the list.
+        if (seen.is_repeat(r.hkl)) return;
         sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
         squares.add(intensity_of(r.f, pass.working.power), file.reflection_record(), r.f);
         if (available != nullptr) available->push_back(r);
@@ -493,6 +515,7 @@ ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile
     if (!read) large_term_file_error(pass.reading.is_b, "reading", pass.reading.own.file, file.problem());
     if (!foundations::has_single_precision_sum_of_squares(squares.sum()))
         power_error(pass.reading.is_b ? "BOBSIN" : "COBSIN", pass.reading.own, pass.working, squares);
+    repeats = seen.repeats();
     return counts;
 }
 
@@ -559,8 +582,10 @@ void write_large_term_criterion(const LargeTermPass& pass, real bigcut, std::ost
 /// reflections are those the counting pass kept, or else a second pass over the file.
 void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const std::vector<Reflection>* available,
                        const ShellTable& means, real bigcut, memory& work, const dshell& shells,
-                       const celdim& cells) {
+                       const celdim& cells, const spgcym& symmetry) {
     const LargeTermReading& reading = pass.reading;
+    // A second pass over the file leaves out the repeats the counting pass left out.
+    foundations::SeenReflections seen(symmetry, pass.icr);
     const bool is_b = reading.is_b;
     std::vector<Hkl>& indices = is_b ? work.bhkl : work.chkl;
     std::vector<real>& values = is_b ? work.bint : work.cint;
@@ -568,6 +593,7 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const st
     const auto store = [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
         if (pass.filter.test(s, r.f, r.sigma) != Rejection::none) return;
+        if (available == nullptr && seen.is_repeat(r.hkl)) return;
         Hkl hkl = r.hkl;
         real phase = r.phase;
         if (hkl[2] < 0) {
@@ -659,15 +685,17 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     std::vector<Reflection> available;
     if (!phased) available.reserve(most_reflections_of(reading.own.file, MAXREF));
     std::vector<Reflection>* kept = phased ? nullptr : &available;
-    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, kept);
+    int repeats = 0;
+    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, symmetry, kept, repeats);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);
+    foundations::warn_repeated_reflections(terminal, reading.is_b ? "BOBSIN" : "COBSIN", repeats);
     // Each available reflection gives at most one large term.
     prepare_large_term_list(reading, work, counts.available);
     // The shell means of F**p over all available reflections decide the large terms.
     const ShellTable means = foundations::shell_statistics(sums, shells.nshell);
     reading.nbig = 0;
     write_large_term_criterion(pass, settings.bigcut, print);
-    store_large_terms(pass, file, kept, means, settings.bigcut, work, shells, cells);
+    store_large_terms(pass, file, kept, means, settings.bigcut, work, shells, cells, symmetry);
     write_large_term_summary(pass, counts.available, work, shells, cells, print, terminal);
 }
 

@@ -14,6 +14,7 @@
 #include "foundations/numerics/radix_sort.hpp"
 #include "foundations/reflections/intensity_limits.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/reflections/repeated_reflections.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "foundations/text/read_limits.hpp"
@@ -354,9 +355,7 @@ void fobsin(State& state) {
         ++kept;
     }
     if (kept < static_cast<std::size_t>(stored)) {
-        static const Format repeated(
-            "(' FOBSIN> *Warning* ',i8,' reflections repeat an equivalent read before: ','the first of each is kept')");
-        repeated.write(state.terminal, {stored - static_cast<int>(kept)});
+        foundations::warn_repeated_reflections(state.terminal, "FOBSIN", stored - static_cast<int>(kept));
         stored = static_cast<int>(kept);
         data.nrefin = data.nref = stored;
         data.packed_index.resize(kept);

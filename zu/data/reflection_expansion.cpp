@@ -2,12 +2,15 @@
 #include "zu/data/reflection_expansion.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "foundations/numerics/constants.hpp"
@@ -32,6 +35,15 @@ namespace {
 
 [[noreturn]] void fatal(const Format& message, std::initializer_list<foundations::FormatValue> values = {}) {
     foundations::raise_fatal(FatalKind::terminate, foundations::split_lines(message.render(values)));
+}
+
+/// The names of the fields of a difference-coefficient record, in read order.
+constexpr std::array<std::string_view, 4> difference_field_names{"h", "k", "l", "coefficient"};
+
+std::string kind_of(const foundations::FormatField& field) {
+    if (std::holds_alternative<long long>(field)) return "an integer";
+    if (std::holds_alternative<double>(field)) return "a real number";
+    return "a text";
 }
 
 constexpr double radians_per_degree = std::numbers::pi / 180.0;
@@ -287,21 +299,44 @@ void difinp(State& state) {
     const int n = data.nrefin;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) data.values[i][2] = foundations::not_computed;
 
+    const std::string name = foundations::without_trailing_blanks(search.diff_file);
+    const std::string format_text = foundations::without_trailing_blanks(search.diff_format);
     std::optional<Format> format;
     try {
-        format.emplace(foundations::without_trailing_blanks(search.diff_format));
+        format.emplace(format_text);
     } catch (const foundations::FormatError&) {
-        // A format that does not parse reads no record: every record is passed over.
+        // A format that does not parse reads no record: every record is passed over as one that
+        // does not read.
     }
     std::string line;
     std::size_t records = 0;  // records taken from the file
     bool ended = true;
+    // A blank line where a coefficient would start is passed over: it is no record of the file's.
+    bool starting = true;
     foundations::ReadRecords taken;
     const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
-        if (!foundations::read_line(file, line, ended)) return std::nullopt;
-        ++records;
+        do {
+            if (!foundations::read_line(file, line, ended)) return std::nullopt;
+            ++records;
+        } while (starting && ended && foundations::is_blank_record(line));
+        if (starting) {
+            starting = false;
+            taken.start(records);
+        }
         taken.take(line, ended);
         return line;
+    };
+    // The records passed over because they do not read: how many, and the first.
+    int unreadable = 0;
+    int readable = 0;
+    std::string first_unreadable;
+    const auto pass_over = [&](std::size_t record, std::size_t field, const std::string& why) {
+        if (unreadable++ > 0) return;
+        first_unreadable = std::to_string(record);
+        if (field >= 1 && field <= difference_field_names.size())
+            first_unreadable += ", field " + std::to_string(field) + " (" +
+                                std::string(difference_field_names[field - 1]) + ")";
+        first_unreadable += " of format " + format_text + ": " + why;
     };
     // Where h, k, l and the coefficient stand, for a last line cut short.
     std::optional<std::vector<foundations::ReadPlace>> places;
@@ -314,11 +349,12 @@ void difinp(State& state) {
     const auto begin = data.packed_index.begin();
     const auto end = begin + n;
     for (;;) {
+        starting = true;
         if (!format) {
             if (!next()) break;
+            pass_over(records, 0, "the format does not parse");
             continue;
         }
-        taken.start(records + 1);
         const auto status = format->try_read_views(next, 4, fields);
         if (status.is_end_of_input()) break;
         if (places) {
@@ -328,18 +364,34 @@ void difinp(State& state) {
                 static const Format message(
                     "(' DIFINP> *Fatal* ','Error reading difference coefficient file ',a,/,' DIFINP> ',a,/,"
                     "' PROGRAM ABORT')");
-                fatal(message, {foundations::without_trailing_blanks(search.diff_file), *cut});
+                fatal(message, {name, *cut});
             }
         }
-        if (status.is_error()) continue;
+        if (status.is_error()) {
+            pass_over(taken.first + status.record - 1, status.field, status.detail);
+            continue;
+        }
         taken.keep();
         const auto* h = std::get_if<long long>(&fields[0]);
         const auto* k = std::get_if<long long>(&fields[1]);
         const auto* l = std::get_if<long long>(&fields[2]);
         const auto* value = std::get_if<double>(&fields[3]);
+        if (!h || !k || !l) {
+            const std::size_t field = !h ? 1 : !k ? 2 : 3;
+            pass_over(taken.first, field, "an integer is needed, the format reads " + kind_of(fields[field - 1]));
+            continue;
+        }
+        if (!value) {
+            pass_over(taken.first, 4, "a real number is needed, the format reads " + kind_of(fields[3]));
+            continue;
+        }
         // A coefficient whose square is beyond single precision does not read: the maps square
         // and sum the coefficients.
-        if (!h || !k || !l || !value || !foundations::has_single_precision_square(*value)) continue;
+        if (!foundations::has_single_precision_square(*value)) {
+            pass_over(taken.first, 4, "its square is beyond single precision");
+            continue;
+        }
+        ++readable;
         Hkl hkl{static_cast<int>(*h), static_cast<int>(*k), static_cast<int>(*l)};
         const real s2 = gtresl(state.celdim, hkl);
         if (!(s2 >= smin && s2 <= smax)) continue;
@@ -357,6 +409,21 @@ void difinp(State& state) {
         } else {
             ++unmatched;
         }
+    }
+    if (unreadable > 0 && readable == 0) {
+        static const Format message(
+            "(' DIFINP> *Fatal* ','No record of difference coefficient file ',a,' reads',/,"
+            "' DIFINP> The first is record ',a,'; mend the file or give its format with FUNC DIFF',/,"
+            "' PROGRAM ABORT')");
+        fatal(message, {name, first_unreadable});
+    }
+    if (unreadable > 0) {
+        static const Format warning(
+            "(' DIFINP> *Warning*',i6,' records of the difference coefficient file do not read and were skipped',/,"
+            "' DIFINP> The first is record ',a,'; mend ',a,' and read the file again to use ',a)");
+        const bool one = unreadable == 1;
+        warning.write(state.terminal,
+                      {unreadable, first_unreadable, one ? "it" : "them", one ? "its coefficient" : "their coefficients"});
     }
     if (unmatched > 0) {
         static const Format skipped("(' DIFINP> ','Number of difference coefficients ','skipped ',i6)");

@@ -120,12 +120,22 @@ void sfread(State& state, int m, int isT, int isR) {
         file_error("reading", m, name);
     }
     std::size_t records = 0;  // records taken from the file
+    std::size_t first = 1;    // the record the term being read starts in
+    // A blank line where a term would start is passed over: it is no record of the file's.
+    bool starting = true;
     foundations::ReadRecords taken;
-    const foundations::RecordSource next = [&file, &records, &taken]() -> std::optional<std::string> {
+    const foundations::RecordSource next = [&]() -> std::optional<std::string> {
         std::string line;
         bool ended = true;
-        if (!foundations::read_line(file, line, ended)) return std::nullopt;
-        ++records;
+        do {
+            if (!foundations::read_line(file, line, ended)) return std::nullopt;
+            ++records;
+        } while (starting && ended && foundations::is_blank_record(line));
+        if (starting) {
+            starting = false;
+            first = records;
+            taken.start(first);
+        }
         taken.take(line, ended);
         return line;
     };
@@ -138,8 +148,7 @@ void sfread(State& state, int m, int isT, int isR) {
     std::vector<FormatField> fields;
     long long read = 0, rejected = 0;
     for (;;) {
-        const std::size_t first = records + 1;  // the record this term starts in
-        taken.start(first);
+        starting = true;
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
         if (status.is_end_of_input()) break;
         if (places && taken.last_unended) {

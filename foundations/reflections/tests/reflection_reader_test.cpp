@@ -188,7 +188,7 @@ TEST(ReflectionReader, AwkwardRecordsReadAsTheFormatReadsThem) {
         "  12  -3   7  123.45    5.67   90.00",
         "   1   2   3   12345     100",           // F without a point
         "   1   2   3",                           // short: F and sig past its end
-        "",                                       // an empty line
+        "",                                       // an empty line: no reflection
         "   1   2   3   -0.00   +0.00  -45.",     // signed zeros
         "   1   2   3       -   1.00",            // a sign alone
         "   1   2   3  1.5E+2   1.5+02  1.5D2",    // exponents
@@ -220,6 +220,10 @@ TEST(ReflectionReader, AwkwardRecordsReadAsTheFormatReadsThem) {
             std::vector<FormatField> fields;
             const FormatReadStatus status = format.try_read_record(line, count, fields);
             const auto status_of_next = file.next(reading.with_phase, r);
+            if (is_blank_record(line)) {
+                EXPECT_EQ(status_of_next, ReflectionFile::Status::end);
+                continue;
+            }
             if (status.is_error()) {
                 ASSERT_EQ(status_of_next, ReflectionFile::Status::unreadable);
                 EXPECT_EQ(file.problem(), "Record 2, field " + std::to_string(status.field) + " (" +

@@ -386,9 +386,11 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
     // POWE 6 gives I = 1E18 (square 1E36), POWE 7 gives 1E21; POWE 6.4 gives 1.6E19, whose square
     // 2.5E38 fits once but not twice. (20, 0, 0) in a 20 A cell has s2 = 1, and BCOR 150 multiplies
     // its intensity by exp(75) = 3.7E32. F = 0.02 to the power -12 is 2.4E20; F = 1.0E19 squared is
-    // 1E38, whose square is far beyond. The message names the first record too large alone, and
+    // 1E38, whose square is far beyond; F = 1.0E18 gives I = 1E36, which single precision holds, and
+    // its square 1E72. The message names the first record whose squared intensity is too large, and
     // POWE only when given. Regression: POWE 20 filled the statistics with Infinity and NaN and the
-    // run ended with status 0; one amplitude of 1.0E+19 blamed "POWE [   2.00]", given by nobody.
+    // run ended with status 0; one amplitude of 1.0E+19 blamed "POWE [   2.00]", given by nobody;
+    // F = 1.0E18 was said to have its intensity alone beyond single precision.
     struct Case {
         std::vector<std::string> commands;
         std::vector<std::array<double, 5>> records;
@@ -398,7 +400,7 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
     const std::array<double, 5> other{0, 1, 0, 1000, 1};
     const std::string power = " FOBSIN> *Fatal* Intensities beyond single precision with POWE [";
     const std::string first_alone =
-        " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: its intensity alone is beyond single precision";
+        " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+04: the square of its intensity is beyond single precision";
     const std::string mend = " FOBSIN> Give a smaller POWE, or mend the record or leave it out with the upper limit of F of FREJ";
     const Case cases[] = {
         {{"POWE 6"}, {strong, other}, {}},
@@ -406,22 +408,27 @@ TEST(Fobsin, IntensitiesBeyondSinglePrecisionAreFatal) {
         {{"POWE 6.4"}, {strong}, {}},
         {{"POWE 6.4"}, {strong, other},
          {power + "   6.40]",
-          " FOBSIN> No intensity of reflection file FILE is beyond single precision alone, but the sum of their squares "
-          "is",
+          " FOBSIN> No squared intensity of reflection file FILE is beyond single precision alone, but the sum of the "
+          "squares is",
           " FOBSIN> Give a smaller POWE, or leave out the largest amplitudes with the upper limit of F of FREJ"}},
         {{"POWE 2", "BCOR 150"}, {{20, 0, 0, 1000, 1}},
          {power + "   2.00] and BCOR [150.0]", first_alone, mend}},
         {{"POWE 2", "BCOR 150"}, {strong}, {}},
         {{"FREJ 0 0.01", "POWE -12"}, {{1, 0, 0, 0.02, 0}},
          {power + " -12.00]",
-          " FOBSIN> Record 1 of reflection file FILE holds F = 0.2000E-01: its intensity alone is beyond single "
-          "precision",
+          " FOBSIN> Record 1 of reflection file FILE holds F = 0.2000E-01: the square of its intensity is beyond "
+          "single precision",
           mend}},
         // The initial power, and B correction alone.
         {{"RESO 30 0.9"}, {strong, {0, 0, 1, 1.0e19, 1}},
          {" FOBSIN> *Fatal* Intensities beyond single precision",
-          " FOBSIN> Record 2 of reflection file FILE holds F = 0.1000E+20: its intensity alone is beyond single "
-          "precision",
+          " FOBSIN> Record 2 of reflection file FILE holds F = 0.1000E+20: the square of its intensity is beyond "
+          "single precision",
+          " FOBSIN> Mend the record, or leave it out with the upper limit of F of FREJ"}},
+        {{"RESO 30 0.9"}, {{0, 0, 1, 1.0e18, 1}},
+         {" FOBSIN> *Fatal* Intensities beyond single precision",
+          " FOBSIN> Record 1 of reflection file FILE holds F = 0.1000E+19: the square of its intensity is beyond "
+          "single precision",
           " FOBSIN> Mend the record, or leave it out with the upper limit of F of FREJ"}},
         {{"BCOR 150"}, {{20, 0, 0, 1000, 1}},
          {" FOBSIN> *Fatal* Intensities beyond single precision with BCOR [150.0]", first_alone,

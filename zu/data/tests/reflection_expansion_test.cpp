@@ -324,7 +324,7 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
     refsrt(run.state, 1);
     std::ofstream(run.folder / "diff.dat") << "   1  -2   3    7.50\n"   // an equivalent of (1, 2, 3)
                                               "   4   0   5    1.00\n"
-                                              "   4   x   5    9.00\n"   // unreadable: passed over
+                                              "   4   x   5    9.00\n"   // unreadable: passed over, named
                                               "  -4   0  -5    2.25\n"   // the same index again: wins
                                               "   9   9   9    3.00\n"   // not in the list
                                               "   1   0   0    4.00\n";  // outside the resolution range
@@ -338,6 +338,9 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
     EXPECT_FLOAT_EQ(coefficient[(Hkl{4, 0, 5})], 2.25f);
     EXPECT_FLOAT_EQ(coefficient[(Hkl{2, 2, 3})], 0.0f);
     EXPECT_EQ(run.log().substr(run.log().find(" DIFINP>")),
+              " DIFINP> *Warning*     1 records of the difference coefficient file do not read and were skipped\n"
+              " DIFINP> The first is record 3, field 2 (k) of format (3i4, 2f8.2): I4, columns 5-8, \"   x\" does not "
+              "read as an integer; mend it and read the file again to use its coefficient\n"
               " DIFINP> Number of difference coefficients skipped      1\n"
               " DIFINP> Number of reflections without difference coefficients      1\n");
 
@@ -346,6 +349,84 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
     EXPECT_EQ(fatal_lines([&] { difinp(run.state); }).front(),
               " DIFINP> *Fatal* Error opening difference coefficient file " +
                   fixed_text((run.folder / "none.dat").string(), file_name_length));
+}
+
+// Records of the difference-coefficient file that do not read are counted and the first in the file
+// named; a file of which none reads is refused; blank lines are no records. Regression: a record
+// whose coefficient was "abc" was counted only among the reflections without coefficients, and a
+// file of which no record read ended with status 0.
+TEST(Difinp, RecordsThatDoNotReadAreCountedAndTheFirstNamed) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* format;
+        std::vector<std::string> log;  // the DIFINP lines; a fatal end when the first is one
+    };
+    const std::string good = "   1   2   3    7.50\n";
+    const std::string missing = " DIFINP> Number of reflections without difference coefficients      2";
+    const Case cases[] = {
+        {"every record reads", good, "(3i4, 2f8.2)", {missing}},
+        {"one coefficient abc", good + "   2   2   3     abc\n", "(3i4, 2f8.2)",
+         {" DIFINP> *Warning*     1 records of the difference coefficient file do not read and were skipped",
+          " DIFINP> The first is record 2, field 4 (coefficient) of format (3i4, 2f8.2): F8.2, columns 13-20, "
+          "\"     abc\" does not read as a real number; mend it and read the file again to use its coefficient",
+          missing}},
+        {"two, the first named", "   2   2   3    1.2.\n" + good + "   4   0   5     abc\n", "(3i4, 2f8.2)",
+         {" DIFINP> *Warning*     2 records of the difference coefficient file do not read and were skipped",
+          " DIFINP> The first is record 1, field 4 (coefficient) of format (3i4, 2f8.2): F8.2, columns 13-20, "
+          "\"    1.2.\" does not read as a real number; mend them and read the file again to use their "
+          "coefficients",
+          missing}},
+        {"a coefficient whose square is beyond single precision", good + "   2   2   3 1.0E+20\n", "(3i4, 2f8.2)",
+         {" DIFINP> *Warning*     1 records of the difference coefficient file do not read and were skipped",
+          " DIFINP> The first is record 2, field 4 (coefficient) of format (3i4, 2f8.2): its square is beyond "
+          "single precision; mend it and read the file again to use its coefficient",
+          missing}},
+        {"blank lines are no records", "\n" + good + "  \t \n\n", "(3i4, 2f8.2)", {missing}},
+        {"none reads", "   2   2   3     abc\n\n   4   0   5     x\n", "(3i4, 2f8.2)",
+         {"",
+          " DIFINP> *Fatal* No record of difference coefficient file FILE reads",
+          " DIFINP> The first is record 1, field 4 (coefficient) of format (3i4, 2f8.2): F8.2, columns 13-20, "
+          "\"     abc\" does not read as a real number; mend the file or give its format with FUNC DIFF",
+          " PROGRAM ABORT"}},
+        {"a format that does not parse", good, "(3i4, 2f8.2",
+         {"",
+          " DIFINP> *Fatal* No record of difference coefficient file FILE reads",
+          " DIFINP> The first is record 1 of format (3i4, 2f8.2: the format does not parse; mend the file or give "
+          "its format with FUNC DIFF",
+          " PROGRAM ABORT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session run;
+        run.commands({"CELL 40 50 60", "SYMM 19", "RESO 30 3"});
+        spgsym(run.state);
+        set_list(run.state, {{{1, 2, 3}, 2, 5.0f, 25.0f}, {{2, 2, 3}, 1, 5.0f, 25.0f}, {{4, 0, 5}, 1, 5.0f, 25.0f}});
+        refsrt(run.state, 1);
+        const std::string name = (run.folder / "diff.dat").string();
+        std::ofstream(name, std::ios::binary) << c.file;
+        run.state.tfrftf.diff_file = fixed_text(name, file_name_length);
+        run.state.tfrftf.diff_format = fixed_text(c.format, run.state.tfrftf.diff_format.size());
+        std::vector<std::string> expected = c.log;
+        for (std::string& line : expected) {
+            if (const auto at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, name);
+        }
+        if (!expected.empty() && expected.front().empty()) {
+            std::vector<std::string> lines = fatal_lines([&] { difinp(run.state); });
+            expected.erase(expected.begin());
+            EXPECT_EQ(lines, expected);
+            continue;
+        }
+        difinp(run.state);
+        const std::string log = run.log();
+        std::vector<std::string> lines;
+        for (std::size_t at = log.find(" DIFINP>"); at != std::string::npos && at < log.size();) {
+            const auto end = log.find('\n', at);
+            lines.push_back(log.substr(at, end - at));
+            at = end == std::string::npos ? end : end + 1;
+        }
+        EXPECT_EQ(lines, expected);
+    }
 }
 
 }  // namespace
