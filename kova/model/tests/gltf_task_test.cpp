@@ -207,7 +207,9 @@ TEST(Pcgltf, CopiesWithACoordinateTooWideForItsFieldAreNotWritten) {
             << c.name;
         EXPECT_EQ(log.find("are written to file"), std::string::npos) << c.name;
         EXPECT_EQ(std::filesystem::exists(run.path("rigid.pdb")), c.earlier) << c.name;
-        if (c.earlier) EXPECT_EQ(file_text(run.path("rigid.pdb")), earlier) << c.name;
+        if (c.earlier) {
+            EXPECT_EQ(file_text(run.path("rigid.pdb")), earlier) << c.name;
+        }
     }
 }
 

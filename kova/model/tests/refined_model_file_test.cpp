@@ -84,13 +84,17 @@ TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
         const std::size_t announced = log.find(" P1POPC> Written to -> out.pdb\n");
         EXPECT_EQ(announced != std::string::npos, c.models.find('W') != std::string::npos) << label << "\n"
                                                                                            << log;
-        if (c.models.rfind("LW", 0) == 0) EXPECT_LT(log.find("far from the rest"), announced) << log;
+        if (c.models.rfind("LW", 0) == 0) {
+            EXPECT_LT(log.find("far from the rest"), announced) << log;
+        }
         std::string expected = c.closing;
         if (const std::size_t at = expected.find("NAME"); at != std::string::npos)
             expected.replace(at, 4, name);
         const std::size_t closing = expected.empty() ? std::string::npos : log.find(expected);
         EXPECT_EQ(closing == std::string::npos, expected.empty()) << label << "\n" << log;
-        if (!expected.empty()) EXPECT_EQ(closing + expected.size(), log.size()) << label;
+        if (!expected.empty()) {
+            EXPECT_EQ(closing + expected.size(), log.size()) << label;
+        }
     }
 }
 
@@ -128,7 +132,9 @@ TEST(RefinedModelFile, AFatalEndBeforeAnyModelLeavesNoFileMade) {
         } catch (const foundations::FatalError&) {
         }
         EXPECT_EQ(fs::exists(name), earlier);
-        if (earlier) EXPECT_EQ(file_text(name), "earlier\n");
+        if (earlier) {
+            EXPECT_EQ(file_text(name), "earlier\n");
+        }
     }
 }
 
