@@ -371,6 +371,11 @@ const std::vector<Case> cases = {
      " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
      " ATMINP> The first is record 248: its z coordinate: F8.3, columns 47-54, \"   abc  \" does not read as a real "
      "number; mend it and read the file again to keep its atom"},
+    {"zu_refined_models_letters_in_B", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 60,
+     " 4x.61\nEND\n", 0,
+     " RFPCTF> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
+     " RFPCTF> The first is record 248: its B value: F6.2, columns 61-66, \" 4x.61\" does not read as a real "
+     "number; mend it and read the file again to keep its atom"},
     {"kova_model_letters_in_z", true, kova_model, "search.pdb", "model.pdb", 1, 46, "   abc  \nEND\n", 0,
      " ATMINP> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
      " ATMINP> The first is record 248: its z coordinate: F8.3, columns 47-54, \"   abc  \" does not read as a real "
@@ -463,6 +468,12 @@ const std::vector<Case> cases = {
      " ATMINP> Record 248: the file ends after column 2, inside the record name ATOM"},
     {"zu_refined_models_inside_record_name", false, zu_refined_models, "refined.pdb", "model_turned.pdb", 1, 1, "",
      1, " RFPCTF> Record 248: the file ends after column 1, inside the record name ATOM"},
+    {"zu_refined_models_record_name_start_with_line_end", false, zu_refined_models, "refined.pdb",
+     "model_turned.pdb", 1, 3, "\r\n", 0,
+     " RFPCTF> *Warning* Record 248 of file refined.pdb, its last line, holds only \"ATO\", the start of the record "
+     "name ATOM\n"
+     " RFPCTF> The file may have been cut there and its last line ended by an editor: copy it or write it again if "
+     "it was cut; if not, remove the line"},
     // A PDB file of two models: every atom is read, and the terminal says they make one molecule.
     {"zu_pdb_two_models", false, zu_coordinates("PDB"), "in.pdb", "two models:model.pdb", 0, whole, "", 0,
      " ATMINP> *Warning* File in.pdb holds 2 models (MODEL records): their atoms are read as one molecule"},

@@ -255,7 +255,7 @@ bool opens_with(std::string_view line, std::string_view word) {
 bool reads_model_atom(const Format& format, std::string_view line, std::vector<foundations::FormatField>& fields,
                       std::size_t record, foundations::SkippedAtomRecords& skipped) {
     if (const auto status = format.try_read_record(line, 13, fields, pdb_texts); !status.is_read()) {
-        skipped.note(record, status.detail);
+        skipped.note(record, status);
         return false;
     }
     const auto* name = std::get_if<std::string>(&fields[2]);
@@ -330,6 +330,11 @@ bool RefinedModelReader::next(RefinedModelText& text) {
             finished_ = true;
             coordinate_reading_error(file_name_, *problem, "RFPCTF");
         }
+        // Only the last line's counts: an earlier one is passed over as a line of another kind.
+        const auto name_start = foundations::find_record_name_start(line, atom_record_names);
+        read_.name_start = name_start ? std::string(*name_start) : std::string();
+        read_.name_start_line = name_start ? line : std::string();
+        read_.name_start_record = records_;
         if (line.size() == 5 ? opens_with(line, "MODEL") : opens_with(line, "MODEL ")) ++model_records;
         // TER closes a model; so does END, which ends a PDB entry (two files joined are two
         // models), and a REMARK, after atoms.
@@ -463,6 +468,9 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
                                        std::to_string(read.joined_models)});
     }
     foundations::warn_skipped_atom_records(state.terminal, read.skipped, "RFPCTF");
+    if (!read.name_start.empty() && !read.too_many_models)
+        foundations::warn_record_name_start(state.terminal, "RFPCTF", trimmed(state.tfrftf.rf_file),
+                                            read.name_start_record, read.name_start_line, read.name_start);
     if (read.too_many_models) {
         static const Format warning(
             "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");

@@ -68,6 +68,11 @@ struct RefinedModelsRead {
     int joined_model = 0;
     int joined_models = 0;
     foundations::SkippedAtomRecords skipped;  ///< atom records passed over: their numbers do not read
+    /// The file's last line when it holds only the start of an atom record name ("ATO" with its
+    /// line end: the file may have been cut there), its record number and the name it starts.
+    std::string name_start_line;
+    std::size_t name_start_record = 0;
+    std::string name_start;
 };
 
 }  // namespace zu

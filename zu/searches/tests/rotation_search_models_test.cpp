@@ -173,12 +173,12 @@ TEST(RotationSearch, RefinedModelsFilesOfEveryShapeGiveTheSameRunOnOneAndThreeTh
         // ... and named at the end, the first of them in the file, however the models were shared out.
         {"a record that does not read inside model 4", models(1, 3) + bad_record + "TER\n" + models(5, 8), 0, 8,
          " RFPCTF> *Warning*     2 ATOM/HETATM lines with unreadable numbers were skipped\n"
-         " RFPCTF> The first is record 25: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend them "
+         " RFPCTF> The first is record 25: its x coordinate: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend them "
          "and read the file again to keep their atoms\n"},
         {"a record that does not read opening model 4", models(1, 3) + bad_first_record + "TER\n" + models(5, 8), 0,
          8,
          " RFPCTF> *Warning*     1 ATOM/HETATM lines with unreadable numbers were skipped\n"
-         " RFPCTF> The first is record 22: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend it "
+         " RFPCTF> The first is record 22: its x coordinate: F8.3, columns 31-38, \"   2.x00\" does not read as a real number; mend it "
          "and read the file again to keep its atom\n"},
         {"a model of hydrogens only after model 3", models(1, 3) + hydrogens + "TER\n" + models(4, 8), 0, 8, ""},
         {"models closed by REMARK, lines ended by CR LF", "REMARK models\r\n" + remarks, 0, 5, ""},
