@@ -166,8 +166,7 @@ std::vector<Run> example_runs();
 std::vector<Sentence> kova_page_sentences();
 std::vector<Run> kova_page_runs();
 
-/// The rows of zu's and merido's pages and of the reference pages (manual_figures_zu_pages.cpp),
-/// and the runs they name.
+/// The rows of zu's pages (manual_figures_zu_pages.cpp), and the runs they name.
 std::vector<Sentence> zu_page_sentences();
 std::vector<Run> zu_page_runs();
 

@@ -1,4 +1,4 @@
-// The manual's figure table: the rows of zu's and merido's pages and the reference pages, with the runs they name.
+// The manual's figure table: the rows of zu's pages, with the runs they name.
 #include "manual_figures_table.hpp"
 
 namespace manual_figures::table {
