@@ -10,11 +10,20 @@
 
 namespace foundations {
 
-SeenReflections::SeenReflections(const spgcym& symmetry, int crystal) {
+namespace {
+
+/// The reflections a set has room for from the start: growing it by rehashing cost the readers of
+/// a typical file a third of their time.
+constexpr std::size_t typical_reflections = 16384;
+
+}  // namespace
+
+SeenReflections::SeenReflections(const spgcym& symmetry, int crystal, std::size_t expected) {
     const auto c = static_cast<std::size_t>(std::clamp(crystal, 1, 3) - 1);
     const int count = std::clamp(symmetry.nsym[c], 0, max_symmetry_operators);
     for (int m = 0; m < count; ++m) rotations_.push_back(symmetry.irot[c][static_cast<std::size_t>(m)]);
     if (rotations_.empty()) rotations_.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1});
+    seen_.reserve(std::max(expected, typical_reflections));
 }
 
 std::size_t SeenReflections::KeyHash::operator()(const Key& key) const {

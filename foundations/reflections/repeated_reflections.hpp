@@ -22,8 +22,9 @@ struct spgcym;
 /// (-h, -k, -l) under the operators of the crystal.
 class SeenReflections {
   public:
-    /// The operators of crystal 1..3 of `symmetry` (the identity alone when it has none).
-    SeenReflections(const spgcym& symmetry, int crystal);
+    /// The operators of crystal 1..3 of `symmetry` (the identity alone when it has none), with room
+    /// for `expected` reflections at once (at least a typical file's; the set grows past it).
+    SeenReflections(const spgcym& symmetry, int crystal, std::size_t expected = 0);
 
     /// Whether `hkl` repeats a reflection seen before; notes it as seen otherwise.
     bool is_repeat(const Hkl& hkl);

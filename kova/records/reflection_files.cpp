@@ -266,7 +266,7 @@ real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
 /// Friedel mates of each other under crystal icr's operators, in file order, so that no
 /// reflection is counted or summed twice; returns how many were left out.
 int keep_first_of_each(int icr, const spgcym& symmetry, acryst& a, memory& work) {
-    foundations::SeenReflections seen(symmetry, icr);
+    foundations::SeenReflections seen(symmetry, icr, static_cast<std::size_t>(std::max(a.nref, 0)));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
         if (seen.is_repeat(foundations::unpack_hkl(work.apack[i]))) continue;
