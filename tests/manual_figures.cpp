@@ -439,8 +439,8 @@ std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, c
         }
     }
     if (curve.size() < 2 || labels.size() < 2) return {"(no graph with a labelled value axis in kappa.ps)"};
-    const auto [low_height, low_value] = labels.front();
-    const auto [high_height, high_value] = labels.back();
+    const double low_height = labels.front().first, low_value = labels.front().second;
+    const double high_height = labels.back().first, high_value = labels.back().second;
     const auto value_at = [&](double height) {
         return low_value + (height - low_height) * (high_value - low_value) / (high_height - low_height);
     };
