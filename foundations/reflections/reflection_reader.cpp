@@ -46,6 +46,14 @@ std::string without_trailing_blanks(const std::string& field) {
 
 bool is_blank_record(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+bool read_reflection_line(std::istream& file, std::string& line, bool& ended, std::size_t& records, bool starting) {
+    do {
+        if (!read_line(file, line, ended)) return false;
+        ++records;
+    } while (starting && ended && is_blank_record(line));
+    return true;
+}
+
 ReflectionFile::ReflectionFile(const std::string& name, const std::string& format_text, bool intensities)
     : name_(without_trailing_blanks(name)),
       format_text_(without_trailing_blanks(format_text)),

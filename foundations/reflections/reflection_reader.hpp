@@ -30,6 +30,11 @@ std::string without_trailing_blanks(const std::string& field);
 /// must still be found cut short.
 bool is_blank_record(std::string_view line);
 
+/// Reads the next line of `file` into `line` as read_line does (false at the end of the file),
+/// counting every line taken in `records`; at the start of a record (`starting`) blank lines with
+/// their line end are passed over, for the readers of reflection files that keep their own count.
+bool read_reflection_line(std::istream& file, std::string& line, bool& ended, std::size_t& records, bool starting);
+
 /// One record of a reflection file.
 struct Reflection {
     Hkl hkl{};

@@ -92,11 +92,6 @@ void ReadRecords::keep() {
 namespace {
 
 /// "F8.2, columns 13-20".
-std::string field_columns(const ReadPlace& field) {
-    return field.descriptor + ", columns " + std::to_string(field.place.position + 1) + "-" +
-           std::to_string(field.place.position + field.place.width);
-}
-
 /// Whether a text of `length` characters stops before `field` rather than inside it.
 bool stops_before(const ReadPlace& field, std::size_t length) { return length <= field.place.position; }
 
@@ -108,10 +103,16 @@ std::string advice_for(const ReadPlace& field, std::size_t length) {
 
 }  // namespace
 
-std::string describe_cut(const ReadPlace& field, std::size_t length) {
+std::string field_columns(const ReadPlace& field) {
+    return field.descriptor + ", columns " + std::to_string(field.place.position + 1) + "-" +
+           std::to_string(field.place.position + field.place.width);
+}
+
+std::string describe_cut(const ReadPlace& field, std::size_t length, std::string_view before_field_advice) {
     return "the file ends after column " + std::to_string(length) + (stops_before(field, length) ? ", before" : ", inside") +
            " field " + std::to_string(field.field) + " (" + field_columns(field) + ")" +
-           (stops_before(field, length) ? ", which the records before it hold; " : "; ") + advice_for(field, length);
+           (stops_before(field, length) ? ", which the records before it hold; " + std::string(before_field_advice)
+                                        : "; " + std::string(cut_file_advice));
 }
 
 std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
@@ -121,14 +122,14 @@ std::string describe_cut_of_field(const ReadPlace& field, std::size_t length) {
            advice_for(field, length);
 }
 
-std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
-                                                const ReadRecords& records) {
+std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places, const ReadRecords& records,
+                                                std::string_view before_field_advice) {
     if (!records.last_unended || records.lengths.empty()) return std::nullopt;
     const std::size_t last = records.lengths.size();
     const ReadPlace* cut = find_cut_field(places, last, records.lengths.back(), records.held_at(last));
     if (cut == nullptr) return std::nullopt;
     return "Record " + std::to_string(records.first + last - 1) + ": " +
-           describe_cut(*cut, records.lengths.back());
+           describe_cut(*cut, records.lengths.back(), before_field_advice);
 }
 
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,

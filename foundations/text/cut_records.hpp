@@ -76,10 +76,15 @@ inline constexpr std::string_view other_last_line_advice =
     "the line is not an atom record (a title or trailer: remove it) or the file was cut short (copy it or write "
     "it again)";
 
+/// "F8.2, columns 13-20": a field as the messages name it.
+std::string field_columns(const ReadPlace& field);
+
 /// "the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
 /// short: ...": a last line of `length` characters without its line end, cut inside `field`
-/// (cut_file_advice) or before it (unended_line_advice).
-std::string describe_cut(const ReadPlace& field, std::size_t length);
+/// (cut_file_advice) or before it (`before_field_advice`: a file whose records may leave their
+/// trailing fields blank may be whole but for its final line end).
+std::string describe_cut(const ReadPlace& field, std::size_t length,
+                         std::string_view before_field_advice = unended_line_advice);
 
 /// The same said of a field a message has named already ("Record 232, field 4 (F) of format
 /// (3I4, 2F8.2): ..."): "F8.2, columns 13-20: the file ends after column 17, inside the field;
@@ -122,8 +127,8 @@ struct ReadRecords {
 /// line end, stopping inside a number of `places` or before one the reads kept held ("Record
 /// 232: the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
 /// short: ..."); nothing when the read holds no such record.
-std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places,
-                                                const ReadRecords& records);
+std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places, const ReadRecords& records,
+                                                std::string_view before_field_advice = unended_line_advice);
 
 /// What a reading error says of an atom record cut short: the record holding the last coordinate
 /// (item `last_coordinate` of `places`, 0-based) ends before that field does, with or without its

@@ -53,12 +53,6 @@ std::optional<int> grid_index(double angle, real start, real step) {
     return static_cast<int>(position);
 }
 
-/// "F20.4, columns 31-50".
-std::string field_columns(const foundations::ReadPlace& field) {
-    return field.descriptor + ", columns " + std::to_string(field.place.position + 1) + "-" +
-           std::to_string(field.place.position + field.place.width);
-}
-
 /// What is said of a last line without its line end that stops short of a field: a PELO record
 /// without its value is never whole, so ending the line would only give the next refusal.
 constexpr std::string_view no_value_advice =
@@ -132,18 +126,9 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
             // The last line has no line end: a number it stops inside, or stops short of where
             // the records before it hold numbers, was cut short. A PELO record ends with its value,
             // so one that stops short of a field is no whole record lacking only its line end.
-            const std::size_t length = line.size();
-            if (const foundations::ReadPlace* cut =
-                    foundations::find_cut_field(places, 1, length, taken.held_at(1))) {
-                const std::string problem =
-                    length <= cut->place.position
-                        ? "Record " + std::to_string(number) + ": the file ends after column " +
-                              std::to_string(length) + ", before field " + std::to_string(cut->field) + " (" +
-                              field_columns(*cut) + "), which the records before it hold; " +
-                              std::string(no_value_advice)
-                        : foundations::find_cut_last_record(places, taken).value();
+            if (const auto cut = foundations::find_cut_last_record(places, taken, no_value_advice)) {
                 foundations::raise_fatal(FatalKind::terminate,
-                                         foundations::split_lines(damaged.render({trimmed(name), problem})));
+                                         foundations::split_lines(damaged.render({trimmed(name), *cut})));
             }
         }
         if (!status.is_read()) {
@@ -160,7 +145,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
             const std::string problem = "Record " + std::to_string(number) +
                                         ": the record holds no value: its text ends after column " +
                                         std::to_string(columns) + ", before field 4 (" +
-                                        field_columns(value_field) + "); " +
+                                        foundations::field_columns(value_field) + "); " +
                                         std::string(foundations::cut_record_advice);
             foundations::raise_fatal(FatalKind::terminate,
                                      foundations::split_lines(damaged.render({trimmed(name), problem})));

@@ -315,10 +315,7 @@ void difinp(State& state) {
     bool starting = true;
     foundations::ReadRecords taken;
     const foundations::RecordViewSource next = [&]() -> std::optional<std::string_view> {
-        do {
-            if (!foundations::read_line(file, line, ended)) return std::nullopt;
-            ++records;
-        } while (starting && ended && foundations::is_blank_record(line));
+        if (!foundations::read_reflection_line(file, line, ended, records, starting)) return std::nullopt;
         if (starting) {
             starting = false;
             taken.start(records);

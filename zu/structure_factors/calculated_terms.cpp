@@ -127,10 +127,7 @@ void sfread(State& state, int m, int isT, int isR) {
     const foundations::RecordSource next = [&]() -> std::optional<std::string> {
         std::string line;
         bool ended = true;
-        do {
-            if (!foundations::read_line(file, line, ended)) return std::nullopt;
-            ++records;
-        } while (starting && ended && foundations::is_blank_record(line));
+        if (!foundations::read_reflection_line(file, line, ended, records, starting)) return std::nullopt;
         if (starting) {
             starting = false;
             first = records;
