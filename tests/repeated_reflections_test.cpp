@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -148,15 +149,17 @@ long count_of(const std::string& listing, std::string_view words) {
 }
 
 /// The lines of a listing or log less the counts of records read and rejected for the cut-offs
-/// or as repeats, and less the terminal's warning of the repeats.
+/// or as repeats, less the terminal's warning of the repeats, and with the date and time that
+/// head zu's pages (" 16-Dec-26 21:40:08") blanked.
 std::string without_record_counts(const std::string& text) {
+    static const std::regex stamp(R"(^ \d\d-[A-Z][a-z][a-z]-\d\d \d\d:\d\d:\d\d)");
     std::string kept;
     for (const std::string& line : lines_of(text)) {
         if (line.find("reflections total were read in") != std::string::npos ||
             line.find("reflections were rejected") != std::string::npos ||
             line.find("reflections repeat an equivalent read before") != std::string::npos)
             continue;
-        kept += line + "\n";
+        kept += std::regex_replace(line, stamp, " DATE TIME") + "\n";
     }
     return kept;
 }
