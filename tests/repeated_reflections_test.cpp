@@ -27,7 +27,6 @@ using program_runs::replace_all;
 using program_runs::Run;
 using program_runs::run_program;
 
-
 const char* const kova_a =
     "TITL Self-rotation function\nACEL 42 42 50 90 90 120\nASYM P3121\nAOBS @FILE@\nAFOR (3I4, 2F8.2)\n"
     "RESO 10 5\nRADI 18\nSLIM 1 0 180 30\nSLIM 2 0 180 30\nSLIM 3 0 180 30\nPEAK 3 10\nPRIN listing.prt\nSTOP\n";
@@ -59,7 +58,9 @@ struct Case {
     Repeat repeat;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Case cases[] = {
     {"kova_a_friedel_mates", true, kova_a, Repeat::friedel_mates},
@@ -102,12 +103,14 @@ std::string repeated(const std::string& original, Repeat repeat) {
     std::string text;
     int n = 0;
     for (const std::string& record : lines_of(original)) {
-        const int h = std::stoi(record.substr(0, 4)), k = std::stoi(record.substr(4, 4)), l = std::stoi(record.substr(8, 4));
+        const int h = std::stoi(record.substr(0, 4)), k = std::stoi(record.substr(4, 4)),
+                  l = std::stoi(record.substr(8, 4));
         text += record + "\n";
         if (repeat == Repeat::friedel_mates) {
             text += with_indices(record, -h, -k, -l) + "\n";
         } else {
-            text += (n++ % 2 == 0 ? with_indices(record, k, -h - k, l) : with_indices(record, k, h, -l)) + "\n";
+            text +=
+                (n++ % 2 == 0 ? with_indices(record, k, -h - k, l) : with_indices(record, k, h, -l)) + "\n";
         }
     }
     return text;
@@ -123,13 +126,14 @@ Listing run_job(const Case& c, const std::string& reflections, const std::string
     std::string pattern = (fs::temp_directory_path() / (folder_name + "_XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
     const fs::path folder = pattern;
-    for (const char* name : {"box.hkl", "p3121.hkl", "model.pdb"}) fs::copy_file(fs::path(CRYSTAL_TABLE_DATA) / name, folder / name);
+    for (const char* name : {"box.hkl", "p3121.hkl", "model.pdb"})
+        fs::copy_file(fs::path(CRYSTAL_TABLE_DATA) / name, folder / name);
     std::ofstream(folder / "repeats.hkl") << reflections;
     std::string job = c.job;
     replace_all(job, "@FILE@", "repeats.hkl");
     std::ofstream(folder / "job.com") << job;
-    const Run run = run_program(c.kova ? KOVA_PROGRAM : ZU_PROGRAM, folder, folder / "job.com", folder / "job.log",
-                                folder / "job.err");
+    const Run run = run_program(c.kova ? KOVA_PROGRAM : ZU_PROGRAM, folder, folder / "job.com",
+                                folder / "job.log", folder / "job.err");
     Listing listing{file_text(folder / "listing.prt"), file_text(folder / "job.log")};
     EXPECT_FALSE(run.signalled);
     EXPECT_EQ(run.status, 0) << listing.log;
@@ -180,11 +184,13 @@ TEST_P(RepeatedReflections, CountOnceWhatTheRunUses) {
     // first passed, and is rejected as a repeat.
     const long available = count_of(once.print, "reflections are available for calculation");
     ASSERT_GT(available, 0) << once.print;
-    EXPECT_EQ(count_of(twice.print, "reflections were rejected as repeats of a reflection read before"), available)
+    EXPECT_EQ(count_of(twice.print, "reflections were rejected as repeats of a reflection read before"),
+              available)
         << twice.print;
     EXPECT_EQ(count_of(once.print, "reflections were rejected as repeats"), -1);
-    for (const std::string_view words : {"reflections total were read in", "rejected for being outside the resolution",
-                                         "reflections were rejected for F(input) <"}) {
+    for (const std::string_view words :
+         {"reflections total were read in", "rejected for being outside the resolution",
+          "reflections were rejected for F(input) <"}) {
         EXPECT_EQ(count_of(twice.print, words), 2 * count_of(once.print, words)) << words;
     }
     EXPECT_EQ(without_record_counts(twice.print), without_record_counts(once.print));
@@ -195,6 +201,8 @@ TEST_P(RepeatedReflections, CountOnceWhatTheRunUses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ObservedData, RepeatedReflections, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -60,7 +60,8 @@ bool SeenReflections::is_repeat(const Hkl& hkl) {
     return true;
 }
 
-Rejection test_reflection(const ReflectionFilter& filter, SeenReflections& seen, real s, const Reflection& reflection) {
+Rejection test_reflection(const ReflectionFilter& filter, SeenReflections& seen, real s,
+                          const Reflection& reflection) {
     const Rejection why = filter.test(s, reflection.f, reflection.sigma);
     if (why != Rejection::none) return why;
     return seen.is_repeat(reflection.hkl) ? Rejection::repeat : Rejection::none;

@@ -54,7 +54,8 @@ class SeenReflections {
 /// Rejection::none, and `seen` notes it. So the reflection kept of each is the first of the file
 /// that passes the cut-offs (resolution, sigma, the limits of F), and a repeat is counted only
 /// once the filter has passed it.
-Rejection test_reflection(const ReflectionFilter& filter, SeenReflections& seen, real s, const Reflection& reflection);
+Rejection test_reflection(const ReflectionFilter& filter, SeenReflections& seen, real s,
+                          const Reflection& reflection);
 
 /// Warns on `terminal`, under the prefix of `routine` ("FOBSIN"), that `repeats` reflections
 /// repeat an equivalent read before and that the first of each is kept; nothing when none do.
