@@ -621,7 +621,8 @@ TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCou
 // bad files (listing, terminal, fatal end, the lists kept) is the one the two-pass reader gave,
 // committed in data/reflection_reading_transcript.txt (the list once allocated, a pack that needs
 // the second pass, the fatal ends before and after the listing among them). Several of its files
-// give reflections again as equivalents under P222: those are kept once, with the warning.
+// give reflections again as equivalents under P222: those are kept once, with the warning, and
+// the summary counts the others as rejected repeats (the transcript's only change since).
 TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
     struct Case {
         const char* name;
