@@ -366,6 +366,9 @@ void ReflectionCounts::count(Rejection why) {
         case Rejection::high:
             high += 1;
             break;
+        case Rejection::repeat:
+            repeated += 1;
+            break;
         case Rejection::none:
             available += 1;
             break;
@@ -382,12 +385,15 @@ void write_counts(std::ostream& print, const ReflectionCounts& counts, const Rea
         "(9x, i9, ' reflections were rejected for F(input) < ', f5.2, ' * Sigma(input)')");
     static const Format low("(9x, i9, ' reflections were rejected for F(input) < ', f8.2)");
     static const Format high("(9x, i9, ' reflections were rejected for F(input) > ', f8.2)");
+    static const Format repeats(
+        "(9x, i9, ' reflections were rejected as repeats of a reflection read before')");
     after.write(print);
     total.write(print, {counts.read});
     resolution.write(print, {counts.resolution, limits.dmax, limits.dmin});
     sigma.write(print, {counts.sigma, limits.sigcut});
     low.write(print, {counts.low, limits.fmin});
     if (limits.fmax > 0) high.write(print, {counts.high, limits.fmax});
+    if (counts.repeated > 0) repeats.write(print, {counts.repeated});
 }
 
 void write_available(std::ostream& print, int available) {

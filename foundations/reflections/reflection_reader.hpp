@@ -134,8 +134,9 @@ struct WorkingFormat {
 /// The working format of a file given `format` (a blank-padded field) and exponent `power`.
 WorkingFormat working_format(const std::string& format, real power);
 
-/// Why the filter turns a reflection away, in the order of its tests.
-enum class Rejection { none, resolution, sigma, low, high };
+/// Why a reading turns a reflection away: the filter's tests in their order, then a repeat (a
+/// reflection that passes them all but repeats one kept before, see repeated_reflections.hpp).
+enum class Rejection { none, resolution, sigma, low, high, repeat };
 
 /// The four tests of a record, in order: resolution (s = 1/d**2 from smin to smax), F/sigma below
 /// sigcut (sigma > 0 only), F below fmin, F above fmax (when fmax > 0).
@@ -152,13 +153,15 @@ struct ReflectionFilter {
 /// The filter of resolution range dmax..dmin (Angstrom) and the given limits.
 ReflectionFilter make_filter(real dmax, real dmin, real sigcut, real fmin, real fmax);
 
-/// The reflections a pass read, and what the filter did with them.
+/// The reflections a pass read, and what the filter did with them: `available` counts those kept,
+/// each reflection once.
 struct ReflectionCounts {
     int read = 0;
     int resolution = 0;
     int sigma = 0;
     int low = 0;
     int high = 0;
+    int repeated = 0;
     int available = 0;
 
     void count(Rejection why);
@@ -173,7 +176,8 @@ struct ReadingLimits {
     real fmax;
 };
 
-/// Writes the counting lines of a reading (the F > fmax line only when fmax > 0).
+/// Writes the counting lines of a reading (the F > fmax line only when fmax > 0, the repeats' line
+/// only when there are repeats).
 void write_counts(std::ostream& print, const ReflectionCounts& counts, const ReadingLimits& limits);
 
 /// Writes the line of the reflections left after all rejections.

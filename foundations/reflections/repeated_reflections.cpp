@@ -22,6 +22,15 @@ SeenReflections::SeenReflections(const spgcym& symmetry, int crystal, std::size_
     const auto c = static_cast<std::size_t>(std::clamp(crystal, 1, 3) - 1);
     const int count = std::clamp(symmetry.nsym[c], 0, max_symmetry_operators);
     for (int m = 0; m < count; ++m) rotations_.push_back(symmetry.irot[c][static_cast<std::size_t>(m)]);
+    reserve(expected);
+}
+
+SeenReflections::SeenReflections(std::span<const IntegerMatrix3> rotations, std::size_t expected)
+    : rotations_(rotations.begin(), rotations.end()) {
+    reserve(expected);
+}
+
+void SeenReflections::reserve(std::size_t expected) {
     if (rotations_.empty()) rotations_.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1});
     seen_.reserve(std::max(expected, typical_reflections));
 }
@@ -49,6 +58,13 @@ bool SeenReflections::is_repeat(const Hkl& hkl) {
     if (seen_.insert(smallest).second) return false;
     ++repeats_;
     return true;
+}
+
+Rejection test_reflection(const ReflectionFilter& filter, SeenReflections& seen, real s,
+                          const Reflection& reflection) {
+    const Rejection why = filter.test(s, reflection.f, reflection.sigma);
+    if (why != Rejection::none) return why;
+    return seen.is_repeat(reflection.hkl) ? Rejection::repeat : Rejection::none;
 }
 
 void warn_repeated_reflections(std::ostream& terminal, std::string_view routine, int repeats) {

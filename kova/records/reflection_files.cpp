@@ -262,23 +262,6 @@ real resolution_of(const Hkl& hkl, int icr, const celdim& cells) {
          squares.first_too_large()});
 }
 
-/// Keeps in crystal A's list only the first of the entries that are symmetry equivalents or
-/// Friedel mates of each other under crystal icr's operators, in file order, so that no
-/// reflection is counted or summed twice; returns how many were left out.
-int keep_first_of_each(int icr, const spgcym& symmetry, acryst& a, memory& work) {
-    foundations::SeenReflections seen(symmetry, icr, static_cast<std::size_t>(std::max(a.nref, 0)));
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
-        if (seen.is_repeat(foundations::unpack_hkl(work.apack[i]))) continue;
-        work.apack[kept] = work.apack[i];
-        work.aint[kept] = work.aint[i];
-        work.aphase[kept] = work.aphase[i];
-        ++kept;
-    }
-    a.nref = static_cast<int>(kept);
-    return seen.repeats();
-}
-
 /// The Format of fobsin's fatal end for more reflections than crystal A's list holds.
 const Format& too_many_reflections() {
     static const Format too_many(
@@ -315,15 +298,19 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     // the work record once the reading is listed); past MAXREF the run ends then, so nothing more
     // is kept.
     const bool read_once = !settings.phased;
+    const std::size_t room = most_reflections_of(own.file, MAXREF);
     KeptList kept;
     if (read_once) {
-        const std::size_t room = most_reflections_of(own.file, MAXREF);
         kept.packed.reserve(room);
         kept.values.reserve(room);
     }
     foundations::IntensitySquares squares;
+    // A reflection given again (itself, its Friedel mate or a symmetry equivalent) after the first
+    // that passed the cut-offs is a rejection of its own: the counts, the index box, the sums of
+    // squares and the list hold each reflection once, and the storage limit counts those.
+    foundations::SeenReflections seen(symmetry, icr, room);
     const bool first_pass_read = foundations::read_pass(file, false, [&](const Reflection& r) {
-        const Rejection why = filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma);
+        const Rejection why = foundations::test_reflection(filter, seen, resolution_of(r.hkl, icr, cells), r);
         counts.count(why);
         if (why != Rejection::none) return;
         squares.add(intensity_of(r.f, p), file.reflection_record(), r.f);
@@ -398,8 +385,11 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
         allocate_a_list(work, counts.available);
     }
     if (settings.phased) p /= 2.0f;
+    // A second pass leaves out the repeats the first pass rejected.
+    foundations::SeenReflections stored_seen(symmetry, icr, stored ? 0 : room);
     const auto store = [&](const Reflection& r) {
-        if (filter.test(resolution_of(r.hkl, icr, cells), r.f, r.sigma) != Rejection::none) return;
+        if (foundations::test_reflection(filter, stored_seen, resolution_of(r.hkl, icr, cells), r) != Rejection::none)
+            return;
         // A second pass reads the file again, which may have grown: the limit holds for every entry.
         if (a.nref >= MAXREF)
             raise_fatal(FatalKind::terminate, split_lines(too_many_reflections().render({MAXREF})));
@@ -414,7 +404,7 @@ void fobsin(int crystal, acryst& a, bcryst& b, dshell& shells, memory& work, con
     if (!stored && !foundations::read_pass(file, settings.phased, store)) {
         fobsin_file_error("reading ", letter, own.file, file.problem());
     }
-    foundations::warn_repeated_reflections(terminal, "FOBSIN", keep_first_of_each(icr, symmetry, a, work));
+    foundations::warn_repeated_reflections(terminal, "FOBSIN", counts.repeated);
 
     ShellSums sums;
     for (std::size_t i = 0; i < static_cast<std::size_t>(a.nref); ++i) {
@@ -493,21 +483,21 @@ void prepare_large_term_list(const LargeTermReading& reading, memory& work, std:
     if (reading.hklmm != nullptr) *reading.hklmm = {{{9999, 9999, 9999}, {-999, -999, -999}}};
 }
 
-/// The first pass: counts what the filter does and sums F**p per shell over the available
-/// reflections; keeps them in `available` unless it is null.
+/// The first pass: counts what the filter does and the repeats, and sums F**p per shell over the
+/// available reflections; keeps them in `available` unless it is null.
 ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile& file, ShellSums& sums,
                                        const dshell& shells, const celdim& cells, const spgcym& symmetry,
-                                       std::vector<Reflection>* available, int& repeats) {
+                                       std::vector<Reflection>* available) {
     ReflectionCounts counts;
     foundations::IntensitySquares squares;
     foundations::SeenReflections seen(symmetry, pass.icr);
     const bool read = foundations::read_pass(file, false, [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
-        const Rejection why = pass.filter.test(s, r.f, r.sigma);
+        // Only the first of a reflection given more than once is available: it alone enters the
+        // counts, the shell means and the list.
+        const Rejection why = foundations::test_reflection(pass.filter, seen, s, r);
         counts.count(why);
         if (why != Rejection::none) return;
-        // Only the first of a reflection given more than once enters the shell means and the list.
-        if (seen.is_repeat(r.hkl)) return;
         sums.add(foundations::shell_index(shells, s), power_of(r.f, pass.p));
         squares.add(intensity_of(r.f, pass.working.power), file.reflection_record(), r.f);
         if (available != nullptr) available->push_back(r);
@@ -515,7 +505,6 @@ ReflectionCounts count_large_term_file(const LargeTermPass& pass, ReflectionFile
     if (!read) large_term_file_error(pass.reading.is_b, "reading", pass.reading.own.file, file.problem());
     if (!foundations::has_single_precision_sum_of_squares(squares.sum()))
         power_error(pass.reading.is_b ? "BOBSIN" : "COBSIN", pass.reading.own, pass.working, squares);
-    repeats = seen.repeats();
     return counts;
 }
 
@@ -592,8 +581,8 @@ void store_large_terms(const LargeTermPass& pass, ReflectionFile& file, const st
     reading.nbig = 0;
     const auto store = [&](const Reflection& r) {
         const real s = resolution_of(r.hkl, pass.icr, cells);
-        if (pass.filter.test(s, r.f, r.sigma) != Rejection::none) return;
-        if (available == nullptr && seen.is_repeat(r.hkl)) return;
+        // The counting pass kept only the reflections it found available.
+        if (available == nullptr && foundations::test_reflection(pass.filter, seen, s, r) != Rejection::none) return;
         Hkl hkl = r.hkl;
         real phase = r.phase;
         if (hkl[2] < 0) {
@@ -685,10 +674,9 @@ void read_large_terms(const LargeTermReading& reading, memory& work, const dshel
     std::vector<Reflection> available;
     if (!phased) available.reserve(most_reflections_of(reading.own.file, MAXREF));
     std::vector<Reflection>* kept = phased ? nullptr : &available;
-    int repeats = 0;
-    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, symmetry, kept, repeats);
+    const ReflectionCounts counts = count_large_term_file(pass, file, sums, shells, cells, symmetry, kept);
     write_large_term_reading(pass, counts, cells, symmetry, title, print, terminal);
-    foundations::warn_repeated_reflections(terminal, reading.is_b ? "BOBSIN" : "COBSIN", repeats);
+    foundations::warn_repeated_reflections(terminal, reading.is_b ? "BOBSIN" : "COBSIN", counts.repeated);
     // Each available reflection gives at most one large term.
     prepare_large_term_list(reading, work, counts.available);
     // The shell means of F**p over all available reflections decide the large terms.

@@ -236,9 +236,15 @@ void fobsin(State& state) {
     foundations::ReflectionFile file(data.file, data.format, false);
     if (!file.open() || !file.start_pass()) reading_error(state, "opening", "");
 
-    // First pass: count, filter and find the index extremes of the accepted reflections.
+    // First pass: count, filter and find the index extremes of the accepted reflections. A
+    // reflection given again (itself, its Friedel mate or a symmetry equivalent) after the first
+    // that passed the cut-offs is a rejection of its own, so that the counts, the completeness and
+    // the storage limit count each reflection once.
     const foundations::ReflectionFilter filter =
         foundations::make_filter(data.dmax, data.dmin, data.sigcut, data.fmin, data.fmax);
+    const std::span<const IntegerMatrix3> rotations(state.spgcym.irot.data(),
+                                                    static_cast<std::size_t>(std::clamp(state.spgcym.nsym, 0, MAXSYM)));
+    foundations::SeenReflections seen(rotations);
     foundations::ReflectionCounts counts;
     std::array<int, 6> extremes{9999, -999, 9999, -999, 9999, -999};
     foundations::Reflection record;
@@ -247,7 +253,7 @@ void fobsin(State& state) {
         if (status == foundations::ReflectionFile::Status::end) break;
         if (status == foundations::ReflectionFile::Status::unreadable) reading_error(state, "reading", file.problem());
         const real s2 = gtresl(state.celdim, record.hkl);
-        const auto why = filter.test(s2, record.f, record.sigma);
+        const auto why = foundations::test_reflection(filter, seen, s2, record);
         counts.count(why);
         if (why != foundations::Rejection::none) continue;
         for (std::size_t i = 0; i < 3; ++i) {
@@ -280,6 +286,10 @@ void fobsin(State& state) {
     if (data.fmax > 0.0f) {
         static const Format high("(9x,i9,' reflections were rejected for F(input) > ',f8.2)");
         high.write(print, {counts.high, data.fmax});
+    }
+    if (counts.repeated > 0) {
+        static const Format repeats("(9x,i9,' reflections were rejected as repeats of a reflection read before')");
+        repeats.write(print, {counts.repeated});
     }
     static const Format available(
         "(/,9x,i9,' reflections are available for calculation ','after all the above rejections')");
@@ -315,12 +325,15 @@ void fobsin(State& state) {
     const real gamma = state.celdim.cell[5];
     int stored = 0;
     foundations::IntensitySquares squares;  // finds the first reflection too large alone
+    foundations::SeenReflections stored_seen(rotations, capacity);  // the repeats are left out again
     for (;;) {
         const auto status = file.next(phased, record);
         if (status == foundations::ReflectionFile::Status::end) break;
         if (status == foundations::ReflectionFile::Status::unreadable) reading_error(state, "reading", file.problem());
-        const real f = record.f < 0.01f ? 0.0f : record.f;
         const real s2 = gtresl(state.celdim, record.hkl);
+        // The first pass's verdict, then the test again of an amplitude below 0.01 read as 0.
+        if (foundations::test_reflection(filter, stored_seen, s2, record) != foundations::Rejection::none) continue;
+        const real f = record.f < 0.01f ? 0.0f : record.f;
         if (filter.test(s2, f, record.sigma) != foundations::Rejection::none) continue;
         // The file changed between the passes: the list holds what the first pass counted.
         if (static_cast<std::size_t>(stored) >= capacity) break;
@@ -345,22 +358,7 @@ void fobsin(State& state) {
     data.packed_index.resize(static_cast<std::size_t>(stored));
     data.values.resize(static_cast<std::size_t>(stored));
     refsrt(state, 1);
-    // A reflection given more than once (as symmetry equivalents or Friedel mates) reaches one
-    // index each time: the first read is kept, so that no reflection counts twice.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(stored); ++i) {
-        if (kept > 0 && data.packed_index[i] == data.packed_index[kept - 1]) continue;
-        data.packed_index[kept] = data.packed_index[i];
-        data.values[kept] = data.values[i];
-        ++kept;
-    }
-    if (kept < static_cast<std::size_t>(stored)) {
-        foundations::warn_repeated_reflections(state.terminal, "FOBSIN", stored - static_cast<int>(kept));
-        stored = static_cast<int>(kept);
-        data.nrefin = data.nref = stored;
-        data.packed_index.resize(kept);
-        data.values.resize(kept);
-    }
+    foundations::warn_repeated_reflections(state.terminal, "FOBSIN", counts.repeated);
 
     // Shells of equal reciprocal volume from dmax to dmin.
     obsshl& shells = state.obsshl;

@@ -338,6 +338,20 @@ TEST(ReflectionReaders, HoldAtMostMAXREFReflections) {
     run.fobsin(1);
     EXPECT_EQ(run.a.nref, MAXREF);
 
+    // Regression: the limit counted the repeats of a reflection as reflections of their own.
+    {
+        std::ofstream out(name, std::ios::app);
+        out << distinct_index(0) << "   20.00    1.00\n";  // itself again
+        out << "  99   0  -1   20.00    1.00\n";           // the Friedel mate of distinct_index(1)
+    }
+    Reading repeats = wide_resolution();
+    repeats.a.file = text_field(name);
+    repeats.fobsin(1);
+    EXPECT_EQ(repeats.a.nref, MAXREF);
+    EXPECT_TRUE(has_line(repeats.print.str(),
+                         "                 2 reflections were rejected as repeats of a reflection read before"));
+    EXPECT_FLOAT_EQ(repeats.value(1), 100.0f);  // the first given is kept
+
     {
         std::ofstream out(name, std::ios::app);
         out << distinct_index(MAXREF + 1) << "   10.00    1.00\n";
@@ -607,7 +621,8 @@ TEST(ReflectionFileAdapters, ExpansionsKeepTheCountsBeforeThemAndMergesSetTheCou
 // bad files (listing, terminal, fatal end, the lists kept) is the one the two-pass reader gave,
 // committed in data/reflection_reading_transcript.txt (the list once allocated, a pack that needs
 // the second pass, the fatal ends before and after the listing among them). Several of its files
-// give reflections again as equivalents under P222: those are kept once, with the warning.
+// give reflections again as equivalents under P222: those are kept once, with the warning, and
+// the summary counts the others as rejected repeats (the transcript's only change since).
 TEST(ReflectionReaders, ReadingOnceListsStoresAndEndsAsTwoPassesDid) {
     struct Case {
         const char* name;

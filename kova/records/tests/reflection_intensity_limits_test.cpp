@@ -25,8 +25,8 @@ using reading_fixture::Reading;
 // The intensities F**p are summed, squared and multiplied in single precision: the sum of their
 // squares must stay below about 3.4E38, or the run ends before the reading is listed. F = 1000:
 // p = 6 gives I = 1E18 (square 1E36), p = 7 gives 1E21; p = 6.4 gives 1.6E19, whose square 2.5E38
-// fits once but not twice. F = 0.02 to the power -12 is 2.4E20; F = 1.0E19 squared is 1E38, whose
-// square is far beyond. The message names the first record whose squared intensity is too large
+// fits once but not twice (a repeat of the reflection is counted once). F = 0.02 to the power -12
+// is 2.4E20; F = 1.0E19 squared is 1E38, whose square is far beyond. The message names the first record whose squared intensity is too large
 // alone, and a power only
 // when a command gave it. Regression: APOW 14 listed "Avg. Iobs Infinity" and ended on a NaN at
 // the identity; APOW 20 blamed NBIG; one amplitude of 1.0E+19 blamed "APOW [   2.00]", a power
@@ -45,6 +45,7 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
     const std::string strong = "   1   0   0 1000.00    1.00";
     const std::string other = "   0   1   0 1000.00    1.00";
     const std::string weak = "   1   0   0    0.02    0.00";
+    const std::string strong_mate = "  -1   0   0 1000.00    1.00";  // the Friedel mate of strong
     const std::string huge = "   0   0   1 1.0E+19    1.00";
     const std::string beyond = " FOBSIN> *Fatal* Intensities beyond single precision";
     const std::string first_alone =
@@ -56,6 +57,10 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
         {Reader::fobsin_a, 6.0f, "APOW", {strong, other}, false, {}},
         {Reader::fobsin_a, 7.0f, "APOW", {strong}, false, {beyond + " with APOW [   7.00]", first_alone, mend_a}},
         {Reader::fobsin_a, 6.4f, "APOW", {strong}, false, {}},
+        // A repeat of a reflection is left out before the sums: its square is not added. Regression:
+        // crystal A's reading summed the repeats' squares too (those of B and C did not).
+        {Reader::fobsin_a, 6.4f, "APOW", {strong, strong_mate}, false, {}},
+        {Reader::fobsin_b, 6.4f, "BPOW", {strong, strong_mate}, false, {}},
         {Reader::fobsin_a, 6.4f, "APOW", {strong, other}, false,
          {beyond + " with APOW [   6.40]", sum_only,
           " FOBSIN> Give a smaller APOW, or leave out the largest amplitudes with the upper limit of F of ACUT"}},
@@ -67,7 +72,7 @@ TEST(ReflectionReaders, IntensitiesBeyondSinglePrecisionEndTheRunBeforeTheListin
           "single precision",
           mend_a}},
         // A power no field of f7.2 holds.
-        {Reader::fobsin_a, 1.0e10f, "APOW", {weak, strong}, false,
+        {Reader::fobsin_a, 1.0e10f, "APOW", {weak, other}, false,
          {beyond + " with APOW [ 0.100E+11]",
           " FOBSIN> Record 2 of reflection file FILE holds F = 0.1000E+04: the square of its intensity is beyond "
           "single precision",

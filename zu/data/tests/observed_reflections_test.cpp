@@ -499,27 +499,49 @@ TEST(Fobsin, BadFilesEndTheRunWithTheirFatalMessages) {
                                         " PROGRAM ABORT"}));
 }
 
+// The limit counts the reflections kept: a file of 150000 reflections and repeats of them reads.
+// Regression: the repeats counted as reflections of their own and ended the run.
 TEST(Fobsin, MoreReflectionsThanTheListHoldsAreFatal) {
-    Session run;
-    {
-        std::ofstream file(run.folder / "many.hkl");
-        int written = 0;
-        for (int l = 0; written <= MAXREF; ++l) {
-            for (int k = 0; k < 100 && written <= MAXREF; ++k) {
-                for (int h = 0; h < 100 && written <= MAXREF; ++h, ++written) {
-                    char line[40];
-                    std::snprintf(line, sizeof line, "%4d%4d%4d   30.00    1.00\n", h, k, l + 1);
-                    file << line;
+    struct Case {
+        int distinct;                        // reflections, each given once
+        std::vector<std::string> repeats;    // records after them that give some again
+        std::vector<std::string> fatal;      // the run's end; nothing when it reads
+    };
+    const Case cases[] = {
+        {MAXREF + 1, {}, {" FOBSIN> *Fatal* Number of available reflections [   150001] exceeds the maximum [   150000]",
+                          " PROGRAM ABORT"}},
+        // (0, 0, 1) itself, the Friedel mate of (1, 0, 1) and that of (0, 0, 1).
+        {MAXREF, {"   0   0   1   40.00    1.00", "  -1   0  -1   40.00    1.00", "   0   0  -1   40.00    1.00"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distinct);
+        Session run;
+        {
+            std::ofstream file(run.folder / "many.hkl");
+            int written = 0;
+            for (int l = 0; written < c.distinct; ++l) {
+                for (int k = 0; k < 100 && written < c.distinct; ++k) {
+                    for (int h = 0; h < 100 && written < c.distinct; ++h, ++written) {
+                        char line[40];
+                        std::snprintf(line, sizeof line, "%4d%4d%4d   30.00    1.00\n", h, k, l + 1);
+                        file << line;
+                    }
                 }
             }
+            for (const std::string& record : c.repeats) file << record << "\n";
         }
+        run.commands({"CELL 500 500 500", "SYMM 1", "RESO 1000 1", "FOBS " + (run.folder / "many.hkl").string()});
+        spgsym(run.state);
+        if (!c.fatal.empty()) {
+            EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }), c.fatal);
+            continue;
+        }
+        fobsin(run.state);
+        EXPECT_EQ(run.state.obsdat.nref, MAXREF);
+        EXPECT_NE(run.print_file().find("        3 reflections were rejected as repeats of a reflection read before"),
+                  std::string::npos);
+        EXPECT_NE(run.print_file().find("   150000 reflections are available for calculation"), std::string::npos);
     }
-    run.commands({"CELL 500 500 500", "SYMM 1", "RESO 1000 1", "FOBS " + (run.folder / "many.hkl").string()});
-    spgsym(run.state);
-    EXPECT_EQ(fatal_lines([&] { fobsin(run.state); }),
-              (std::vector<std::string>{
-                  " FOBSIN> *Fatal* Number of available reflections [   150001] exceeds the maximum [   150000]",
-                  " PROGRAM ABORT"}));
 }
 
 TEST(Fobsin, AnAmplitudeBetweenASmallMinimumAndOneHundredthIsCountedButNotStored) {
