@@ -14,6 +14,7 @@
 #include "foundations/crystal/symmetry.hpp"
 #include "foundations/reflections/intensity_limits.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "kova/tests/command_session.hpp"
@@ -347,6 +348,45 @@ std::vector<Example> reading_examples() {
                     " or more needs `%10.2f` and `F10.2`";
          }},
 
+        // kova.md: numbers on a command line; zu.md and decisions.md: fractions of twelfths.
+        {"NumbersOnACommandLine", "docs/kova.md",
+         [] {
+             std::string written;
+             for (const std::string word : {"12", "-0.25", ".5", "1.5E-2"}) {
+                 real value = 0;
+                 try {
+                     foundations::rrread(word, static_cast<int>(word.size()), value);
+                 } catch (const foundations::FatalError&) {
+                     value = -999;
+                 }
+                 const bool read = value == std::stof(word);
+                 written += (written.empty() ? "" : ", ") +
+                            (read ? "`" + word + "`" : "(" + word + " does not read)");
+             }
+             return "Numbers may be written " + written + ";";
+         }},
+        {"FractionsOfTwelfths", "docs/zu.md",
+         [] {
+             std::string read;
+             for (const auto& [fraction, twelfths] : std::vector<std::pair<std::string, int>>{
+                      {"1/2", 6}, {"2/3", 8}, {"1/12", 1}, {"2/12", 2}, {"11/12", 11}}) {
+                 const auto t = card_translation("X+" + fraction + ",Y,Z", foundations::zu_symmetry_cards);
+                 read += (read.empty() ? "" : ", ") +
+                         (t && (*t)[0] == twelfths ? "`" + fraction + "`" : "(" + fraction + " not read)");
+             }
+             return "a fraction of whole numbers that is a whole number of twelfths: " + read + ".";
+         }},
+        {"CardsReadLenientlyBefore", "docs/decisions.md",
+         [] {
+             foundations::SymmetryCardOptions lenient = foundations::kova_symmetry_cards;
+             lenient.strict_translations = false;
+             const auto twelfth = card_translation("X+1/12,Y,Z", lenient);
+             const auto decimal = card_translation("X+0.5,Y,Z", lenient);
+             const bool refused_now = !card_translation("X+0.5,Y,Z", foundations::kova_symmetry_cards);
+             if (!twelfth || !decimal || !refused_now) return std::string("(no lenient reading)");
+             return "earlier, `X+1/12` was read as " + std::to_string((*twelfth)[0]) +
+                    " twelfths and `X+0.5` as " + std::to_string((*decimal)[0]) + ", without an error";
+         }},
     };
 }
 
