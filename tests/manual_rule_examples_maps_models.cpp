@@ -98,9 +98,7 @@ std::string atom_record(const std::string& name, const std::string& residue_numb
     char record[81];
     std::snprintf(record, sizeof record, "ATOM      1 %-4s ALA A%4s    %8.3f%8.3f%8.3f  1.00 20.00",
                   name.c_str(), residue_number.c_str(), 1.0, 2.0, 3.0);
-    std::string text = record;
-    text.replace(22, 4, residue_number);
-    return text;
+    return record;
 }
 
 /// The element a scattering-type pattern stands for, as the pages name it.
