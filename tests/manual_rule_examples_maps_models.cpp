@@ -12,6 +12,7 @@
 #include "foundations/numerics/parallel_loop.hpp"
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/plots/contour_levels.hpp"
+#include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 #include "kova/model/atomic_model.hpp"
 #include "kova/rotation/direct_search.hpp"
@@ -113,6 +114,31 @@ std::string element_of(int type) {
     for (const auto& [name, element] : elements)
         if (pattern == name) return element;
     return "(" + pattern + ")";
+}
+
+/// What kova says of a model file of `good` whole atom records followed by `last` (with its line
+/// end or not): the fatal end's line naming the record, or the terminal's warning (the file
+/// named NAME, as the pages name it).
+std::string kova_model_message(int good, const std::string& last, bool ended) {
+    OwnFolder folder;
+    const fs::path file = folder.path() / "model.pdb";
+    std::ofstream out(file, std::ios::binary);
+    for (int n = 1; n <= good; ++n) out << atom_record(" CA ", std::to_string(n)) << "\n";
+    out << last << (ended ? "\n" : "");
+    out.close();
+    kova::atmdat model;
+    std::ostringstream terminal, print;
+    try {
+        kova::atminp(model, file.string(), "model", terminal, print);
+    } catch (const foundations::FatalError& error) {
+        for (const std::string& line : error.lines())
+            if (line.find("Record") != std::string::npos) return line.substr(line.find("Record"));
+        return "(no record named)";
+    }
+    std::string said = line_with(terminal.str(), "Record");
+    if (const std::size_t at = said.find(file.string()); at != std::string::npos)
+        said.replace(at, file.string().size(), "NAME");
+    return said;
 }
 
 bool atom_record_fits(const kova::Triple& xyz, real b) {
@@ -517,6 +543,26 @@ std::vector<Example> map_and_model_examples() {
                     figure(height, height == std::round(height) ? 0 : 2) +
                     "), and the mean and standard deviation of the stored values give ratios a little apart (" +
                     figure(stored.back(), 2) + " for " + figure(computed.back(), 2) + ")";
+         }},
+
+        // files.md and kova-models-and-p1pc.md: atom records a file's end or a cut left short.
+        {"AtomRecordCutShort", "docs/files.md",
+         [] {
+             const std::string said = kova_model_message(20, "ATOM     20  CB  PHE A   3      11.23", true);
+             return "(`ATOM     20  CB  PHE A   3      11.23`, or|ATMINP> " + said;
+         }},
+        {"RecordNameCutByTheFilesEnd", "docs/files.md",
+         [] {
+             return "(`ATO`, `HETAT`: `" + through_text(kova_model_message(247, "ATO", false), "ATOM") + "`)";
+         }},
+        {"RecordNameCutByTheFilesEndKova", "docs/kova-models-and-p1pc.md",
+         [] {
+             return "naming the record and where it ends (`" +
+                    through_text(kova_model_message(247, "ATO", false), "ATOM;") +
+                    " ...`)|(` ATMINP> *Warning* " +
+                    through_text(from_text(kova_model_message(247, "ATO", true), "Record"),
+                                 "record name ATOM") +
+                    "`";
          }},
     };
 }
