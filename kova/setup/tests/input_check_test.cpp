@@ -109,7 +109,8 @@ const Case cases[] = {
 TEST(InputCheckStageOne, OrderedRulesGiveOnePlan) {
     for (const Case& c : cases) {
         Session run;
-        std::vector<std::string> lines{"ACEL 50 60 70 90 90 90", "BCEL 40 50 60 90 90 90", "CXTA CELL 45 55 65 90 90 90"};
+        std::vector<std::string> lines{"ACEL 50 60 70 90 90 90", "BCEL 40 50 60 90 90 90",
+                                       "CXTA CELL 45 55 65 90 90 90"};
         lines.insert(lines.end(), c.commands.begin(), c.commands.end());
         run.commands(lines);
         chekin(run.state, 1);
@@ -194,8 +195,8 @@ TEST(InputCheckStageOne, OversizedBoxIsResetWithAWarning) {
 
 TEST(InputCheckStageOne, CrystalsBAndCInheritCrystalASettings) {
     Session run;
-    run.commands(
-        {"ACEL 50 60 70 90 90 90", "ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)", "AOBS data.hkl", "BCUT 0.5", "CXTA POWE 3"});
+    run.commands({"ACEL 50 60 70 90 90 90", "ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)",
+                  "AOBS data.hkl", "BCUT 0.5", "CXTA POWE 3"});
     chekin(run.state, 1);
     const State& s = run.state;
     EXPECT_FLOAT_EQ(s.bcryst.sigcut, 0.5f) << "given, kept";
@@ -260,7 +261,8 @@ TEST(InputCheckStageOne, ReflectionFileWithoutItsCellStopsBeforeReading) {
             chekin(run.state, 1);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const foundations::FatalError& error) {
-            EXPECT_EQ(error.lines(), (std::vector<std::string>{"", c.fatal, c.remedy, " PROGRAM ABORT"})) << c.what;
+            EXPECT_EQ(error.lines(), (std::vector<std::string>{"", c.fatal, c.remedy, " PROGRAM ABORT"}))
+                << c.what;
         }
     }
 }
@@ -274,11 +276,14 @@ TEST(InputCheckStageOne, CellsAreAskedForOnlyWhereAFileIsRead) {
         {"no reflection file", {"SELF T"}},
         {"AFIT gives no data", {"AFIT model"}},
         {"an imported map, no refinement", {"AOBS a.hkl", "PELO map.pel"}},
-        {"an imported map refined with the cell given", {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "PELO map.pel", "PKFI 2"}},
+        {"an imported map refined with the cell given",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "PELO map.pel", "PKFI 2"}},
         {"LOCA reads no data", {"AOBS a.hkl", "LOCA"}},
         {"SYMS reads no data", {"AOBS a.hkl", "SYMS 10 20 30"}},
-        {"crystal B's file dropped by MATR in a self search", {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "BOBS b.hkl", "MATR 10 20 30"}},
-        {"crystal C's file unused without a relationship", {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "CXTA FOBS c.hkl"}},
+        {"crystal B's file dropped by MATR in a self search",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "BOBS b.hkl", "MATR 10 20 30"}},
+        {"crystal C's file unused without a relationship",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "CXTA FOBS c.hkl"}},
     };
     for (const auto& c : cases) {
         Session run;
