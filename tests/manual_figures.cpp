@@ -1,4 +1,5 @@
-// The table of the manual's prose figures and their sources, and its check (see manual_figures.hpp).
+// The check of the manual's prose figures against their sources (the table's rows are in
+// manual_figures_{examples,kova_pages,zu_pages,reference_pages}.cpp; see manual_figures.hpp).
 #include "manual_figures.hpp"
 #include "manual_figures_table.hpp"
 

@@ -1,5 +1,6 @@
 // The figures the manual's prose gives of runs and of the scripts that made the example crystals,
-// tied to where they come from: one table of sentences (manual_figures.cpp), each with its page,
+// tied to where they come from: one table of sentences (manual_figures_*_pages.cpp and
+// manual_figures_examples.cpp, fields in manual_figures_table.hpp), each with its page,
 // its words with {} for each figure, and for each figure the file, line and number it comes from.
 // A test that has made a run checks every sentence of it: each figure formatted as the page writes
 // it, the sentence must stand on its page, so that a figure changed on either side fails.

@@ -150,6 +150,25 @@ const std::vector<Sentence> sentences = {
       {"kova.prt", "", "after overall refinement", 2, 2}, {"kova.prt", "", "after overall refinement", 3, 2}},
      degrees_from_deposited},
 
+    // kova-gltf.md: the example's rotation peak and locked-TF listing, and the TFUN crystal's
+    // copies as their script made them.
+    {"docs/kova-gltf.md", "gltf_example", "The rotation peak is the grid point ZYZ ({}, {}, {}), the orientation",
+     {{"kova.prt", peaks, row_1, 5, 0}, {"kova.prt", peaks, row_1, 6, 0}, {"kova.prt", peaks, row_1, 7, 0}}},
+    {"docs/kova-gltf.md", "none", "The rotation peak is the grid point ZYZ ({}, {}, {}), the orientation the first copy",
+     {{tfun_script, "def p1_twofold", "^    r = rz\\(", 1, 0}, {tfun_script, "def p1_twofold", "^    r = rz\\(", 2, 0},
+      {tfun_script, "def p1_twofold", "^    r = rz\\(", 3, 0}}},
+    {"docs/kova-gltf.md", "gltf_example", "Of the {} positions of the plane, {} lie outside the shell and {} are scored;",
+     {{"kova.prt", "For rotation peak number", "Total number of grid points ", -1, 0},
+      {"kova.prt", "For rotation peak number", "outside sphere", 1, 0},
+      {"kova.prt", "For rotation peak number", "available for calculation", 1, 0}}},
+    {"docs/kova-gltf.md", "gltf_example", "t = ({}, {}, {}) Angstrom, stands {} deviations above the average,",
+     {{"kova.prt", "Overlap  Cell", row_1, 5, 2}, {"kova.prt", "Overlap  Cell", row_1, 6, 2},
+      {"kova.prt", "Overlap  Cell", row_1, 7, 2}, {"kova.prt", "Overlap  Cell", row_1, 9, 2}}},
+    {"docs/kova-gltf.md", "gltf_example", "The model here is only the first {} atoms of the search model,",
+     {{"terminal", "", "Number of atoms in search model", -1, 0}}},
+    {"docs/kova-gltf.md", "none", "copies are related by a two-fold screw, {} c along c,",
+     {{tfun_script, "def p1_twofold", "^    frac2 = ", -1, 2}}},
+
     // kova-refinement-and-evaluation.md: the phased P1 crystals as their script made them.
     {refine_page, "none", "crystal B is crystal A's molecule turned by the Eulerian \"ZYZ\" angles ({}, {}, {}).",
      crystal_b_rotation},
@@ -251,6 +270,7 @@ const std::vector<Run> run_table = {
     {"kova_loca", {{"kova", "docs/kova.md|PRIN loca.prt", "terminal"}}},
     {"p1pc", {{"kova", "docs/kova-models-and-p1pc.md|TITL P1PC refinement of the 1CBS search model against the real data",
                "terminal"}}},
+    {"gltf_example", {{"kova", "docs/kova-gltf.md|TITL Two copies related by a two-fold along c", "terminal"}}},
     {"refine_pkfi", {{"kova", "docs/kova-refinement-and-evaluation.md|PKFI 1 1.0", "terminal"}}},
     {"refine_matr", {{"kova", "docs/kova-refinement-and-evaluation.md|TITL Value and terms at the true rotation", "terminal"}}},
     {"refine_locr", {{"kova", "docs/kova-refinement-and-evaluation.md|LOCS 0 0 180 2", "terminal"}}},

@@ -1,4 +1,4 @@
-// The manual's prose figures against their sources (the table of manual_figures.cpp): each run the
+// The manual's prose figures against their sources (the table of manual_figures_*.cpp): each run the
 // table names is made once, in a folder of its own holding the files of examples/data, and every
 // sentence of it must stand on its page with the figures the run gives. The runs the placement
 // tests make for their own measures are checked there (placement_*_test.cpp), not made twice.

@@ -102,8 +102,23 @@ void switch_off_b_sources(State& state) {
 const Format& missing_b_cell() {
     static const Format f(
         "(/, ' CHEKIN> *Fatal* ', 'For cross-searches, cell ', 'dimension ', 'for Crystal B MUST be input', /, "
-        "' PROGRAM ABORT')");
+        "' CHEKIN> ', 'Give the cell of crystal B with BCEL', /, ' PROGRAM ABORT')");
     return f;
+}
+
+/// A cell still at its load value once completed (a at most 1 Angstrom): none was given.
+bool is_cell_missing(const State& state, int crystal) {
+    return state.celdim.cell[static_cast<std::size_t>(crystal - 1)][0] <= 1.0f;
+}
+
+/// Whether crystal A's reflection file will be read with crystal A's cell: by the readers after
+/// this check, or by the peak refinement of a map read back or imported, which reads it again
+/// whether AOBS is on or not.
+bool reads_a_file(const State& state) {
+    const cntrol& c = state.cntrol;
+    if (c.idata && !c.imapin && c.iaobs) return true;
+    const bool map_given = c.imapin || state.fitfit.impmap;
+    return c.ipkfi && map_given && state.miscel.rsrfty <= 0 && state.tfuncn.tftype == 0;
 }
 
 /// Stage 1, step 1: cells and symmetry; a = 1.0 is the load value and means that no cell was given.
@@ -290,17 +305,33 @@ void choose_search_kind(State& state) {
 }
 
 /// Stage 1, last: the cells the reading of the data needs are checked now, before any file is read.
+/// Each crystal's reflections are read with its own cell (crystal B's too, before a self search
+/// makes it a copy of crystal A): without one, every reflection would fall outside the resolution
+/// range.
 void check_cells_for_data(State& state) {
     const cntrol& c = state.cntrol;
-    const auto& cells = state.celdim.cell;
-    if (c.idata && !c.imapin) {
-        if (c.icros && cells[1][0] <= 1.0f) raise_missing_cell(missing_b_cell());
-        if (c.icobs && cells[2][0] <= 1.0f) {
-            static const Format missing_c(
-                "(/, ' CHEKIN> *Fatal* ', 'For crystal C data, cell ', 'dimension ', "
-                "'for Crystal C MUST be input', /, ' PROGRAM ABORT')");
-            raise_missing_cell(missing_c);
-        }
+    if (reads_a_file(state) && is_cell_missing(state, 1)) {
+        static const Format missing_a(
+            "(/, ' CHEKIN> *Fatal* ', 'For crystal A data, cell ', 'dimension ', "
+            "'for Crystal A MUST be input', /, ' CHEKIN> ', 'Give the cell of crystal A with ACEL', /, "
+            "' PROGRAM ABORT')");
+        raise_missing_cell(missing_a);
+    }
+    if (!c.idata || c.imapin) return;
+    if (c.icros && is_cell_missing(state, 2)) raise_missing_cell(missing_b_cell());
+    if (c.iaobs && c.ibobs && is_cell_missing(state, 2)) {
+        static const Format missing_b(
+            "(/, ' CHEKIN> *Fatal* ', 'For crystal B data, cell ', 'dimension ', "
+            "'for Crystal B MUST be input', /, ' CHEKIN> ', 'Give the cell of crystal B with BCEL', /, "
+            "' PROGRAM ABORT')");
+        raise_missing_cell(missing_b);
+    }
+    if (c.icobs && is_cell_missing(state, 3)) {
+        static const Format missing_c(
+            "(/, ' CHEKIN> *Fatal* ', 'For crystal C data, cell ', 'dimension ', "
+            "'for Crystal C MUST be input', /, ' CHEKIN> ', 'Give the cell of crystal C with CXTA CELL', /, "
+            "' PROGRAM ABORT')");
+        raise_missing_cell(missing_c);
     }
 }
 

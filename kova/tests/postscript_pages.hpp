@@ -15,6 +15,10 @@ namespace kova::test_support {
 
 inline bool has_ghostscript() { return std::system("gs --version > /dev/null 2>&1") == 0; }
 
+/// What a test that renders says when it skips for want of Ghostscript (GTEST_SKIP's reason).
+inline constexpr const char* ghostscript_missing =
+    "gs (Debian package ghostscript) is not installed: the rendering is not checked";
+
 /// Runs gs quietly and safely with `arguments`; returns its exit status, its messages in `messages`.
 inline int run_ghostscript(const std::string& arguments, std::string& messages) {
     const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE " + arguments + " 2>&1";

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# .ci/run with stub commands (cmake, ctest, the compiler, apt-get, tools/test-all) in a copy of its
-# folder: a native build whose configuring fails shows CMake's whole output and ends with status 1;
-# a whole run ends with 0; a machine without GoogleTest asks apt-get for libgtest-dev only.
+# .ci/run with stub commands (cmake, ctest, the compiler, clang++, apt-get, tools/test-all) in a
+# copy of its folder: a native build whose configuring fails shows CMake's whole output and ends
+# with status 1; a whole run ends with 0 and installs nothing; a machine without clang++ asks
+# apt-get for clang and its runtimes, one whose clang++ cannot link a sanitized fuzzer for the
+# runtimes only; tools/test-all always runs under CI=true, so that it cannot leave the fuzz replay
+# out.
 #   tools/tests/ci_run_test.sh SOURCE    (SOURCE: the top of the project)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -12,7 +15,7 @@ mkdir -p "$work/project/.ci" "$work/project/tools" "$work/stubs" "$work/system"
 cp "$source_dir/.ci/run" "$work/project/.ci/run"
 cat >"$work/project/tools/test-all" <<'EOF'
 #!/usr/bin/env bash
-echo "stub test-all" >>"$CALLS"
+echo "stub test-all CI=${CI:-}" >>"$CALLS"
 EOF
 
 # The stubs: each records its call; STUB_* variables choose what it does.
@@ -39,26 +42,40 @@ echo "apt-get $*" >>"$CALLS"
 EOF
 printf '#!/usr/bin/env bash\ncat >/dev/null\nexit 0\n' >"$work/stubs/c++"
 for tool in g++ gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
-chmod +x "$work/project/tools/test-all" "$work/stubs"/*
+# clang++ in a folder of its own, on the path only where a case has it; STUB_FUZZER_LINK=fail: it
+# is there without the sanitizer and libFuzzer runtimes, so that it links no fuzzer.
+mkdir -p "$work/stubs_clang"
+cat >"$work/stubs_clang/clang++" <<'EOF'
+#!/usr/bin/env bash
+cat >/dev/null
+[[ "${STUB_FUZZER_LINK:-ok}" == fail ]] && exit 1
+exit 0
+EOF
+chmod +x "$work/project/tools/test-all" "$work/stubs"/* "$work/stubs_clang/clang++"
 for tool in bash cat dirname echo mktemp nproc rm; do
   ln -s "$(command -v "$tool")" "$work/system/$tool"
 done
 
 failures=0
-# case: label | environment | expected status | lines the output must hold, in order ("~" between
-# them) | lines it must not hold
+# case: label | environment | with clang++ (yes/no) | expected status | lines the output must hold,
+# in order ("~" between them) | lines it must not hold | the apt-get install call expected ("" for
+# none)
 cases=(
-  "whole run|STUB_CONFIGURE=ok|0|100% tests passed|CI: configuring the native build failed~stub native configure progress"
-  "native configure fails|STUB_CONFIGURE=fail|1|CMake Error: stub native configure error~-- stub native configure progress~-- stub native configure: the compiler was rejected~CI: configuring the native build failed|100% tests passed"
+  "whole run|STUB_CONFIGURE=ok|yes|0|100% tests passed|CI: configuring the native build failed~stub native configure progress|"
+  "native configure fails|STUB_CONFIGURE=fail|yes|1|CMake Error: stub native configure error~-- stub native configure progress~-- stub native configure: the compiler was rejected~CI: configuring the native build failed|100% tests passed|"
+  "no clang++|STUB_CONFIGURE=ok|no|0|100% tests passed||apt-get install -y -q clang libclang-rt-dev"
+  "clang++ without its runtimes|STUB_FUZZER_LINK=fail|yes|0|100% tests passed||apt-get install -y -q libclang-rt-dev"
 )
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r label environment expected_status expected_lines forbidden_lines <<<"$row"
+  IFS='|' read -r label environment clang expected_status expected_lines forbidden_lines expected_install <<<"$row"
   n=$((n + 1))
   calls="$work/calls$n"
   : >"$calls"
   failures_before=$failures
-  output=$(env -i PATH="$work/stubs:$work/system" CALLS="$calls" $environment \
+  path="$work/stubs:$work/system"
+  [[ "$clang" == yes ]] && path="$work/stubs_clang:$path"
+  output=$(env -i PATH="$path" CALLS="$calls" $environment \
     "$work/system/bash" "$work/project/.ci/run" </dev/null 2>&1)
   status=$?
   if [[ "$status" != "$expected_status" ]]; then
@@ -82,8 +99,14 @@ for row in "${cases[@]}"; do
       failures=$((failures + 1))
     fi
   done
-  if ! grep -q '^stub test-all' "$calls"; then
-    echo "FAIL [$label]: tools/test-all was not run"
+  if ! grep -q '^stub test-all CI=true$' "$calls"; then
+    echo "FAIL [$label]: tools/test-all was not run, or not under CI=true"
+    failures=$((failures + 1))
+  fi
+  # What is installed: exactly the packages missing, or nothing.
+  install=$(grep '^apt-get install' "$calls")
+  if [[ "$install" != "$expected_install" ]]; then
+    echo "FAIL [$label]: apt-get install call \"$install\", expected \"$expected_install\""
     failures=$((failures + 1))
   fi
   # GoogleTest is all the tests need: nothing asks for GoogleMock.

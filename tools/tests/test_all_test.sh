@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tools/test-all with stub commands (cmake, ctest, clang++, fuzz/run) in a copy of its folder: a
 # machine without GoogleTest, a configure or a build that fails, ctest finding no test or a failing
-# one, each end with status 1 and a message saying why; a whole run says what it does before each
-# stage, in order, and ends with 0.
+# one, and (under CI=true) a machine without clang++ for the fuzz replay, each end with status 1 and
+# a message saying why; a whole run says what it does before each stage, in order, and ends with 0.
 #   tools/tests/test_all_test.sh SOURCE    (SOURCE: the top of the project)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -67,6 +67,7 @@ failures=0
 cases=(
   "whole run|STUB_TESTS=pass|yes|0|test-all: configuring the build in build/~test-all: building the programs and the tests in build/~test-all: building the sanitized fuzz tree in build-fuzz/ and replaying the fuzz corpora~test-all: running the tests~100% tests passed~test-all: every test passed|"
   "whole run without clang++|STUB_TESTS=pass|no|0|test-all: building the programs~test-all: clang++ not found: the fuzz corpora are not replayed~test-all: running the tests~test-all: every test passed|stub fuzz/run"
+  "CI without clang++|CI=true|no|1|test-all: building the programs~test-all: clang++ not found: in CI the fuzz corpora must be replayed, and nothing was tested.~apt-get install clang libclang-rt-dev|stub fuzz/run~ctest"
   "no GoogleTest|STUB_CONFIGURE=no_gtest|yes|1|test-all: configuring the build~test-all: GoogleTest was not found, so the tests cannot be built and nothing was tested.~apt-get install libgtest-dev|cmake --build~stub fuzz/run~ctest"
   "configure fails|STUB_CONFIGURE=fail|yes|1|CMake Error: stub configure error~-- stub configure progress~test-all: configuring failed|cmake --build~ctest"
   "build fails|STUB_BUILD=fail|yes|1|stub: compiler error~test-all: the build failed|stub fuzz/run~ctest"

@@ -115,13 +115,13 @@ TEST(SearchGrid, CountsBeyond32BitsStillStop) {
 }
 
 TEST(SearchGrid, FastEulerianSearchCutsTheOuterAnglesTo128Points) {
-    Checked run({"AOBS a.hkl", "FAST T", "SLIM 1 0 359 1", "SLIM 2 0 90 1", "SLIM 3 0 359 1"});
+    Checked run({"ACEL 50 50 50 90 90 90", "AOBS a.hkl", "FAST T", "SLIM 1 0 359 1", "SLIM 2 0 90 1", "SLIM 3 0 359 1"});
     ASSERT_TRUE(run.state.cntrol.ifast);
     run.state.frfdat.frstep = 2.8125f;
     run.state.frfdat.nzsym = {2, 4};
     cklmts(run.state, 2);
     EXPECT_EQ(run.state.slimtz.ngrid, (std::array<int, 3>{33, 31, 65}));  // 90 / 2.8125, 90 / 3, 180 / 2.8125
-    Checked wide({"AOBS a.hkl", "FAST T", "SLIM 1 0 359 1", "SLIM 3 0 359 1"});
+    Checked wide({"ACEL 50 50 50 90 90 90", "AOBS a.hkl", "FAST T", "SLIM 1 0 359 1", "SLIM 3 0 359 1"});
     wide.state.frfdat.frstep = 2.0f;
     wide.state.frfdat.nzsym = {1, 1};
     cklmts(wide.state, 2);
@@ -152,7 +152,7 @@ TEST(SearchGrid, SectioningAxes) {
 
 TEST(SearchGrid, PreRotationFixesTheAxisAndSearchesInPolarAngles) {
     Checked run(
-        {"CROS T", "BCEL 50 50 50 90 90 90", "AOBS a", "BOBS b", "PRER 1 0 0 0 1 0", "SLIM 3 0 180 10"});
+        {"CROS T", "ACEL 50 50 50 90 90 90", "BCEL 50 50 50 90 90 90", "AOBS a", "BOBS b", "PRER 1 0 0 0 1 0", "SLIM 3 0 180 10"});
     ASSERT_TRUE(run.state.cntrol.iprer);
     run.state.proret.axphi = 30;
     run.state.proret.axpsi = 60;

@@ -174,6 +174,8 @@ TEST(ContourPlot, PagesOfAllMapKindsRenderWithAwkwardTitles) {
         std::string messages;
         EXPECT_TRUE(test_support::renders_without_error("kinds.ps", messages)) << c.title << "\n" << messages;
     }
+    // Every other check above ran without Ghostscript; only the renderings were left out.
+    if (!test_support::has_ghostscript()) GTEST_SKIP() << test_support::ghostscript_missing;
 }
 
 }  // namespace

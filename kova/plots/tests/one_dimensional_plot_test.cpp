@@ -77,6 +77,8 @@ TEST(OneDimensionalPlot, TicksLabelsGapsAndLongCurves) {
         std::string messages;
         EXPECT_TRUE(test_support::renders_without_error("graph.ps", messages)) << messages;
     }
+    // Every other check above ran without Ghostscript; only the renderings were left out.
+    if (!test_support::has_ghostscript()) GTEST_SKIP() << test_support::ghostscript_missing;
 }
 
 TEST(PlotFiles, UnopenableFileIsFatalNamingIt) {

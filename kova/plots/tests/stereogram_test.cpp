@@ -330,6 +330,8 @@ TEST(Stereogram, FileHasAPagePerOrientationNoTrailingRestoreAndRenders) {
         std::string messages;
         EXPECT_TRUE(test_support::renders_without_error("stereo.ps", messages)) << messages;
     }
+    // Every other check above ran without Ghostscript; only the renderings were left out.
+    if (!test_support::has_ghostscript()) GTEST_SKIP() << test_support::ghostscript_missing;
 }
 
 TEST(Stereogram, UnopenableFileIsFatalNamingIt) {

@@ -36,7 +36,7 @@ struct Case {
     const char* expected;
 };
 
-// Cells of crystals B and C are given throughout so that the cell checks pass.
+// Cells of crystals A, B and C are given throughout so that the cell checks pass.
 const Case cases[] = {
     {"defaults: a self search that needs data",
      {},
@@ -109,7 +109,8 @@ const Case cases[] = {
 TEST(InputCheckStageOne, OrderedRulesGiveOnePlan) {
     for (const Case& c : cases) {
         Session run;
-        std::vector<std::string> lines{"BCEL 40 50 60 90 90 90", "CXTA CELL 45 55 65 90 90 90"};
+        std::vector<std::string> lines{"ACEL 50 60 70 90 90 90", "BCEL 40 50 60 90 90 90",
+                                       "CXTA CELL 45 55 65 90 90 90"};
         lines.insert(lines.end(), c.commands.begin(), c.commands.end());
         run.commands(lines);
         chekin(run.state, 1);
@@ -132,7 +133,7 @@ TEST(InputCheckStageOne, CrossSearchRemembersWhichCrystalLacksData) {
     };
     for (const auto& c : cases) {
         Session run;
-        std::vector<std::string> lines{"BCEL 40 50 60 90 90 90"};
+        std::vector<std::string> lines{"ACEL 50 60 70 90 90 90", "BCEL 40 50 60 90 90 90"};
         lines.insert(lines.end(), c.commands.begin(), c.commands.end());
         run.commands(lines);
         chekin(run.state, 1);
@@ -142,7 +143,7 @@ TEST(InputCheckStageOne, CrossSearchRemembersWhichCrystalLacksData) {
 
 TEST(InputCheckStageOne, CrystalCDataWithoutRelationshipIsWarnedAbout) {
     Session run;
-    run.commands({"AOBS a.hkl", "CXTA FOBS c.hkl"});
+    run.commands({"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "CXTA FOBS c.hkl"});
     chekin(run.state, 1);
     EXPECT_NE(run.messages().find(" CHEKIN> *Warning* Crystal C data given without any B to C relationship"),
               std::string::npos);
@@ -194,8 +195,8 @@ TEST(InputCheckStageOne, OversizedBoxIsResetWithAWarning) {
 
 TEST(InputCheckStageOne, CrystalsBAndCInheritCrystalASettings) {
     Session run;
-    run.commands(
-        {"ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)", "AOBS data.hkl", "BCUT 0.5", "CXTA POWE 3"});
+    run.commands({"ACEL 50 60 70 90 90 90", "ACUT 2.0 3.0 900", "APOW 1", "AFOR (3I5, 2F10.2)",
+                  "AOBS data.hkl", "BCUT 0.5", "CXTA POWE 3"});
     chekin(run.state, 1);
     const State& s = run.state;
     EXPECT_FLOAT_EQ(s.bcryst.sigcut, 0.5f) << "given, kept";
@@ -215,32 +216,85 @@ TEST(InputCheckStageOne, UpperLimitIsInheritedOnlyWhenCrystalAHasOne) {
     EXPECT_FLOAT_EQ(run.state.bcryst.fmax, 0.0f);
 }
 
-TEST(InputCheckStageOne, CrossSearchWithoutCrystalBCellStopsBeforeReading) {
-    Session run;
-    run.commands({"CROS T"});
-    try {
-        chekin(run.state, 1);
-        FAIL() << "accepted";
-    } catch (const foundations::FatalError& error) {
-        EXPECT_EQ(error.lines(),
-                  (std::vector<std::string>{
-                      "", " CHEKIN> *Fatal* For cross-searches, cell dimension for Crystal B MUST be input",
-                      " PROGRAM ABORT"}));
+// A crystal whose reflection file is to be read needs its cell before any reflection is read:
+// without one every reflection fell outside the resolution range ("No reflections available for
+// crystal A" after a print file rejecting all of them). Each row names the crystal and the command.
+TEST(InputCheckStageOne, ReflectionFileWithoutItsCellStopsBeforeReading) {
+    const std::string a_cell = "ACEL 50 60 70 90 90 90";
+    const std::string b_cell = "BCEL 40 50 60 90 90 90";
+    struct Case {
+        const char* what;
+        std::vector<std::string> commands;
+        const char* fatal;   // the message's first line
+        const char* remedy;  // its second line
+    };
+    const Case cases[] = {
+        {"crystal A, self search", {"AOBS a.hkl"},
+         " CHEKIN> *Fatal* For crystal A data, cell dimension for Crystal A MUST be input",
+         " CHEKIN> Give the cell of crystal A with ACEL"},
+        {"crystal A, cross search", {"AOBS a.hkl", "BOBS b.hkl", "CROS T", b_cell},
+         " CHEKIN> *Fatal* For crystal A data, cell dimension for Crystal A MUST be input",
+         " CHEKIN> Give the cell of crystal A with ACEL"},
+        {"crystal A, fast function", {"AOBS a.hkl", "FAST T"},
+         " CHEKIN> *Fatal* For crystal A data, cell dimension for Crystal A MUST be input",
+         " CHEKIN> Give the cell of crystal A with ACEL"},
+        {"crystal A, read again by PKFI after PELO", {"AOBS a.hkl", "PELO map.pel", "PKFI 2"},
+         " CHEKIN> *Fatal* For crystal A data, cell dimension for Crystal A MUST be input",
+         " CHEKIN> Give the cell of crystal A with ACEL"},
+        {"crystal B, cross search", {a_cell, "AOBS a.hkl", "BOBS b.hkl", "CROS T"},
+         " CHEKIN> *Fatal* For cross-searches, cell dimension for Crystal B MUST be input",
+         " CHEKIN> Give the cell of crystal B with BCEL"},
+        {"crystal B, cross search without its data", {"CROS T"},
+         " CHEKIN> *Fatal* For cross-searches, cell dimension for Crystal B MUST be input",
+         " CHEKIN> Give the cell of crystal B with BCEL"},
+        {"crystal B, its file read in a self search", {a_cell, "AOBS a.hkl", "BOBS b.hkl"},
+         " CHEKIN> *Fatal* For crystal B data, cell dimension for Crystal B MUST be input",
+         " CHEKIN> Give the cell of crystal B with BCEL"},
+        {"crystal C", {a_cell, b_cell, "AOBS a.hkl", "BOBS b.hkl", "CXTA BTOC 10 20 30", "CXTA FOBS c.hkl"},
+         " CHEKIN> *Fatal* For crystal C data, cell dimension for Crystal C MUST be input",
+         " CHEKIN> Give the cell of crystal C with CXTA CELL"},
+    };
+    for (const Case& c : cases) {
+        Session run;
+        run.commands(c.commands);
+        try {
+            chekin(run.state, 1);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const foundations::FatalError& error) {
+            EXPECT_EQ(error.lines(), (std::vector<std::string>{"", c.fatal, c.remedy, " PROGRAM ABORT"}))
+                << c.what;
+        }
     }
 }
 
-TEST(InputCheckStageOne, CrystalCDataWithoutCrystalCCellStopsBeforeReading) {
-    Session run;
-    run.commands(
-        {"AOBS a.hkl", "BOBS b.hkl", "BCEL 40 50 60 90 90 90", "CXTA BTOC 10 20 30", "CXTA FOBS c.hkl"});
-    try {
-        chekin(run.state, 1);
-        FAIL() << "accepted";
-    } catch (const foundations::FatalError& error) {
-        ASSERT_EQ(error.lines().size(), 3u);
-        EXPECT_EQ(error.lines()[1],
-                  " CHEKIN> *Fatal* For crystal C data, cell dimension for Crystal C MUST be input");
+// Runs that read no reflection file of the crystal, or that are given its cell, go on.
+TEST(InputCheckStageOne, CellsAreAskedForOnlyWhereAFileIsRead) {
+    const struct {
+        const char* what;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"no reflection file", {"SELF T"}},
+        {"AFIT gives no data", {"AFIT model"}},
+        {"an imported map, no refinement", {"AOBS a.hkl", "PELO map.pel"}},
+        {"an imported map refined with the cell given",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "PELO map.pel", "PKFI 2"}},
+        {"LOCA reads no data", {"AOBS a.hkl", "LOCA"}},
+        {"SYMS reads no data", {"AOBS a.hkl", "SYMS 10 20 30"}},
+        {"crystal B's file dropped by MATR in a self search",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "BOBS b.hkl", "MATR 10 20 30"}},
+        {"crystal C's file unused without a relationship",
+         {"ACEL 50 60 70 90 90 90", "AOBS a.hkl", "CXTA FOBS c.hkl"}},
+    };
+    for (const auto& c : cases) {
+        Session run;
+        run.commands(c.commands);
+        EXPECT_NO_THROW(chekin(run.state, 1)) << c.what;
     }
+    // A map read back brings its cells in its stored command records, before the check.
+    Session map;
+    map.commands({"ACEL 50 60 70 90 90 90", "PKFI 2"});
+    map.state.cntrol.imapin = 1;
+    EXPECT_NO_THROW(chekin(map.state, 1));
 }
 
 TEST(InputCheckStageTwo, SelfSearchCopiesCrystalA) {
@@ -284,13 +338,14 @@ TEST(InputCheckStageTwo, CutOffDefaultsFollowTheKindOfSearch) {
     for (const auto& c : cut_cases) {
         Session run;
         std::vector<std::string> lines = c.commands;
+        lines.insert(lines.begin(), "ACEL 50 60 70 90 90 90");
         lines.push_back("FAST T");  // stops stage 2 after the cut-offs (no file is read here)
         run.commands(lines);
         chekin(run.state, 1);
         run.state.loksym.nloc = c.nloc;
         chekin(run.state, 2);
-        EXPECT_FLOAT_EQ(run.state.slimtz.rcutlo, c.rcutlo) << lines.front() << " nloc " << c.nloc;
-        EXPECT_FLOAT_EQ(run.state.slimtz.rcuthi, c.rcuthi) << lines.front() << " nloc " << c.nloc;
+        EXPECT_FLOAT_EQ(run.state.slimtz.rcutlo, c.rcutlo) << c.commands.front() << " nloc " << c.nloc;
+        EXPECT_FLOAT_EQ(run.state.slimtz.rcuthi, c.rcuthi) << c.commands.front() << " nloc " << c.nloc;
     }
 }
 
