@@ -65,11 +65,12 @@ TEST(ManualFiguresTable, EveryRunHasOneName) {
 TEST(ManualQuotes, InlineQuotesSayWhatTheirMarksCheck) {
     // A line of a listing quoted in the prose (` GTGRUP> Number of atoms in each group  553  538`)
     // stands on the line before the mark that checks it against the run ("<!-- quoted from
-    // terminal: GTGRUP> ... -->"): the quote, the listing line beginning with the routine's name,
-    // must be the mark's text, so that a figure changed in the prose fails as one changed in the
-    // mark does.
-    static const std::regex mark(R"(^<!-- quoted from [^:]+: (\S+>.*\S) -->$)");
+    // terminal: GTGRUP> ... -->"): a quote there that is a listing line (it begins with a routine's
+    // name and ">") must be the mark's text, so that a figure changed in the prose fails as one
+    // changed in the mark does.
+    static const std::regex mark(R"(^<!-- quoted from [^:]+: ([A-Z0-9]+ *>.*\S) -->$)");
     static const std::regex quote(R"(`([^`]*)`)");
+    static const std::regex listing_line(R"(^[A-Z0-9]+ *> )");
     int checked = 0;
     std::vector<fs::path> pages{fs::path(PROJECT_TOP) / "README.md"};
     for (const auto& entry : fs::directory_iterator(fs::path(PROJECT_TOP) / "docs"))
@@ -81,13 +82,13 @@ TEST(ManualQuotes, InlineQuotesSayWhatTheirMarksCheck) {
         for (std::string line; std::getline(in, line); ++number) {
             std::smatch m;
             if (std::regex_match(line, m, mark)) {
-                const std::string text = m[1].str(), routine = text.substr(0, text.find('>') + 1);
+                const std::string text = m[1].str();
                 const auto spans_end = std::sregex_iterator();
                 for (auto q = std::sregex_iterator(before.begin(), before.end(), quote); q != spans_end; ++q) {
                     std::string quoted = (*q)[1].str();
                     quoted.erase(0, quoted.find_first_not_of(' '));
                     quoted.erase(quoted.find_last_not_of(' ') + 1);
-                    if (quoted.rfind(routine, 0) != 0) continue;
+                    if (!std::regex_search(quoted, listing_line)) continue;
                     EXPECT_EQ(quoted, text) << page.filename().string() << ":" << number + 1
                                             << ": the prose quotes another line than its mark checks";
                     ++checked;
