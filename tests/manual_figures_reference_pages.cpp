@@ -44,6 +44,8 @@ constexpr const char* negative_pelo = "top/kova/tests/programs/pelo_negative_map
 constexpr const char* map_cut = "top/kova/tests/programs/peak_from_map_file_cut_in_row.expected/terminal.log";
 constexpr const char* reflections_cut =
     "top/kova/tests/programs/reflections_cut_in_last_record.expected/terminal.log";
+// The test of the files the programs write, which runs a map one point wider than kova's map file.
+constexpr const char* files_test = "top/tests/program_files_test.cpp";
 
 /// The six numbers of a cell on a line matching `line` of `file`: edges to 3 decimals, angles to 2.
 std::vector<Source> cell_of(const char* file, const char* line) {
@@ -74,6 +76,8 @@ const std::vector<Sentence> sentences = {
      {{"terminal", "", "Too many points across the page", 1, 0}}},
     {messages_page, "merido_rotations", "| the command list ({} pages) | The first word is not a command. |", {},
      merido_help_pages},
+    {messages_page, "none", "400 in zu: `MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be output`",
+     {{files_test, "", R"(" MAPOUT> \*Warning\* Too many points across the page)", 1, 0}}},
     {messages_page, "files_wide", "| `MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be output` |",
      {{"terminal", "", "Too many points across the page", 1, 0}}},
     {messages_page, "none", "with `SIZE -1`) | `PAKING> *Warning* Size of molecule [{}] exeeds cell length [ {}]`, ",
