@@ -456,6 +456,15 @@ std::vector<Source> plus(std::vector<Source> sources, const Source& more) {
     return sources;
 }
 
+std::vector<Source> records_of(const char* file, const char* after, const char* line, int first, int count,
+                               const std::vector<int>& decimals) {
+    std::vector<Source> sources;
+    for (int match = first; match < first + count; ++match)
+        for (std::size_t number = 1; number <= decimals.size(); ++number)
+            sources.push_back({file, after, line, static_cast<int>(number), decimals[number - 1], match});
+    return sources;
+}
+
 }  // namespace table
 
 namespace {
@@ -505,12 +514,13 @@ std::string page_block(const fs::path& page, const std::string& line) {
     if (!in) return ::testing::AssertionFailure() << "no file " << name;
     const std::regex wanted(source.line);
     bool started = std::string(source.after).empty();
+    int matched = 0;
     for (std::string line; std::getline(in, line);) {
         if (!started) {
             started = line.find(source.after) != std::string::npos;
             continue;
         }
-        if (!std::regex_search(line, wanted)) continue;
+        if (!std::regex_search(line, wanted) || ++matched < source.match) continue;
         const std::vector<double> numbers = numbers_of(line);
         const int count = static_cast<int>(numbers.size());
         const int index = source.number > 0 ? source.number - 1 : count + source.number;
@@ -520,6 +530,7 @@ std::string page_block(const fs::path& page, const std::string& line) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << name << ": no line matching \"" << source.line << "\""
+                                         << (source.match > 1 ? " " + std::to_string(source.match) + " times" : "")
                                          << (started ? "" : std::string(" after one holding \"") + source.after + "\"");
 }
 

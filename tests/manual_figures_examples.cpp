@@ -105,6 +105,9 @@ const std::vector<Sentence> sentences = {
       {"top/examples/p3121/cross_3.5.com", "", "^RESO", 2, 1}}},
 
     // tutorial.md.
+    {tutorial, "none", "The first lines of `1cbs_fobs.hkl` show the fixed columns (see [files.md](files.md)): {} {} {} {} {} "
+     "{} {} {} {} {} The cross-rotation function",
+     records_of("top/examples/data/1cbs_fobs.hkl", "", ".", 1, 2, {0, 0, 0, 2, 2})},
     {tutorial, "placed_1cbs", "| `1cbs_fobs.hkl` | observed amplitudes of 1CBS: h, k, l, F, sigma, {} reflections",
      {{"place.prt", "", "reflections total were read in", 1, 0}}},
     {examples_readme, "placed_1cbs", "(P212121, cell 45.65 47.56 77.61), {} reflections, h k l F sigma",
@@ -154,6 +157,8 @@ const std::vector<Sentence> sentences = {
      {{"place.prt", solutions, row_2, 2, 0}, {"place.prt", solutions, row_2, 3, 0},
       {"place.prt", solutions, row_2, 4, 0}, {"place.prt", solutions, row_2, 5, 3},
       {"place.prt", solutions, row_2, 6, 3}, {"place.prt", solutions, row_2, 7, 3}}},
+    {tutorial, "placed_1cbs", "Turned by ZYZ ({}, {}, {}) about its centre and moved there",
+     {{"place.prt", solutions, row_2, 2, 0}, {"place.prt", solutions, row_2, 3, 0}, {"place.prt", solutions, row_2, 4, 0}}},
     {tutorial, "placed_1cbs", "its {} atoms are",
      {{"place.prt", "", "Number of atoms in the molecule", -1, 0}}},
     {tutorial, "tutorial_self_all", "A self-rotation map holds about {} at the identity, and the lowest value of this "

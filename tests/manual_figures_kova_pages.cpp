@@ -17,6 +17,7 @@ constexpr const char* tfun_page = "docs/kova-translation-functions.md";
 constexpr const char* plots_page = "docs/kova-plots.md";
 constexpr const char* conventions_page = "docs/conventions.md";
 constexpr const char* threads_page = "docs/kova-threads.md";
+constexpr const char* layout_page = "docs/layout.md";
 
 // Shipped files: the scripts that made the phased P1 crystals and the TFUN crystal, the PELO map
 // made by the awk line of examples/README.md, and a whole-program test's listing.
@@ -25,6 +26,10 @@ constexpr const char* tfun_script = "top/kova/tests/data/make_tfun_fixtures.py";
 constexpr const char* pelo_map = "top/examples/data/twofold_section.pel";
 constexpr const char* pentamer_script = "top/bench/data/pentamer/make_pentamer.py";
 constexpr const char* evaluation_listing = "top/kova/tests/programs/evaluation_two_copies.expected/kova.prt";
+constexpr const char* contour_listing = "top/kova/tests/programs/contour_plot_cross_map.expected/kova.prt";
+// The bound the pentamer crystal's test holds its copies and symmetry mates apart by.
+constexpr const char* pentamer_test = "top/tests/pentamer_crystal_test.cpp";
+const Source pentamer_bound = {pentamer_test, "", "^constexpr double least_approach", 1, 1};
 
 // The rotation that turned the model into crystal B of the phased P1 crystals, and the model's
 // centres in crystals A and B.
@@ -52,6 +57,13 @@ Sentence peak_row(const char* page, const char* run, const char* file, const cha
     return {page, run, "{} {} {} {} {} {} {} {} {} {} {} {}", columns};
 }
 
+/// The axes of a polar self-rotation map's three two-folds, peaks 1 to 3 of its print file `file`:
+/// the psi of the first (along c), then phi and psi of the second (along a) and of the third (b).
+std::vector<Source> twofold_axes(const char* file) {
+    return {{file, peaks, row_1, 6, 0}, {file, peaks, row_2, 5, 0}, {file, peaks, row_2, 6, 0},
+            {file, peaks, row_3, 5, 0}, {file, peaks, row_3, 6, 0}};
+}
+
 /// The grid of tutorial.md's step 3 and of `examples/1cbs/cross.com`, and the peak at (75, 80, 185).
 std::vector<Source> cross_grid_and_peak() {
     return plus(slim_steps("top/examples/1cbs/cross.com", ""),
@@ -63,6 +75,8 @@ const std::vector<Sentence> sentences = {
     // tutorial.md, step 2: the self-rotation function, and with every point computed.
     {tutorial, "self", "The {} peaks are the crystal's two-folds along c",
      {{"self.prt", "", "Listing of the Top.*Peaks", 1, spelled}}},
+    {tutorial, "self", "The three peaks are the crystal's two-folds along c (psi = {}), a (phi {}, psi {}) and b (phi {}, "
+     "psi {}), at the full height", twofold_axes("self.prt")},
     {tutorial, "tutorial_self_all", "computes all {} points:",
      {{"self_all.log", "", "Number of search grid points", -1, grouped_thousands}}},
     {tutorial, "tutorial_self_all", "`self_all.prt` lists the same {} peaks, and its map runs from {} to {}.",
@@ -110,6 +124,12 @@ const std::vector<Sentence> sentences = {
      plus(slim_steps("top/docs/kova.md", "TITL Model against 1CBS, near the answer"),
           {"cross.prt", peaks, R"(75\.000\s+80\.000\s+185\.000)", 1, 0}),
      nearest_grid_points},
+    {kova_page, "kova_twofold", "two-folds, along c (psi {}) and b (phi {}, psi {}):",
+     {{"default.prt", peaks, row_1, 6, 0}, {"default.prt", peaks, row_2, 5, 0}, {"default.prt", peaks, row_2, 6, 0}}},
+    {kova_page, "kova_twofold", "The two-fold along a (phi {}, psi {}) is missing",
+     {{"self.prt", peaks, row_2, 5, 0}, {"self.prt", peaks, row_2, 6, 0}}},
+    {kova_page, "kova_twofold", "its peaks are the crystal's three two-folds, along c (psi {}), a (phi {}, psi {}) and b "
+     "(phi {}, psi {}), each at the height", twofold_axes("self.prt")},
     {kova_page, "kova_cards", "so `Y-1/2` is kept as {} twelfths and `3/2-Z` as {}",
      {{"cards.prt", "Base 12", row_2, -2, 0}, {"cards.prt", "Base 12", row_2, -1, 0}}},
     {kova_page, "kova_cards", "the card's translation kept as {}, {} and {} twelfths",
@@ -128,6 +148,8 @@ const std::vector<Sentence> sentences = {
       {"loca.prt", "related to the test angle", R"(^\s*5\s)", 3, 0},
       {"loca.prt", "related to the test angle", R"(^\s*4\s)", 2, 0},
       {"loca.prt", "related to the test angle", R"(^\s*13\s)", 2, 0}}},
+    {kova_page, "kova_stored_peaks", "the map has {} section, and on its page contours ring the {} two-folds",
+     {{"plot.prt", "", "Section numbers to be plotted", -1, spelled}, {"peaks.prt", "", "Listing of the Top", 1, spelled}}},
     {kova_page, "kova_stored_peaks", "lie inside the map's range ({} to {}):",
      {{"plot.prt", "", "The minimum of the map is", -1, 0}, {"plot.prt", peaks, row_1, -2, 0}}},
 
@@ -242,6 +264,9 @@ const std::vector<Sentence> sentences = {
     {plots_page, "plots_kappa", "near kappa = {} and rises again to about {} at kappa = {}; the value axis runs from {} "
      "to {}.",
      {{"kappa.ps", "", R"(\(Angle 3 :)", 2, 0}, {"kappa.ps", "", R"(\(Angle 3 :)", 4, 0}}, graph_of_one_angle},
+    {plots_page, "none", "The print file says so: \"{} sections containing the top {} peaks will be plotted\" (the stored "
+     "cross-rotation map of `kova/tests/programs/contour_plot_cross_map.com`).",
+     {{contour_listing, "", "sections containing the top", 1, 0}, {contour_listing, "", "sections containing the top", 2, 0}}},
     {plots_page, "plots_stereo", "The two axes generate a group of {} operators",
      {{"terminal", "", "Number of local symmetry operators", -1, spelled}}},
     {plots_page, "plots_stereo", "{}, {} and {} against",
@@ -257,6 +282,12 @@ const std::vector<Sentence> sentences = {
      {{pentamer_script, "", "for copy in range", 1, spelled}, {pentamer_script, "", "^ATOMS =", 1, 0},
       {"top/bench/data/pentamer/search_model.pdb", "", R"(^ATOM\s+740\s)", 2, 0},
       {pentamer_script, "", "^CELL =", 1, 1}, {pentamer_script, "", "^CELL =", 2, 1}, {pentamer_script, "", "^CELL =", 3, 1}}},
+    {threads_page, "none", "checks that the amplitudes are those of `crystal_model.pdb` and that no atom comes within {} "
+     "Angstrom of another copy or a symmetry mate.",
+     {pentamer_bound}},
+    {layout_page, "none", "places five copies of part of the 1CBS search model so that no atom comes within {} Angstrom "
+     "of another copy or a symmetry mate,",
+     {pentamer_bound}},
 
     // conventions.md.
     {conventions_page, "none", "In the shipped example the true answer is ZYZ ({}, {}, {}).", {}, deposited_orientation},

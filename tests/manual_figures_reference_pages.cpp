@@ -22,6 +22,7 @@ constexpr const char* systems_script = "top/tests/crystal_systems/data/make_crys
 constexpr const char* one_copy_script = "top/examples/data/make_p3121_one_copy.py";
 constexpr const char* two_copies_script = "top/examples/data/make_p3121_two_copies.py";
 constexpr const char* small_map = "top/examples/data/tf_f1f1_small.map";
+constexpr const char* fobs_1cbs = "top/examples/data/1cbs_fobs.hkl";
 // The line each P3121 script writes a reflection with: h, k, l, F and sigma = 0.05 F + 1.
 constexpr const char* reflection_line = R"(out\.write\('%4d%4d%4d%8\.2f%8\.2f)";
 
@@ -43,6 +44,8 @@ constexpr const char* negative_pelo = "top/kova/tests/programs/pelo_negative_map
 constexpr const char* map_cut = "top/kova/tests/programs/peak_from_map_file_cut_in_row.expected/terminal.log";
 constexpr const char* reflections_cut =
     "top/kova/tests/programs/reflections_cut_in_last_record.expected/terminal.log";
+// The test of the files the programs write, which runs a map one point wider than kova's map file.
+constexpr const char* files_test = "top/tests/program_files_test.cpp";
 
 /// The six numbers of a cell on a line matching `line` of `file`: edges to 3 decimals, angles to 2.
 std::vector<Source> cell_of(const char* file, const char* line) {
@@ -60,10 +63,21 @@ const std::vector<Sentence> sentences = {
     {files_page, "files_twofold", "The peaks, the {} two-folds at {}, are the same in both.",
      {{"twofold.prt", "", "Listing of the Top.*Peaks", 1, spelled}, {"twofold.prt", peaks, row_1, -2, 0}}},
 
+    // files.md: the first records of the shipped 1CBS data, and the first as a phased record.
+    {files_page, "none", "(the first lines of `1cbs_fobs.hkl`): ----+---1----+---2----+--- {} {} {} {} {} {} {} {} {} {} "
+     "{} {} {} {} {} read with the format",
+     records_of(fobs_1cbs, "", ".", 1, 3, {0, 0, 0, 2, 2})},
+    {files_page, "none", "the phase in degrees, e.g. `(3I4, 3F8.2)`: {} {} {} {} {} 180.00 kova reads phases",
+     records_of(fobs_1cbs, "", ".", 1, 1, {0, 0, 0, 2, 2})},
+
     // messages.md: the same warning, and messages the whole-program tests print.
     {messages_page, "files_wide", "400 in zu (`MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be "
      "output`)",
      {{"terminal", "", "Too many points across the page", 1, 0}}},
+    {messages_page, "merido_rotations", "| the command list ({} pages) | The first word is not a command. |", {},
+     merido_help_pages},
+    {messages_page, "none", "400 in zu: `MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be output`",
+     {{files_test, "", R"(" MAPOUT> \*Warning\* Too many points across the page)", 1, 0}}},
     {messages_page, "files_wide", "| `MAPOUT> *Warning* Too many points across the page [ {}]. Map will not be output` |",
      {{"terminal", "", "Too many points across the page", 1, 0}}},
     {messages_page, "none", "with `SIZE -1`) | `PAKING> *Warning* Size of molecule [{}] exeeds cell length [ {}]`, ",

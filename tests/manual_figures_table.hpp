@@ -16,13 +16,15 @@ namespace fs = std::filesystem;
 /// Where one figure comes from: in `file` (a file of the run folder, or a shipped file as
 /// "top/PATH"), the first line matching the regular expression `line` after the first line holding
 /// `after` (from the start when empty); the `number`-th number of that line (1-based; -1 the last).
-/// `decimals` as figure() takes it.
+/// `decimals` as figure() takes it. `match` counts the matching lines: 2 takes the second of them
+/// (the second record of a shipped file, "." the line).
 struct Source {
     const char* file;
     const char* after;
     const char* line;
     int number;
     int decimals;
+    int match = 1;
 };
 
 /// The texts of a sentence's figures worked out from the values its sources give, for a figure
@@ -148,6 +150,11 @@ std::vector<std::string> graph_of_one_angle(const std::vector<double>& values, c
 
 /// `sources` and then `more`.
 std::vector<Source> plus(std::vector<Source> sources, const Source& more);
+
+/// Every number of `count` lines of `file` that match `line`, from the `first`-th of them, each
+/// with its own decimals (as the file writes them): the records of a shipped file a page quotes.
+std::vector<Source> records_of(const char* file, const char* after, const char* line, int first, int count,
+                               const std::vector<int>& decimals);
 
 // Lines: a row of a peak or solution table by its number, and the headings of the tables.
 inline constexpr const char* row_1 = R"(^\s*1\s)";

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +60,44 @@ TEST(ManualFiguresTable, EveryRunHasOneName) {
     EXPECT_EQ(sentences_without_run(), std::vector<std::string>{});
     const auto [sentence_count, figure_count] = table_size();
     std::cout << sentence_count << " sentences tie " << figure_count << " figures\n";
+}
+
+TEST(ManualQuotes, InlineQuotesSayWhatTheirMarksCheck) {
+    // A line of a listing quoted in the prose (` GTGRUP> Number of atoms in each group  553  538`)
+    // stands on the line before the mark that checks it against the run ("<!-- quoted from
+    // terminal: GTGRUP> ... -->"): a quote there that is a listing line (it begins with a routine's
+    // name and ">") must be the mark's text, so that a figure changed in the prose fails as one
+    // changed in the mark does.
+    static const std::regex mark(R"(^<!-- quoted from [^:]+: ([A-Z0-9]+ *>.*\S) -->$)");
+    static const std::regex quote(R"(`([^`]*)`)");
+    static const std::regex listing_line(R"(^[A-Z0-9]+ *> )");
+    int checked = 0;
+    std::vector<fs::path> pages{fs::path(PROJECT_TOP) / "README.md"};
+    for (const auto& entry : fs::directory_iterator(fs::path(PROJECT_TOP) / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    for (const fs::path& page : pages) {
+        std::ifstream in(page);
+        std::string before;
+        int number = 0;
+        for (std::string line; std::getline(in, line); ++number) {
+            std::smatch m;
+            if (std::regex_match(line, m, mark)) {
+                const std::string text = m[1].str();
+                const auto spans_end = std::sregex_iterator();
+                for (auto q = std::sregex_iterator(before.begin(), before.end(), quote); q != spans_end; ++q) {
+                    std::string quoted = (*q)[1].str();
+                    quoted.erase(0, quoted.find_first_not_of(' '));
+                    quoted.erase(quoted.find_last_not_of(' ') + 1);
+                    if (!std::regex_search(quoted, listing_line)) continue;
+                    EXPECT_EQ(quoted, text) << page.filename().string() << ":" << number + 1
+                                            << ": the prose quotes another line than its mark checks";
+                    ++checked;
+                }
+            }
+            if (line.find_first_not_of(' ') != std::string::npos) before = line;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no page quotes a listing line in its prose";
 }
 
 TEST(ManualFiguresOfTheCode, PagesGiveWhatTheRoutinesChoose) {

@@ -19,6 +19,7 @@ constexpr const char* contacts_page = "docs/zu-packing-and-contacts.md";
 // Shipped files.
 constexpr const char* box_job = "top/examples/1cbs/model_box.com";
 constexpr const char* stored_map = "top/examples/data/tf_f1f1_small.map";
+constexpr const char* rf_peak_file = "top/examples/data/1cbs_rf_peaks.txt";
 constexpr const char* grid_bench = "top/bench/zu_grid_search_bench.cpp";
 // Whole-program tests of zu: the synthetic P212121 model at its truth against its own data, and
 // its packing search (the job the packing benchmark times).
@@ -52,7 +53,10 @@ const std::vector<Sentence> sentences = {
     {data_page, "zu_grid_6", "(the Cheshire cell, no fixed molecule), its {} points and the end of the search",
      {{"terminal", "", grid_points_line, -1, 0}}},
 
-    // zu-rf-driven-search.md: three orientations of a peak file.
+    // zu-rf-driven-search.md: the peak file's form, with the first two orientations of the shipped one,
+    // and three orientations of a peak file.
+    {rf_page, "none", "COMMENT the angles follow {} {} {} {} {} {} ```",
+     records_of(rf_peak_file, "STOP", R"(\d)", 1, 2, {2, 2, 2})},
     {rf_page, "rfpe", "with the true orientation (the deposited model's, in the peak file) among {} others",
      {{"terminal", "", "Number of RF peaks for TF", -1, 0}}, all_but_one},
     {rf_page, "rfpe", "of the {} translations examined ({} POPC peaks for each of the {} orientations), {} place the "

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -23,6 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Vector = std::array<double, 3>;
 using Matrix = std::array<Vector, 3>;
+
+/// The least distance (Angstrom) between atoms of two copies, or of a copy and a symmetry mate,
+/// that the crystal keeps; kova-threads.md and layout.md give it.
+constexpr double least_approach = 2.5;
 
 /// The six operators of P3121 (International Tables, group 152): x' = rotation x + twelfths / 12.
 struct Operator {
@@ -213,11 +218,11 @@ TEST(PentamerCrystal, CopiesAndSymmetryMatesKeepApart) {
     for (const auto& [chain, atoms] : model.atoms) EXPECT_EQ(atoms.size(), 740u) << chain;
 
     const Approach every_atom = closest_approach(model.cell, fractions(model, model.atoms));
-    EXPECT_GE(every_atom.between_copies, 2.5);
-    EXPECT_GE(every_atom.to_mates, 2.5);
+    EXPECT_GE(every_atom.between_copies, least_approach);
+    EXPECT_GE(every_atom.to_mates, least_approach);
     const Approach alpha = closest_approach(model.cell, fractions(model, model.alpha_carbons));
-    EXPECT_GE(alpha.between_copies, 2.5);
-    EXPECT_GE(alpha.to_mates, 2.5);
+    EXPECT_GE(alpha.between_copies, least_approach);
+    EXPECT_GE(alpha.to_mates, least_approach);
     std::cout << "closest approach between copies " << every_atom.between_copies << " A, to symmetry mates "
               << every_atom.to_mates << " A; C-alpha atoms " << alpha.between_copies << " A and "
               << alpha.to_mates << " A\n";
@@ -309,8 +314,9 @@ std::string with_thousands(long count) {
 
 TEST(PentamerCrystal, TheThreadsPageGivesTheTermCountOfTheTimedCrossFunction) {
     // docs/kova-threads.md quotes the number of crystal B's terms after expansion to P1 in the
-    // benchmark's cross-rotation job; the job is run here on one orientation (the count does not
-    // depend on the grid), after the model-box job that makes crystal A's data.
+    // benchmark's cross-rotation job and the orientations of its grid; the job is run here on one
+    // orientation (the count does not depend on the grid), after the model-box job that makes
+    // crystal A's data.
     std::string pattern = (fs::temp_directory_path() / "pentamer_terms_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;
@@ -320,6 +326,13 @@ TEST(PentamerCrystal, TheThreadsPageGivesTheTermCountOfTheTimedCrossFunction) {
     std::string cross = whole_chain_job("pentamer", "cross");
     ASSERT_FALSE(box.empty());
     ASSERT_NE(cross.find("SLIM 1 0 355 5\nSLIM 2 0 180 5\nSLIM 3 0 355 5\n"), std::string::npos) << cross;
+    // The orientations the timed job searches: the points of its three SLIM axes.
+    long orientations = 1;
+    for (const char* axis : {"SLIM 1 ", "SLIM 2 ", "SLIM 3 "}) {
+        double start = 0, end = 0, step = 0;
+        ASSERT_EQ(std::sscanf(cross.c_str() + cross.find(axis) + 7, "%lf %lf %lf", &start, &end, &step), 3) << axis;
+        orientations *= std::lround((end - start) / step) + 1;
+    }
     program_runs::replace_all(cross, "SLIM 1 0 355 5\nSLIM 2 0 180 5\nSLIM 3 0 355 5\n",
                               "SLIM 1 0 0 5\nSLIM 2 0 0 5\nSLIM 3 0 0 5\n");
     std::ofstream(folder / "model_box.com") << box;
@@ -341,9 +354,12 @@ TEST(PentamerCrystal, TheThreadsPageGivesTheTermCountOfTheTimedCrossFunction) {
     for (std::string word; page_file >> word;) page += (page.empty() ? "" : " ") + word;
     std::string phrase = "(";
     phrase += with_thousands(terms);
-    phrase += " expanded terms of crystal B";
+    phrase += " expanded terms of crystal B, ";
+    phrase += with_thousands(orientations);
+    phrase += " orientations";
     EXPECT_NE(page.find(phrase), std::string::npos)
-        << "kova-threads.md does not give the " << terms << " expanded terms of the benchmark's cross function";
+        << "kova-threads.md does not give the " << terms << " expanded terms and " << orientations
+        << " orientations of the benchmark's cross function";
     fs::remove_all(folder);
 }
 

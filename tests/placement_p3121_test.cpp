@@ -247,6 +247,8 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
         std::string cryst1;
         const char *page_before, *page_after;  // examples/README.md's sentence around the closest approach
     };
+    // The agreement each model file's amplitudes must reach, as examples/README.md gives it.
+    constexpr double least_correlation = 0.999, greatest_r = 0.02;
     const Case cases[] = {
         {"p3121_two_copies_model.pdb",
          "1cbs_search_model.pdb",
@@ -324,9 +326,11 @@ TEST_F(PlacementAdvice, TheCrystalsAmplitudesAreThoseOfTheirModelFiles) {
             (sum_oc - sum_o * sum_c / count) /
             std::sqrt((sum_oo - sum_o * sum_o / count) * (sum_cc - sum_c * sum_c / count));
         std::cout << c.model_file << ": CC " << correlation << ", R " << difference / sum_o << "\n";
-        EXPECT_GE(correlation, 0.999);
-        EXPECT_LT(difference / sum_o, 0.02);
+        EXPECT_GE(correlation, least_correlation);
+        EXPECT_LT(difference / sum_o, greatest_r);
     }
+    EXPECT_TRUE(page_says(EXAMPLES "/README.md", "(correlation at least " + figure(least_correlation, 3) +
+                                                     ", R below " + figure(100 * greatest_r, 0) + " %)."));
 }
 
 }  // namespace

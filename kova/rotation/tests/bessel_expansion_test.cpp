@@ -154,9 +154,24 @@ TEST(BesselExpansion, ThePageGivesTheSetUpsOrderAndLastFirstZero) {
     for (std::string word; page_file >> word;) page += (page.empty() ? "" : " ") + word;
     char zero[16];
     std::snprintf(zero, sizeof zero, "%.2f", first_zero_60);
+    // The warning of a radius the resolution cannot support, as chkfrf prints it for the page's
+    // radius and resolution (its two lines, each run of blanks made one, as the page is read).
+    FastState reduced;
+    reduced.state.slimtz.radius = 50.0f;
+    reduced.state.acryst.dmin = 3.5f;
+    chkfrf(reduced.state);
+    const std::string terminal = reduced.terminal.str();
+    const auto warned = terminal.find("CHKFRF> *Warning*");
+    const auto reduced_to = terminal.find("CHKFRF> The radius has been reduced to");
+    ASSERT_NE(warned, std::string::npos) << terminal;
+    ASSERT_NE(reduced_to, std::string::npos) << terminal;
+    std::istringstream warning_lines(terminal.substr(warned, terminal.find('\n', reduced_to) - warned));
+    std::string warning;
+    for (std::string word; warning_lines >> word;) warning += " " + word;
     for (const std::string& phrase :
          {"the first zero of j_60 (about " + std::string(zero) + ")",
-          "For R = 30 and dmin = 3.5, lbmax is " + std::to_string(run.state.frfdat.lbmax) + "."})
+          "For R = 30 and dmin = 3.5, lbmax is " + std::to_string(run.state.frfdat.lbmax) + ".",
+          "the terminal then shows (`RADI 50` with data to 3.5 A) ```" + warning + " ```"})
         EXPECT_NE(page.find(phrase), std::string::npos) << "the page does not say \"" << phrase << "\"";
 }
 
