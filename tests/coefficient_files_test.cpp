@@ -42,8 +42,8 @@ std::string rewritten(const std::string& text, int sign, int h_sign, double scal
         double f = 0.0, sigma = 0.0, phase = 0.0;
         std::istringstream(line) >> h >> k >> l >> f >> sigma >> phase;
         char record[64];
-        std::snprintf(record, sizeof record, "%4d%4d%4d%8.2f%8.2f%8.2f\n", sign * h_sign * h, sign * k, sign * l,
-                      scale * f, sigma, sign * phase);
+        std::snprintf(record, sizeof record, "%4d%4d%4d%8.2f%8.2f%8.2f\n", sign * h_sign * h, sign * k,
+                      sign * l, scale * f, sigma, sign * phase);
         out += record;
     }
     return out;
@@ -52,7 +52,7 @@ std::string rewritten(const std::string& text, int sign, int h_sign, double scal
 struct Case {
     const char* name;
     const std::string& job;
-    std::string file;   // the text of the file FILE
+    std::string file;  // the text of the file FILE
     int status;
     std::vector<std::string> lines;  // lines the terminal log holds, in this order
     // For a run that ends normally: the file the run must equal, as if given without the repeats
@@ -62,30 +62,33 @@ struct Case {
 
 const std::string observed = file_text(fs::path(CRYSTAL_TABLE_DATA) / "p212121.hkl");
 const std::string no_coefficient = " DIFINP> No large term has a difference coefficient: ";
-const std::string repeats = "      283 reflections repeat an equivalent read before: the first of each is kept";
+const std::string no_file =
+    "give FUNC DIFF the file of the coefficients (h, k, l, coefficient), or leave FUNC DIFF out";
+const std::string repeats =
+    "      283 reflections repeat an equivalent read before: the first of each is kept";
 
 const Case cases[] = {
     // Regression: each of the four ran the search to "Program finished successfully." with every
     // difference peak 0.00, the only trace "Number of reflections without difference coefficients".
     {"difference_file_empty", difference_job, "", 1,
-     {" DIFINP> *Fatal* Difference coefficient file diff.dat is empty",
-      no_coefficient + "give FUNC DIFF the file of the coefficients (h, k, l, coefficient), or leave FUNC DIFF out",
+     {" DIFINP> *Fatal* Difference coefficient file diff.dat is empty", no_coefficient + no_file,
       " PROGRAM ABORT"}},
     {"difference_file_of_blank_lines", difference_job, "\n  \n\t\n\n", 1,
      {" DIFINP> *Fatal* Difference coefficient file diff.dat holds only blank lines",
-      no_coefficient + "give FUNC DIFF the file of the coefficients (h, k, l, coefficient), or leave FUNC DIFF out",
-      " PROGRAM ABORT"}},
+      no_coefficient + no_file, " PROGRAM ABORT"}},
     // d = 36 and 2.2 Angstrom, outside RESO 10 5.
     {"difference_records_beyond_reso", difference_job, "   1   0   0   10.00\n   0   0  20   20.00\n", 1,
-     {" DIFINP> *Fatal* Every record of difference coefficient file diff.dat lies outside the resolution range "
-      "10.00 - 5.00 Angstroms",
+     {" DIFINP> *Fatal* Every record of difference coefficient file diff.dat lies outside the resolution "
+      "range 10.00 - 5.00 Angstroms",
       no_coefficient + "give the coefficients of the reflections within RESO", " PROGRAM ABORT"}},
     // (7, 0, 0) and (0, 0, 5), d = 5.1 and 8.8 Angstrom, are absent in P212121: no list entry.
-    {"difference_indices_match_no_large_term", difference_job, "   7   0   0   10.00\n   0   0   5   20.00\n", 1,
+    {"difference_indices_match_no_large_term", difference_job, "   7   0   0   10.00\n   0   0   5   20.00\n",
+     1,
      {" DIFINP> *Fatal* No index of difference coefficient file diff.dat is that of a large term",
-      " DIFINP>        2 coefficients lie within the resolution range; none is at a large term or an equivalent "
-      "of one",
-      " DIFINP> Give the coefficients of the FOBS reflections, indexed as in the FOBS file", " PROGRAM ABORT"}},
+      " DIFINP>        2 coefficients lie within the resolution range; none is at a large term or an "
+      "equivalent of one",
+      " DIFINP> Give the coefficients of the FOBS reflections, indexed as in the FOBS file",
+      " PROGRAM ABORT"}},
     // The coefficients, then each again negated: under the same index, as its Friedel mate, as its
     // symmetry equivalent (-h, k, l). Regression: the last was kept without a word (a difference
     // peak of 3.80 for the solution, that of the negated copy; 4.91 with the coefficients once).
@@ -93,8 +96,8 @@ const Case cases[] = {
      {" DIFINP> *Warning*" + repeats}, observed},
     {"difference_given_twice_friedel_mate", difference_job, observed + rewritten(observed, -1, 1, -1.0), 0,
      {" DIFINP> *Warning*" + repeats}, observed},
-    {"difference_given_twice_symmetry_equivalent", difference_job, observed + rewritten(observed, 1, -1, -1.0), 0,
-     {" DIFINP> *Warning*" + repeats}, observed},
+    {"difference_given_twice_symmetry_equivalent", difference_job,
+     observed + rewritten(observed, 1, -1, -1.0), 0, {" DIFINP> *Warning*" + repeats}, observed},
     // The calculated terms twice, as they stand and as Friedel mates of twice the amplitude.
     // Regression: "566 calculated structure factors kept" with no word of the repeats.
     {"calculated_terms_given_twice", terms_job, observed + observed, 0,
@@ -152,7 +155,8 @@ TEST_P(CoefficientFiles, NoCoefficientEndsTheRunAndRepeatsKeepTheFirst) {
     std::size_t at = 0;
     for (const std::string& line : c.lines) {
         const auto found = out.log.find("\n" + line + "\n", at);
-        ASSERT_NE(found, std::string::npos) << "no line\n" << line << "\nafter the lines before it in\n" << out.log;
+        ASSERT_NE(found, std::string::npos)
+            << "no line\n" << line << "\nafter the lines before it in\n" << out.log;
         at = found + line.size();
     }
     if (c.status != 0) {

@@ -117,7 +117,8 @@ foundations::SeenReflections seen_reflections(const spgcym& symmetry, bool fried
     foundations::spgcym crystal;
     if (!friedel_only) {
         crystal.nsym[0] = std::clamp(symmetry.nsym, 0, MAXSYM);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(crystal.nsym[0]); ++k) crystal.irot[0][k] = symmetry.irot[k];
+        for (std::size_t k = 0; k < static_cast<std::size_t>(crystal.nsym[0]); ++k)
+            crystal.irot[0][k] = symmetry.irot[k];
     }
     return foundations::SeenReflections(crystal, 1);
 }

@@ -448,23 +448,27 @@ void difinp(State& state) {
         if (records == 0) {
             static const Format message(
                 "(' DIFINP> *Fatal* ','Difference coefficient file ',a,' is empty',/,"
-                "' DIFINP> ','No large term has a difference coefficient: give FUNC DIFF the file of the coefficients',"
-                "' (h, k, l, coefficient), or leave FUNC DIFF out',/,' PROGRAM ABORT')");
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give FUNC DIFF the file of the coefficients (h, k, l, coefficient), ',"
+                "'or leave FUNC DIFF out',/,"
+                "' PROGRAM ABORT')");
             fatal(message, {name});
         }
         if (readable == 0) {
             static const Format message(
                 "(' DIFINP> *Fatal* ','Difference coefficient file ',a,' holds only blank lines',/,"
-                "' DIFINP> ','No large term has a difference coefficient: give FUNC DIFF the file of the coefficients',"
-                "' (h, k, l, coefficient), or leave FUNC DIFF out',/,' PROGRAM ABORT')");
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give FUNC DIFF the file of the coefficients (h, k, l, coefficient), ',"
+                "'or leave FUNC DIFF out',/,"
+                "' PROGRAM ABORT')");
             fatal(message, {name});
         }
         if (within == 0) {
             static const Format message(
                 "(' DIFINP> *Fatal* ','Every record of difference coefficient file ',a,' lies outside the ',"
                 "'resolution range ',f5.2,' -',f5.2,' Angstroms',/,"
-                "' DIFINP> ','No large term has a difference coefficient: give the coefficients of the reflections',"
-                "' within RESO',/,' PROGRAM ABORT')");
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give the coefficients of the reflections within RESO',/,' PROGRAM ABORT')");
             fatal(message, {name, data.dmax, data.dmin});
         }
         static const Format message(

@@ -217,7 +217,8 @@ void sfread(State& state, int m, int isT, int isR) {
         "' reflections were rejected for being outside ','the resolution range')");
     summary.write(print, {read, rejected});
     if (seen.repeats() > 0) {
-        static const Format repeats("(9x,i9,' reflections were rejected as repeats of a reflection read before')");
+        static const Format repeats(
+            "(9x,i9,' reflections were rejected as repeats of a reflection read before')");
         repeats.write(print, {seen.repeats()});
     }
     static const Format kept_count("(9x,i9,' reflections were ','kept')");

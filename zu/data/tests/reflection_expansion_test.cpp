@@ -342,7 +342,8 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
               " DIFINP> *Warning*     1 records of the difference coefficient file do not read and were skipped\n"
               " DIFINP> The first is record 3, field 2 (k) of format (3i4, 2f8.2): I4, columns 5-8, \"   x\" does not "
               "read as an integer; mend it and read the file again to use its coefficient\n"
-              " DIFINP> *Warning*        1 reflections repeat an equivalent read before: the first of each is kept\n"
+              " DIFINP> *Warning*        1 reflections repeat an equivalent read before: the first of each "
+              "is kept\n"
               " DIFINP> Number of difference coefficients skipped      1\n"
               " DIFINP> Number of reflections without difference coefficients      1\n");
 

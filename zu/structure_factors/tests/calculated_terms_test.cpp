@@ -110,15 +110,16 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
     EXPECT_LT(std::abs(fixed_pair(run.state, 2) - std::polar(5.0, 90 * radians)), 1e-4);
     EXPECT_EQ(fixed_pair(run.state, 3), Complex(0.0, 0.0));  // beyond the file's last entry: nothing
     // Regression: the repeat was counted among the terms kept, without a word.
-    EXPECT_NE(run.log().find(" SFREAD> *Warning*        1 reflections repeat an equivalent read before: the first of "
-                             "each is kept\n"
+    EXPECT_NE(run.log().find(" SFREAD> *Warning*        1 reflections repeat an equivalent read before: the "
+                             "first of each is kept\n"
                              " SFREAD>      3 calculated structure factors kept for molecule # 1\n"),
               std::string::npos)
         << run.log();
     const std::string print = run.print_file();
     EXPECT_NE(print.find("                 5 reflections total were read in\n"
                          "                 1 reflections were rejected for being outside the resolution range\n"
-                         "                 1 reflections were rejected as repeats of a reflection read before\n"
+                         "                 1 reflections were rejected as repeats of a reflection read "
+                         "before\n"
                          "                 3 reflections were kept\n"),
               std::string::npos)
         << print;
