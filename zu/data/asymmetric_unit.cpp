@@ -1,8 +1,10 @@
 // zu's reciprocal asymmetric unit and the absences of the lattice centring.
 #include "zu/data/asymmetric_unit.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "foundations/crystal/symmetry.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
 
@@ -106,6 +108,19 @@ bool extnct(const spgcym& symmetry, const Hkl& hkl) {
         case 7: return (k + l - h) % 3 != 0;
         default: return false;
     }
+}
+
+foundations::SeenReflections seen_reflections(const spgcym& symmetry, bool friedel_only) {
+    // The shared set reads a crystal's operators from kova's record of crystals: zu's crystal
+    // stands there as crystal 1, with no operators (the identity alone) for friedel_only.
+    static_assert(MAXSYM == foundations::max_symmetry_operators);
+    foundations::spgcym crystal;
+    if (!friedel_only) {
+        crystal.nsym[0] = std::clamp(symmetry.nsym, 0, MAXSYM);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(crystal.nsym[0]); ++k)
+            crystal.irot[0][k] = symmetry.irot[k];
+    }
+    return foundations::SeenReflections(crystal, 1);
 }
 
 }  // namespace zu

@@ -1,8 +1,10 @@
 // zu's reciprocal asymmetric unit: the test of an index (`chkasu`), the move of an index and its
-// phase into the unit (`cmnasu`) and the absences of the lattice centring (`extnct`).
+// phase into the unit (`cmnasu`), the absences of the lattice centring (`extnct`), and the set
+// that tells a reflection a file gives again.
 #pragma once
 
 #include "foundations/crystal/packed_indices.hpp"
+#include "foundations/reflections/repeated_reflections.hpp"
 #include "zu/state/records.hpp"
 
 namespace zu {
@@ -21,5 +23,10 @@ void cmnasu(const spgcym& symmetry, real gamma, Hkl& hkl, real& phase);
 
 /// extnct: whether the lattice centring extinguishes hkl (screw axes and glides are not tested).
 bool extnct(const spgcym& symmetry, const Hkl& hkl);
+
+/// The reflections of one file seen so far, for telling one given again: a symmetry equivalent or
+/// Friedel mate of one seen before under the crystal's operators, or with `friedel_only` the same
+/// index or its Friedel mate alone (a molecule's own terms, whose symmetry equivalents differ).
+foundations::SeenReflections seen_reflections(const spgcym& symmetry, bool friedel_only = false);
 
 }  // namespace zu

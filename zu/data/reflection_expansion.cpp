@@ -15,6 +15,7 @@
 
 #include "foundations/numerics/constants.hpp"
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/reflections/repeated_reflections.hpp"
 #include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -343,6 +344,10 @@ void difinp(State& state) {
     const real gamma = state.celdim.cell[5];
     std::vector<foundations::FormatField> fields;
     int unmatched = 0;
+    int within = 0;  // coefficients within the resolution range, repeats included
+    // A coefficient given again (the same index, its Friedel mate or a symmetry equivalent) is
+    // passed over: the first within the range is kept, as for the observed reflections.
+    foundations::SeenReflections seen = seen_reflections(state.spgcym);
     const auto begin = data.packed_index.begin();
     const auto end = begin + n;
     for (;;) {
@@ -392,6 +397,8 @@ void difinp(State& state) {
         Hkl hkl{static_cast<int>(*h), static_cast<int>(*k), static_cast<int>(*l)};
         const real s2 = gtresl(state.celdim, hkl);
         if (!(s2 >= smin && s2 <= smax)) continue;
+        ++within;
+        if (seen.is_repeat(hkl)) continue;
         real phase = 0.0f;
         cmnasu(state.spgcym, gamma, hkl, phase);
         // The list is sorted by packed index: the first entry of this index, whatever its shell.
@@ -422,6 +429,7 @@ void difinp(State& state) {
         warning.write(state.terminal,
                       {unreadable, first_unreadable, one ? "it" : "them", one ? "its coefficient" : "their coefficients"});
     }
+    foundations::warn_repeated_reflections(state.terminal, "DIFINP", seen.repeats());
     if (unmatched > 0) {
         static const Format skipped("(' DIFINP> ','Number of difference coefficients ','skipped ',i6)");
         skipped.write(state.terminal, {unmatched});
@@ -432,6 +440,44 @@ void difinp(State& state) {
             data.values[i][2] = 0.0f;
             ++without;
         }
+    }
+    // No large term with a coefficient leaves nothing for the difference map to score: every
+    // solution would score 0 and the orientations be sorted on nothing. The run ends here, before
+    // the search, saying why.
+    if (n > 0 && without == n) {
+        if (records == 0) {
+            static const Format message(
+                "(' DIFINP> *Fatal* ','Difference coefficient file ',a,' is empty',/,"
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give FUNC DIFF the file of the coefficients (h, k, l, coefficient), ',"
+                "'or leave FUNC DIFF out',/,"
+                "' PROGRAM ABORT')");
+            fatal(message, {name});
+        }
+        if (readable == 0) {
+            static const Format message(
+                "(' DIFINP> *Fatal* ','Difference coefficient file ',a,' holds only blank lines',/,"
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give FUNC DIFF the file of the coefficients (h, k, l, coefficient), ',"
+                "'or leave FUNC DIFF out',/,"
+                "' PROGRAM ABORT')");
+            fatal(message, {name});
+        }
+        if (within == 0) {
+            static const Format message(
+                "(' DIFINP> *Fatal* ','Every record of difference coefficient file ',a,' lies outside the ',"
+                "'resolution range ',f5.2,' -',f5.2,' Angstroms',/,"
+                "' DIFINP> ','No large term has a difference coefficient: ',"
+                "'give the coefficients of the reflections within RESO',/,' PROGRAM ABORT')");
+            fatal(message, {name, data.dmax, data.dmin});
+        }
+        static const Format message(
+            "(' DIFINP> *Fatal* ','No index of difference coefficient file ',a,' is that of a large term',/,"
+            "' DIFINP> ',i8,' coefficients lie within the resolution range; none is at a large term or an ',"
+            "'equivalent of one',/,"
+            "' DIFINP> ','Give the coefficients of the FOBS reflections, indexed as in the FOBS file',/,"
+            "' PROGRAM ABORT')");
+        fatal(message, {name, within});
     }
     if (without > 0) {
         static const Format missing("(' DIFINP> ','Number of reflections without ','difference coefficients ',i6)");

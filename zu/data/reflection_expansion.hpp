@@ -37,7 +37,8 @@ void expand(State& state);
 void scalfo(State& state);
 
 /// difinp: attaches to each accepted entry the difference coefficient of the FUNC DIFF file (0
-/// where the file has none); an unopenable file is fatal, an unreadable record is passed over.
+/// where the file has none; the first where it gives one again); an unopenable file is fatal, an
+/// unreadable record is passed over, and a file that gives no entry a coefficient is fatal.
 void difinp(State& state);
 
 }  // namespace zu

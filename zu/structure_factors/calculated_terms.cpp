@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundations/reflections/reflection_reader.hpp"
+#include "foundations/reflections/repeated_reflections.hpp"
 #include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -144,6 +145,11 @@ void sfread(State& state, int m, int isT, int isR) {
     std::vector<FileTerm> terms;
     std::vector<FormatField> fields;
     long long read = 0, rejected = 0;
+    // A term given again is passed over, the first within the range kept: for a T molecule the
+    // same index, its Friedel mate or a symmetry equivalent (the file holds the crystal's terms);
+    // for an R molecule the same index or its Friedel mate (its symmetry equivalents are other
+    // terms of the molecule).
+    foundations::SeenReflections seen = seen_reflections(state.spgcym, isT != 1);
     for (;;) {
         starting = true;
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
@@ -175,6 +181,7 @@ void sfread(State& state, int m, int isT, int isR) {
             ++rejected;
             continue;
         }
+        if (seen.is_repeat(h)) continue;
         if (terms.size() >= static_cast<std::size_t>(max_file_terms)) {
             static const Format warning("(' SFREAD> *Warning* ','Only the first ',i7,' reflections will be saved')");
             warning.write(state.terminal, {max_file_terms});
@@ -194,6 +201,7 @@ void sfread(State& state, int m, int isT, int isR) {
         static const Format message("(' SFREAD> *Fatal* ','No reflections found in file > ',a,/,' PROGRAM ABORT')");
         fatal(message, {name});
     }
+    foundations::warn_repeated_reflections(state.terminal, "SFREAD", seen.repeats());
     static const Format kept("(' SFREAD> ',i6,' calculated structure factors kept ','for molecule #',i2)");
     kept.write(state.terminal, {n, m});
     nupage(state);
@@ -206,8 +214,15 @@ void sfread(State& state, int m, int isT, int isR) {
     with.write(print, {molecule.fcform});
     static const Format summary(
         "(//,5x,'After reading through the reflection file -- ',//,9x,i9,' reflections total were read in',/,9x,i9,"
-        "' reflections were rejected for being outside ','the resolution range',/,9x,i9,' reflections were ','kept')");
-    summary.write(print, {read, rejected, n});
+        "' reflections were rejected for being outside ','the resolution range')");
+    summary.write(print, {read, rejected});
+    if (seen.repeats() > 0) {
+        static const Format repeats(
+            "(9x,i9,' reflections were rejected as repeats of a reflection read before')");
+        repeats.write(print, {seen.repeats()});
+    }
+    static const Format kept_count("(9x,i9,' reflections were ','kept')");
+    kept_count.write(print, {n});
     static const Format flagged("(/,5x,'The molecule is flagged ',a)");
     flagged.write(print, {isT == 1 ? "T" : "R"});
 

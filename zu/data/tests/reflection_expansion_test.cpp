@@ -325,7 +325,7 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
     std::ofstream(run.folder / "diff.dat") << "   1  -2   3    7.50\n"   // an equivalent of (1, 2, 3)
                                               "   4   0   5    1.00\n"
                                               "   4   x   5    9.00\n"   // unreadable: passed over, named
-                                              "  -4   0  -5    2.25\n"   // the same index again: wins
+                                              "  -4   0  -5    2.25\n"   // the Friedel mate: passed over
                                               "   9   9   9    3.00\n"   // not in the list
                                               "   1   0   0    4.00\n";  // outside the resolution range
     run.state.tfrftf.diff_file = fixed_text((run.folder / "diff.dat").string(), file_name_length);
@@ -335,12 +335,15 @@ TEST(Difinp, AttachesCoefficientsByIndexAndCountsWhatIsMissing) {
         coefficient[unpack_reflection(run.state.obsdat.packed_index[i]).hkl] = run.state.obsdat.values[i][2];
     }
     EXPECT_FLOAT_EQ(coefficient[(Hkl{1, 2, 3})], 7.5f);
-    EXPECT_FLOAT_EQ(coefficient[(Hkl{4, 0, 5})], 2.25f);
+    // Regression: the last of a reflection given twice was kept, without a word.
+    EXPECT_FLOAT_EQ(coefficient[(Hkl{4, 0, 5})], 1.0f);
     EXPECT_FLOAT_EQ(coefficient[(Hkl{2, 2, 3})], 0.0f);
     EXPECT_EQ(run.log().substr(run.log().find(" DIFINP>")),
               " DIFINP> *Warning*     1 records of the difference coefficient file do not read and were skipped\n"
               " DIFINP> The first is record 3, field 2 (k) of format (3i4, 2f8.2): I4, columns 5-8, \"   x\" does not "
               "read as an integer; mend it and read the file again to use its coefficient\n"
+              " DIFINP> *Warning*        1 reflections repeat an equivalent read before: the first of each "
+              "is kept\n"
               " DIFINP> Number of difference coefficients skipped      1\n"
               " DIFINP> Number of reflections without difference coefficients      1\n");
 

@@ -97,7 +97,7 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
     write_file(run.folder / "t.fc",
                "   1   2   3   10.00   30.00\n"   // kept
                "   0   0   1   99.00    0.00\n"   // d = 50 Angstrom: outside RESO, rejected
-               "  -1   2   3   20.00   10.00\n"   // the same reflection by the two-fold along a
+               "  -1   2   3   20.00   10.00\n"   // the same reflection by the two-fold along a: a repeat
                "   2   0   4    5.00   90.00\n"
                "   3   3   3    7.00  180.00\n");
     Molecule& molecule = run.state.atmdat.molecules[0];
@@ -109,11 +109,18 @@ TEST(Sfread, FiveRecordsAsTermsOfATMolecule) {
     EXPECT_LT(std::abs(fixed_pair(run.state, 1) - std::polar(7.0, 180 * radians)), 1e-4);
     EXPECT_LT(std::abs(fixed_pair(run.state, 2) - std::polar(5.0, 90 * radians)), 1e-4);
     EXPECT_EQ(fixed_pair(run.state, 3), Complex(0.0, 0.0));  // beyond the file's last entry: nothing
-    EXPECT_NE(run.log().find(" SFREAD>      4 calculated structure factors kept for molecule # 1\n"), std::string::npos);
+    // Regression: the repeat was counted among the terms kept, without a word.
+    EXPECT_NE(run.log().find(" SFREAD> *Warning*        1 reflections repeat an equivalent read before: the "
+                             "first of each is kept\n"
+                             " SFREAD>      3 calculated structure factors kept for molecule # 1\n"),
+              std::string::npos)
+        << run.log();
     const std::string print = run.print_file();
     EXPECT_NE(print.find("                 5 reflections total were read in\n"
                          "                 1 reflections were rejected for being outside the resolution range\n"
-                         "                 4 reflections were kept\n"),
+                         "                 1 reflections were rejected as repeats of a reflection read "
+                         "before\n"
+                         "                 3 reflections were kept\n"),
               std::string::npos)
         << print;
     EXPECT_NE(print.find("     The molecule is flagged T\n"), std::string::npos);
@@ -209,6 +216,8 @@ TEST(Sfpair, TermsFromAP1FileOfTheModelEqualTheDirectRoute) {
     molecule.molflg = 'R';
     molecule.fcfile = fixed_text(p1_file_of_model(paired, cell).string(), file_name_length);
     sfcalc(paired.state, 0, 1);
+    // The P1 file holds the molecule's terms of symmetry-equivalent indices: none is a repeat.
+    EXPECT_EQ(paired.log().find("repeat"), std::string::npos) << paired.log();
     const std::size_t limit = static_cast<std::size_t>(direct.state.obsdat.term_limit);
     for (int k = 1; k <= 4; ++k) {
         std::vector<Complex> a, b;
