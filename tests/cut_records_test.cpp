@@ -178,9 +178,10 @@ const std::vector<Case> cases = {
      "\n   4   0  -", 1,
      " FOBSIN> Record 285, field 3 (l) of format (3I4, 3F8.2): I4, columns 9-12, \"  -\" does not read as an "
      "integer; the file ends after column 11, inside the field; the file looks cut short: copy it or write it again"},
+    // ... cut after its first blanks: the last line holds only white space.
     {"kova_reflections_inside_h", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 3, "", 1,
-     " FOBSIN> Record 284, field 1 (h) of format (3I4, 3F8.2): I4, columns 1-4: the file ends after column 3, "
-     "inside the field"},
+     " FOBSIN> Record 284: the file ends in a line of white space (blanks or tabs) without a line end, likely a "
+     "cut"},
     // zu's observed reflections, "(3i4, 2f8.2)".
     {"zu_reflections_inside_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "", 1,
      " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
@@ -329,7 +330,9 @@ const std::vector<Case> cases = {
      three_read},
     // A user layout of two records an atom: the file ends after the names of the last atom.
     {"zu_user_two_records_names_only", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 1,
-     whole, "\n", 1, " ATMINP> Record 5: the file ends within the atom that begins there"},
+     whole, "\n", 1,
+     " ATMINP> Record 5: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or a record cut short (write the file again)"},
     {"zu_user_two_records_inside_y", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, 15,
      "", 1, " ATMINP> Record 6: the record ends after column 15, before the end of its coordinates in column 30"},
     {"zu_user_two_records_whole", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, whole,
