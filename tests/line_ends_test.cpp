@@ -547,10 +547,19 @@ TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
     const Outcome outcome = run_job(row.program, folder, row.job, row.file);
     EXPECT_FALSE(outcome.run.signalled);
     EXPECT_EQ(outcome.run.status, 1) << outcome.log;
+    // The map readers say the row and section between the cause and the remedy.
     const std::string said = "Record " + std::to_string(lines + 1) +
                              ": the file ends in a line of white space (blanks or tabs) without a line end, likely a "
-                             "cut; copy the file or write it again, or remove the line if the file is whole\n";
-    EXPECT_NE(outcome.log.find(said), std::string::npos) << "no " << said << " in\n" << outcome.log;
+                             "cut";
+    const std::string remedy = "; copy the file or write it again, or remove the line if the file is whole\n";
+    const std::size_t at_said = outcome.log.find(said);
+    EXPECT_NE(at_said, std::string::npos) << "no " << said << " in\n" << outcome.log;
+    if (at_said != std::string::npos) {
+        const std::string rest = outcome.log.substr(at_said + said.size());
+        EXPECT_TRUE(rest.starts_with(remedy) || (rest.starts_with(", in ") &&
+                                                 rest.find(remedy) < rest.find('\n')))
+            << rest;
+    }
     EXPECT_NE(outcome.log.find(row.file), std::string::npos) << outcome.log;
     EXPECT_EQ(outcome.log.find("Program finished successfully."), std::string::npos) << outcome.log;
     if (!HasFailure()) fs::remove_all(folder);

@@ -63,10 +63,11 @@ bool is_white_space_last_line(std::string_view line, bool ended) {
     return !ended && !line.empty() && line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string describe_white_space_line(std::size_t record) {
+std::string describe_white_space_line(std::size_t record, std::string_view where) {
     return "Record " + std::to_string(record) +
-           ": the file ends in a line of white space (blanks or tabs) without a line end, likely a cut; copy the "
-           "file or write it again, or remove the line if the file is whole";
+           ": the file ends in a line of white space (blanks or tabs) without a line end, likely a cut" +
+           (where.empty() ? std::string() : ", " + std::string(where)) +
+           "; copy the file or write it again, or remove the line if the file is whole";
 }
 
 std::optional<std::string_view> find_record_name_start(std::string_view line,

@@ -55,8 +55,9 @@ std::optional<std::string_view> find_record_name_start(std::string_view line,
 bool is_white_space_last_line(std::string_view line, bool ended);
 
 /// What every reader says of record `record` when it is_white_space_last_line ("Record 285: the
-/// file ends in a line of white space (blanks or tabs) without a line end, likely a cut; ...").
-std::string describe_white_space_line(std::size_t record);
+/// file ends in a line of white space (blanks or tabs) without a line end, likely a cut; ..."),
+/// with `where` after the cause when given ("in row 1 (of 5) of section 1 (of 5)").
+std::string describe_white_space_line(std::size_t record, std::string_view where = {});
 
 /// What is said of a last line without its line end that find_cut_field found cut short.
 inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";
