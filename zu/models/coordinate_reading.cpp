@@ -252,8 +252,10 @@ void atminp(State& state) {
             if (!foundations::read_line(file, record, ended)) return std::nullopt;
             ++records;
             if (!pdb && atom_start) {
-                // A last line of white space is read: the file may have been cut there.
-                if (is_end_or_blank_record(record) && !foundations::is_white_space_last_line(record, ended))
+                // A last line of white space is read (the file may have been cut there), but by
+                // the count of the records after one that does not read.
+                if (is_end_or_blank_record(record) &&
+                    (counting || !foundations::is_white_space_last_line(record, ended)))
                     continue;
                 // In a layout of several records an atom, no atom's names record opens with the
                 // word TER, MODEL or ENDMDL (a name has four characters).
