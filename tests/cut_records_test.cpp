@@ -14,9 +14,10 @@
 // its x, y and z read: an atom, not a trailer, and when it is the last and its x, y or z does not
 // read but its names do); a line of those layouts too short for an atom, and a title or trailer
 // line of a layout of two records an atom, is named as a title or trailer line or a record cut
-// short; a Diamond header record that reads as an atom is named. A PDB last line holding only the start of a record name with its line end is
-// named, and so are the number of a PDB record that does not read, the models of a PDB file
-// read as one molecule, and the atom serial numbers that start again inside a refined model.
+// short; a Diamond header record that reads as an atom is named. A PDB last line holding only
+// the start of a record name with its line end is named, and so are the number of a PDB record
+// that does not read, the models of a PDB file read as one molecule, and the atom serial numbers
+// that start again inside a refined model.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
