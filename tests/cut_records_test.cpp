@@ -471,6 +471,10 @@ const std::vector<Case> cases = {
      whole, "\nEnd of the three atoms\n", 1,
      " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
      "remove it) or a record cut short (write the file again)"},
+    {"zu_user_two_records_trailer_line_then_end", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     user_two_records, 0, whole, "\nEnd of the three atoms\nEND\n", 1,
+     " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or a record cut short (write the file again)"},
     {"zu_user_two_records_trailer_line_without_line_end", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
      user_two_records, 0, whole, "\nThe end", 1,
      " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "

@@ -291,10 +291,13 @@ void atminp(State& state) {
     const auto read_whole = [&](const foundations::FormatReadStatus& status) {
         if (taken.last_unended && taken.last_white)
             coordinate_reading_error(file_name, foundations::describe_white_space_line(records), "ATMINP");
-        if (status.is_end_of_input() && !taken.lengths.empty()) {
-            // The file ends after the first record of an atom of several records: a trailer line
-            // read as an atom's names, or a file cut short after them.
-            const bool other = taken.lengths.size() == 1;
+        // The file ends after the first record of an atom of several records, or only a blank
+        // line or an END record follows it: a trailer line read as an atom's names, or a file cut
+        // short after them.
+        const bool names_alone = places && (*places)[last_coordinate].record == 2 && taken.lengths.size() == 2 &&
+                                 !status.is_end_of_input() && is_end_or_blank_record(record);
+        if ((status.is_end_of_input() && !taken.lengths.empty()) || names_alone) {
+            const bool other = taken.lengths.size() == 1 || names_alone;
             coordinate_reading_error(
                 file_name,
                 "Record " + std::to_string(taken.first) +
