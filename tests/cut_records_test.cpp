@@ -11,11 +11,13 @@
 // whether what it holds reads or not, and so is a last line cut inside its record name; blank
 // lines, END and TER records are no atoms. A record that does not read ends the atoms of the WH,
 // Diamond and user layouts with a warning that names it (status 1 when atoms follow it, or when
-// its x, y and z read: an atom, not a trailer); a line of those layouts too short for an atom is
-// named as a title or trailer line or a record cut short; a Diamond header record that reads as
-// an atom is named. A PDB last line holding only the start of a record name with its line end is
-// named, and so are the number of a PDB record that does not read and the models of a PDB file
-// read as one molecule.
+// its x, y and z read: an atom, not a trailer, and when it is the last and its x, y or z does not
+// read but its names do); a line of those layouts too short for an atom, and a title or trailer
+// line of a layout of two records an atom, is named as a title or trailer line or a record cut
+// short; a Diamond header record that reads as an atom is named. A PDB last line holding only
+// the start of a record name with its line end is named, and so are the number of a PDB record
+// that does not read, the models of a PDB file read as one molecule, and the atom serial numbers
+// that start again inside a refined model.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -178,9 +180,10 @@ const std::vector<Case> cases = {
      "\n   4   0  -", 1,
      " FOBSIN> Record 285, field 3 (l) of format (3I4, 3F8.2): I4, columns 9-12, \"  -\" does not read as an "
      "integer; the file ends after column 11, inside the field; the file looks cut short: copy it or write it again"},
+    // ... cut after its first blanks: the last line holds only white space.
     {"kova_reflections_inside_h", true, kova_reflections, "data.hkl", "p212121.hkl", 0, 3, "", 1,
-     " FOBSIN> Record 284, field 1 (h) of format (3I4, 3F8.2): I4, columns 1-4: the file ends after column 3, "
-     "inside the field"},
+     " FOBSIN> Record 284: the file ends in a line of white space (blanks or tabs) without a line end, likely a "
+     "cut"},
     // zu's observed reflections, "(3i4, 2f8.2)".
     {"zu_reflections_inside_sigma", false, zu_reflections, "data.hkl", "p212121.hkl", 0, 25, "", 1,
      " FOBSIN> Record 284, field 5 (sig) of format (3i4, 2f8.2): F8.2, columns 21-28: the file ends after column "
@@ -329,7 +332,9 @@ const std::vector<Case> cases = {
      three_read},
     // A user layout of two records an atom: the file ends after the names of the last atom.
     {"zu_user_two_records_names_only", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 1,
-     whole, "\n", 1, " ATMINP> Record 5: the file ends within the atom that begins there"},
+     whole, "\n", 1,
+     " ATMINP> Record 5: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or a record cut short (write the file again)"},
     {"zu_user_two_records_inside_y", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, 15,
      "", 1, " ATMINP> Record 6: the record ends after column 15, before the end of its coordinates in column 30"},
     {"zu_user_two_records_whole", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0, whole,
@@ -408,6 +413,25 @@ const std::vector<Case> cases = {
      " ATMINP> The input ends there, with 1 atom read; the record after it is not read\n"
      " ATMINP> Its x, y and z read: it is an atom, not a trailer; atoms after it: 1; mend the record and read the "
      "file again; the run ends with status 1"},
+    // A last record whose x, y or z does not read is an atom too when it holds its names: as long
+    // as an atom record with another of x, y and z read (one-record layouts), or after its names
+    // record (regression: "no record follows it", status 0).
+    {"zu_wh_letters_in_z_of_record_20_of_20", false, zu_coordinates("WH"), "in.wh", wh_twenty_atoms, 0, 35,
+     "       abc  20.00000\n", 1,
+     " ATMINP> The input ends there, with 19 atoms read; no record follows it\n"
+     " ATMINP> It is as long as an atom record and another of its coordinates reads: it is an atom, not a trailer; "
+     "mend the record and read the file again; the run ends with status 1"},
+    {"zu_diamond_letters_in_x_of_last_record", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 0,
+     "       x.0     4.000     5.000    20.000                         ALA   1   C   \r", 1,
+     " ATMINP> It is as long as an atom record and another of its coordinates reads: it is an atom, not a trailer"},
+    {"zu_user_letters_in_y_of_last_record", false, zu_coordinates("USE"), "in.xyz", user_atoms, 0, 22,
+     "     4.0O0     5.000    20.000\r\n", 1,
+     " ATMINP> It is as long as an atom record and another of its coordinates reads: it is an atom, not a trailer"},
+    {"zu_user_two_records_letters_in_z_of_last_atom", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     user_two_records, 0, 20, "       5.a    20.000\n", 1,
+     " ATMINP> The input ends there, with 2 atoms read; no record follows it\n"
+     " ATMINP> It follows its names record: it is an atom, not a trailer; mend the record and read the file again; "
+     "the run ends with status 1"},
     // A Diamond file that lost its cell line, or two header records: the atoms taken for header
     // records are said.
     {"zu_diamond_without_its_cell_line", false, zu_coordinates("DIA"), "in.dia", diamond_atoms.substr(61), 0, whole,
@@ -437,6 +461,24 @@ const std::vector<Case> cases = {
      "\n", 1,
      " ATMINP> Record 1: the record ends after column 10, before the end of its coordinates in column 42; the line "
      "is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)"},
+    // ... in a layout of two records an atom, named on their own record (regression: the title made
+    // record 2, a whole names record, "cut short"; the trailer "the file ends within the atom").
+    {"zu_user_two_records_title_line", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     "Three atoms of alanine\n" + user_two_records, 0, whole, "\n", 1,
+     " ATMINP> Record 1: the next record reads as the names of an atom, not as the coordinates of this one; the "
+     "line is not an atom record (a title or trailer: remove it) or a record cut short (write the file again)"},
+    {"zu_user_two_records_trailer_line", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz", user_two_records, 0,
+     whole, "\nEnd of the three atoms\n", 1,
+     " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or a record cut short (write the file again)"},
+    {"zu_user_two_records_trailer_line_then_end", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     user_two_records, 0, whole, "\nEnd of the three atoms\nEND\n", 1,
+     " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or a record cut short (write the file again)"},
+    {"zu_user_two_records_trailer_line_without_line_end", false, zu_coordinates("USE (3A4/4F10.3)"), "in.xyz",
+     user_two_records, 0, whole, "\nThe end", 1,
+     " ATMINP> Record 7: no record of coordinates follows it; the line is not an atom record (a title or trailer: "
+     "remove it) or the file was cut short (copy it or write it again)"},
     // A Diamond last line without its line end cut after B, in the blanks or in the names that
     // every atom before holds.
     {"zu_diamond_after_B", false, zu_coordinates("DIA"), "in.dia", diamond_atoms, 0, 40, "", 1,
@@ -488,6 +530,17 @@ const std::vector<Case> cases = {
      "MODEL records: their atoms are read as one molecule"},
     {"zu_refined_models_two_files_joined", false, zu_refined_models, "refined.pdb",
      turned_model_twice("", "END\n", "END\n"), 0, whole, "", 0, "          Total number of solutions found   2"},
+    // ... as two files of atom records alone (zu's COOR OU writes no TER), one refined model whose
+    // serial numbers start again, named, as first model and as second (regression: no word).
+    {"zu_refined_models_atom_records_joined", false, zu_refined_models, "refined.pdb",
+     turned_model_twice("", "", "END\n"), 0, whole, "", 0,
+     " RFPCTF> *Warning* Refined model 1 of file refined.pdb (the records up to its TER, END or REMARK): its atom "
+     "serial numbers start again at record 249 (1 after 248): the atoms of two models are read as one molecule\n"
+     " RFPCTF> Put a TER between the models (before record 249) to search each one as a model of its own"},
+    {"zu_refined_models_atom_records_joined_in_model_2", false, zu_refined_models, "refined.pdb",
+     turned_model_twice("", "TER\n", turned_model_twice("", "", "")), 0, whole, "", 0,
+     " RFPCTF> *Warning* Refined model 2 of file refined.pdb (the records up to its TER, END or REMARK): its atom "
+     "serial numbers start again at record 498 (1 after 248)"},
     // zu's RF peak file (FUNC RFPE) with a letter or a NUL byte in an angle of its last line: the
     // file and the record are named (regression: the number reader's bare "RRREAD> *Fatal*
     // Unrecognized character in number").

@@ -9,7 +9,8 @@
 // a file that cannot be opened, and status 1. merido's rows are in merido_line_ends_test.cpp.
 // Blank lines (empty, or blanks and tabs only) in every reflection file of kova and zu, at the end,
 // in the middle and several in a row, with each kind of line end: the run must give the terminal
-// log, print file and status of the same file without them.
+// log, print file and status of the same file without them. A file whose last line holds only
+// blanks and tabs and no line end is refused by every reader in one wording, naming the line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -483,5 +484,88 @@ TEST_P(NulBytes, AreShownAndNameNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInput, NulBytes, testing::ValuesIn(nul_rows),
                          [](const testing::TestParamInfo<NulRow>& info) { return info.param.name; });
+
+/// A reader of the tables above, given its file cut after `kept` lines (all of them: npos) and
+/// ended by `white`, a line of blanks and tabs without a line end.
+struct WhiteRow {
+    std::string reader;  // the name of its row in ends_rows or blank_rows
+    std::string white;
+    std::size_t kept = std::string::npos;
+};
+
+void PrintTo(const WhiteRow& row, std::ostream* out) {
+    *out << row.reader;
+}
+
+const std::vector<WhiteRow> white_rows = {
+    {"kova_reflections", "\t\t"},  // crystal A
+    {"kova_crystal_b", " \t "},
+    {"kova_crystal_c", "   "},
+    {"zu_reflections", "\t"},  // FOBS
+    {"zu_differences", "  "},
+    {"zu_calculated_terms", " \t"},
+    {"kova_model", "    "},
+    {"zu_pdb", "\t \t"},
+    {"zu_wh", "   "},
+    {"zu_diamond", "\t"},
+    {"zu_user_two_records", "  "},
+    {"zu_refined_models", " "},
+    {"zu_peaks", "\t\t"},
+    {"kova_pelo", "   "},
+    // Map files are read up to their last row: cut before a row of section 1.
+    {"kova_map", " ", 32},
+    {"zu_rotation_map", "\t", 32},
+    {"zu_map", "  ", 23},
+};
+
+class WhiteSpaceLastLine : public testing::TestWithParam<WhiteRow> {};
+
+// Regression: kova's and zu's reflection readers said of such a line "\"\t\t\" does not read as an
+// integer; the file ends after column 2, inside the field", the map readers that the file ends
+// inside a record without a line end, and the readers of atoms, PELO maps and RF peak files
+// passed it over, status 0: a file cut after the first blanks of a record read as whole.
+TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
+    const WhiteRow& white = GetParam();
+    const EndsRow* found = nullptr;
+    for (const auto* rows : {&blank_rows, &ends_rows})
+        for (const EndsRow& row : *rows)
+            if (found == nullptr && row.name == white.reader) found = &row;
+    ASSERT_NE(found, nullptr) << white.reader;
+    const EndsRow& row = *found;
+    const fs::path folder = new_folder("white_space");
+    ASSERT_FALSE(folder.empty());
+    fs::copy_file(fs::path(MISSING_INPUT_DATA) / "PELOMAP", folder / "PELOMAP");
+    if (!row.before.empty()) {
+        const Outcome made = run_job(row.before_program, folder, row.before, "");
+        ASSERT_EQ(made.run.status, 0) << made.log;
+    }
+    const std::string text = source_text(row.source, folder);
+    std::size_t lines = 0;
+    std::size_t at = 0;
+    for (; lines < white.kept && at < text.size(); ++lines) at = text.find('\n', at) + 1;
+    std::ofstream(folder / row.file, std::ios::binary) << text.substr(0, at) + white.white;
+    const Outcome outcome = run_job(row.program, folder, row.job, row.file);
+    EXPECT_FALSE(outcome.run.signalled);
+    EXPECT_EQ(outcome.run.status, 1) << outcome.log;
+    // The map readers say the row and section between the cause and the remedy.
+    const std::string said = "Record " + std::to_string(lines + 1) +
+                             ": the file ends in a line of white space (blanks or tabs) without a line end, likely a "
+                             "cut";
+    const std::string remedy = "; copy the file or write it again, or remove the line if the file is whole\n";
+    const std::size_t at_said = outcome.log.find(said);
+    EXPECT_NE(at_said, std::string::npos) << "no " << said << " in\n" << outcome.log;
+    if (at_said != std::string::npos) {
+        const std::string rest = outcome.log.substr(at_said + said.size());
+        EXPECT_TRUE(rest.starts_with(remedy) || (rest.starts_with(", in ") &&
+                                                 rest.find(remedy) < rest.find('\n')))
+            << rest;
+    }
+    EXPECT_NE(outcome.log.find(row.file), std::string::npos) << outcome.log;
+    EXPECT_EQ(outcome.log.find("Program finished successfully."), std::string::npos) << outcome.log;
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, WhiteSpaceLastLine, testing::ValuesIn(white_rows),
+                         [](const testing::TestParamInfo<WhiteRow>& info) { return info.param.reader; });
 
 }  // namespace

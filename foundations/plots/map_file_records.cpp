@@ -110,6 +110,8 @@ const std::string& MapFileReader::read_record(bool last_may_be_unended) {
     bool ended = true;
     if (!read_line(in_, record_, ended)) refuse_early_end(false);
     ++records_;
+    if (is_white_space_last_line(record_, ended))
+        map_file_reading_error(name_, describe_white_space_line(records_, place_), routine_);
     if (!ended && !last_may_be_unended) refuse_early_end(true);
     return record_;
 }

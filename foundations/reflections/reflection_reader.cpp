@@ -161,12 +161,17 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
                         ? "the format has no field for it: a phased reading needs h, k, l, F, sig and phi"
                         : "the format has no field for it: a reading needs h, k, l, F and sig");
     bool starting = true;  // no record of this reflection taken yet
-    auto next_record = [this, &first, &starting]() -> std::optional<std::string_view> {
+    bool white = false;    // the file's last line holds only white space: it ends the read
+    auto next_record = [this, &first, &starting, &white]() -> std::optional<std::string_view> {
         std::string_view line;
         do {
             if (!take_line(line)) return std::nullopt;
             ++records_;
         } while (starting && line_ended_ && is_blank_record(line));
+        if (is_white_space_last_line(line, line_ended_)) {
+            white = true;
+            return std::nullopt;
+        }
         if (starting) {
             starting = false;
             first = reflection_record_ = records_;
@@ -194,7 +199,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
     };
     if (const auto& places = places_of(count)) {
         const std::optional<std::string_view> line = next_record();
-        if (!line) return Status::end;
+        if (!line) return white ? fail_white_space_line() : Status::end;
         std::array<double, 6> numbers{};
         if (read_numbers_at(*line, *places, std::span(numbers).first(count))) {
             for (std::size_t i = 0; i < 3; ++i) reflection.hkl[i] = static_cast<int>(numbers[i]);
@@ -214,6 +219,7 @@ ReflectionFile::Status ReflectionFile::next(bool with_phase, Reflection& reflect
     } else {
         const FormatReadStatus status = format_->try_read_views(next_record, count, fields_);
         if (status.is_end_of_input()) {
+            if (white) return fail_white_space_line();
             // The end of the file between reflections ends the pass; within one it is an error.
             if (fields_.empty()) return Status::end;
             return fail(records_ + 1, fields_.size() + 1, "the file ends before it; " + std::string(cut_file_advice));
@@ -272,6 +278,11 @@ ReflectionFile::Status ReflectionFile::fail(std::size_t record, std::size_t fiel
         problem_ += ", field " + std::to_string(field) + " (" + std::string(field_names[field - 1]) + ")";
     }
     problem_ += " of format " + format_text_ + ": " + why;
+    return Status::unreadable;
+}
+
+ReflectionFile::Status ReflectionFile::fail_white_space_line() {
+    problem_ = describe_white_space_line(records_);
     return Status::unreadable;
 }
 

@@ -78,6 +78,8 @@ class ReflectionFile {
 
   private:
     Status fail(std::size_t record, std::size_t field, const std::string& why);
+    /// The reading error of the file's last line, read last, that holds only white space.
+    Status fail_white_space_line();
     std::size_t missing_field(std::size_t count);
     const std::optional<std::vector<FieldPlace>>& places_of(std::size_t count);
     bool take_line(std::string_view& line);

@@ -59,6 +59,17 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
     return before;
 }
 
+bool is_white_space_last_line(std::string_view line, bool ended) {
+    return !ended && !line.empty() && line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string describe_white_space_line(std::size_t record, std::string_view where) {
+    return "Record " + std::to_string(record) +
+           ": the file ends in a line of white space (blanks or tabs) without a line end, likely a cut" +
+           (where.empty() ? std::string() : ", " + std::string(where)) +
+           "; copy the file or write it again, or remove the line if the file is whole";
+}
+
 std::optional<std::string_view> find_record_name_start(std::string_view line,
                                                        std::span<const std::string_view> names) {
     if (line.empty()) return std::nullopt;
@@ -75,6 +86,7 @@ std::optional<std::string_view> find_record_name_start(std::string_view line,
 std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
                                                 std::span<const std::string_view> names) {
     if (ended) return std::nullopt;
+    if (is_white_space_last_line(line, ended)) return describe_white_space_line(record);
     const std::optional<std::string_view> name = find_record_name_start(line, names);
     if (!name) return std::nullopt;
     return "Record " + std::to_string(record) + ": the file ends after column " + std::to_string(line.size()) +
@@ -126,6 +138,7 @@ std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> place
                                                 std::string_view before_field_advice) {
     if (!records.last_unended || records.lengths.empty()) return std::nullopt;
     const std::size_t last = records.lengths.size();
+    if (records.last_white) return describe_white_space_line(records.first + last - 1);
     const ReadPlace* cut = find_cut_field(places, last, records.lengths.back(), records.held_at(last));
     if (cut == nullptr) return std::nullopt;
     return "Record " + std::to_string(records.first + last - 1) + ": " +
@@ -135,6 +148,8 @@ std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> place
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
                                                 std::size_t last_coordinate, const ReadRecords& records,
                                                 ShortRecord short_record) {
+    if (records.last_unended && records.last_white && !records.lengths.empty())
+        return describe_white_space_line(records.first + records.lengths.size() - 1);
     if (last_coordinate < places.size()) {
         const ReadPlace& z = places[last_coordinate];
         const std::size_t end = z.place.position + z.place.width;

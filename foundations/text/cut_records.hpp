@@ -38,7 +38,8 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
 /// What a reading error says of record `record`, the file's last line without its line end when
 /// `ended` is false, that stops inside one of the record names `names` ("Record 20: the file ends
 /// after column 3, inside the record name ATOM; the file looks cut short: ..."): a cut atom record
-/// read as a record of another kind would be dropped. Nothing for any other line.
+/// read as a record of another kind would be dropped. Such a line holding only white space is said
+/// as describe_white_space_line says. Nothing for any other line.
 std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
                                                 std::span<const std::string_view> names);
 
@@ -47,6 +48,16 @@ std::optional<std::string> find_cut_record_name(std::string_view line, bool ende
 /// be a record cut by the end of the file, its line end then put back by an editor.
 std::optional<std::string_view> find_record_name_start(std::string_view line,
                                                        std::span<const std::string_view> names);
+
+/// Whether `line`, read without a line end (`ended` false, so the file's last line), holds only
+/// blanks and tabs. Every reader refuses such a line: a record cut after its first blanks ("   "
+/// of "   4   0   0"), or a file whose writing stopped there, leaves one.
+bool is_white_space_last_line(std::string_view line, bool ended);
+
+/// What every reader says of record `record` when it is_white_space_last_line ("Record 285: the
+/// file ends in a line of white space (blanks or tabs) without a line end, likely a cut; ..."),
+/// with `where` after the cause when given ("in row 1 (of 5) of section 1 (of 5)").
+std::string describe_white_space_line(std::size_t record, std::string_view where = {});
 
 /// What is said of a last line without its line end that find_cut_field found cut short.
 inline constexpr std::string_view cut_file_advice = "the file looks cut short: copy it or write it again";
@@ -97,6 +108,7 @@ struct ReadRecords {
     std::vector<std::size_t> lengths;  ///< the length of each record the read took, in order
     std::vector<std::size_t> columns;  ///< the text_columns of each of them
     bool last_unended = false;         ///< the last of them is the file's last line, without a line end
+    bool last_white = false;           ///< that line holds only blanks and tabs
     /// Per record of a read, in order: the fewest columns holding text among the records taken
     /// there by the reads kept so far; empty before the first.
     std::vector<std::size_t> held;
@@ -107,12 +119,14 @@ struct ReadRecords {
         lengths.clear();
         columns.clear();
         last_unended = false;
+        last_white = false;
     }
     /// Notes a record taken by the read.
     void take(std::string_view text, bool ended) {
         lengths.push_back(text.size());
         columns.push_back(text_columns(text));
         last_unended = !ended;
+        last_white = is_white_space_last_line(text, ended);
     }
     /// The read gave what the file holds (an atom, a reflection): its records join those a last
     /// line cut short is compared with.
@@ -124,9 +138,10 @@ struct ReadRecords {
 };
 
 /// What a reading error says of a read whose last record is the file's last line without its
-/// line end, stopping inside a number of `places` or before one the reads kept held ("Record
-/// 232: the file ends after column 17, inside field 4 (F8.2, columns 13-20); the file looks cut
-/// short: ..."); nothing when the read holds no such record.
+/// line end, holding only white space (describe_white_space_line) or stopping inside a number of
+/// `places` or before one the reads kept held ("Record 232: the file ends after column 17, inside
+/// field 4 (F8.2, columns 13-20); the file looks cut short: ..."); nothing when the read holds no
+/// such record.
 std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> places, const ReadRecords& records,
                                                 std::string_view before_field_advice = unended_line_advice);
 
@@ -135,7 +150,8 @@ std::optional<std::string> find_cut_last_record(std::span<const ReadPlace> place
 /// line end ("Record 21: the record ends after column 5, before the end of its coordinates in
 /// column 54; the record looks cut short: ..."), or the read is cut as find_cut_last_record says.
 /// Nothing for a whole record. With `short_record` cut_atom_or_other, a first record of an atom
-/// too short is said to be a title or trailer line or a record cut short.
+/// too short is said to be a title or trailer line or a record cut short. A last line of white
+/// space is said as describe_white_space_line says, before anything else.
 std::optional<std::string> find_cut_atom_record(std::span<const ReadPlace> places,
                                                 std::size_t last_coordinate, const ReadRecords& records,
                                                 ShortRecord short_record = ShortRecord::cut_atom);

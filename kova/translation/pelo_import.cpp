@@ -115,7 +115,7 @@ PeloRecords read_pelo_records(std::istream& input, const std::string& name, cons
     foundations::ReadRecords taken;
     while (foundations::read_line(input, line, ended)) {
         number += 1;
-        if (is_blank(line)) continue;
+        if (is_blank(line) && ended) continue;
         const foundations::FormatReadStatus status = record.try_read_record(line, 4, fields);
         taken.start(static_cast<std::size_t>(number));
         taken.take(line, ended);

@@ -84,6 +84,54 @@ std::string first_word(std::string_view record) {
     return word;
 }
 
+/// What the record of an atom whose x, y or z does not read holds besides: a line as long as an
+/// atom record of a one-record layout, a record after the names record of a layout of several.
+enum class AtomShape { none, whole_record, after_names };
+
+/// The shape of record `line` that does not read as `status` says, in the layout whose items
+/// stand as `places` say (z is item `last_coordinate`). In a one-record layout the line must
+/// reach into the record's last item, and another of x, y and z must read: a trailer line of
+/// words as long as an atom record is no atom.
+AtomShape last_record_shape(const std::optional<std::vector<foundations::ReadPlace>>& places,
+                            std::size_t last_coordinate, const foundations::FormatReadStatus& status,
+                            std::string_view line) {
+    if (!places || last_coordinate < 2 || last_coordinate >= places->size()) return AtomShape::none;
+    const std::size_t z = last_coordinate + 1;  // 1-based, as status.field
+    if (status.field + 2 < z || status.field > z) return AtomShape::none;
+    if ((*places)[last_coordinate].record > 1) return status.record > 1 ? AtomShape::after_names : AtomShape::none;
+    std::size_t last_start = 0;
+    for (const foundations::ReadPlace& place : *places)
+        if (place.record == 1) last_start = std::max(last_start, place.place.position);
+    if (foundations::text_columns(line) <= last_start) return AtomShape::none;
+    for (std::size_t k = last_coordinate - 2; k <= last_coordinate; ++k) {
+        double value = 0.0;
+        if (k + 1 != status.field &&
+            foundations::read_numbers_at(line, std::span(&(*places)[k].place, 1), std::span(&value, 1)))
+            return AtomShape::whole_record;
+    }
+    return AtomShape::none;
+}
+
+/// Whether the first record of an atom read as `taken` says, in a layout of several records an
+/// atom whose second holds z (item `last_coordinate` of `places`), is a line of another kind (a
+/// title): the second record is too short for the coordinates and no longer than the names record,
+/// and the next line of `file` is long enough for them. Reads that line.
+bool is_title_before_names(const std::vector<foundations::ReadPlace>& places, std::size_t last_coordinate,
+                           const foundations::ReadRecords& taken, std::istream& file) {
+    if (last_coordinate >= places.size() || places[last_coordinate].record != 2 || taken.lengths.size() < 2)
+        return false;
+    const std::size_t coordinates_end = places[last_coordinate].place.position + places[last_coordinate].place.width;
+    std::size_t names_end = 0;
+    for (const foundations::ReadPlace& place : places)
+        if (place.record == 1) names_end = std::max(names_end, place.place.position + place.place.width);
+    if (taken.lengths[1] >= coordinates_end || taken.columns[1] == 0 || taken.columns[1] > names_end ||
+        taken.last_unended)
+        return false;
+    std::string line;
+    bool ended = true;
+    return foundations::read_line(file, line, ended) && line.size() >= coordinates_end;
+}
+
 }  // namespace
 
 void coordinate_reading_error(const std::string& file_name, const std::string& problem, const char* routine) {
@@ -204,7 +252,11 @@ void atminp(State& state) {
             if (!foundations::read_line(file, record, ended)) return std::nullopt;
             ++records;
             if (!pdb && atom_start) {
-                if (is_end_or_blank_record(record)) continue;
+                // A last line of white space is read (the file may have been cut there), but by
+                // the count of the records after one that does not read.
+                if (is_end_or_blank_record(record) &&
+                    (counting || !foundations::is_white_space_last_line(record, ended)))
+                    continue;
                 // In a layout of several records an atom, no atom's names record opens with the
                 // word TER, MODEL or ENDMDL (a name has four characters).
                 if (coordinates_end == 0 || record.size() < coordinates_end) {
@@ -235,12 +287,33 @@ void atminp(State& state) {
     // atom (a layout of several records) the file was cut short.
     std::optional<foundations::FormatReadStatus> unread;
     std::size_t unread_record = 0;
+    std::string unread_line;  // that record, in a one-record layout
     const auto read_whole = [&](const foundations::FormatReadStatus& status) {
-        if (status.is_end_of_input() && !taken.lengths.empty()) {
+        if (taken.last_unended && taken.last_white)
+            coordinate_reading_error(file_name, foundations::describe_white_space_line(records), "ATMINP");
+        // The file ends after the first record of an atom of several records, or only a blank
+        // line or an END record follows it: a trailer line read as an atom's names, or a file cut
+        // short after them.
+        const bool names_alone = places && (*places)[last_coordinate].record == 2 && taken.lengths.size() == 2 &&
+                                 !status.is_end_of_input() && is_end_or_blank_record(record);
+        if ((status.is_end_of_input() && !taken.lengths.empty()) || names_alone) {
+            const bool other = taken.lengths.size() == 1 || names_alone;
+            coordinate_reading_error(
+                file_name,
+                "Record " + std::to_string(taken.first) +
+                    (other ? ": no record of coordinates follows it; " +
+                                 std::string(taken.last_unended ? foundations::other_last_line_advice
+                                                                : foundations::other_line_advice)
+                           : ": the file ends within the atom that begins there; " +
+                                 std::string(foundations::cut_file_advice)),
+                "ATMINP");
+        }
+        if (places && is_title_before_names(*places, last_coordinate, taken, file)) {
             coordinate_reading_error(file_name,
                                      "Record " + std::to_string(taken.first) +
-                                         ": the file ends within the atom that begins there; " +
-                                         std::string(foundations::cut_file_advice),
+                                         ": the next record reads as the names of an atom, not as the coordinates "
+                                         "of this one; " +
+                                         std::string(foundations::other_line_advice),
                                      "ATMINP");
         }
         if (places && !taken.lengths.empty()) {
@@ -252,6 +325,7 @@ void atminp(State& state) {
             if (!status.is_end_of_input()) {
                 unread = status;
                 unread_record = taken.first + status.record - 1;
+                if (taken.lengths.size() == 1) unread_line = record;
             }
             return false;
         }
@@ -381,13 +455,21 @@ void atminp(State& state) {
         // Items are read in order: one failing after z leaves x, y and z read, an atom's coordinates,
         // which no trailer line holds.
         const bool coordinates_read = unread->field > last_coordinate + 1;
-        if (coordinates_read || atoms_after > 0) {
+        // The last record, whose x, y or z does not read, is an atom too when it holds its names:
+        // as long as an atom record (one-record layouts), or after its names record.
+        const AtomShape shape = last_record_shape(places, last_coordinate, *unread, unread_line);
+        const bool last_atom = counted == 0 && !coordinates_read && shape != AtomShape::none;
+        if (coordinates_read || atoms_after > 0 || last_atom) {
             const std::string atoms = std::to_string(atoms_after);
             static const Format lost(
                 "(' ATMINP> ',a,'; mend the record and read the file again; ',"
                 "'the run ends with status 1')");
             lost.write(state.terminal,
-                       {!coordinates_read ? "Atoms after it: " + atoms
+                       {last_atom ? std::string(shape == AtomShape::whole_record
+                                                    ? "It is as long as an atom record and another of its "
+                                                      "coordinates reads: it is an atom, not a trailer"
+                                                    : "It follows its names record: it is an atom, not a trailer")
+                        : !coordinates_read ? "Atoms after it: " + atoms
                         : atoms_after == 0
                             ? std::string("Its x, y and z read: it is an atom, not a trailer")
                             : "Its x, y and z read: it is an atom, not a trailer; atoms after it: " + atoms});

@@ -119,6 +119,14 @@ bool starts_like_number(std::string_view word) {
     return !word.empty() && std::string_view("0123456789+-.").find(word.front()) != std::string_view::npos;
 }
 
+/// The end of a run whose peak file's last line, record `record`, holds only white space and no
+/// line end.
+[[noreturn]] void white_space_peak_file(State& state, std::size_t record) {
+    static const Format message(
+        "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ',a,/,' PROGRAM ABORT')");
+    fatal(message, {trimmed(state.tfrftf.rf_file), foundations::describe_white_space_line(record)});
+}
+
 /// The end of a run whose peak file's last line, without its line end, may have been cut short:
 /// `problem` says where, the next line how to mend it.
 [[noreturn]] void cut_peak_file(State& state, const std::string& problem) {
@@ -154,6 +162,7 @@ PeakFile read_peak_file(State& state, std::istream& file) {
     bool ended = true;
     while (foundations::read_line(file, line, ended)) {
         ++record;
+        if (foundations::is_white_space_last_line(line, ended)) white_space_peak_file(state, record);
         line = foundations::as_command_line(line);
         foundations::parser(line, line, -foundations::max_line_columns, words, options);
         if (words.nword < 1 || foundations::word_length(words, 1) < 4) continue;
@@ -184,6 +193,7 @@ PeakFile read_peak_file(State& state, std::istream& file) {
     }
     while (foundations::read_line(file, line, ended)) {
         ++record;
+        if (foundations::is_white_space_last_line(line, ended)) white_space_peak_file(state, record);
         const std::size_t length = line.size();
         line = foundations::as_command_line(line);
         foundations::parser(line, line, -foundations::max_line_columns, words, options);
@@ -286,6 +296,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     bool holds_atom = false;
     bool each_read = false;
     int model_records = 0;  // MODEL records among the records of this model
+    std::optional<double> serial_before;  // the serial number of the model's atom record before
     std::vector<foundations::FormatField> fields;
     // Keeps only the records that hold atoms; false when they are more than allowed.
     const auto keep_atoms_only = [&]() {
@@ -354,6 +365,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
                 coordinate_reading_error(file_name_, *problem, "RFPCTF");
             }
         }
+        note_serial_restart(line, model_records, serial_before);
         if ((!holds_atom || each_read) && !reads_model_atom(format_, line, fields, records_, read_.skipped))
             continue;
         if (each_read && text.count >= static_cast<std::size_t>(max_model_atoms)) {
@@ -377,6 +389,23 @@ bool RefinedModelReader::next(RefinedModelText& text) {
     }
     finished_ = true;
     return holds_atom && close_model();
+}
+
+void RefinedModelReader::note_serial_restart(std::string_view line, int model_records,
+                                             std::optional<double>& serial_before) {
+    // The serial number is item 2 of the record; one that does not read is passed over with it.
+    double serial = 0.0;
+    if (!places_ || places_->size() < 2 ||
+        !foundations::read_numbers_at(line, std::span(&(*places_)[1].place, 1), std::span(&serial, 1)))
+        return;
+    // A model spanning MODEL records is said as such.
+    if (serial_before && serial < *serial_before && read_.restarted_model == 0 && model_records <= 1) {
+        read_.restarted_model = read_.models + 1;
+        read_.restart_record = records_;
+        read_.restart_serial = static_cast<long long>(serial);
+        read_.serial_before = static_cast<long long>(*serial_before);
+    }
+    serial_before = serial;
 }
 
 RefinedModel refined_model_atoms(const State& state, const Format& format, const RefinedModelText& text) {
@@ -466,6 +495,19 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
             "'Put a TER after the atoms of each MODEL to search each one as a model of its own')");
         warning.write(state.terminal, {std::to_string(read.joined_model), trimmed(state.tfrftf.rf_file),
                                        std::to_string(read.joined_models)});
+    }
+    if (read.restarted_model > 0) {
+        // Two files of atom records joined (zu's COOR OU writes no TER) make one model: its
+        // serial numbers start again where the second begins.
+        static const Format warning(
+            "(' RFPCTF> *Warning* ','Refined model ',a,' of file ',a,"
+            "' (the records up to its TER, END or REMARK): ','its atom serial numbers start again at record ',a,"
+            "' (',a,' after ',a,'): the atoms of two models are read as one molecule',/,' RFPCTF> ',"
+            "'Put a TER between the models (before record ',a,') to search each one as a model of its own')");
+        warning.write(state.terminal,
+                      {std::to_string(read.restarted_model), trimmed(state.tfrftf.rf_file),
+                       std::to_string(read.restart_record), std::to_string(read.restart_serial),
+                       std::to_string(read.serial_before), std::to_string(read.restart_record)});
     }
     foundations::warn_skipped_atom_records(state.terminal, read.skipped, "RFPCTF");
     if (!read.name_start.empty() && !read.too_many_models)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/numerics/fourier_grid.hpp"
@@ -179,6 +180,11 @@ public:
     const foundations::Format& format() const { return format_; }
 
 private:
+    /// Notes in read_ the first atom record, `line` (record records_ of the file), whose serial
+    /// number is below `serial_before`, that of the model's atom record before it, unless the
+    /// model spans MODEL records (`model_records`); keeps its serial in `serial_before`.
+    void note_serial_restart(std::string_view line, int model_records, std::optional<double>& serial_before);
+
     std::istream& file_;
     foundations::Format format_;
     std::string file_name_;

@@ -67,6 +67,12 @@ struct RefinedModelsRead {
     /// them): its number, and how many it holds (0: none).
     int joined_model = 0;
     int joined_models = 0;
+    /// The first model whose atom serial numbers start again (two files of atom records joined):
+    /// its number (0: none), the record where they do, its serial and the one before.
+    int restarted_model = 0;
+    std::size_t restart_record = 0;
+    long long restart_serial = 0;
+    long long serial_before = 0;
     foundations::SkippedAtomRecords skipped;  ///< atom records passed over: their numbers do not read
     /// The file's last line when it holds only the start of an atom record name ("ATO" with its
     /// line end: the file may have been cut there), its record number and the name it starts.

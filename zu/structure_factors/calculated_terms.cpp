@@ -154,6 +154,7 @@ void sfread(State& state, int m, int isT, int isR) {
         starting = true;
         const foundations::FormatReadStatus status = format->try_read(next, 5, fields);
         if (status.is_end_of_input()) break;
+        if (taken.last_white) file_error("reading", m, name, foundations::describe_white_space_line(records));
         if (places && taken.last_unended) {
             // A term the end of the file cut inside a number, or short of numbers the terms
             // before it hold: the file was cut short.

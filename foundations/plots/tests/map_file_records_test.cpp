@@ -182,12 +182,16 @@ TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
     ASSERT_EQ(text.substr(text.size() - 5), " 246\n");
     const std::string cut = " MAPINP> *Fatal* Error reading map file cut.map: the file ends too early, ";
     const std::string advice = "; the file looks cut short: copy it again, or run the job that wrote it again";
+    const std::string white_space = "the file ends in a line of white space (blanks or tabs) without a line end";
     const auto read_all = [](MapFileReader& reader) {
         read_map_sections(reader, {33, 1, 2}, [](int, int, int, int) {});
     };
     for (std::size_t length = 0; length + 1 < text.size(); ++length) {
         const std::string error = reading_error(text.substr(0, length), read_all);
-        EXPECT_TRUE(error.starts_with(cut) && error.ends_with(advice)) << "cut after " << length << ": " << error;
+        // A prefix ending in a line of white space (a row's first blanks) is said so.
+        const bool white = error.find(white_space) != std::string::npos;
+        EXPECT_TRUE(white || (error.starts_with(cut) && error.ends_with(advice)))
+            << "cut after " << length << ": " << error;
     }
     // The message says where the file ends: the record, and the row and section or the header.
     // Records 1-2 are section 1's row, 3-6 the header of section 2, 7-8 its row.
@@ -197,14 +201,19 @@ TEST(MapFileReader, ACutFileIsRefusedWhereverTheCutFalls) {
     } places[] = {
         {0, "before its first record, in row 1 (of 1) of section 1 (of 2)"},
         {131, "after record 1, in row 1 (of 1) of section 1 (of 2)"},
-        {140, "inside record 2, which has no line end, in row 1 (of 1) of section 1 (of 2)"},
+        {141, "inside record 2, which has no line end, in row 1 (of 1) of section 1 (of 2)"},
         {145, "after record 2, in the header of section 2 (of 2)"},
         {147, "after record 3, in the header of section 2 (of 2)"},
-        {305, "inside record 8, which has no line end, in row 1 (of 1) of section 2 (of 2)"},
+        {310, "inside record 8, which has no line end, in row 1 (of 1) of section 2 (of 2)"},
     };
     for (const auto& place : places)
         EXPECT_EQ(reading_error(text.substr(0, place.length), read_all), cut + place.where + advice)
             << "cut after " << place.length;
+    // Cut after the first blanks of record 2: a line of white space, said with its place.
+    EXPECT_EQ(reading_error(text.substr(0, 140), read_all),
+              " MAPINP> *Fatal* Error reading map file cut.map: Record 2: the file ends in a line of white space "
+              "(blanks or tabs) without a line end, likely a cut, in row 1 (of 1) of section 1 (of 2); copy the file "
+              "or write it again, or remove the line if the file is whole");
     std::istringstream in(text.substr(0, text.size() - 1));
     MapFileReader reader(in, "whole.map");
     std::vector<int> read;

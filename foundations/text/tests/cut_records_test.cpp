@@ -282,6 +282,47 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
                   record_cut);
 }
 
+// A last line of blanks and tabs without its line end is said in one wording by every routine a
+// reader asks of its last line (regression: "\t\t" did not read as an integer "inside the field";
+// a PDB reader passed it over as a line of another kind).
+TEST(CutRecords, ALastLineOfWhiteSpaceIsSaidInOneWording) {
+    const auto atom = Format("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)")
+                          .find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1})
+                          .value();
+    constexpr std::array<std::string_view, 2> names{"ATOM", "HETATM"};
+    const std::string said =
+        "Record 21: the file ends in a line of white space (blanks or tabs) without a line end, likely a cut; copy "
+        "the file or write it again, or remove the line if the file is whole";
+    struct Case {
+        std::string line;
+        bool ended;
+        bool white;  // said as a line of white space
+    };
+    const Case cases[] = {
+        {"   ", false, true}, {"\t\t", false, true}, {" \t ", false, true}, {std::string(80, ' '), false, true},
+        {"   ", true, false}, {"\t", true, false},    {"  1", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_white_space_last_line(c.line, c.ended), c.white) << c.line;
+        ReadRecords records;
+        records.start(20);
+        records.take(std::string(66, '1'), true);
+        records.keep();
+        records.start(21);
+        records.take(c.line, c.ended);
+        if (!c.white) {
+            EXPECT_FALSE(find_cut_record_name(c.line, c.ended, 21, names).has_value()) << c.line;
+            continue;
+        }
+        EXPECT_EQ(describe_white_space_line(21), said);
+        EXPECT_EQ(find_cut_record_name(c.line, c.ended, 21, names).value_or("none"), said) << c.line;
+        EXPECT_EQ(find_cut_last_record(atom, records).value_or("none"), said) << c.line;
+        EXPECT_EQ(find_cut_atom_record(atom, 10, records).value_or("none"), said) << c.line;
+        EXPECT_EQ(find_cut_atom_record(atom, 10, records, ShortRecord::cut_atom_or_other).value_or("none"), said)
+            << c.line;
+    }
+}
+
 // A last line without its line end that stops inside the name of an atom record was an atom
 // record: read as a record of another kind it would be dropped.
 TEST(CutRecords, ALastLineCutInsideAnAtomRecordNameIsNamed) {

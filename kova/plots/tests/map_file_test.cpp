@@ -636,12 +636,15 @@ TEST(MapFile, AFileCutAnywhereIsTheReadingErrorNamingIt) {
     const std::string cut = temporary_file("cut.map");
     const std::string error = " MAPINP> *Fatal* Error reading map file " + cut + ": the file ends too early, ";
     const std::string advice = "; the file looks cut short: copy it again, or run the job that wrote it again";
+    const std::string white_space = "the file ends in a line of white space (blanks or tabs) without a line end";
     for (std::size_t length = 0; length + 1 < text.size(); ++length) {
         std::ofstream(cut, std::ios::trunc) << text.substr(0, length);
         MapSession back;
         const std::vector<std::string> lines = fatal_lines_of([&] { read_map(back, cut); });
         ASSERT_EQ(lines.size(), 3u) << "cut after " << length << " characters";
-        EXPECT_TRUE(lines[1].starts_with(error) && lines[1].ends_with(advice))
+        // A prefix ending in a line of white space (a row's first blanks) is said so.
+        const bool white = lines[1].find(white_space) != std::string::npos;
+        EXPECT_TRUE(white || (lines[1].starts_with(error) && lines[1].ends_with(advice)))
             << "cut after " << length << " characters: " << lines[1];
     }
     // Only the last line end missing: the whole map.

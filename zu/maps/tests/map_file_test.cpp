@@ -408,7 +408,9 @@ TEST(MapFile, AFileCutInsideItsValuesIsAReadingError) {
         Session reader;
         const std::vector<std::string> lines = fatal_lines([&] { read_back(reader, path); });
         ASSERT_EQ(lines.size(), 3u) << "cut after " << length << " characters";
-        EXPECT_TRUE(lines[1].starts_with(error) && lines[1].find(" section ") != std::string::npos)
+        // A prefix ending in a line of white space (a row's first blanks) is said so, with its place.
+        const bool white = lines[1].find("the file ends in a line of white space") != std::string::npos;
+        EXPECT_TRUE((white || lines[1].starts_with(error)) && lines[1].find(" section ") != std::string::npos)
             << "cut after " << length << " characters: " << lines[1];
     }
     write_text(path, text.substr(0, text.size() - 1));

@@ -446,7 +446,10 @@ TEST(Rfstat, AFileCutAnywhereIsAReadingError) {
         Session run;
         const auto lines = fatal_lines([&] { read_map(run, text.substr(0, length)); });
         ASSERT_GE(lines.size(), 2u) << length;
-        EXPECT_TRUE(lines[1].starts_with(" RFSTAT> *Fatal* Error reading map file crafted.map: the file ends too early, "))
+        // A prefix ending in a line of white space (a row's first blanks) is said so.
+        const bool white = lines[1].find("the file ends in a line of white space") != std::string::npos;
+        EXPECT_TRUE(lines[1].starts_with(" RFSTAT> *Fatal* Error reading map file crafted.map: ") &&
+                    (white || lines[1].find(": the file ends too early, ") != std::string::npos))
             << "cut after " << length << " characters: " << lines[1];
     }
     Session run;
