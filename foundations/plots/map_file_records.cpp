@@ -272,8 +272,10 @@ void check_stored_record(const MapFileReader& reader, std::string_view line, con
         const char letter = letters[std::min(at, given - 1)];
         const std::string_view word = word_text(line, words, k);
         if (reads_as_number(word, letter == 'i')) continue;
-        reader.refuse_damaged("word " + std::to_string(k) + ", \"" + std::string(word) +
-                              "\", does not read as a number");
+        std::string what = "word " + std::to_string(k) + ", \"";
+        what.append(word).append(is_beyond_single_precision(word) ? "\", is beyond single precision"
+                                                                   : "\", does not read as a number");
+        reader.refuse_damaged(what);
     }
 }
 
