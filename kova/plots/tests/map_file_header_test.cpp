@@ -156,7 +156,12 @@ TEST(MapFileHeader, BlankLinesArePassedOverWhereARecordWouldStart) {
         ASSERT_NE(text, whole) << c.name;
         std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
         MapSession back;
-        read_map(back, path);
+        try {
+            read_map(back, path);
+        } catch (const foundations::FatalError& error) {
+            ADD_FAILURE() << c.name << ": " << ::testing::PrintToString(error.lines());
+            continue;
+        }
         EXPECT_EQ(back.state.lunits.title, expected.state.lunits.title) << c.name;
         EXPECT_EQ(back.state.cntrol.icros, 1) << c.name;
         EXPECT_EQ(back.state.slimtz.ngrid, expected.state.slimtz.ngrid) << c.name;
