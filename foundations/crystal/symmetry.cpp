@@ -310,7 +310,8 @@ SymmetryCardReading parse_symmetry_card(std::string_view card, const SymmetryCar
                 if (part != Part::bar) part = Part::none;
                 break;
             case '/':
-                if (options.strict_translations && part != Part::numerator) return refused(Fault::translation);
+                if (options.strict_translations && part != Part::numerator)
+                    return refused(Fault::translation);
                 part = Part::bar;
                 break;
         }
@@ -325,7 +326,8 @@ SymmetryCardReading parse_symmetry_card(std::string_view card, const SymmetryCar
     return reading;
 }
 
-SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal) {
+SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options,
+                                std::ostream& terminal) {
     using Fault = SymmetryCardReading::Fault;
     const bool kova = options.layout == SymmetryCardOptions::Layout::kova;
     SymmetryCardReading reading = parse_symmetry_card(card, options);

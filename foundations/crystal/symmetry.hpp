@@ -137,8 +137,8 @@ struct SymmetryCardReading {
     };
     SymmetryCard card;
     Fault fault = Fault::none;
-    int determinant = 1;   ///< of the rotation, when the rows read
-    std::string invalid;   ///< the invalid characters passed over before the card was refused, in order
+    int determinant = 1;  ///< of the rotation, when the rows read
+    std::string invalid;  ///< the invalid characters passed over before the card was refused, in order
 };
 
 /// The card read as read_symmetry_card reads it, warning of nothing: the reading stops at the

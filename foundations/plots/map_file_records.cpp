@@ -158,9 +158,13 @@ std::string MapFileReader::title(std::size_t length, const std::function<bool(st
     return std::string(length, ' ');
 }
 
-std::string MapFileReader::next() { return read_record(); }
+std::string MapFileReader::next() {
+    return read_record();
+}
 
-std::string MapFileReader::text(std::size_t length) { return columns_from_second(next(), length); }
+std::string MapFileReader::text(std::size_t length) {
+    return columns_from_second(next(), length);
+}
 
 std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t count) {
     std::vector<FormatField> values;
@@ -199,8 +203,8 @@ int MapFileReader::count() {
 }
 
 bool is_search_kind_record(std::string_view record) {
-    static constexpr std::array<std::string_view, 3> kinds{
-        " Cross-rotation Search", " Self-rotation Search", " Neither self- nor cross-rotation Search"};
+    static constexpr std::array<std::string_view, 3> kinds{" Cross-rotation Search", " Self-rotation Search",
+                                                           " Neither self- nor cross-rotation Search"};
     const std::string_view text = record.substr(0, record.find_last_not_of(" \t") + 1);
     return std::find(kinds.begin(), kinds.end(), text) != kinds.end();
 }
@@ -274,7 +278,7 @@ void check_stored_record(const MapFileReader& reader, std::string_view line, con
         if (reads_as_number(word, letter == 'i')) continue;
         std::string what = "word " + std::to_string(k) + ", \"";
         what.append(word).append(is_beyond_single_precision(word) ? "\", is beyond single precision"
-                                                                   : "\", does not read as a number");
+                                                                  : "\", does not read as a number");
         reader.refuse_damaged(what);
     }
 }

@@ -212,10 +212,10 @@ void read_header(State& state, MapFileReader& reader) {
 /// The stored command records whose values are checked before they are applied, so that one that
 /// does not read names the file and the record.
 constexpr std::array<foundations::StoredRecord, 19> stored_records{{
-    {"RADI", "", "r*"},     {"GEVA", "", "i*"},     {"RESO", "", "r*"},     {"ACEL", "", "r*"},
-    {"ASYM", "", "s"},      {"ACUT", "", "r*"},     {"BCEL", "", "r*"},     {"BSYM", "", "s"},
-    {"BCUT", "", "r*"},     {"CXTA", "CELL", "r*"}, {"CXTA", "SYMM", "s"},  {"CXTA", "REJE", "r*"},
-    {"CUTO", "", "r*"},     {"RCUT", "", "r*"},     {"PRER", "", "r*"},     {"RSRF", "ROTA", "rrr"},
+    {"RADI", "", "r*"},      {"GEVA", "", "i*"},      {"RESO", "", "r*"},    {"ACEL", "", "r*"},
+    {"ASYM", "", "s"},       {"ACUT", "", "r*"},      {"BCEL", "", "r*"},    {"BSYM", "", "s"},
+    {"BCUT", "", "r*"},      {"CXTA", "CELL", "r*"},  {"CXTA", "SYMM", "s"}, {"CXTA", "REJE", "r*"},
+    {"CUTO", "", "r*"},      {"RCUT", "", "r*"},      {"PRER", "", "r*"},    {"RSRF", "ROTA", "rrr"},
     {"RSRF", "ACEN", "rrr"}, {"RSRF", "BCEN", "rrr"}, {"TFUN", "", "i"},
 }};
 

@@ -115,7 +115,8 @@ int function_number(const std::string& name) {
 /// Whether `record` is the function record that follows a map file's title (" F1F1  Function").
 bool is_function_record(std::string_view record) {
     const std::string_view text = record.substr(0, record.find_last_not_of(" \t") + 1);
-    return text.size() == 15 && text.substr(5) == "  Function" && function_number(std::string(text.substr(1, 4))) != 0;
+    return text.size() == 15 && text.substr(5) == "  Function" &&
+           function_number(std::string(text.substr(1, 4))) != 0;
 }
 
 /// The stored command records whose values are checked before they are applied, so that one that
@@ -140,7 +141,8 @@ void replay_commands(State& state, MapFileReader& reader) {
         std::string line = reader.text(static_cast<std::size_t>(columns));
         const std::string copy = line;
         foundations::parser(line, copy, columns, state.parsin, options);
-        foundations::check_stored_record(reader, line, state.parsin, stored_records, foundations::zu_symmetry_cards);
+        foundations::check_stored_record(reader, line, state.parsin, stored_records,
+                                         foundations::zu_symmetry_cards);
         intprt(state, line, copy, n, CommandSource::map_file);
     }
 }

@@ -227,7 +227,8 @@ TEST(Pcgltf, NoPeakForAnyOrientationWritesNoModel) {
     const Case cases[] = {
         {"no earlier file", std::nullopt, "not made"},
         {"an earlier file", "REMARK an earlier run's model\nTER\n", "left as it was"},
-        {"an earlier file of CR LF lines without a last line end", "REMARK earlier\r\nATOM\r\nTER", "left as it was"},
+        {"an earlier file of CR LF lines without a last line end", "REMARK earlier\r\nATOM\r\nTER",
+         "left as it was"},
     };
     for (const Case& c : cases) {
         WholeRun run;
@@ -236,14 +237,17 @@ TEST(Pcgltf, NoPeakForAnyOrientationWritesNoModel) {
         run.copy_in(data / "gltf_p1_twofold.hkl", "crystal.hkl");
         run.copy_in(data / "p212121_1mol_model.pdb", "model.pdb");
         if (c.earlier) std::ofstream(run.path("rigid.pdb"), std::ios::binary) << *c.earlier;
-        EXPECT_EQ(run.run(twofold_job({"GLTF RFPE 2", "GLTF SLIM 1 0 0 1", "GLTF SLIM 2 0 0 1", "GLTF SLIM 3 0 0 1"})),
+        EXPECT_EQ(run.run(twofold_job(
+                      {"GLTF RFPE 2", "GLTF SLIM 1 0 0 1", "GLTF SLIM 2 0 0 1", "GLTF SLIM 3 0 0 1"})),
                   1)
             << c.name;
         const std::string log = without_name(run.terminal.str(), run.folder.string());
         EXPECT_NE(log.find(" PCGLTF> *Warning* No locked TF peak for any orientation: no position found\n"
-                           " PCGLTF> *Warning* No model is written: file @/rigid.pdb is " + c.fate + "\n"),
+                           " PCGLTF> *Warning* No model is written: file @/rigid.pdb is " +
+                           c.fate + "\n"),
                   std::string::npos)
-            << c.name << "\n" << log;
+            << c.name << "\n"
+            << log;
         EXPECT_EQ(log.find("written to file"), std::string::npos) << c.name;
         EXPECT_EQ(log.find("Program finished successfully"), std::string::npos) << c.name;
         EXPECT_EQ(std::filesystem::exists(run.path("rigid.pdb")), c.earlier.has_value()) << c.name;

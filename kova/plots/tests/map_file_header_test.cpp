@@ -1,14 +1,13 @@
 // Tests of the header records of kova's map file as read back: a stored command or symmetry
 // record that does not read is named with the file, the record and the word, and blank lines are
 // passed over where a record would start.
-#include "kova/plots/map_file.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "kova/plots/map_file.hpp"
 #include "kova/tests/map_session.hpp"
 
 namespace kova {
@@ -24,9 +23,15 @@ using test_support::temporary_file;
 /// version), as a hand-made file's may be.
 std::string written_map(const std::string& path, const std::string& title) {
     MapSession run;
-    std::vector<std::string> commands{"ACEL 50 60 70 90 100 90", "ASYM X,Y,Z", "ASYM -X,1/2+Y,-Z",
-                                      "BCEL 60 70 80 90 90 90", "BSYM X,Y,Z", "BSYM 1/2-X,-Y,1/2+Z",
-                                      "AOBS a.hkl", "BOBS b.hkl", "RCUT -50 7"};
+    std::vector<std::string> commands{"ACEL 50 60 70 90 100 90",
+                                      "ASYM X,Y,Z",
+                                      "ASYM -X,1/2+Y,-Z",
+                                      "BCEL 60 70 80 90 90 90",
+                                      "BSYM X,Y,Z",
+                                      "BSYM 1/2-X,-Y,1/2+Z",
+                                      "AOBS a.hkl",
+                                      "BOBS b.hkl",
+                                      "RCUT -50 7"};
     if (!title.empty()) commands.insert(commands.begin(), "TITL " + title);
     run.commands(commands);
     run.state.cntrol.iself = 0;
@@ -80,12 +85,15 @@ TEST(MapFileHeader, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord)
         {" Radius     X0.000", "word 2, \"X0.000\", does not read as a number"},
         {" Gevaluate      2X", "word 2, \"2X\", does not read as a number"},
         {" Resolution     20.000    8.O00", "word 3, \"8.O00\", does not read as a number"},
-        {" Acell     60.000   70.000   80.000   90.000   9O.000   90.000", "word 6, \"9O.000\", does not read as a number"},
+        {" Acell     60.000   70.000   80.000   90.000   9O.000   90.000",
+         "word 6, \"9O.000\", does not read as a number"},
         {" Asymmetry 1/2-x, -y, 1/2+q",
          "the symmetry operator \"1/2-X, -Y, 1/2+Q\" does not read (\"Q\" is no character of an operator)"},
         {" Acutoff      1.000    1.000    x.000", "word 4, \"X.000\", does not read as a number"},
-        {" Bcell     6O.000   70.000   80.000   90.000   90.000   90.000", "word 2, \"6O.000\", does not read as a number"},
-        {" Bsymmetry x, y, z, x", "the symmetry operator \"X, Y, Z, X\" does not read (it has more than three rows)"},
+        {" Bcell     6O.000   70.000   80.000   90.000   90.000   90.000",
+         "word 2, \"6O.000\", does not read as a number"},
+        {" Bsymmetry x, y, z, x",
+         "the symmetry operator \"X, Y, Z, X\" does not read (it has more than three rows)"},
         {" Bsymmetry x, x, z",
          "the symmetry operator \"X, X, Z\" does not read (the determinant of its rotation is 0, not +1)"},
         {" Bcutoff      1.000  1.0E+99    0.000", "word 3, \"1.0E+99\", is beyond single precision"},
@@ -96,8 +104,10 @@ TEST(MapFileHeader, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord)
         {" Cxtal Rejection      1.000    1.000    1.00a", "word 5, \"1.00A\", does not read as a number"},
         {" Cutoff      1.5O0", "word 2, \"1.5O0\", does not read as a number"},
         {" Rcutoff     25.000   2O.000", "word 3, \"2O.000\", does not read as a number"},
-        {" Prerot      0.000    0.000    1.000    0.000    O.000    1.000", "word 6, \"O.000\", does not read as a number"},
-        {" Rsrf Rotation      1.00000     2.0000Q     3.00000  Search", "word 4, \"2.0000Q\", does not read as a number"},
+        {" Prerot      0.000    0.000    1.000    0.000    O.000    1.000",
+         "word 6, \"O.000\", does not read as a number"},
+        {" Rsrf Rotation      1.00000     2.0000Q     3.00000  Search",
+         "word 4, \"2.0000Q\", does not read as a number"},
         {" TFUNction  2X", "word 2, \"2X\", does not read as a number"},
     };
     const std::string whole = written_map(temporary_file("whole.map"), "Damaged records");
@@ -107,8 +117,8 @@ TEST(MapFileHeader, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord)
         std::ofstream(path, std::ios::trunc) << text;
         MapSession back;
         const auto lines = fatal_lines_of([&] { read_map(back, path); });
-        const std::string expected = " MAPINP> *Fatal* Error reading map file " + path + ": " + c.what + " in record " +
-                                     std::to_string(record_number(text, c.record)) +
+        const std::string expected = " MAPINP> *Fatal* Error reading map file " + path + ": " + c.what +
+                                     " in record " + std::to_string(record_number(text, c.record)) +
                                      ", in the records before the map's first section: \"" + c.record +
                                      "\"; mend the record or write the file again";
         EXPECT_EQ(lines, (std::vector<std::string>{"", expected, " PROGRAM ABORT"})) << c.record;
@@ -122,7 +132,7 @@ TEST(MapFileHeader, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord)
 TEST(MapFileHeader, BlankLinesArePassedOverWhereARecordWouldStart) {
     struct Case {
         std::string name;
-        std::string title;                                // the map's title (empty: none, a blank record)
+        std::string title;                               // the map's title (empty: none, a blank record)
         std::function<std::string(std::string)> damage;  // what is done to the written file
     };
     const auto before = [](const std::string& start, const std::string& blank) {
@@ -130,7 +140,8 @@ TEST(MapFileHeader, BlankLinesArePassedOverWhereARecordWouldStart) {
     };
     const Case cases[] = {
         {"an empty line at the top", "Blank lines", [](std::string text) { return "\n" + text; }},
-        {"two lines of blanks at the top of an untitled map", "", [](std::string text) { return "   \n\n" + text; }},
+        {"two lines of blanks at the top of an untitled map", "",
+         [](std::string text) { return "   \n\n" + text; }},
         {"an empty line after the title", "Blank lines", before(" Cross-rotation Search", "")},
         {"a line of blanks and tabs before the limits", "Blank lines", before(" Angle 1", " \t ")},
         {"an empty line after Stop", "Blank lines",

@@ -495,8 +495,10 @@ TEST(MapFile, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord) {
         std::string what;
     };
     const Case cases[] = {
-        {" Cell     5O.000   60.000   70.000   90.000   90.000   90.000", "word 2, \"5O.000\", does not read as a number"},
-        {" Model     90.000   9O.000   90.000   90.000   90.000   90.000", "word 3, \"9O.000\", does not read as a number"},
+        {" Cell     5O.000   60.000   70.000   90.000   90.000   90.000",
+         "word 2, \"5O.000\", does not read as a number"},
+        {" Model     90.000   9O.000   90.000   90.000   90.000   90.000",
+         "word 3, \"9O.000\", does not read as a number"},
         {" Symmetry 1/2-x, -y, 1/2+q",
          "the symmetry operator \"1/2-X, -Y, 1/2+Q\" does not read (\"Q\" is no character of an operator)"},
         {" Symmetry -x, -y, -z",
@@ -513,8 +515,8 @@ TEST(MapFile, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord) {
         const auto path = writer.folder / "small.map";
         write_text(path, text);
         Session reader;
-        const std::string expected = " MAPINP> *Fatal* Error reading map file " + path.string() + ": " + c.what +
-                                     " in record " + std::to_string(line_number(text, c.record)) +
+        const std::string expected = " MAPINP> *Fatal* Error reading map file " + path.string() + ": " +
+                                     c.what + " in record " + std::to_string(line_number(text, c.record)) +
                                      ", in the records before the map's first section: \"" + c.record +
                                      "\"; mend the record or write the file again";
         EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }),
