@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <utility>
 
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
@@ -204,18 +205,9 @@ std::string_view laue_class_name(int code, const LaueOptions& options) {
     return names[static_cast<std::size_t>(code - 1)];
 }
 
-SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal) {
-    using Layout = SymmetryCardOptions::Layout;
-    const bool kova = options.layout == Layout::kova;
-    const std::string shown(card.substr(0, card.find_last_not_of(' ') + 1));
-    auto refuse_translation = [&] {
-        static const Format k(
-            "(/, ' SYMTNS> *Fatal* ', 'Unrecognized translation in symmetry card ', a, /, ' PROGRAM ABORT')");
-        static const Format z(
-            "(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
-            "' PROGRAM ABORT')");
-        raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
-    };
+SymmetryCardReading parse_symmetry_card(std::string_view card, const SymmetryCardOptions& options) {
+    using Fault = SymmetryCardReading::Fault;
+    SymmetryCardReading reading;
 
     // The translation of each row is held signed until the end; `part` follows it through a
     // numerator, the bar and a denominator. Read strictly, a fraction's numerator and denominator
@@ -225,23 +217,29 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
     static constexpr int max_fraction_digits = 6;
     static constexpr int max_fraction_value = 1000000;
     static constexpr std::string_view symbols = "123456789XYZ+-,/";
-    SymmetryCard result;
+    SymmetryCard& result = reading.card;
     Twelfths& translation = result.translation;
     int row = 1;
     int sign = 1;
     Part part = Part::none;
     int numerator_digits = 0;
     int denominator = 0;
+    // Each returns false when the translation does not read.
     auto close_fraction = [&] {
         int& t = translation[static_cast<std::size_t>(row - 1)];
         if (part == Part::denominator) {
-            if ((t * 12) % denominator != 0) refuse_translation();
+            if ((t * 12) % denominator != 0) return false;
             t = t * 12 / denominator;
             part = Part::done;
         } else if (part == Part::numerator && numerator_digits > 1) {
             // A bare number of twelfths is one digit: X+12 is not a translation.
-            refuse_translation();
+            return false;
         }
+        return true;
+    };
+    const auto refused = [&](Fault fault) {
+        reading.fault = fault;
+        return reading;
     };
     // Read strictly, an invalid character next to a digit (X+0.5, X+.5, X+1/10) is refused:
     // skipping it would read another number than the one written.
@@ -252,13 +250,12 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
         result.compact.push_back(character);
         const auto position = symbols.find(character);
         if (position == std::string_view::npos) {
-            static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
-            w.write(terminal, {std::string(1, character)});
-            if (options.strict_translations && after_digit) refuse_translation();
+            reading.invalid.push_back(character);
+            if (options.strict_translations && after_digit) return refused(Fault::translation);
             after_invalid = true;
             continue;
         }
-        if (options.strict_translations && after_invalid && position < 9) refuse_translation();
+        if (options.strict_translations && after_invalid && position < 9) return refused(Fault::translation);
         after_invalid = false;
         after_digit = position < 9;
         int& t = translation[static_cast<std::size_t>(row - 1)];
@@ -267,19 +264,20 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
             if (options.strict_translations && part == Part::numerator) {
                 // No translation has a numerator or a denominator of seven digits: refused before
                 // the number outgrows what it is held in.
-                if (numerator_digits >= max_fraction_digits) refuse_translation();
+                if (numerator_digits >= max_fraction_digits) return refused(Fault::translation);
                 t = t * 10 + (t < 0 ? -digit : digit);
                 ++numerator_digits;
             } else if (options.strict_translations && (part == Part::bar || part == Part::denominator)) {
-                if (part == Part::denominator && denominator >= max_fraction_value / 10) refuse_translation();
+                if (part == Part::denominator && denominator >= max_fraction_value / 10)
+                    return refused(Fault::translation);
                 denominator = (part == Part::bar ? 0 : denominator * 10) + digit;
                 part = Part::denominator;
             } else if (part == Part::bar) {
-                if ((t * 12) % digit != 0) refuse_translation();
+                if ((t * 12) % digit != 0) return refused(Fault::translation);
                 t = t * 12 / digit;
                 part = Part::done;
             } else if (options.strict_translations && part != Part::none) {
-                refuse_translation();
+                return refused(Fault::translation);
             } else {
                 t = sign * digit;
                 sign = 1;
@@ -289,8 +287,8 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
             continue;
         }
         if (options.strict_translations) {
-            if (part == Part::bar) refuse_translation();
-            if (character != '/') close_fraction();
+            if (part == Part::bar) return refused(Fault::translation);
+            if (character != '/' && !close_fraction()) return refused(Fault::translation);
         }
         switch (character) {
             case 'X':
@@ -305,41 +303,68 @@ SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions
                 sign = -1;
                 break;
             case ',':
-                if (row == 3) {
-                    static const Format k(
-                        "(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
-                    static const Format z(
-                        "(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
-                        "' PROGRAM ABORT')");
-                    raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
-                }
+                if (row == 3) return refused(Fault::fourth_row);
                 ++row;
                 sign = 1;
                 // Read leniently, a bar still waits for its digit in the next row.
                 if (part != Part::bar) part = Part::none;
                 break;
             case '/':
-                if (options.strict_translations && part != Part::numerator) refuse_translation();
+                if (options.strict_translations && part != Part::numerator)
+                    return refused(Fault::translation);
                 part = Part::bar;
                 break;
         }
     }
     if (options.strict_translations) {
-        if (part == Part::bar) refuse_translation();
-        close_fraction();
+        if (part == Part::bar || !close_fraction()) return refused(Fault::translation);
     }
     for (int& t : translation) t = modulo_twelve(t);
 
-    const int det = determinant(result.rotation);
-    if (det != 1) {
-        static const Format k(
-            "(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
-        static const Format z(
-            "(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
-            "' PROGRAM ABORT')");
-        raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({det})));
+    reading.determinant = determinant(result.rotation);
+    if (reading.determinant != 1) reading.fault = Fault::determinant;
+    return reading;
+}
+
+SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options,
+                                std::ostream& terminal) {
+    using Fault = SymmetryCardReading::Fault;
+    const bool kova = options.layout == SymmetryCardOptions::Layout::kova;
+    SymmetryCardReading reading = parse_symmetry_card(card, options);
+    // Each invalid character met before the card is refused is warned about, in order.
+    for (const char character : reading.invalid) {
+        static const Format w("(' SYMTNS> *Warning* ', a, ' is an invalid character -- IGNORED')");
+        w.write(terminal, {std::string(1, character)});
     }
-    return result;
+    const std::string shown(card.substr(0, card.find_last_not_of(' ') + 1));
+    switch (reading.fault) {
+        case Fault::none:
+            return std::move(reading.card);
+        case Fault::translation: {
+            static const Format k(
+                "(/, ' SYMTNS> *Fatal* ', 'Unrecognized translation in symmetry card ', a, /, ' PROGRAM ABORT')");
+            static const Format z(
+                "(' SYMTNS> *Fatal* ','Unrecognized translation in symmetry card ',a,/,"
+                "' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
+        }
+        case Fault::fourth_row: {
+            static const Format k(
+                "(/, ' SYMTNS> *Fatal* ', 'More than three fields in the symmetry card > ', a, /, ' PROGRAM ABORT')");
+            static const Format z(
+                "(' SYMTNS> *Fatal* ','More than three rows in symmetry card ',a,/,"
+                "' PROGRAM ABORT')");
+            raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({shown})));
+        }
+        case Fault::determinant:
+            break;
+    }
+    static const Format k(
+        "(/, ' SYMTNS> *Fatal* ', 'The determinant of the rotation matrix is not +1 :', i3, /, ' PROGRAM ABORT')");
+    static const Format z(
+        "(' SYMTNS> *Fatal* ','The determinant of the rotation ','matrix is not +1 :',i3,/,"
+        "' PROGRAM ABORT')");
+    raise_fatal(FatalKind::terminate, split_lines((kova ? k : z).render({reading.determinant})));
 }
 
 bool symnam(std::string_view card, int crystal, spgcym& symmetry) {

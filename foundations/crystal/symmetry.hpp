@@ -127,6 +127,24 @@ struct SymmetryCard {
 /// determinant is not +1.
 SymmetryCard read_symmetry_card(std::string_view card, const SymmetryCardOptions& options, std::ostream& terminal);
 
+/// A symmetry card read without ending the run: the operator, or what refuses it.
+struct SymmetryCardReading {
+    enum class Fault {
+        none,
+        translation,  ///< a translation that does not read
+        fourth_row,   ///< a comma after the third row
+        determinant,  ///< a rotation whose determinant is not +1
+    };
+    SymmetryCard card;
+    Fault fault = Fault::none;
+    int determinant = 1;  ///< of the rotation, when the rows read
+    std::string invalid;  ///< the invalid characters passed over before the card was refused, in order
+};
+
+/// The card read as read_symmetry_card reads it, warning of nothing: the reading stops at the
+/// first fault. For a reader that names the file and record of a card that does not read.
+SymmetryCardReading parse_symmetry_card(std::string_view card, const SymmetryCardOptions& options);
+
 /// symnam: when the first word of a symmetry card is a space-group name (it starts with one of
 /// P A B C F I R) or number (at most three digits), records it for the crystal and returns true;
 /// otherwise changes nothing and returns false. The card starts with its first word, upper case.

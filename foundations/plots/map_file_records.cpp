@@ -5,6 +5,7 @@
 #include <array>
 #include <variant>
 
+#include "foundations/reflections/reflection_reader.hpp"
 #include "foundations/text/cut_records.hpp"
 #include "foundations/text/fatal.hpp"
 
@@ -106,10 +107,20 @@ void MapFileReader::refuse_early_end(bool inside) {
                            routine_);
 }
 
-const std::string& MapFileReader::read_record(bool last_may_be_unended) {
+bool MapFileReader::read_counted_line() {
     bool ended = true;
     if (!read_line(in_, record_, ended)) refuse_early_end(false);
     ++records_;
+    return ended;
+}
+
+const std::string& MapFileReader::read_record(bool last_may_be_unended) {
+    if (held_) {
+        held_ = false;
+        return record_;
+    }
+    bool ended = read_counted_line();
+    while (ended && is_blank_record(record_)) ended = read_counted_line();
     if (is_white_space_last_line(record_, ended))
         map_file_reading_error(name_, describe_white_space_line(records_, place_), routine_);
     if (!ended && !last_may_be_unended) refuse_early_end(true);
@@ -129,13 +140,32 @@ void MapFileReader::refuse_damaged(std::string_view what) const {
                            routine_);
 }
 
-std::string MapFileReader::next() { return read_record(); }
+namespace {
+
+/// Columns 2.. of `record`, `length` characters, padded with blanks.
+std::string columns_from_second(const std::string& record, std::size_t length) {
+    std::string text = record.size() > 1 ? record.substr(1) : std::string();
+    text.resize(length, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string MapFileReader::title(std::size_t length, const std::function<bool(std::string_view)>& is_second) {
+    if (!read_counted_line()) refuse_early_end(true);
+    if (!is_blank_record(record_)) return columns_from_second(record_, length);
+    read_record();
+    if (!is_second(record_)) return columns_from_second(record_, length);
+    held_ = true;
+    return std::string(length, ' ');
+}
+
+std::string MapFileReader::next() {
+    return read_record();
+}
 
 std::string MapFileReader::text(std::size_t length) {
-    std::string record = next();
-    record = record.size() > 1 ? record.substr(1) : std::string();
-    record.resize(length, ' ');
-    return record;
+    return columns_from_second(next(), length);
 }
 
 std::vector<FormatField> MapFileReader::fields(const Format& format, std::size_t count) {
@@ -174,6 +204,87 @@ int MapFileReader::count() {
     return field_integer(value[0]);
 }
 
+bool is_search_kind_record(std::string_view record) {
+    static constexpr std::array<std::string_view, 3> kinds{" Cross-rotation Search", " Self-rotation Search",
+                                                           " Neither self- nor cross-rotation Search"};
+    const std::string_view text = record.substr(0, record.find_last_not_of(" \t") + 1);
+    return std::find(kinds.begin(), kinds.end(), text) != kinds.end();
+}
+
+namespace {
+
+/// What is wrong with a symmetry operator that does not read.
+std::string symmetry_fault(const SymmetryCardReading& reading) {
+    using Fault = SymmetryCardReading::Fault;
+    // A character passed over is named first: the faults after it may be of its making.
+    if (!reading.invalid.empty()) {
+        std::string fault("\"");
+        return fault.append(reading.invalid.substr(0, 1)).append("\" is no character of an operator");
+    }
+    switch (reading.fault) {
+        case Fault::translation:
+            return "a translation does not read";
+        case Fault::fourth_row:
+            return "it has more than three rows";
+        case Fault::determinant: {
+            std::string fault("the determinant of its rotation is ");
+            return fault.append(std::to_string(reading.determinant)).append(", not +1");
+        }
+        case Fault::none:
+            break;
+    }
+    return {};
+}
+
+/// Whether the first word of a symmetry card is a space-group name or number, as the programs'
+/// symmetry readers take it.
+bool is_group_name(std::string_view card) {
+    const std::string_view word = card.substr(0, std::min(card.find_first_of(" ,\t="), card.size()));
+    if (word.empty()) return false;
+    if (std::string_view("PABCFIR").find(word.front()) != std::string_view::npos) return true;
+    return word.size() <= 3 && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+void check_stored_record(const MapFileReader& reader, std::string_view line, const parsin& words,
+                         std::span<const StoredRecord> kinds, const SymmetryCardOptions& cards) {
+    if (words.nword < 1) return;
+    const auto start = [&](int k) { return word_text(line, words, k).substr(0, 4); };
+    const StoredRecord* kind = nullptr;
+    for (const StoredRecord& k : kinds) {
+        if (start(1) == k.keyword && (k.option.empty() || (words.nword >= 2 && start(2) == k.option))) {
+            kind = &k;
+            break;
+        }
+    }
+    if (kind == nullptr) return;
+    const int first = kind->option.empty() ? 2 : 3;
+    if (kind->values == "s") {
+        if (words.nword < first) return;
+        const std::string_view card = words_text(line, words, first, words.nword);
+        if (is_group_name(card)) return;
+        const SymmetryCardReading reading = parse_symmetry_card(card, cards);
+        if (reading.fault == SymmetryCardReading::Fault::none && reading.invalid.empty()) return;
+        reader.refuse_damaged("the symmetry operator \"" + std::string(card) + "\" does not read (" +
+                              symmetry_fault(reading) + ")");
+    }
+    const std::string_view letters = kind->values;
+    const bool repeated = letters.ends_with('*');
+    const std::size_t given = repeated ? letters.size() - 1 : letters.size();
+    for (int k = first; k <= words.nword; ++k) {
+        const auto at = static_cast<std::size_t>(k - first);
+        if (at >= given && !(repeated && given > 0)) break;
+        const char letter = letters[std::min(at, given - 1)];
+        const std::string_view word = word_text(line, words, k);
+        if (reads_as_number(word, letter == 'i')) continue;
+        std::string what = "word " + std::to_string(k) + ", \"";
+        what.append(word).append(is_beyond_single_precision(word) ? "\", is beyond single precision"
+                                                                  : "\", does not read as a number");
+        reader.refuse_damaged(what);
+    }
+}
+
 int field_integer(const FormatField& field) { return static_cast<int>(std::get<long long>(field)); }
 
 real field_real(const FormatField& field) { return static_cast<real>(std::get<double>(field)); }
@@ -194,8 +305,9 @@ void read_map_sections(MapFileReader& reader, const SectionSizes& sizes,
             }
         }
         if (s < sizes.sections) {
+            // The header's empty records are passed over: its one record that is not blank.
             reader.locate("in the header of section " + std::to_string(s + 1) + of_sections);
-            for (int skip = 0; skip < 4; ++skip) reader.next();
+            reader.next();
         }
     }
 }

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/crystal/symmetry.hpp"
 #include "foundations/numerics/constants.hpp"
+#include "foundations/text/command_line.hpp"
 #include "foundations/text/format.hpp"
 
 namespace foundations {
@@ -38,7 +40,10 @@ void write_count_record(std::ostream& out, int count, const std::string& label);
                                          std::string_view routine = "MAPINP");
 
 /// The records of a map file, with the file name for the messages. Every read that finds no
-/// record, or a number that does not read, is the map file's reading error. A file whose writing
+/// record, or a number that does not read, is the map file's reading error. A blank line (empty,
+/// or blanks and tabs only) with its line end where a record would start is passed over, as every
+/// reader of the package passes one over: the empty records the writers put around each section
+/// header are passed so too, and only the title, the file's first record, may be blank. A file whose writing
 /// stopped (a full disk) ends inside a record: every record but the last row's ends with its line
 /// end, so a header record the end of the file has cut is "the file ends too early", never a
 /// record used in part; the message says after which record, where in the map that is, and to
@@ -49,6 +54,11 @@ class MapFileReader {
     MapFileReader(std::istream& in, std::string name, std::string routine = "MAPINP")
         : in_(in), name_(std::move(name)), routine_(std::move(routine)) {}
 
+    /// The title, the file's first record: columns 2.., `length` characters, padded with blanks.
+    /// A blank first record is a blank title when the next record that is not blank is the one
+    /// that follows the title (`is_second`); else blank lines stand above the title, which is that
+    /// record.
+    std::string title(std::size_t length, const std::function<bool(std::string_view)>& is_second);
     /// The next record, without its line end.
     std::string next();
     /// Columns 2.. of the next record, `length` characters, padded with blanks.
@@ -78,6 +88,8 @@ class MapFileReader {
     void locate(std::string place) { place_ = std::move(place); }
 
   private:
+    /// Reads the next line into record_, counting it; the end of the file is the reading error.
+    bool read_counted_line();
     /// The reading error of a file that ends before its map does: where it ends and what to do.
     /// `inside`: the last record read has no line end.
     [[noreturn]] void refuse_early_end(bool inside);
@@ -93,8 +105,32 @@ class MapFileReader {
     std::string routine_;
     std::string record_;
     std::size_t records_ = 0;  // records read, the last one whole or not
+    bool held_ = false;        // record_ is the next record, read ahead by title()
     std::string place_ = "in the records before the map's first section";
 };
+
+/// Whether `record` is the search-kind record of a rotation-function map file, the record that
+/// follows its title (" Cross-rotation Search", " Self-rotation Search" or " Neither self- nor
+/// cross-rotation Search").
+bool is_search_kind_record(std::string_view record);
+
+/// What the words of one kind of stored command record hold after its label.
+struct StoredRecord {
+    std::string_view keyword;  ///< the first four letters of word 1, upper case
+    std::string_view option;   ///< the first four letters of word 2 when they name the record, else empty
+    /// One letter per word after the label: 'r' a number as rrread reads it, 'i' as iiread reads
+    /// it; a last '*' repeats the letter before it for every further word; "s" the rest of the
+    /// record is a symmetry operator (or a space-group name or number); a word past the letters,
+    /// or every word when empty, is not checked (a file name, TRUE, SEARCH).
+    std::string_view values;
+};
+
+/// Checks the stored command record read last (`line` upper-cased and split into `words` by the
+/// parser) before it is applied: a word that does not read as a number, or a symmetry operator
+/// that does not read by `cards`, is the reading error naming the record and the word. Records of
+/// no kind in `kinds` are not checked.
+void check_stored_record(const MapFileReader& reader, std::string_view line, const parsin& words,
+                         std::span<const StoredRecord> kinds, const SymmetryCardOptions& cards);
 
 /// The integer of a field read by an I descriptor.
 int field_integer(const FormatField& field);

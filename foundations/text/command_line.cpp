@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "foundations/text/fatal.hpp"
@@ -261,6 +264,30 @@ void rrread(std::string_view word, int n, real& x, const NumberReaderOptions& op
         report_bad_number("RRREAD", "Unrecognized character in number  > ", word, " 0.0 returned", options);
         x = 0;
     }
+}
+
+bool reads_as_number(std::string_view word, bool integer) {
+    // The calculator's readers warn where the others end the run: a warning is a refusal.
+    std::ostringstream refused;
+    const NumberReaderOptions options{CommandVariant::calculator, &refused};
+    const int n = static_cast<int>(word.size());
+    if (integer) {
+        int i = 0;
+        iiread(word, n, i, options);
+    } else {
+        real x = 0;
+        rrread(word, n, x, options);
+    }
+    return refused.str().empty();
+}
+
+bool is_beyond_single_precision(std::string_view word) {
+    if (word.empty() || !all_number_characters(word)) return false;
+    const std::string text(word);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() &&
+           !(std::abs(value) <= static_cast<double>(std::numeric_limits<real>::max()));
 }
 
 std::string_view word_text(std::string_view line, const parsin& words, int k) {

@@ -60,6 +60,12 @@ void rrread(std::string_view word, int n, real& x, const NumberReaderOptions& op
 /// range counts as an unrecognised number.
 void iiread(std::string_view word, int n, int& i, const NumberReaderOptions& options = {});
 
+/// Whether rrread (`integer`: iiread) reads the whole of `word` as a number rather than refusing it.
+bool reads_as_number(std::string_view word, bool integer = false);
+/// Whether `word`, refused by rrread, is a number written in the readers' characters (digits, a
+/// sign, a decimal point, an exponent E) whose value is beyond single precision ("1.0E+39").
+bool is_beyond_single_precision(std::string_view word);
+
 /// Word k (1-based) of `line` as split into `words`.
 std::string_view word_text(std::string_view line, const parsin& words, int k);
 /// Length of word k.

@@ -484,19 +484,22 @@ void pcgltf(State& state) {
             if (const auto unfit = ltfout(state, search, terms.rotation, block)) {
                 out->leave_out(p, *unfit);
                 state.model_file_lost = true;
+            } else if (settings.nltfpk == 0) {
+                // An orientation without a peak places no model: its lines wait for one that does.
+                out->hold(block.str());
             } else {
                 out->write(block.str());
             }
         }
         search.packing = nullptr;
     }
-    if (out) out->close();
     if (!any_peak) {
         static const Format none(
             "(' PCGLTF> *Warning* No locked TF peak for any orientation: no position found')");
         none.write(terminal);
         state.task_produced_nothing = true;
     }
+    if (out) out->close();
 }
 
 }  // namespace kova

@@ -1,5 +1,5 @@
-// The refined-model file of P1PC and GLTF, made at its first model written; a task that leaves out
-// every model makes none and leaves one already there as it was, as zu's COOR OU does.
+// The refined-model file of P1PC and GLTF, made at its first model written; a task that writes no
+// model makes none and leaves one already there as it was, as zu's COOR OU does.
 #include "kova/model/refined_model_file.hpp"
 
 #include <filesystem>
@@ -57,6 +57,17 @@ void RefinedModelFile::write(const std::string& records) {
         formats_.written.write(terminal_, {listed_name_});
     }
     ++written_;
+    file_ << pending_ << records;
+    pending_.clear();
+    file_.flush();
+}
+
+void RefinedModelFile::hold(const std::string& records) {
+    ++held_;
+    if (written_ == 0) {
+        pending_ += records;
+        return;
+    }
     file_ << records;
     file_.flush();
 }
@@ -75,12 +86,11 @@ void RefinedModelFile::close() {
         foundations::raise_fatal(FatalKind::terminate,
                                  foundations::split_lines(formats_.cannot_write.render({listed_name_})));
     }
-    if (left_out_ == 0) return;
-    if (written_ == 0) {
+    if (written_ == 0 && (left_out_ > 0 || held_ > 0)) {
         static const Format none("(1x, a, '> *Warning* No model is written: file ', a, ' is ', a)");
         none.write(terminal_, {routine_, name_, was_there_ ? "left as it was" : "not made"});
         take_away_unwritten();
-    } else {
+    } else if (left_out_ > 0) {
         static const Format some(
             "(1x, a, '> *Warning* ', a, ' of ', a, ' models are written to file ', a, "
             "'; the others are left out')");

@@ -1,6 +1,7 @@
 // The refined-model file of P1PC and GLTF (COOR OU, "rigid.pdb"): checked at the start of the
-// task but made only when its first model is written, so that a task that leaves out every model
-// (a number too wide for its field) makes no file and leaves one already there as it was.
+// task but made only when its first model is written, so that a task that writes no model (each
+// left out for a number too wide for its field, or no locked TF peak for any orientation) makes no
+// file and leaves one already there as it was.
 #pragma once
 
 #include <fstream>
@@ -37,10 +38,15 @@ class RefinedModelFile {
     /// file and announces it. Each model reaches the file whole, so a later fatal end leaves the
     /// models already written complete.
     void write(const std::string& records);
+    /// Keeps the records of an orientation that gave no model (GLTF's "no peaks found" block):
+    /// they reach the file, in their place, before the next model written; a task that writes no
+    /// model writes none of them.
+    void hold(const std::string& records);
     /// The model for RF peak `peak` is left out: `unfit` is a number of it too wide for its field.
     void leave_out(int peak, const UnfitAtomValue& unfit);
     /// Closes the file (a write that did not reach it ends the run) and, when models were left
-    /// out, says what the file holds: some of the models, or nothing and no file made.
+    /// out or orientations gave none, says what the file holds: some of the models, or nothing,
+    /// the file then left as it was or not made.
     void close();
 
   private:
@@ -56,6 +62,8 @@ class RefinedModelFile {
     bool was_there_ = true;  ///< a file of that name was there before the task (false: the check made it)
     int written_ = 0;
     int left_out_ = 0;
+    int held_ = 0;         ///< orientations that gave no model
+    std::string pending_;  ///< their records, not yet written
 };
 
 }  // namespace kova

@@ -184,7 +184,7 @@ void warn_map_file(State& state, const char* what, const std::string& name) {
 
 void read_header(State& state, MapFileReader& reader) {
     lunits& units = state.lunits;
-    units.title = reader.text(131) + " ";
+    units.title = reader.title(131, foundations::is_search_kind_record) + " ";
 
     const char kind = reader.text(1)[0];
     if (kind == 'S') state.cntrol.iself = 1;
@@ -209,6 +209,16 @@ void read_header(State& state, MapFileReader& reader) {
     state.bcryst.nbigin = reader.count();
 }
 
+/// The stored command records whose values are checked before they are applied, so that one that
+/// does not read names the file and the record.
+constexpr std::array<foundations::StoredRecord, 19> stored_records{{
+    {"RADI", "", "r*"},      {"GEVA", "", "i*"},      {"RESO", "", "r*"},    {"ACEL", "", "r*"},
+    {"ASYM", "", "s"},       {"ACUT", "", "r*"},      {"BCEL", "", "r*"},    {"BSYM", "", "s"},
+    {"BCUT", "", "r*"},      {"CXTA", "CELL", "r*"},  {"CXTA", "SYMM", "s"}, {"CXTA", "REJE", "r*"},
+    {"CUTO", "", "r*"},      {"RCUT", "", "r*"},      {"PRER", "", "r*"},    {"RSRF", "ROTA", "rrr"},
+    {"RSRF", "ACEN", "rrr"}, {"RSRF", "BCEN", "rrr"}, {"TFUN", "", "i"},
+}};
+
 void read_commands_of_file(State& state, MapFileReader& reader) {
     const foundations::ParserOptions options{foundations::CommandVariant::rotation, &state.terminal,
                                              &state.echo};
@@ -217,6 +227,8 @@ void read_commands_of_file(State& state, MapFileReader& reader) {
         std::string line = reader.text(command_record_columns);
         const std::string copy = line;
         foundations::parser(line, copy, command_record_columns, state.parsin, options);
+        foundations::check_stored_record(reader, line, state.parsin, stored_records,
+                                         foundations::kova_symmetry_cards);
         interpret_map_file_command(state, line, copy, n);
     }
 }
@@ -379,12 +391,10 @@ void mapinp(State& state) {
     read_header(state, reader);
     read_commands_of_file(state, reader);
 
+    // The section header, its empty records passed over.
     reader.locate("in the header of section 1");
-    reader.next();
-    reader.next();
     static const Format section_header("(20x, i1, 21x, i1, 18x, i1)");
     const auto numbers = reader.fields(section_header, 3);
-    reader.next();
     const Sectioning file{field_integer(numbers[1]), field_integer(numbers[2]), field_integer(numbers[0])};
 
     // The map area is known only now: the TFUN record decides which map the file fills.

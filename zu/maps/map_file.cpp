@@ -112,6 +112,25 @@ int function_number(const std::string& name) {
     return 0;
 }
 
+/// Whether `record` is the function record that follows a map file's title (" F1F1  Function").
+bool is_function_record(std::string_view record) {
+    const std::string_view text = record.substr(0, record.find_last_not_of(" \t") + 1);
+    return text.size() == 15 && text.substr(5) == "  Function" &&
+           function_number(std::string(text.substr(1, 4))) != 0;
+}
+
+/// The stored command records whose values are checked before they are applied, so that one that
+/// does not read names the file and the record.
+constexpr std::array<foundations::StoredRecord, 7> stored_records{{
+    {"CELL", "", "r*"},
+    {"MODE", "", "r*"},
+    {"SYMM", "", "s"},
+    {"SIZE", "", "r*"},
+    {"FUNC", "DCUT", "rii"},
+    {"RESO", "", "r*"},
+    {"FREJ", "", "r*"},
+}};
+
 /// The command records up to "Stop", each applied as the command it stands for.
 void replay_commands(State& state, MapFileReader& reader) {
     const foundations::ParserOptions options{foundations::CommandVariant::translation, &state.terminal,
@@ -122,6 +141,8 @@ void replay_commands(State& state, MapFileReader& reader) {
         std::string line = reader.text(static_cast<std::size_t>(columns));
         const std::string copy = line;
         foundations::parser(line, copy, columns, state.parsin, options);
+        foundations::check_stored_record(reader, line, state.parsin, stored_records,
+                                         foundations::zu_symmetry_cards);
         intprt(state, line, copy, n, CommandSource::map_file);
     }
 }
@@ -228,7 +249,7 @@ std::optional<MapFileContents> mapinp(State& state) {
 
     // A header record the end of the file has cut is the reading error, never a record used in part.
     MapFileReader reader(in, name);
-    state.lunits.title = reader.text(131) + " ";
+    state.lunits.title = reader.title(131, is_function_record) + " ";
     const std::string function_name = reader.text(4);
     MapFileContents contents;
     contents.function = function_number(function_name);
@@ -251,12 +272,10 @@ std::optional<MapFileContents> mapinp(State& state) {
     state.obsdat.nrefin = reader.count();
     replay_commands(state, reader);
 
+    // The section header, its empty records passed over.
     reader.locate("in the header of section 1");
-    reader.next();
-    reader.next();
     static const Format section_header("(15x,i1,16x,i1,13x,i1)");
     const auto numbers = reader.fields(section_header, 3);
-    reader.next();
     const Sectioning file{foundations::field_integer(numbers[1]), foundations::field_integer(numbers[2]),
                           foundations::field_integer(numbers[0])};
     if (foundations::is_axis_permutation(file.across, file.down, file.section) && count_along(state, file.across) > max_map_file_across) {

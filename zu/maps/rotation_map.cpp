@@ -71,7 +71,7 @@ void check_crystal_b_cell(const State& state, const MapFileReader& reader, const
 /// The header records of the map up to the first section's rows: the run takes the angle type,
 /// conventions, orthogonalisation code, limits and grid; the sectioning is returned.
 Sectioning read_header(State& state, MapFileReader& reader) {
-    reader.next();
+    reader.title(131, foundations::is_search_kind_record);
     if (reader.text(1) != "C") {
         // A self-rotation map, or one from neither search, relates no model to the crystal.
         static const Format message(
@@ -108,12 +108,10 @@ Sectioning read_header(State& state, MapFileReader& reader) {
          record = reader.next()) {
         if (record.compare(0, 7, " Bcell ") == 0) check_crystal_b_cell(state, reader, record);
     }
+    // The section header, its empty records passed over.
     reader.locate("in the header of section 1");
-    reader.next();
-    reader.next();
     static const Format section_header("(20x,i1,21x,i1,18x,i1)");
     const auto numbers = reader.fields(section_header, 3);
-    reader.next();
     const Sectioning file{foundations::field_integer(numbers[1]), foundations::field_integer(numbers[2]),
                           foundations::field_integer(numbers[0])};
 

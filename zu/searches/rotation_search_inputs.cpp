@@ -137,15 +137,17 @@ bool starts_like_number(std::string_view word) {
     fatal(message, {trimmed(state.tfrftf.rf_file), problem});
 }
 
-/// The end of a run whose peak file holds an angle that does not read (a letter, a NUL byte):
-/// angle `k` of file record `record`.
+/// The end of a run whose peak file holds an angle that does not read (a letter, a NUL byte, a
+/// value beyond single precision): angle `k` of file record `record`.
 [[noreturn]] void unreadable_angle(State& state, std::size_t record, int k, std::string_view word) {
     static const Format message(
         "(' RFPKIN> *Fatal* ','Error reading the RF peak file ',a,/,' RFPKIN> ',a,/,"
         "' RFPKIN> ','Mend the record and run the job again',/,' PROGRAM ABORT')");
-    const std::string problem =
-        "Record " + std::to_string(record) + ": angle " + std::to_string(k) + ", \"" + std::string(word) +
-        "\", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
+    std::string problem = "Record " + std::to_string(record) + ": angle " + std::to_string(k) + ", \"";
+    problem.append(word).append("\"");
+    problem += foundations::is_beyond_single_precision(word)
+                   ? ": the value is beyond single precision"
+                   : ", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
     fatal(message, {trimmed(state.tfrftf.rf_file), problem});
 }
 

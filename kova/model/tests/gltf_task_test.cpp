@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "foundations/crystal/cell.hpp"
@@ -209,6 +210,52 @@ TEST(Pcgltf, CopiesWithACoordinateTooWideForItsFieldAreNotWritten) {
         EXPECT_EQ(std::filesystem::exists(run.path("rigid.pdb")), c.earlier) << c.name;
         if (c.earlier) {
             EXPECT_EQ(file_text(run.path("rigid.pdb")), earlier) << c.name;
+        }
+    }
+}
+
+// A box of the one position t = 0, inside the shell's inner radius: no orientation has a peak, so
+// no model is written: no file is made, and an earlier one is left byte for byte. Regression: the
+// terminal said the copies are written to rigid.pdb, which was replaced by a file of "No peaks
+// found" remarks and no atom.
+TEST(Pcgltf, NoPeakForAnyOrientationWritesNoModel) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> earlier;  // the rigid.pdb there before the run
+        std::string fate;
+    };
+    const Case cases[] = {
+        {"no earlier file", std::nullopt, "not made"},
+        {"an earlier file", "REMARK an earlier run's model\nTER\n", "left as it was"},
+        {"an earlier file of CR LF lines without a last line end", "REMARK earlier\r\nATOM\r\nTER",
+         "left as it was"},
+    };
+    for (const Case& c : cases) {
+        WholeRun run;
+        const auto data = test_support::kova_test_data();
+        run.copy_in(data / "1cbs_model_p1box.hkl", "box.hkl");
+        run.copy_in(data / "gltf_p1_twofold.hkl", "crystal.hkl");
+        run.copy_in(data / "p212121_1mol_model.pdb", "model.pdb");
+        if (c.earlier) std::ofstream(run.path("rigid.pdb"), std::ios::binary) << *c.earlier;
+        EXPECT_EQ(run.run(twofold_job(
+                      {"GLTF RFPE 2", "GLTF SLIM 1 0 0 1", "GLTF SLIM 2 0 0 1", "GLTF SLIM 3 0 0 1"})),
+                  1)
+            << c.name;
+        const std::string log = without_name(run.terminal.str(), run.folder.string());
+        EXPECT_NE(log.find(" PCGLTF> *Warning* No locked TF peak for any orientation: no position found\n"
+                           " PCGLTF> *Warning* No model is written: file @/rigid.pdb is " +
+                           c.fate + "\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << log;
+        EXPECT_EQ(log.find("written to file"), std::string::npos) << c.name;
+        EXPECT_EQ(log.find("Program finished successfully"), std::string::npos) << c.name;
+        EXPECT_EQ(std::filesystem::exists(run.path("rigid.pdb")), c.earlier.has_value()) << c.name;
+        if (c.earlier) {
+            std::ifstream in(run.path("rigid.pdb"), std::ios::binary);
+            std::ostringstream kept;
+            kept << in.rdbuf();
+            EXPECT_EQ(kept.str(), *c.earlier) << c.name;
         }
     }
 }

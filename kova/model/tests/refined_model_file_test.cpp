@@ -41,9 +41,10 @@ UnfitAtomValue far_atom() {
     return unfit;
 }
 
-// Models written and left out in turn ('W' a model written, 'L' one left out): the file holds the
-// models written, the announcement comes with the first of them, and the closing warning says
-// what the file holds.
+// Models written and left out in turn ('W' a model written, 'L' one left out, 'H' an orientation
+// that gave no model, whose lines are held): the file holds the models written, with the lines
+// held in their place, the announcement comes with the first of them, and the closing warning
+// says what the file holds.
 TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
     struct Case {
         std::string models;
@@ -61,6 +62,13 @@ TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
         {"LL", true, "earlier\n", " P1POPC> *Warning* No model is written: file NAME is left as it was\n"},
         // No model at all: nothing to say, and the file as it was.
         {"", true, "earlier\n", ""},
+        // Orientations without a model (GLTF without a peak) keep their place among the models,
+        // but without any model nothing is written. Regression: a file of their lines alone
+        // replaced the earlier one, announced as written.
+        {"HWH", false, "none 1\nmodel 2\nnone 3\n", ""},
+        {"HH", false, "-", " P1POPC> *Warning* No model is written: file NAME is not made\n"},
+        {"HH", true, "earlier\n", " P1POPC> *Warning* No model is written: file NAME is left as it was\n"},
+        {"HL", true, "earlier\n", " P1POPC> *Warning* No model is written: file NAME is left as it was\n"},
     };
     for (const Case& c : cases) {
         const foundations::testing::TemporaryFolder folder;
@@ -72,6 +80,8 @@ TEST(RefinedModelFile, HoldsTheModelsWrittenAndSaysWhichAreLeftOut) {
             for (std::size_t m = 0; m < c.models.size(); ++m) {
                 if (c.models[m] == 'W') {
                     file.write("model " + std::to_string(m + 1) + "\n");
+                } else if (c.models[m] == 'H') {
+                    file.hold("none " + std::to_string(m + 1) + "\n");
                 } else {
                     file.leave_out(static_cast<int>(m + 1), far_atom());
                 }

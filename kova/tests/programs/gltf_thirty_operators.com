@@ -1,7 +1,7 @@
 ! Thirty local-symmetry operators (a 30-fold axis along c, given as a 12-degree turn): GLTF
 ! switches to direct summation with a warning. The rotation-function grid points above -0.9
 ! times the maximum (both of them) are the orientations; a box of two positions each, where the
-! thirty copies always clash: no peaks, rigid.pdb says so for each orientation,
+! thirty copies always clash: no peaks, no model (rigid.pdb is not made),
 ! and the run ends with a warning and status 1.
 TITL GLTF with thirty local-symmetry operators
 CROS T

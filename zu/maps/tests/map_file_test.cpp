@@ -469,5 +469,114 @@ TEST(MapFile, PeakWithAFileReadsReportsAndListsItsPeaks) {
     EXPECT_EQ(listing.find("The function values are written to"), std::string::npos);
 }
 
+/// A small F1F1 map file of distinct values (3 x 3 x 2 points), its text.
+std::string distinct_file(Session& writer) {
+    set_up_writer(writer, {3, 3, 2}, "distinct.map");
+    std::vector<real> values(18);
+    for (std::size_t p = 0; p < values.size(); ++p) values[p] = 0.5f + static_cast<real>(p);
+    mapout(writer.state, 1, grid_map(values, 1));
+    writer.state.map_unit.close();
+    return file_text(writer.folder / "distinct.map");
+}
+
+/// The file's line number of the first line of `text` that is `line`.
+std::size_t line_number(const std::string& text, const std::string& line) {
+    const std::size_t at = text.find("\n" + line + "\n");
+    std::size_t number = 2;
+    for (std::size_t n = 0; n < at; ++n) number += text[n] == '\n' ? 1 : 0;
+    return number;
+}
+
+// Regression: a stored record holding a value that does not read ended the run with the number
+// reader's bare " RRREAD> *Fatal* Unrecognized character in number  > 2X.000", and a symmetry
+// record with " SYMTNS> *Fatal* ...", naming neither the file nor the record. One row per kind
+// of stored record, put in before "Stop".
+TEST(MapFile, AStoredRecordThatDoesNotReadNamesTheFileTheRecordAndTheWord) {
+    struct Case {
+        std::string record;
+        std::string what;
+    };
+    const Case cases[] = {
+        {" Cell     5O.000   60.000   70.000   90.000   90.000   90.000",
+         "word 2, \"5O.000\", does not read as a number"},
+        {" Model     90.000   9O.000   90.000   90.000   90.000   90.000",
+         "word 3, \"9O.000\", does not read as a number"},
+        {" Symmetry 1/2-x, -y, 1/2+q",
+         "the symmetry operator \"1/2-X, -Y, 1/2+Q\" does not read (\"Q\" is no character of an operator)"},
+        {" Symmetry -x, -y, -z",
+         "the symmetry operator \"-X, -Y, -Z\" does not read (the determinant of its rotation is -1, not +1)"},
+        {" Size     2X.000", "word 2, \"2X.000\", does not read as a number"},
+        {" Function Dcutoff    3.500     6X     2", "word 4, \"6X\", does not read as a number"},
+        {" Resolution     20.000    4.0OO", "word 3, \"4.0OO\", does not read as a number"},
+        {" Frejection      1.500    2.000  9E99", "word 4, \"9E99\", is beyond single precision"},
+    };
+    for (const Case& c : cases) {
+        Session writer;
+        std::string text = small_file(writer);
+        text.insert(text.find("\n Stop\n") + 1, c.record + "\n");
+        const auto path = writer.folder / "small.map";
+        write_text(path, text);
+        Session reader;
+        const std::string expected = " MAPINP> *Fatal* Error reading map file " + path.string() + ": " +
+                                     c.what + " in record " + std::to_string(line_number(text, c.record)) +
+                                     ", in the records before the map's first section: \"" + c.record +
+                                     "\"; mend the record or write the file again";
+        EXPECT_EQ(fatal_lines([&] { read_back(reader, path); }),
+                  (std::vector<std::string>{"", expected, " PROGRAM ABORT"}))
+            << c.record;
+    }
+}
+
+// A blank line (empty, or blanks and tabs) where a record would start is passed over: the map and
+// its settings read as from the file without it. Regression: one at the top or after the title
+// made the title the function record (" is not a translation function"), one after "Stop" gave
+// "Illegal sectioning information in map file    0   0   0", naming no file.
+TEST(MapFile, BlankLinesArePassedOverWhereARecordWouldStart) {
+    struct Case {
+        std::string name;
+        std::string before;  // the line the blank line is put in before ("": at the top)
+        std::string blank;
+    };
+    const Case cases[] = {
+        {"an empty line at the top", "", ""},
+        {"a line of blanks and tabs after the title", " F1F1  Function", " \t"},
+        {"an empty line before the count", "   1234   reflections", ""},
+        {"an empty line after Stop", "", "\n"},
+        {"an empty line between two rows", "     2", ""},
+        {"a line of blanks between the sections", "  Section (in x3) =    2", "   "},
+    };
+    Session writer;
+    const std::string whole = distinct_file(writer);
+    Session expected;
+    const auto contents = read_back(expected, writer.folder / "distinct.map");
+    ASSERT_TRUE(contents);
+    for (const Case& c : cases) {
+        std::string text = whole;
+        if (c.name.find("after Stop") != std::string::npos) {
+            text.insert(text.find(" Stop\n") + 6, c.blank);
+        } else {
+            const std::size_t line = c.before.empty() ? 0 : text.find("\n" + c.before);
+            ASSERT_NE(line, std::string::npos) << c.name;
+            text.insert(c.before.empty() ? 0 : line + 1, c.blank + "\n");
+        }
+        const auto path = writer.folder / "blank_lines.map";
+        write_text(path, text);
+        Session reader;
+        std::optional<MapFileContents> read;
+        try {
+            read = read_back(reader, path);
+        } catch (const foundations::FatalError& error) {
+            ADD_FAILURE() << c.name << ": " << ::testing::PrintToString(error.lines());
+            continue;
+        }
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(read->function, contents->function) << c.name;
+        EXPECT_EQ(read->result, contents->result) << c.name;
+        EXPECT_EQ(reader.state.lunits.title, expected.state.lunits.title) << c.name;
+        EXPECT_EQ(reader.state.spgcym.nsym, expected.state.spgcym.nsym) << c.name;
+        EXPECT_EQ(reader.state.obsdat.nrefin, expected.state.obsdat.nrefin) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zu

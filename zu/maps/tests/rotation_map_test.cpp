@@ -459,5 +459,47 @@ TEST(Rfstat, AFileCutAnywhereIsAReadingError) {
     EXPECT_EQ(whole.statistics.maximum, 246.0);
 }
 
+// A blank line (empty, or blanks and tabs) where a record would start is passed over: the map
+// reads as without it. Regression: one at the top gave "RF map must be from a cross search" of a
+// cross map, one after "Stop" "Illegal sectioning information in RF map    0   0   0".
+TEST(Rfstat, BlankLinesArePassedOverWhereARecordWouldStart) {
+    struct Case {
+        std::string name;
+        std::string after;  // the text the blank line follows ("": the top of the file)
+        std::string blank;
+    };
+    const Case cases[] = {
+        {"an empty line at the top", "", "\n"},
+        {"an empty line after the title", " Crafted map\n", "\n"},
+        {"a line of blanks and tabs after Stop", " Stop\n", " \t \n"},
+        {"an empty line between two rows of a section", "\n     1 ", ""},
+    };
+    CraftedMap crafted;
+    crafted.value = [](int i, int j, int k) { return 100 * k + 10 * j + i; };
+    const std::string whole = crafted.text();
+    Session expected_run;
+    const RotationFunctionMap expected = read_map(expected_run, whole);
+    for (const Case& c : cases) {
+        std::string text = whole;
+        if (c.blank.empty()) {
+            // After the first row line of the first section.
+            const std::size_t row = text.find(c.after);
+            text.insert(text.find('\n', row + 1) + 1, "\n");
+        } else {
+            const std::size_t at = c.after.empty() ? 0 : text.find(c.after) + c.after.size();
+            text.insert(at, c.blank);
+        }
+        ASSERT_NE(text, whole) << c.name;
+        Session run;
+        try {
+            const RotationFunctionMap read = read_map(run, text);
+            EXPECT_EQ(read.map, expected.map) << c.name;
+            EXPECT_EQ(read.orientations, expected.orientations) << c.name;
+        } catch (const foundations::FatalError& error) {
+            ADD_FAILURE() << c.name << ": " << ::testing::PrintToString(error.lines());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zu

@@ -324,12 +324,18 @@ TEST(PeakFile, AnglesThatDoNotReadNameTheFileAndRecord) {
         std::string problem;
     };
     const std::string rule = ", does not read as a number (digits, a sign, a decimal point and an exponent E only)";
+    const std::string precision = ": the value is beyond single precision";
     const Case cases[] = {
         {" 40.00  6x.00 60.00", "Record 4: angle 2, \"6X.00\"" + rule},
         {std::string(" 40.00 50.00 6") + '\0' + ".00", "Record 4: angle 3, \"6" + std::string(1, '\0') + ".00\"" + rule},
         {"abc 50 60", "Record 4: angle 1, \"ABC\"" + rule},
         {" 40.00 1E2.5 60", "Record 4: angle 2, \"1E2.5\"" + rule},   // a decimal point in the exponent
-        {" 40.00 50.00 1E99", "Record 4: angle 3, \"1E99\"" + rule},  // beyond single precision
+        // A number beyond single precision is said to be so, not to hold a character that is no
+        // part of a number (regression: the rule above was given for "1.0E+39").
+        {" 40.00 50.00 1E99", "Record 4: angle 3, \"1E99\"" + precision},
+        {" 1.0E+39 50.00 60", "Record 4: angle 1, \"1.0E+39\"" + precision},
+        {" 40.00 -4.5E38 60", "Record 4: angle 2, \"-4.5E38\"" + precision},
+        {" 40.00 50.00 1E99999999999", "Record 4: angle 3, \"1E99999999999\"" + precision},
     };
     for (const Case& c : cases) {
         Session run;
