@@ -89,6 +89,16 @@ const Case cases[] = {
       "equivalent of one",
       " DIFINP> Give the coefficients of the FOBS reflections, indexed as in the FOBS file",
       " PROGRAM ABORT"}},
+    // The same two, then again as themselves and as Friedel mates: the count within the range is
+    // that of the coefficients, each once. Regression: it counted the records, 4.
+    {"difference_indices_match_no_large_term_given_twice", difference_job,
+     "   7   0   0   10.00\n   0   0   5   20.00\n  -7   0   0  -10.00\n   0   0   5   20.00\n", 1,
+     {" DIFINP> *Warning*        2 reflections repeat an equivalent read before: the first of each is kept",
+      " DIFINP> Number of difference coefficients skipped      2",
+      " DIFINP> *Fatal* No index of difference coefficient file diff.dat is that of a large term",
+      " DIFINP>        2 coefficients lie within the resolution range; none is at a large term or an "
+      "equivalent of one",
+      " PROGRAM ABORT"}},
     // The coefficients, then each again negated: under the same index, as its Friedel mate, as its
     // symmetry equivalent (-h, k, l). Regression: the last was kept without a word (a difference
     // peak of 3.80 for the solution, that of the negated copy; 4.91 with the coefficients once).

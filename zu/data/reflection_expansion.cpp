@@ -344,7 +344,7 @@ void difinp(State& state) {
     const real gamma = state.celdim.cell[5];
     std::vector<foundations::FormatField> fields;
     int unmatched = 0;
-    int within = 0;  // coefficients within the resolution range, repeats included
+    int within = 0;  // coefficients within the resolution range, each reflection once
     // A coefficient given again (the same index, its Friedel mate or a symmetry equivalent) is
     // passed over: the first within the range is kept, as for the observed reflections.
     foundations::SeenReflections seen = seen_reflections(state.spgcym);
@@ -397,8 +397,8 @@ void difinp(State& state) {
         Hkl hkl{static_cast<int>(*h), static_cast<int>(*k), static_cast<int>(*l)};
         const real s2 = gtresl(state.celdim, hkl);
         if (!(s2 >= smin && s2 <= smax)) continue;
-        ++within;
         if (seen.is_repeat(hkl)) continue;
+        ++within;
         real phase = 0.0f;
         cmnasu(state.spgcym, gamma, hkl, phase);
         // The list is sorted by packed index: the first entry of this index, whatever its shell.
