@@ -44,7 +44,7 @@ echo "apt-get $*" >>"$CALLS"
 exit 0
 EOF
 printf '#!/usr/bin/env bash\ncat >/dev/null\nexit 0\n' >"$work/stubs/c++"
-for tool in g++ gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
+for tool in g++ make gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
 # clang++ in a folder of its own, on the path only where a case has it; STUB_FUZZER_LINK=fail: it
 # is there without the sanitizer and libFuzzer runtimes, so that it links no fuzzer.
 mkdir -p "$work/stubs_clang"
