@@ -353,6 +353,15 @@ std::vector<Example> map_and_model_examples() {
                     (type(5) == "calcium" ? "alone or with one more character" : "and one more character") +
                     " (`CA+2`)";
          }},
+        {"TypeKeptApartFromB", "docs/kova-models-and-p1pc.md",
+         [] {
+             std::string record = atom_record(" CA ", "   1");
+             record.replace(60, 6, "600.00");
+             const kova::atmdat model = kova_model({record});
+             if (model.natom != 1) return std::string("(no atom read)");
+             return "The type is kept apart from B: a carbon with a B of " + figure(model.xyzb[0][3], 0) +
+                    " stays a " + element_of(model.itype[0]) + ".";
+         }},
         {"SerialNumbersStartAgain", "docs/kova-models-and-p1pc.md",
          [] {
              const std::string last =
