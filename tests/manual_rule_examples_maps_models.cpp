@@ -3,6 +3,7 @@
 // models of kova and zu, rotations, the calculator, and the rules the pages show by runs.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -559,6 +560,34 @@ std::vector<Example> map_and_model_examples() {
          [] {
              const std::string said = kova_model_message(20, "ATOM     20  CB  PHE A   3      11.23", true);
              return "(`ATOM     20  CB  PHE A   3      11.23`, or|ATMINP> " + said;
+         }},
+        // decisions.md: the last of the WH records of the shipped small model, its z made `abc`.
+        {"LastWhRecordWhoseZDoesNotRead", "docs/decisions.md",
+         [] {
+             const ProgramRun written =
+                 run_program(ZU_PROGRAM,
+                             {"CELL 50 50 50 90 90 90\nCOOR FO PDB\nCOOR IN small_model.pdb\nCOOR FO WH\n"
+                              "COOR OU out.wh\nSTOP\n"},
+                             {"small_model.pdb"}, {"out.wh"});
+             std::istringstream in(written.files.at("out.wh"));
+             std::vector<std::string> records;
+             for (std::string line; std::getline(in, line);) records.push_back(line);
+             if (records.empty() || records.back().size() < 45) return std::string("(no WH record written)");
+             records.back().replace(35, 10, "       abc");
+             OwnFolder folder;
+             std::ofstream file(folder.path() / "in.wh");
+             for (const std::string& record : records) file << record << "\n";
+             file.close();
+             std::ofstream(folder.path() / "job.com")
+                 << "CELL 50 50 50 90 90 90\nCOOR FO WH\nCOOR IN in.wh\nSTOP\n";
+             const std::string command =
+                 "cd '" + folder.path().string() + "' && '" + ZU_PROGRAM + "' < job.com > terminal.log 2>&1";
+             if (std::system(command.c_str()) == -1) return std::string("(zu did not run)");
+             std::ifstream terminal(folder.path() / "terminal.log");
+             const std::string log((std::istreambuf_iterator<char>(terminal)), {});
+             const std::string ends = line_with(log, "ATMINP> The input ends there");
+             return "(`z = abc` in the last of " + std::to_string(records.size()) + " WH records: `" +
+                    through_text(from_text(ends, "with "), "follows it") + "`";
          }},
         {"RecordNameCutByTheFilesEnd", "docs/files.md",
          [] {
