@@ -3,6 +3,7 @@
 // models of kova and zu, rotations, the calculator, and the rules the pages show by runs.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +101,32 @@ std::string atom_record(const std::string& name, const std::string& residue_numb
     std::snprintf(record, sizeof record, "ATOM      1 %-4s ALA A%4s    %8.3f%8.3f%8.3f  1.00 20.00",
                   name.c_str(), residue_number.c_str(), 1.0, 2.0, 3.0);
     return record;
+}
+
+/// `program` run on `job` in a folder holding `files` (name and text): the terminal log.
+std::string run_on_files(const std::string& program, const std::string& job,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
+    OwnFolder folder;
+    for (const auto& [name, text] : files) std::ofstream(folder.path() / name, std::ios::binary) << text;
+    std::ofstream(folder.path() / "job.com") << job;
+    const std::string command =
+        "cd '" + folder.path().string() + "' && '" + program + "' < job.com > terminal.log 2>&1";
+    if (std::system(command.c_str()) == -1) return "(the program did not run)";
+    std::ifstream terminal(folder.path() / "terminal.log");
+    return std::string((std::istreambuf_iterator<char>(terminal)), {});
+}
+
+/// What kova says of the shipped two-fold map with its record `record` (1-based) made `damaged`:
+/// the fatal line's text from `from` up to `to` (without it).
+std::string damaged_map_message(int record, const std::string& damaged, const std::string& from,
+                                const std::string& to) {
+    std::ifstream shipped(project_top() / "examples/data/1cbs_twofold.map", std::ios::binary);
+    std::string map, line;
+    for (int n = 1; std::getline(shipped, line); ++n) map += (n == record ? damaged : line) + "\n";
+    const std::string log =
+        run_on_files(KOVA_PROGRAM, "PEAK 3 10 damaged.map\nSTOP\n", {{"damaged.map", map}});
+    const std::string fatal = from_text(line_with(log, "MAPINP> *Fatal*"), from);
+    return fatal.substr(0, fatal.find(to));
 }
 
 /// The element a scattering-type pattern stands for, as the pages name it.
@@ -353,6 +380,15 @@ std::vector<Example> map_and_model_examples() {
                     (type(5) == "calcium" ? "alone or with one more character" : "and one more character") +
                     " (`CA+2`)";
          }},
+        {"TypeKeptApartFromB", "docs/kova-models-and-p1pc.md",
+         [] {
+             std::string record = atom_record(" CA ", "   1");
+             record.replace(60, 6, "600.00");
+             const kova::atmdat model = kova_model({record});
+             if (model.natom != 1) return std::string("(no atom read)");
+             return "The type is kept apart from B: a carbon with a B of " + figure(model.xyzb[0][3], 0) +
+                    " stays a " + element_of(model.itype[0]) + ".";
+         }},
         {"SerialNumbersStartAgain", "docs/kova-models-and-p1pc.md",
          [] {
              const std::string last =
@@ -550,6 +586,49 @@ std::vector<Example> map_and_model_examples() {
          [] {
              const std::string said = kova_model_message(20, "ATOM     20  CB  PHE A   3      11.23", true);
              return "(`ATOM     20  CB  PHE A   3      11.23`, or|ATMINP> " + said;
+         }},
+        // files.md, messages.md and decisions.md: the shipped two-fold map with its Radius record
+        // (record 11) and a symmetry record (record 18, -x, 1/2+y, 1/2-z) damaged.
+        {"MapRecordThatDoesNotRead", "docs/files.md",
+         [] {
+             return "(`" + damaged_map_message(11, " Radius     X0.000", "word ", "; mend") + "`; `" +
+                    damaged_map_message(18, " Asymmetry -x, 1/2+y, 1/2-Q", "the symmetry operator",
+                                        " in record") +
+                    "`)";
+         }},
+        {"MapRecordThatDoesNotReadMessages", "docs/messages.md",
+         [] {
+             return "Error reading map file NAME: " +
+                    damaged_map_message(11, " Radius     X0.000", "word ", "`") + "|`" +
+                    damaged_map_message(18, " Asymmetry -x, 1/2+y, 1/2-Q", "the symmetry operator",
+                                        " in record") +
+                    "`";
+         }},
+        {"MapRecordThatDoesNotReadDecisions", "docs/decisions.md",
+         [] {
+             return "reading map file NAME: " + damaged_map_message(11, " Radius     X0.000", "word ", "`");
+         }},
+        // decisions.md: the last of the WH records of the shipped small model, its z made `abc`.
+        {"LastWhRecordWhoseZDoesNotRead", "docs/decisions.md",
+         [] {
+             const ProgramRun written =
+                 run_program(ZU_PROGRAM,
+                             {"CELL 50 50 50 90 90 90\nCOOR FO PDB\nCOOR IN small_model.pdb\nCOOR FO WH\n"
+                              "COOR OU out.wh\nSTOP\n"},
+                             {"small_model.pdb"}, {"out.wh"});
+             std::istringstream in(written.files.at("out.wh"));
+             std::vector<std::string> records;
+             for (std::string line; std::getline(in, line);) records.push_back(line);
+             if (records.empty() || records.back().size() < 45) return std::string("(no WH record written)");
+             records.back().replace(35, 10, "       abc");
+             std::string damaged;
+             for (const std::string& record : records) damaged += record + "\n";
+             const std::string log =
+                 run_on_files(ZU_PROGRAM, "CELL 50 50 50 90 90 90\nCOOR FO WH\nCOOR IN in.wh\nSTOP\n",
+                              {{"in.wh", damaged}});
+             const std::string ends = line_with(log, "ATMINP> The input ends there");
+             return "(`z = abc` in the last of " + std::to_string(records.size()) + " WH records: `" +
+                    through_text(from_text(ends, "with "), "follows it") + "`";
          }},
         {"RecordNameCutByTheFilesEnd", "docs/files.md",
          [] {

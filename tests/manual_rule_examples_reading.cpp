@@ -326,6 +326,21 @@ std::vector<Example> reading_examples() {
          [] { return "(`" + through_text(peak_file_problem("120.00  40.00 3"), "cut short") + "`)"; }},
         {"PeakFileCutInsideTheSecondAngle", "docs/messages.md",
          [] { return "(`" + through_text(peak_file_problem("10.00  40"), "cut short") + "`)"; }},
+        // zu-rf-driven-search.md, messages.md and decisions.md: an angle beyond single precision.
+        {"PeakFileAngleBeyondSinglePrecision", "docs/zu-rf-driven-search.md",
+         [] {
+             char largest[16];
+             std::snprintf(largest, sizeof largest, "%.1E", static_cast<double>(FLT_MAX));
+             return "then `RFPKIN> " + peak_file_problem("1.0E+39 40.00 110.00\n") +
+                    "`|too large for single precision (above about " + largest + ")";
+         }},
+        {"PeakFileAngleBeyondSinglePrecisionMessages", "docs/messages.md",
+         [] {
+             return "is a number beyond single precision: `" + peak_file_problem("1.0E+39 40.00 110.00\n") +
+                    "`";
+         }},
+        {"PeakFileAngleBeyondSinglePrecisionDecisions", "docs/decisions.md",
+         [] { return "(`" + peak_file_problem("1.0E+39 40.00 110.00\n") + "`)"; }},
         {"PeakFileExamples", "docs/zu-rf-driven-search.md",
          [] {
              const bool third = peak_file_problem("120.00  40.00 3").find("third angle") != std::string::npos;

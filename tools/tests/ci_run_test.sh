@@ -4,7 +4,7 @@
 # with status 1; a whole run ends with 0 and installs nothing; a machine without clang++ asks
 # apt-get for clang and its runtimes, one whose clang++ cannot link a sanitized fuzzer for the
 # runtimes only; tools/test-all always runs under CI=true, so that it cannot leave the fuzz replay
-# out.
+# out; an install that fails ends the run with status 1 before any test, saying so.
 #   tools/tests/ci_run_test.sh SOURCE    (SOURCE: the top of the project)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -39,9 +39,12 @@ EOF
 cat >"$work/stubs/apt-get" <<'EOF'
 #!/usr/bin/env bash
 echo "apt-get $*" >>"$CALLS"
+# STUB_APT=fail: no package list can be fetched (no network, no mirror).
+[[ "${STUB_APT:-ok}" == fail && "$1" == update ]] && { echo "E: stub: the package lists cannot be fetched" >&2; exit 100; }
+exit 0
 EOF
 printf '#!/usr/bin/env bash\ncat >/dev/null\nexit 0\n' >"$work/stubs/c++"
-for tool in g++ gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
+for tool in g++ make gs; do printf '#!/usr/bin/env bash\nexit 0\n' >"$work/stubs/$tool"; done
 # clang++ in a folder of its own, on the path only where a case has it; STUB_FUZZER_LINK=fail: it
 # is there without the sanitizer and libFuzzer runtimes, so that it links no fuzzer.
 mkdir -p "$work/stubs_clang"
@@ -59,16 +62,17 @@ done
 failures=0
 # case: label | environment | with clang++ (yes/no) | expected status | lines the output must hold,
 # in order ("~" between them) | lines it must not hold | the apt-get install call expected ("" for
-# none)
+# none) | tools/test-all run (yes/no)
 cases=(
-  "whole run|STUB_CONFIGURE=ok|yes|0|100% tests passed|CI: configuring the native build failed~stub native configure progress|"
-  "native configure fails|STUB_CONFIGURE=fail|yes|1|CMake Error: stub native configure error~-- stub native configure progress~-- stub native configure: the compiler was rejected~CI: configuring the native build failed|100% tests passed|"
-  "no clang++|STUB_CONFIGURE=ok|no|0|100% tests passed||apt-get install -y -q clang libclang-rt-dev"
-  "clang++ without its runtimes|STUB_FUZZER_LINK=fail|yes|0|100% tests passed||apt-get install -y -q libclang-rt-dev"
+  "whole run|STUB_CONFIGURE=ok|yes|0|100% tests passed|CI: configuring the native build failed~stub native configure progress||yes"
+  "native configure fails|STUB_CONFIGURE=fail|yes|1|CMake Error: stub native configure error~-- stub native configure progress~-- stub native configure: the compiler was rejected~CI: configuring the native build failed|100% tests passed||yes"
+  "no clang++|STUB_CONFIGURE=ok|no|0|100% tests passed||apt-get install -y -q clang libclang-rt-dev|yes"
+  "clang++ without its runtimes|STUB_FUZZER_LINK=fail|yes|0|100% tests passed||apt-get install -y -q libclang-rt-dev|yes"
+  "install fails|STUB_APT=fail|no|1|E: stub: the package lists cannot be fetched~CI: installing clang libclang-rt-dev failed (above); nothing was tested|100% tests passed||no"
 )
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r label environment clang expected_status expected_lines forbidden_lines expected_install <<<"$row"
+  IFS='|' read -r label environment clang expected_status expected_lines forbidden_lines expected_install runs_tests <<<"$row"
   n=$((n + 1))
   calls="$work/calls$n"
   : >"$calls"
@@ -99,8 +103,11 @@ for row in "${cases[@]}"; do
       failures=$((failures + 1))
     fi
   done
-  if ! grep -q '^stub test-all CI=true$' "$calls"; then
+  if [[ "$runs_tests" == yes ]] && ! grep -q '^stub test-all CI=true$' "$calls"; then
     echo "FAIL [$label]: tools/test-all was not run, or not under CI=true"
+    failures=$((failures + 1))
+  elif [[ "$runs_tests" == no ]] && grep -q '^stub test-all' "$calls"; then
+    echo "FAIL [$label]: tools/test-all was run"
     failures=$((failures + 1))
   fi
   # What is installed: exactly the packages missing, or nothing.
