@@ -565,7 +565,8 @@ TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
     }
     EXPECT_NE(outcome.log.find(row.file), std::string::npos) << outcome.log;
     if (white.warned) {
-        EXPECT_NE(outcome.log.find("> *Warning* File " + row.file + ": " + said), std::string::npos) << outcome.log;
+        EXPECT_NE(outcome.log.find("> *Warning* File " + row.file + ": " + said), std::string::npos)
+            << outcome.log;
         EXPECT_NE((outcome.log + outcome.listing).find(row.read), std::string::npos) << outcome.log;
     } else {
         EXPECT_EQ(outcome.log.find("Program finished successfully."), std::string::npos) << outcome.log;

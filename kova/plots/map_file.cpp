@@ -235,7 +235,8 @@ void read_commands_of_file(State& state, MapFileReader& reader) {
 
 /// The declared grid fits the map area and the file's section layout is usable: checked before any
 /// value is stored.
-void check_declared_grid(State& state, const Sectioning& file, std::size_t area, const MapFileReader& reader) {
+void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
+                         const MapFileReader& reader) {
     const std::string& name = reader.name();
     if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
@@ -243,8 +244,9 @@ void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
             "' PROGRAM ABORT')");
         foundations::raise_fatal(
             FatalKind::terminate,
-            foundations::split_lines(illegal.render(
-                {file.across, file.down, file.section, reader.describe_damaged("the section axes are not 1, 2 and 3 once each")})));
+            foundations::split_lines(
+                illegal.render({file.across, file.down, file.section,
+                                reader.describe_damaged("the section axes are not 1, 2 and 3 once each")})));
     }
     if (count_along(state, file.across) > max_map_file_across) {
         static const Format too_wide(

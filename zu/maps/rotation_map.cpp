@@ -16,8 +16,8 @@
 #include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
-#include "zu/state/print_file.hpp"
 #include "zu/data/search_grid.hpp"
+#include "zu/state/print_file.hpp"
 
 namespace zu {
 
@@ -51,7 +51,8 @@ void check_crystal_b_cell(const State& state, const MapFileReader& reader, const
     const int columns = foundations::map_command_record_columns;
     std::string line = record.substr(1, static_cast<std::size_t>(columns));
     foundations::parsin words;
-    foundations::parser(line, line, columns, words, {foundations::CommandVariant::rotation, nullptr, nullptr});
+    foundations::parser(line, line, columns, words,
+                        {foundations::CommandVariant::rotation, nullptr, nullptr});
     foundations::check_stored_record(reader, line, words, bcell, foundations::kova_symmetry_cards);
     // The six numbers are F fields, or E fields for a value too wide.
     static const Format number("(f40.0)");
@@ -126,7 +127,8 @@ Sectioning read_header(State& state, MapFileReader& reader) {
     if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
             "(' RFSTAT> *Fatal* Illegal sectioning information in RF map ',3i4,/,' RFSTAT> ',a,/,' Program Abort')");
-        fatal(illegal, {file.across, file.down, file.section, reader.describe_damaged("the section axes are not 1, 2 and 3 once each")});
+        fatal(illegal, {file.across, file.down, file.section,
+                        reader.describe_damaged("the section axes are not 1, 2 and 3 once each")});
     }
     const auto& n = state.slimtz.ngrid;
     if (n[static_cast<std::size_t>(file.across - 1)] > max_rotation_map_across) {

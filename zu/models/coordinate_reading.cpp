@@ -462,7 +462,8 @@ void atminp(State& state) {
         // In a layout of several records an atom, the file's last atom leaves its later records after it.
         std::size_t atom_records = 1;
         if (places)
-            for (const foundations::ReadPlace& place : *places) atom_records = std::max(atom_records, place.record);
+            for (const foundations::ReadPlace& place : *places)
+                atom_records = std::max(atom_records, place.record);
         const AtomShape shape = last_record_shape(places, last_coordinate, *unread, unread_line);
         const bool last_atom =
             counted + unread->record == atom_records && !coordinates_read && shape != AtomShape::none;

@@ -584,9 +584,10 @@ TEST(MapFile, SectionHeaderWithoutThreeDistinctAnglesIsRefused) {
     EXPECT_EQ(message[1], " MAPINP> *Fatal* Illegal sectioning information in map file    1   3   3");
     // The file and the record are named, as the map file's other errors name them (the record
     // was not).
-    EXPECT_EQ(message[2], " MAPINP> Map file " + path + ": the section axes are not 1, 2 and 3 once each in record " +
-                              std::to_string(header + 1) + ", in the header of section 1: \"" + lines[header] +
-                              "\"; mend the record or write the file again");
+    EXPECT_EQ(message[2], " MAPINP> Map file " + path +
+                              ": the section axes are not 1, 2 and 3 once each in record " +
+                              std::to_string(header + 1) + ", in the header of section 1: \"" +
+                              lines[header] + "\"; mend the record or write the file again");
 }
 
 TEST(MapFile, ShortOrMalformedFileEndsTheRun) {

@@ -161,8 +161,10 @@ TEST(Rfstat, ACrystalBCellThatDoesNotReadIsARefusedFile) {
         std::string what;
     };
     const Case cases[] = {
-        {"   60.000   7x.000   80.000   90.000   90.000   90.000", "word 3, \"7X.000\", does not read as a number"},
-        {"   60.000   70.000   80.000   90.000   90.000   1.0E+39", "word 7, \"1.0E+39\", is beyond single precision"},
+        {"   60.000   7x.000   80.000   90.000   90.000   90.000",
+         "word 3, \"7X.000\", does not read as a number"},
+        {"   60.000   70.000   80.000   90.000   90.000   1.0E+39",
+         "word 7, \"1.0E+39\", is beyond single precision"},
         {"   60.000   70.000", "a number is missing"},
     };
     Session run;
