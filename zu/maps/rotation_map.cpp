@@ -50,8 +50,9 @@ void check_crystal_b_cell(const State& state, const MapFileReader& reader, const
     static constexpr std::array<foundations::StoredRecord, 1> bcell{{{"BCEL", "", "r*"}}};
     const int columns = foundations::map_command_record_columns;
     std::string line = record.substr(1, static_cast<std::size_t>(columns));
+    const std::string copy = line;
     foundations::parsin words;
-    foundations::parser(line, line, columns, words,
+    foundations::parser(line, copy, columns, words,
                         {foundations::CommandVariant::rotation, nullptr, nullptr});
     foundations::check_stored_record(reader, line, words, bcell, foundations::kova_symmetry_cards);
     // The six numbers are F fields, or E fields for a value too wide.
