@@ -82,6 +82,11 @@ const std::string user_two_records =
     "N   ALA    1\n     1.000     2.000     3.000    20.000\n"
     "CA  ALA    1\n     2.000     3.000     4.000    20.000\n"
     "C   ALA    1\n     3.000     4.000     5.000    20.000\n";
+// The same atoms in a user layout whose first record holds the names and coordinates, the second B.
+const std::string user_two_records_b_apart =
+    "N   ALA    1     1.000     2.000     3.000\n    20.000\n"
+    "CA  ALA    1     2.000     3.000     4.000\n    20.000\n"
+    "C   ALA    1     3.000     4.000     5.000\n    20.000\n";
 // Records 11 to 20 of the twenty WH atoms, and the three user atoms with record 3's B replaced.
 const std::string wh_after_record_10 = wh_twenty_atoms.substr(10 * 56);
 // The Diamond atoms without their title line, with CR LF line ends.
@@ -432,6 +437,13 @@ const std::vector<Case> cases = {
      " ATMINP> The input ends there, with 2 atoms read; no record follows it\n"
      " ATMINP> It follows its names record: it is an atom, not a trailer; mend the record and read the file again; "
      "the run ends with status 1"},
+    // ... and when the last atom's records after that one follow it (regression: "the record after
+    // it is not read", status 0).
+    {"zu_user_two_records_letters_in_z_before_the_last_B", false, zu_coordinates("USE (3A4, 3F10.3 / F10.3)"),
+     "in.xyz", user_two_records_b_apart, 1, 32, "       5.a\n    20.000\n", 1,
+     " ATMINP> The input ends there, with 2 atoms read; the record after it is not read\n"
+     " ATMINP> It is as long as an atom record and another of its coordinates reads: it is an atom, not a trailer; "
+     "mend the record and read the file again; the run ends with status 1"},
     // A Diamond file that lost its cell line, or two header records: the atoms taken for header
     // records are said.
     {"zu_diamond_without_its_cell_line", false, zu_coordinates("DIA"), "in.dia", diamond_atoms.substr(61), 0, whole,

@@ -491,6 +491,9 @@ struct WhiteRow {
     std::string reader;  // the name of its row in ends_rows or blank_rows
     std::string white;
     std::size_t kept = std::string::npos;
+    // A PDB reader warns and reads the atoms before the line (no PDB record begins with a blank);
+    // every other reader ends the run.
+    bool warned = false;
 };
 
 void PrintTo(const WhiteRow& row, std::ostream* out) {
@@ -504,12 +507,12 @@ const std::vector<WhiteRow> white_rows = {
     {"zu_reflections", "\t"},  // FOBS
     {"zu_differences", "  "},
     {"zu_calculated_terms", " \t"},
-    {"kova_model", "    "},
-    {"zu_pdb", "\t \t"},
+    {"kova_model", "    ", std::string::npos, true},
+    {"zu_pdb", "\t \t", std::string::npos, true},
     {"zu_wh", "   "},
     {"zu_diamond", "\t"},
     {"zu_user_two_records", "  "},
-    {"zu_refined_models", " "},
+    {"zu_refined_models", " ", std::string::npos, true},
     {"zu_peaks", "\t\t"},
     {"kova_pelo", "   "},
     // Map files are read up to their last row: cut before a row of section 1.
@@ -523,7 +526,7 @@ class WhiteSpaceLastLine : public testing::TestWithParam<WhiteRow> {};
 // Regression: kova's and zu's reflection readers said of such a line "\"\t\t\" does not read as an
 // integer; the file ends after column 2, inside the field", the map readers that the file ends
 // inside a record without a line end, and the readers of atoms, PELO maps and RF peak files
-// passed it over, status 0: a file cut after the first blanks of a record read as whole.
+// passed it over in silence: a file cut after the first blanks of a record read as whole.
 TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
     const WhiteRow& white = GetParam();
     const EndsRow* found = nullptr;
@@ -546,7 +549,7 @@ TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
     std::ofstream(folder / row.file, std::ios::binary) << text.substr(0, at) + white.white;
     const Outcome outcome = run_job(row.program, folder, row.job, row.file);
     EXPECT_FALSE(outcome.run.signalled);
-    EXPECT_EQ(outcome.run.status, 1) << outcome.log;
+    EXPECT_EQ(outcome.run.status, white.warned ? 0 : 1) << outcome.log;
     // The map readers say the row and section between the cause and the remedy.
     const std::string said = "Record " + std::to_string(lines + 1) +
                              ": the file ends in a line of white space (blanks or tabs) without a line end, likely a "
@@ -561,7 +564,13 @@ TEST_P(WhiteSpaceLastLine, IsNamedInOneWordingByEveryReader) {
             << rest;
     }
     EXPECT_NE(outcome.log.find(row.file), std::string::npos) << outcome.log;
-    EXPECT_EQ(outcome.log.find("Program finished successfully."), std::string::npos) << outcome.log;
+    if (white.warned) {
+        EXPECT_NE(outcome.log.find("> *Warning* File " + row.file + ": " + said), std::string::npos)
+            << outcome.log;
+        EXPECT_NE((outcome.log + outcome.listing).find(row.read), std::string::npos) << outcome.log;
+    } else {
+        EXPECT_EQ(outcome.log.find("Program finished successfully."), std::string::npos) << outcome.log;
+    }
     if (!HasFailure()) fs::remove_all(folder);
 }
 

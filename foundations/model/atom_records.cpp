@@ -1,10 +1,11 @@
 // What the readers of PDB atom records say of the records they pass over, and of a last line
-// that holds only the start of a record name.
+// that holds only the start of a record name or only white space.
 #include "foundations/model/atom_records.hpp"
 
 #include <array>
 #include <ostream>
 
+#include "foundations/text/cut_records.hpp"
 #include "foundations/text/format.hpp"
 
 namespace foundations {
@@ -40,6 +41,14 @@ void warn_record_name_start(std::ostream& terminal, std::string_view routine, st
         "'the record name ', a, /, 1x, a, '> The file may have been cut there and its last line ended by an ', "
         "'editor: copy it or write it again if it was cut; if not, remove the line')");
     warning.write(terminal, {routine, std::to_string(record), file_name, line, name, routine});
+}
+
+void warn_white_space_last_line(std::ostream& terminal, std::string_view routine, std::string_view file_name,
+                                std::size_t record) {
+    static const Format warning(
+        "(1x, a, '> *Warning* File ', a, ': ', a, /, 1x, a, '> No PDB record begins with a blank: the line holds ', "
+        "'no part of an atom record, and the atoms before it are read')");
+    warning.write(terminal, {routine, file_name, describe_white_space_line(record), routine});
 }
 
 }  // namespace foundations

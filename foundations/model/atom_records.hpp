@@ -59,4 +59,11 @@ void warn_skipped_atom_records(std::ostream& terminal, const SkippedAtomRecords&
 void warn_record_name_start(std::ostream& terminal, std::string_view routine, std::string_view file_name,
                             std::size_t record, std::string_view line, std::string_view name);
 
+/// Warns on `terminal`, under the message prefix of `routine`, that record `record` of PDB file
+/// `file_name`, its last line, holds only blanks and tabs without a line end, in the words every
+/// reader uses (describe_white_space_line). No PDB record begins with a blank, so the line holds
+/// no part of an atom record: the atoms before it are read, and the run goes on.
+void warn_white_space_last_line(std::ostream& terminal, std::string_view routine, std::string_view file_name,
+                                std::size_t record);
+
 }  // namespace foundations

@@ -133,11 +133,23 @@ void MapFileReader::refuse_record(std::string_view what) {
     refuse_damaged(what);
 }
 
+namespace {
+
+/// What is wrong with record `record` read last, where it stands and what to do.
+std::string damaged_record(std::string_view what, std::size_t record, const std::string& place,
+                           const std::string& text) {
+    return std::string(what) + " in record " + std::to_string(record) + ", " + place + ": \"" + text +
+           "\"; mend the record or write the file again";
+}
+
+}  // namespace
+
 void MapFileReader::refuse_damaged(std::string_view what) const {
-    map_file_reading_error(name_,
-                           std::string(what) + " in record " + std::to_string(records_) + ", " + place_ +
-                               ": \"" + record_ + "\"; mend the record or write the file again",
-                           routine_);
+    map_file_reading_error(name_, damaged_record(what, records_, place_, record_), routine_);
+}
+
+std::string MapFileReader::describe_damaged(std::string_view what) const {
+    return "Map file " + name_ + ": " + damaged_record(what, records_, place_, record_);
 }
 
 namespace {
@@ -277,12 +289,15 @@ void check_stored_record(const MapFileReader& reader, std::string_view line, con
         if (at >= given && !(repeated && given > 0)) break;
         const char letter = letters[std::min(at, given - 1)];
         const std::string_view word = word_text(line, words, k);
-        if (reads_as_number(word, letter == 'i')) continue;
-        std::string what = "word " + std::to_string(k) + ", \"";
-        what.append(word).append(is_beyond_single_precision(word) ? "\", is beyond single precision"
-                                                                  : "\", does not read as a number");
-        reader.refuse_damaged(what);
+        if (!reads_as_number(word, letter == 'i')) refuse_stored_word(reader, k, word);
     }
+}
+
+void refuse_stored_word(const MapFileReader& reader, int k, std::string_view word) {
+    std::string what = "word " + std::to_string(k) + ", \"";
+    what.append(word).append(is_beyond_single_precision(word) ? "\", is beyond single precision"
+                                                              : "\", does not read as a number");
+    reader.refuse_damaged(what);
 }
 
 int field_integer(const FormatField& field) { return static_cast<int>(std::get<long long>(field)); }

@@ -82,6 +82,9 @@ class MapFileReader {
     /// record 31, in row 3 (of 3) of section 1 (of 1): "     1   1  ab"; mend the record or write
     /// the file again".
     [[noreturn]] void refuse_damaged(std::string_view what) const;
+    /// The same words for a message of its own, naming the file: "Map file NAME: WHAT in record
+    /// 31, in the header of section 1: "..."; mend the record or write the file again".
+    std::string describe_damaged(std::string_view what) const;
     /// Says where the records read next stand, for a file that ends there: "in the header of
     /// section 1", "in row 5 (of 11) of section 2 (of 5)". Until it is first called they are the
     /// heading and command records, "before the map's first section".
@@ -124,6 +127,11 @@ struct StoredRecord {
     /// or every word when empty, is not checked (a file name, TRUE, SEARCH).
     std::string_view values;
 };
+
+/// The reading error of word `k` of the stored command record read last, which does not read as a
+/// number: "word 2, "X0.000", does not read as a number in record 11, ..." (or "is beyond single
+/// precision").
+[[noreturn]] void refuse_stored_word(const MapFileReader& reader, int k, std::string_view word);
 
 /// Checks the stored command record read last (`line` upper-cased and split into `words` by the
 /// parser) before it is applied: a word that does not read as a number, or a symmetry operator

@@ -86,7 +86,6 @@ std::optional<std::string_view> find_record_name_start(std::string_view line,
 std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
                                                 std::span<const std::string_view> names) {
     if (ended) return std::nullopt;
-    if (is_white_space_last_line(line, ended)) return describe_white_space_line(record);
     const std::optional<std::string_view> name = find_record_name_start(line, names);
     if (!name) return std::nullopt;
     return "Record " + std::to_string(record) + ": the file ends after column " + std::to_string(line.size()) +

@@ -38,8 +38,8 @@ const ReadPlace* find_cut_field(std::span<const ReadPlace> places, std::size_t r
 /// What a reading error says of record `record`, the file's last line without its line end when
 /// `ended` is false, that stops inside one of the record names `names` ("Record 20: the file ends
 /// after column 3, inside the record name ATOM; the file looks cut short: ..."): a cut atom record
-/// read as a record of another kind would be dropped. Such a line holding only white space is said
-/// as describe_white_space_line says. Nothing for any other line.
+/// read as a record of another kind would be dropped. Nothing for any other line, nor for one
+/// holding only white space (no record name begins with a blank: the readers warn of it).
 std::optional<std::string> find_cut_record_name(std::string_view line, bool ended, std::size_t record,
                                                 std::span<const std::string_view> names);
 

@@ -164,12 +164,14 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     // The record name whose start alone the line read last holds, with its line end, and that line.
     std::optional<std::string_view> name_start;
     std::string name_start_line;
+    bool white_last = false;  // the last line holds only white space, without its line end
     while (foundations::read_line(file, line, ended)) {
         ++record;
         taken.start(record);
         taken.take(line, ended);
         if (const auto problem = foundations::find_cut_record_name(line, ended, record, atom_record_names))
             raise_fatal(FatalKind::terminate, foundations::split_lines(reading_error.render({path, *problem})));
+        white_last = foundations::is_white_space_last_line(line, ended);
         name_start = foundations::find_record_name_start(line, atom_record_names);
         if (name_start) name_start_line = line;
         if (line.size() < 80) line.resize(80, ' ');
@@ -218,6 +220,7 @@ ModelReading atminp(atmdat& model, const std::string& pdbinp, const std::string&
     foundations::warn_skipped_atom_records(terminal, reading.unreadable, "ATMINP");
     if (name_start)
         foundations::warn_record_name_start(terminal, "ATMINP", path, record, name_start_line, *name_start);
+    if (white_last) foundations::warn_white_space_last_line(terminal, "ATMINP", path, record);
     if (models > 1) {
         static const Format several(
             "(' ATMINP> *Warning* File ', a, ' holds ', a, ' models (MODEL records): their atoms are read as one ', "

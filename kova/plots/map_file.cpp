@@ -235,13 +235,18 @@ void read_commands_of_file(State& state, MapFileReader& reader) {
 
 /// The declared grid fits the map area and the file's section layout is usable: checked before any
 /// value is stored.
-void check_declared_grid(State& state, const Sectioning& file, std::size_t area, const std::string& name) {
+void check_declared_grid(State& state, const Sectioning& file, std::size_t area,
+                         const MapFileReader& reader) {
+    const std::string& name = reader.name();
     if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
-            "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' PROGRAM ABORT')");
+            "(/, ' MAPINP> *Fatal* Illegal sectioning information in map file ', 3i4, /, ' MAPINP> ', a, /, "
+            "' PROGRAM ABORT')");
         foundations::raise_fatal(
             FatalKind::terminate,
-            foundations::split_lines(illegal.render({file.across, file.down, file.section})));
+            foundations::split_lines(
+                illegal.render({file.across, file.down, file.section,
+                                reader.describe_damaged("the section axes are not 1, 2 and 3 once each")})));
     }
     if (count_along(state, file.across) > max_map_file_across) {
         static const Format too_wide(
@@ -399,7 +404,7 @@ void mapinp(State& state) {
 
     // The map area is known only now: the TFUN record decides which map the file fills.
     const std::span<real> area = map_area(state);
-    check_declared_grid(state, file, area.size(), name);
+    check_declared_grid(state, file, area.size(), reader);
     miscel& m = state.miscel;
     if (m.across < 1 || m.across > 3) {
         m.across = file.across;

@@ -149,12 +149,18 @@ void replay_commands(State& state, MapFileReader& reader) {
 
 /// The file's sections are laid out along axes 1, 2, 3 once each and its grid fits the work area;
 /// checked before any value is stored.
-void check_declared_grid(const State& state, const Sectioning& file, int function, const std::string& name) {
+void check_declared_grid(const State& state, const Sectioning& file, int function,
+                         const MapFileReader& reader) {
+    const std::string& name = reader.name();
     if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
-            "(' MAPINP> *Fatal* Illegal sectioning information in map file ',3i4,/,' PROGRAM ABORT')");
-        foundations::raise_fatal(FatalKind::terminate,
-                                 foundations::split_lines(illegal.render({file.across, file.down, file.section})));
+            "(' MAPINP> *Fatal* Illegal sectioning information in map file ',3i4,/,' MAPINP> ',a,/,"
+            "' PROGRAM ABORT')");
+        foundations::raise_fatal(
+            FatalKind::terminate,
+            foundations::split_lines(
+                illegal.render({file.across, file.down, file.section,
+                                reader.describe_damaged("the section axes are not 1, 2 and 3 once each")})));
     }
     const auto& n = state.slimtz.ngrid;
     const std::int64_t points = foundations::MapLayout{n}.points();
@@ -284,7 +290,7 @@ std::optional<MapFileContents> mapinp(State& state) {
         too_wide.write(state.terminal);
         return std::nullopt;
     }
-    check_declared_grid(state, file, contents.function, name);
+    check_declared_grid(state, file, contents.function, reader);
     slimtz& limits = state.slimtz;
     if (limits.across == 0) {
         limits.across = file.across;

@@ -2,10 +2,10 @@
 #include "zu/maps/rotation_map.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +13,11 @@
 #include "foundations/numerics/rotation.hpp"
 #include "foundations/numerics/search_map.hpp"
 #include "foundations/plots/map_file_records.hpp"
+#include "foundations/text/command_line.hpp"
 #include "foundations/text/fatal.hpp"
 #include "foundations/text/format.hpp"
-#include "zu/state/print_file.hpp"
 #include "zu/data/search_grid.hpp"
+#include "zu/state/print_file.hpp"
 
 namespace zu {
 
@@ -45,17 +46,25 @@ real angle_at(const State& state, std::size_t axis, int index) {
 /// A map whose crystal B is not this run's crystal (crystals A and B swapped in the cross search,
 /// or another crystal's map): a warning with both cells, and the run goes on.
 void check_crystal_b_cell(const State& state, const MapFileReader& reader, const std::string& record) {
-    // The six numbers are words after the label: F fields, or E fields for a value too wide.
+    // The record's words as kova reads them back: one that does not read is named as kova names it.
+    static constexpr std::array<foundations::StoredRecord, 1> bcell{{{"BCEL", "", "r*"}}};
+    const int columns = foundations::map_command_record_columns;
+    std::string line = record.substr(1, static_cast<std::size_t>(columns));
+    const std::string copy = line;
+    foundations::parsin words;
+    foundations::parser(line, copy, columns, words,
+                        {foundations::CommandVariant::rotation, nullptr, nullptr});
+    foundations::check_stored_record(reader, line, words, bcell, foundations::kova_symmetry_cards);
+    // The six numbers are F fields, or E fields for a value too wide.
     static const Format number("(f40.0)");
-    std::istringstream words(record.substr(7));
     foundations::CellValues map_cell{};
     std::vector<foundations::FormatField> value;
-    for (real& v : map_cell) {
-        std::string word;
-        if (!(words >> word) || word.size() > 40 || !number.try_read_record(word, 1, value).is_read()) {
-            reader.refuse_damaged("a number does not read");
-        }
-        v = foundations::field_real(value[0]);
+    for (int k = 2; k <= 7; ++k) {
+        if (k > words.nword) reader.refuse_damaged("a number is missing");
+        const std::string_view word = foundations::word_text(line, words, k);
+        if (word.size() > 40 || !number.try_read_record(std::string(word), 1, value).is_read())
+            foundations::refuse_stored_word(reader, k, word);
+        map_cell[static_cast<std::size_t>(k - 2)] = foundations::field_real(value[0]);
     }
     const auto& cell = state.celdim.cell;
     if (foundations::cells_match(map_cell, cell)) return;
@@ -118,8 +127,9 @@ Sectioning read_header(State& state, MapFileReader& reader) {
     // Checked before any value is stored.
     if (!foundations::is_axis_permutation(file.across, file.down, file.section)) {
         static const Format illegal(
-            "(' RFSTAT> *Fatal* Illegal sectioning information in RF map ',3i4,/,' Program Abort')");
-        fatal(illegal, {file.across, file.down, file.section});
+            "(' RFSTAT> *Fatal* Illegal sectioning information in RF map ',3i4,/,' RFSTAT> ',a,/,' Program Abort')");
+        fatal(illegal, {file.across, file.down, file.section,
+                        reader.describe_damaged("the section axes are not 1, 2 and 3 once each")});
     }
     const auto& n = state.slimtz.ngrid;
     if (n[static_cast<std::size_t>(file.across - 1)] > max_rotation_map_across) {

@@ -339,6 +339,7 @@ void atminp(State& state) {
     // The record name whose start alone the PDB line read last holds, with its line end, and that line.
     std::optional<std::string_view> name_start;
     std::string name_start_line;
+    bool white_last = false;  // a PDB file's last line holds only white space, without its line end
     warn_atoms_in_headers(state.terminal, format, places, headers, file_name);
     while (true) {
         Atom atom;
@@ -352,6 +353,7 @@ void atminp(State& state) {
             if (const auto problem =
                     foundations::find_cut_record_name(*line, ended, records, pdb_atom_records))
                 coordinate_reading_error(file_name, *problem, "ATMINP");
+            white_last = foundations::is_white_space_last_line(*line, ended);
             name_start = foundations::find_record_name_start(*line, pdb_atom_records);
             if (name_start) name_start_line = *line;
             if (first_word(*line) == "MODEL") ++models;
@@ -457,8 +459,14 @@ void atminp(State& state) {
         const bool coordinates_read = unread->field > last_coordinate + 1;
         // The last record, whose x, y or z does not read, is an atom too when it holds its names:
         // as long as an atom record (one-record layouts), or after its names record.
+        // In a layout of several records an atom, the file's last atom leaves its later records after it.
+        std::size_t atom_records = 1;
+        if (places)
+            for (const foundations::ReadPlace& place : *places)
+                atom_records = std::max(atom_records, place.record);
         const AtomShape shape = last_record_shape(places, last_coordinate, *unread, unread_line);
-        const bool last_atom = counted == 0 && !coordinates_read && shape != AtomShape::none;
+        const bool last_atom =
+            counted + unread->record == atom_records && !coordinates_read && shape != AtomShape::none;
         if (coordinates_read || atoms_after > 0 || last_atom) {
             const std::string atoms = std::to_string(atoms_after);
             static const Format lost(
@@ -480,6 +488,7 @@ void atminp(State& state) {
     if (name_start)
         foundations::warn_record_name_start(state.terminal, "ATMINP", file_name, records, name_start_line,
                                             *name_start);
+    if (white_last) foundations::warn_white_space_last_line(state.terminal, "ATMINP", file_name, records);
     if (models > 1) {
         static const Format warning(
             "(' ATMINP> *Warning* ','File ',a,' holds ',a,' models (MODEL records): ','their atoms are read as one ',"

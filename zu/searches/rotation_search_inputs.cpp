@@ -348,6 +348,7 @@ bool RefinedModelReader::next(RefinedModelText& text) {
         read_.name_start = name_start ? std::string(*name_start) : std::string();
         read_.name_start_line = name_start ? line : std::string();
         read_.name_start_record = records_;
+        read_.white_space_record = foundations::is_white_space_last_line(line, ended) ? records_ : 0;
         if (line.size() == 5 ? opens_with(line, "MODEL") : opens_with(line, "MODEL ")) ++model_records;
         // TER closes a model; so does END, which ends a PDB entry (two files joined are two
         // models), and a REMARK, after atoms.
@@ -515,6 +516,9 @@ void report_refined_models_end(State& state, const RefinedModelsRead& read) {
     if (!read.name_start.empty() && !read.too_many_models)
         foundations::warn_record_name_start(state.terminal, "RFPCTF", trimmed(state.tfrftf.rf_file),
                                             read.name_start_record, read.name_start_line, read.name_start);
+    if (read.white_space_record > 0 && !read.too_many_models)
+        foundations::warn_white_space_last_line(state.terminal, "RFPCTF", trimmed(state.tfrftf.rf_file),
+                                                read.white_space_record);
     if (read.too_many_models) {
         static const Format warning(
             "(' RFPCTF> *Warning* ','More than 1000 models: ','the later models are not searched')");

@@ -79,6 +79,8 @@ struct RefinedModelsRead {
     std::string name_start_line;
     std::size_t name_start_record = 0;
     std::string name_start;
+    /// The file's last line holds only white space, without its line end: its record number (0: not so).
+    std::size_t white_space_record = 0;
 };
 
 }  // namespace zu

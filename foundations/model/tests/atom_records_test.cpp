@@ -56,5 +56,17 @@ TEST(AtomRecords, ALastLineHoldingTheStartOfARecordNameIsNamed) {
         "again if it was cut; if not, remove the line\n");
 }
 
+TEST(AtomRecords, ALastLineOfWhiteSpaceIsAWarningInTheWordsOfEveryReader) {
+    std::ostringstream terminal;
+    warn_white_space_last_line(terminal, "RFPCTF", "refined.pdb", 249);
+    EXPECT_EQ(
+        terminal.str(),
+        " RFPCTF> *Warning* File refined.pdb: Record 249: the file ends in a line of white space (blanks or "
+        "tabs) without a line end, likely a cut; copy the file or write it again, or remove the line if the "
+        "file is whole\n"
+        " RFPCTF> No PDB record begins with a blank: the line holds no part of an atom record, and the atoms "
+        "before it are read\n");
+}
+
 }  // namespace
 }  // namespace foundations

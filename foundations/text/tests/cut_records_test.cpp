@@ -283,8 +283,8 @@ TEST(CutRecords, TheProblemNamesTheRecordOfTheFileAndWhatIsCut) {
 }
 
 // A last line of blanks and tabs without its line end is said in one wording by every routine a
-// reader asks of its last line (regression: "\t\t" did not read as an integer "inside the field";
-// a PDB reader passed it over as a line of another kind).
+// reader asks of its last line (regression: "\t\t" did not read as an integer "inside the field").
+// It holds no start of a PDB record name, none beginning with a blank: the PDB readers warn of it.
 TEST(CutRecords, ALastLineOfWhiteSpaceIsSaidInOneWording) {
     const auto atom = Format("(a,2x,i5,1x,a,a,a,a,a,a,3x,3f8.3,2f6.2)")
                           .find_read_places(13, std::vector<std::size_t>{4, 4, 1, 4, 1, 4, 1})
@@ -310,12 +310,9 @@ TEST(CutRecords, ALastLineOfWhiteSpaceIsSaidInOneWording) {
         records.keep();
         records.start(21);
         records.take(c.line, c.ended);
-        if (!c.white) {
-            EXPECT_FALSE(find_cut_record_name(c.line, c.ended, 21, names).has_value()) << c.line;
-            continue;
-        }
+        EXPECT_FALSE(find_cut_record_name(c.line, c.ended, 21, names).has_value()) << c.line;
+        if (!c.white) continue;
         EXPECT_EQ(describe_white_space_line(21), said);
-        EXPECT_EQ(find_cut_record_name(c.line, c.ended, 21, names).value_or("none"), said) << c.line;
         EXPECT_EQ(find_cut_last_record(atom, records).value_or("none"), said) << c.line;
         EXPECT_EQ(find_cut_atom_record(atom, 10, records).value_or("none"), said) << c.line;
         EXPECT_EQ(find_cut_atom_record(atom, 10, records, ShortRecord::cut_atom_or_other).value_or("none"), said)

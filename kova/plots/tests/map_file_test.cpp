@@ -575,13 +575,19 @@ TEST(MapFile, SectionHeaderWithoutThreeDistinctAnglesIsRefused) {
     run.grid(2, 2, 2, 5);
     write_map(run, path);
     auto lines = file_lines(path);
-    lines[line_starting(lines, "  Section")] =
-        "  Section (in Angle 3) =    1 (with Angle 1 across and Angle 3 down the page)";
+    const std::size_t header = line_starting(lines, "  Section");
+    lines[header] = "  Section (in Angle 3) =    1 (with Angle 1 across and Angle 3 down the page)";
     write_lines(path, lines);
     MapSession back;
     const auto message = fatal_lines_of([&] { read_map(back, path); });
-    ASSERT_EQ(message.size(), 3u);
+    ASSERT_EQ(message.size(), 4u);
     EXPECT_EQ(message[1], " MAPINP> *Fatal* Illegal sectioning information in map file    1   3   3");
+    // The file and the record are named, as the map file's other errors name them (the record
+    // was not).
+    EXPECT_EQ(message[2], " MAPINP> Map file " + path +
+                              ": the section axes are not 1, 2 and 3 once each in record " +
+                              std::to_string(header + 1) + ", in the header of section 1: \"" +
+                              lines[header] + "\"; mend the record or write the file again");
 }
 
 TEST(MapFile, ShortOrMalformedFileEndsTheRun) {

@@ -322,7 +322,9 @@ TEST(MapFile, CraftedHeadersAreRefusedBeforeAnyValueIsStored) {
         std::string message;
     };
     const Case cases[] = {
-        {"(in x3)", "(in x1)", " MAPINP> *Fatal* Illegal sectioning information in map file    1   2   1"},
+        // The file and the record are named on the next line (they were not).
+        {"(in x3)", "(in x1)",
+         " MAPINP> *Fatal* Illegal sectioning information in map file    1   2   1\n MAPINP> Map file "},
         {" x3      0.00000    0.50000    0.50000     2\n", " x3      0.00000    0.50000    0.50000999999\n",
          " MAPINP> *Fatal* The map grid        3       3  999999 of file "},
         {" F1F1  Function", " ROTF  Function", " MAPINP> *Fatal* Error reading map file "},
@@ -337,8 +339,9 @@ TEST(MapFile, CraftedHeadersAreRefusedBeforeAnyValueIsStored) {
         Session reader;
         const auto lines = fatal_lines([&] { read_back(reader, writer.folder / "small.map"); });
         ASSERT_GE(lines.size(), 2u);
-        const std::string& first = lines.front().empty() ? lines[1] : lines.front();
-        EXPECT_EQ(first.substr(0, c.message.size()), c.message) << first;
+        std::string message;
+        for (std::size_t n = lines.front().empty() ? 1 : 0; n < lines.size(); ++n) message += lines[n] + "\n";
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
     }
     // A grid whose 32-bit product would wrap round to a small number.
     Session writer;

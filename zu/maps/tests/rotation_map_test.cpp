@@ -153,21 +153,31 @@ TEST(Rfstat, CrystalBOfTheMapIsComparedWithTheCell) {
 }
 
 // A Bcell record whose six numbers do not read is the map file's reading error, naming the record
-// by its number (it was named by its text alone).
+// by its number and the word as kova names it when it reads the file (it was named by its text
+// alone, then by its number without the word).
 TEST(Rfstat, ACrystalBCellThatDoesNotReadIsARefusedFile) {
+    struct Case {
+        std::string values;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"   60.000   7x.000   80.000   90.000   90.000   90.000",
+         "word 3, \"7X.000\", does not read as a number"},
+        {"   60.000   70.000   80.000   90.000   90.000   1.0E+39",
+         "word 7, \"1.0E+39\", is beyond single precision"},
+        {"   60.000   70.000", "a number is missing"},
+    };
     Session run;
     run.commands({"CELL 60 70 80"});
     CraftedMap crafted;
-    for (const std::string values :
-         {"   60.000   7x.000   80.000   90.000   90.000   90.000", "   60.000   70.000"}) {
-        crafted.extra_records = " Bcell  " + values + "\n";
+    for (const Case& c : cases) {
+        crafted.extra_records = " Bcell  " + c.values + "\n";
         std::string message;
         for (const std::string& line : fatal_lines([&] { read_map(run, crafted.text()); }))
             message += line + "\n";
-        EXPECT_NE(message.find(
-                      " RFSTAT> *Fatal* Error reading map file crafted.map: a number does not read in record "
-                      "12, in the records before the map's first section: \" Bcell  " +
-                      values + "\"; mend the record or write the file again\n"),
+        EXPECT_NE(message.find(" RFSTAT> *Fatal* Error reading map file crafted.map: " + c.what +
+                               " in record 12, in the records before the map's first section: \" Bcell  " +
+                               c.values + "\"; mend the record or write the file again\n"),
                   std::string::npos)
             << message;
     }
@@ -395,7 +405,11 @@ TEST(Rfstat, RefusedMaps) {
         {[](CraftedMap& m) { m.angles = " Lattmann Angles\n"; }, " RFSTAT> *Fatal* RF map angles must be Eulerian"},
         {[](CraftedMap& m) { m.angles = " Euler Angles\n XYZ Convention\n"; },
          " RFSTAT> *Fatal* RF map angles must be Eulerian"},
-        {[](CraftedMap& m) { m.header_axes = "3 1 1"; }, " RFSTAT> *Fatal* Illegal sectioning information in RF map"},
+        // The file and the record are named on the next line (they were not).
+        {[](CraftedMap& m) { m.header_axes = "3 1 1"; },
+         " RFSTAT> *Fatal* Illegal sectioning information in RF map    1   1   3\n RFSTAT> Map file crafted.map: the "
+         "section axes are not 1, 2 and 3 once each in record 15, in the header of section 1: \"  Section (in Angle "
+         "3) =    1 (with Angle 1 across and Angle 1 down the page)\"; mend the record or write the file again\n"},
         {[](CraftedMap& m) { m.n = {201, 1, 1}; }, " RFSTAT> *Fatal* Too many points per line. Map can not be read in"},
         {[](CraftedMap& m) {
              m.n = {2, 2, 2};
@@ -409,8 +423,9 @@ TEST(Rfstat, RefusedMaps) {
         Session run;
         const auto lines = fatal_lines([&] { read_map(run, crafted.text()); });
         ASSERT_GE(lines.size(), 2u);
-        const std::string& first = lines.front().empty() ? lines[1] : lines.front();
-        EXPECT_EQ(first.substr(0, c.message.size()), c.message) << first;
+        std::string message;
+        for (std::size_t n = lines.front().empty() ? 1 : 0; n < lines.size(); ++n) message += lines[n] + "\n";
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
     }
     // A grid too large for the work area, even where its 32-bit product would wrap, is refused
     // before anything is stored (the rows are never read).
